@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, makes a release build and runs KestSync's main job unattended.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTSYNC_TESTS=OFF \
+  -DKESTSYNC_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+set +e
+"$build/kestsync" /G /X
+status=$?
+set -e
+echo "kestsync exited with status $status"

@@ -1,0 +1,45 @@
+#pragma once
+// The one object that owns the program's state: every subsystem's module state, the form
+// models and the ports. main() builds one; each test builds its own.
+
+#include "core/core_state.h"
+#include "core/ui_port.h"
+#include "fusion/fusion.h"
+#include "platform/clock.h"
+#include "platform/machine_registry.h"
+#include "platform/settings_store.h"
+#include "platform/system_calls.h"
+#include "queue/queue_state.h"
+#include "rowcopy/rowcopy_state.h"
+#include "run/run_state.h"
+#include "ui/main/kest_sync.h"
+
+namespace kest {
+
+// What the program reaches outside itself. Each points to an object that outlives the Program.
+struct Ports {
+  UiPort* ui = nullptr;
+  platform::RegistrySettings* settings = nullptr;
+  platform::RegistryKeyFactory* machine_registry = nullptr;
+  platform::Clock* clock = nullptr;
+  platform::SystemCalls* system = nullptr;
+  fusion::FusionFactory* fusion_factory = nullptr;
+};
+
+class Program {
+ public:
+  explicit Program(Ports ports) : ports(ports), KestSync(*this) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Ports ports;
+  CoreState core;
+  RunState run;
+  QueueState queue;
+  RowCopyState rowcopy;
+
+  // Windows, named as the system names them.
+  ui::KestSync KestSync;
+};
+
+}  // namespace kest

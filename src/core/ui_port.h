@@ -1,0 +1,50 @@
+#pragma once
+// The window system as the logic reaches it: the event pump, the modal message box, the mouse
+// pointer, the save-file dialog and ending the process. The Qt side lives in src/ui/qt; tests
+// script it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kest {
+
+// Message box styles and answers, with the platform's standard values.
+namespace mb {
+inline constexpr std::int32_t kOkOnly = 0;
+inline constexpr std::int32_t kYesNoCancel = 3;
+inline constexpr std::int32_t kYesNo = 4;
+inline constexpr std::int32_t kRetryCancel = 5;
+inline constexpr std::int32_t kCritical = 16;
+inline constexpr std::int32_t kQuestion = 32;
+inline constexpr std::int32_t kExclamation = 48;
+inline constexpr std::int32_t kInformation = 64;
+
+inline constexpr std::int32_t kAnswerNone = 0;
+inline constexpr std::int32_t kAnswerOk = 1;
+inline constexpr std::int32_t kAnswerCancel = 2;
+inline constexpr std::int32_t kAnswerRetry = 4;
+inline constexpr std::int32_t kAnswerYes = 6;
+inline constexpr std::int32_t kAnswerNo = 7;
+}  // namespace mb
+
+class UiPort {
+ public:
+  virtual ~UiPort() = default;
+  // Hands control to the event loop once, so clicks, keys and timers are served.
+  virtual void PumpEvents() = 0;
+  // Shows a modal box; returns the answer code, 0 when it could not be shown.
+  virtual std::int32_t MessageBox(const std::string& prompt, std::int32_t style,
+                                  const std::string& title) = 0;
+  // The hourglass while busy, the default pointer otherwise.
+  virtual void SetBusyPointer(bool busy) = 0;
+  // A save-file dialog; the chosen path, or "" on cancel.
+  virtual std::string SaveFileDialog(const std::string& title, const std::string& initial_path,
+                                     const std::string& filter) = 0;
+  // The process's arguments as the platform gives them (without the program's own path).
+  virtual std::vector<std::string> ProcessArguments() = 0;
+  // Ends the process with the exit code once control returns to the event loop.
+  virtual void EndProcess(int exit_code) = 0;
+};
+
+}  // namespace kest

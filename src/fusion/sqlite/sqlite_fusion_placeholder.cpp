@@ -1,0 +1,2 @@
+// Replaced by the embedded installation's sources.
+namespace kest::fusion::sqlite {}

@@ -1,0 +1,36 @@
+#pragma once
+// The operating system calls the program makes: the computer name, the workstation lock and
+// starting the log viewer. Tests substitute their own.
+
+#include <string>
+#include <vector>
+
+namespace kest::platform {
+
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  // Fills `buffer` with the computer name followed by a NUL and returns true, or returns
+  // false leaving the buffer as it was. `buffer` arrives with its full size (255 characters).
+  virtual bool GetComputerName(std::string& buffer) = 0;
+  // Locks the workstation; false where the desktop offers no lock.
+  virtual bool LockWorkStation() = 0;
+  // Opens the text file in the platform's viewer; the path is passed as one argument.
+  virtual bool OpenInViewer(const std::string& path) = 0;
+};
+
+// The computer name, at most 255 characters; empty when the platform gives none.
+std::string GetLocalComputerName(SystemCalls& calls);
+
+// The real calls on a POSIX desktop.
+class PosixSystemCalls : public SystemCalls {
+ public:
+  bool GetComputerName(std::string& buffer) override;
+  bool LockWorkStation() override;
+  bool OpenInViewer(const std::string& path) override;
+};
+
+// Starts `program` with `args` as separate arguments, without a shell, and does not wait.
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace kest::platform

@@ -1,0 +1,296 @@
+#pragma once
+// Control models: what the logic reads and writes of a window's controls, in plain C++.
+// A view subscribes to a control and mirrors it; setting a value from code runs no handler.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kest::ui {
+
+// RGB as the window system packs it: red in the low byte.
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+  return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+         (static_cast<std::uint32_t>(b) << 16);
+}
+
+class Control {
+ public:
+  Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+  virtual ~Control() = default;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v) { Set(enabled_, v); }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v) { Set(visible_, v); }
+  const std::string& ToolTipText() const { return tool_tip_; }
+  void SetToolTipText(std::string v) { Set(tool_tip_, std::move(v)); }
+
+  // Geometry in twips, as the window was designed; views convert for the screen.
+  struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  const Rect& Geometry() const { return geometry_; }
+  void SetGeometry(int left, int top, int width, int height) {
+    geometry_ = {left, top, width, height};
+    Notify();
+  }
+
+  // One observer per control: its view.
+  void OnChanged(std::function<void()> observer) { observer_ = std::move(observer); }
+
+ protected:
+  template <typename T>
+  void Set(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    Notify();
+  }
+  void Notify() {
+    if (observer_) observer_();
+  }
+
+ private:
+  bool enabled_ = true;
+  bool visible_ = true;
+  std::string tool_tip_;
+  Rect geometry_;
+  std::function<void()> observer_;
+};
+
+class Label : public Control {
+ public:
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string v) { Set(caption_, std::move(v)); }
+  std::uint32_t ForeColor() const { return fore_color_; }
+  void SetForeColor(std::uint32_t v) { Set(fore_color_, v); }
+  std::uint32_t BackColor() const { return back_color_; }
+  void SetBackColor(std::uint32_t v) { Set(back_color_, v); }
+
+ private:
+  std::string caption_;
+  std::uint32_t fore_color_ = Rgb(0, 0, 0);
+  std::uint32_t back_color_ = Rgb(240, 240, 240);
+};
+
+// Command buttons and frames carry a caption too.
+class CommandButton : public Label {};
+class Frame : public Label {};
+
+class CheckBox : public Label {
+ public:
+  // 0 unticked, 1 ticked (2 greyed).
+  int Value() const { return value_; }
+  void SetValue(int v) { Set(value_, v); }
+  bool Ticked() const { return value_ == 1; }
+
+ private:
+  int value_ = 0;
+};
+
+class TextBox : public Control {
+ public:
+  const std::string& Text() const { return text_; }
+  void SetText(std::string v) {
+    if (max_length_ > 0 && v.size() > static_cast<std::size_t>(max_length_)) v.resize(max_length_);
+    Set(text_, std::move(v));
+  }
+  int MaxLength() const { return max_length_; }
+  void SetMaxLength(int v) { Set(max_length_, v); }
+
+ private:
+  std::string text_;
+  int max_length_ = 0;  // 0: no limit
+};
+
+class MenuItem : public Control {
+ public:
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string v) { Set(caption_, std::move(v)); }
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v) { Set(checked_, v); }
+  const std::string& Shortcut() const { return shortcut_; }
+  void SetShortcut(std::string v) { Set(shortcut_, std::move(v)); }
+
+ private:
+  std::string caption_;
+  bool checked_ = false;
+  std::string shortcut_;
+};
+
+// An indexed array of menu entries (index 0 to Count() - 1) that code can grow and shrink.
+class MenuArray : public Control {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  MenuItem& Item(int index) { return *items_.at(static_cast<std::size_t>(index)); }
+  const MenuItem& Item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
+  MenuItem& Add(std::string caption) {
+    items_.push_back(std::make_unique<MenuItem>());
+    items_.back()->SetCaption(std::move(caption));
+    Notify();
+    return *items_.back();
+  }
+  void Clear() {
+    items_.clear();
+    Notify();
+  }
+
+ private:
+  std::vector<std::unique_ptr<MenuItem>> items_;
+};
+
+// A list view with a check box per item. Items count from 1, as the window system's do.
+class ListView : public Control {
+ public:
+  struct Item {
+    std::string text;
+    std::vector<std::string> sub_items;
+    bool checked = false;
+    bool selected = false;
+  };
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const Item& At(int index) const { return items_.at(static_cast<std::size_t>(index - 1)); }
+  // Changes go through these so the view hears of them.
+  void Add(Item item) {
+    items_.push_back(std::move(item));
+    Notify();
+  }
+  void Clear() {
+    items_.clear();
+    Notify();
+  }
+  void SetChecked(int index, bool v) { Set(items_.at(static_cast<std::size_t>(index - 1)).checked, v); }
+  void SetSelected(int index, bool v) { Set(items_.at(static_cast<std::size_t>(index - 1)).selected, v); }
+  void SetText(int index, std::string v) {
+    Set(items_.at(static_cast<std::size_t>(index - 1)).text, std::move(v));
+  }
+  void SetSubItems(int index, std::vector<std::string> v) {
+    Set(items_.at(static_cast<std::size_t>(index - 1)).sub_items, std::move(v));
+  }
+  // 1-based index of the item with this text (compared without regard to case), 0 if none.
+  int Find(const std::string& text) const;
+  std::vector<Item>& MutableItems() { return items_; }
+  void ItemsChanged() { Notify(); }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// A drop-down list; setting Text selects the entry of that name.
+class ComboBox : public Control {
+ public:
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const std::string& Entry(int index) const { return entries_.at(static_cast<std::size_t>(index)); }
+  void AddItem(std::string entry) {
+    entries_.push_back(std::move(entry));
+    Notify();
+  }
+  void Clear() {
+    entries_.clear();
+    list_index_ = -1;
+    Notify();
+  }
+  // -1 when nothing is selected.
+  int ListIndex() const { return list_index_; }
+  std::string Text() const { return list_index_ < 0 ? std::string() : entries_[list_index_]; }
+  // Selects the entry; when that changes the selection, the click handler runs.
+  void SetListIndex(int index);
+  // Selects the entry of that name (a name not in the list leaves the selection unchanged).
+  void SetText(const std::string& text);
+  void OnClick(std::function<void()> handler) { on_click_ = std::move(handler); }
+
+ private:
+  std::vector<std::string> entries_;
+  int list_index_ = -1;
+  std::function<void()> on_click_;
+};
+
+// A tree view with check boxes, flat as the system uses it.
+class TreeView : public Control {
+ public:
+  struct Node {
+    std::string text;
+    bool checked = false;
+  };
+  int Count() const { return static_cast<int>(nodes_.size()); }
+  // Nodes count from 1.
+  const Node& At(int index) const { return nodes_.at(static_cast<std::size_t>(index - 1)); }
+  void Add(std::string text, bool checked = false) {
+    nodes_.push_back({std::move(text), checked});
+    Notify();
+  }
+  void Clear() {
+    nodes_.clear();
+    Notify();
+  }
+  void SetChecked(int index, bool v) { Set(nodes_.at(static_cast<std::size_t>(index - 1)).checked, v); }
+
+ private:
+  std::vector<Node> nodes_;
+};
+
+class ProgressBar : public Control {
+ public:
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Value() const { return value_; }
+  void SetMin(int v) { Set(min_, v); }
+  void SetMax(int v) { Set(max_, v); }
+  void SetValue(int v) { Set(value_, v); }
+
+ private:
+  int min_ = 0, max_ = 100, value_ = 0;
+};
+
+// A timer's settings; the form model's tick handler is driven by the view or by tests.
+class Timer : public Control {
+ public:
+  int Interval() const { return interval_ms_; }
+  void SetInterval(int ms) { Set(interval_ms_, ms); }
+
+ private:
+  int interval_ms_ = 1000;
+};
+
+// A tab strip: tabs count from 1.
+class TabStrip : public Control {
+ public:
+  int Count() const { return static_cast<int>(captions_.size()); }
+  const std::string& Caption(int index) const { return captions_.at(static_cast<std::size_t>(index - 1)); }
+  void AddTab(std::string caption) {
+    captions_.push_back(std::move(caption));
+    Notify();
+  }
+  int SelectedIndex() const { return selected_; }
+  void SetSelectedIndex(int v) { Set(selected_, v); }
+
+ private:
+  std::vector<std::string> captions_;
+  int selected_ = 1;
+};
+
+// What every window's form model has: caption, visibility, geometry, loaded state.
+class Form : public Label {
+ public:
+  bool Loaded() const { return loaded_; }
+  void SetLoaded(bool v) { Set(loaded_, v); }
+  // 0 normal, 1 minimised, 2 maximised.
+  int WindowState() const { return window_state_; }
+  void SetWindowState(int v) { Set(window_state_, v); }
+  // Asks the view to raise and focus the window.
+  void SetFocus() { focus_requests_++; Notify(); }
+  int FocusRequests() const { return focus_requests_; }
+
+ private:
+  bool loaded_ = false;
+  int window_state_ = 0;
+  int focus_requests_ = 0;
+};
+
+}  // namespace kest::ui

@@ -1,0 +1,17 @@
+# Logic sources must not include Qt. The logic target does not link Qt, so such an
+# include already fails to compile; this check names the file at once.
+file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+set(bad "")
+foreach(f IN LISTS files)
+  file(RELATIVE_PATH rel ${SOURCE_DIR}/src ${f})
+  if(rel MATCHES "^(app/|ui/qt/|platform/qt/|fusion/sqlite/qt/)" OR rel MATCHES "^ui/.*_view\\.(h|cpp)$")
+    continue()
+  endif()
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt)")
+  if(lines)
+    list(APPEND bad ${rel})
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Qt include in logic source: ${bad}")
+endif()

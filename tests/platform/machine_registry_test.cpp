@@ -1,0 +1,82 @@
+#include "platform/machine_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/fakes.h"
+
+namespace kest::platform {
+namespace {
+
+using testing::FakeRegistry;
+
+TEST(ReadRegistryValue, WalksTheKeyPathAndReadsTheLastComponent) {
+  FakeRegistry reg;
+  reg.Set("HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product", "CurrentVersion", "5.3.1");
+  reg.Set("HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product", "Product", "not this one");
+  reg.Set("HKEY_LOCAL_MACHINE\\A", "A", "value A in key A");
+  reg.Set("HKEY_CURRENT_USER\\Software", "Name", "user value");
+
+  struct Case {
+    const char* path;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product\\CurrentVersion", "5.3.1"},
+      {"hkey_local_machine\\Software\\Vendor\\Product\\CurrentVersion", "5.3.1"},
+      {"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product\\Missing", std::nullopt},
+      {"HKEY_LOCAL_MACHINE\\Software\\Other\\Product\\CurrentVersion", std::nullopt},
+      {"HKEY_LOCAL_MACHINE\\A\\A", "value A in key A"},
+      {"HKEY_CURRENT_USER\\Software\\Name", "user value"},
+      {"HKEY_USERS\\Software\\Name", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadRegistryValue(reg, c.path), c.expected) << c.path;
+  }
+}
+
+TEST(ReadRegistryValue, UnknownOrMissingHiveNeverTouchesTheRegistry) {
+  FakeRegistry reg;
+  reg.Set("HKEY_LOCAL_MACHINE\\Software", "X", "1");
+  for (const char* path : {"HKLM\\Software\\X", "NoBackslashAtAll", "", "\\Software\\X"}) {
+    EXPECT_EQ(ReadRegistryValue(reg, path), std::nullopt) << path;
+  }
+  EXPECT_EQ(reg.keys_created, 0);
+}
+
+TEST(ReadRegistryValue, HiveCodesMatchTheRegistryClass) {
+  EXPECT_EQ(HiveFromName("HKEY_CLASSES_ROOT"), Hive::kClassesRoot);
+  EXPECT_EQ(static_cast<int>(*HiveFromName("HKEY_CURRENT_CONFIG")), 2);
+  EXPECT_EQ(static_cast<int>(*HiveFromName("hkey_current_user")), 3);
+  EXPECT_EQ(static_cast<int>(*HiveFromName("HKEY_LOCAL_MACHINE")), 4);
+  EXPECT_EQ(static_cast<int>(*HiveFromName("HKEY_USERS")), 5);
+  EXPECT_EQ(HiveFromName("HKCU"), std::nullopt);
+}
+
+TEST(IniRegistry, ReadsWhatWriteValueStoredAndKeepsOtherValues) {
+  const auto dir = std::filesystem::temp_directory_path() / "kest_ini_registry_test";
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "machine-registry.ini").string();
+  std::filesystem::remove(file);
+  const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\DM\\Client";
+  ASSERT_TRUE(IniRegistry::WriteValue(file, key, "Version", "5.3"));
+  ASSERT_TRUE(IniRegistry::WriteValue(file, key, "PatchLevel", "1"));
+  ASSERT_TRUE(IniRegistry::WriteValue(file, "HKEY_LOCAL_MACHINE\\SOFTWARE2", "X", "y"));
+  ASSERT_TRUE(IniRegistry::WriteValue(file, key, "Version", "5.4"));
+
+  IniRegistry reg(file);
+  EXPECT_EQ(ReadRegistryValue(reg, key + "\\Version"), "5.4");
+  EXPECT_EQ(ReadRegistryValue(reg, key + "\\PatchLevel"), "1");
+  EXPECT_EQ(ReadRegistryValue(reg, "HKEY_LOCAL_MACHINE\\Software\\vendor\\dm\\client\\version"),
+            "5.4");
+  EXPECT_EQ(ReadRegistryValue(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE2\\X"), "y");
+  EXPECT_EQ(ReadRegistryValue(reg, key + "\\Missing"), std::nullopt);
+
+  IniRegistry missing((dir / "no-such-file.ini").string());
+  EXPECT_EQ(ReadRegistryValue(missing, key + "\\Version"), std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kest::platform

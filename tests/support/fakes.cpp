@@ -1,0 +1,62 @@
+#include "support/fakes.h"
+
+#include "core/text.h"
+
+namespace kest::testing {
+
+namespace {
+class FakeRegistryKey : public platform::RegistryKey {
+ public:
+  FakeRegistryKey(FakeRegistry& reg, std::string path) : reg_(reg), path_(std::move(path)) {}
+  void SetRoot(platform::Hive hive, const std::string&) override {
+    static const char* kNames[] = {"", "HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG",
+                                   "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+    path_ = kNames[static_cast<int>(hive)];
+  }
+  std::unique_ptr<platform::RegistryKey> OpenKey(const std::string& name) override {
+    const std::string child = path_ + "\\" + UCase(name);
+    for (const auto& [key, vals] : reg_.values) {
+      if (key == child || StartsWith(key, child + "\\")) {
+        return std::make_unique<FakeRegistryKey>(reg_, child);
+      }
+    }
+    return nullptr;
+  }
+  std::optional<std::string> ReadValue(const std::string& name) override {
+    auto k = reg_.values.find(path_);
+    if (k == reg_.values.end()) return std::nullopt;
+    auto v = k->second.find(UCase(name));
+    if (v == k->second.end()) return std::nullopt;
+    return v->second;
+  }
+
+ private:
+  FakeRegistry& reg_;
+  std::string path_;
+};
+}  // namespace
+
+void FakeRegistry::Set(const std::string& key_path, const std::string& name,
+                       const std::string& value) {
+  values[UCase(key_path)][UCase(name)] = value;
+}
+
+std::unique_ptr<platform::RegistryKey> FakeRegistry::NewKey() {
+  ++keys_created;
+  return std::make_unique<FakeRegistryKey>(*this, "");
+}
+
+TestRig::TestRig() { program = std::make_unique<Program>(MakePorts()); }
+
+Ports TestRig::MakePorts() {
+  Ports p;
+  p.ui = &ui;
+  p.settings = &settings;
+  p.machine_registry = &registry;
+  p.clock = &clock;
+  p.system = &system;
+  p.fusion_factory = &dm;
+  return p;
+}
+
+}  // namespace kest::testing

@@ -1,0 +1,131 @@
+#pragma once
+// Fakes of the ports: a clock tests move by hand, a scripted window system, scripted
+// operating-system calls, and a Program wired to all of them.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "core/ui_port.h"
+#include "platform/clock.h"
+#include "platform/machine_registry.h"
+#include "platform/memory_settings.h"
+#include "platform/system_calls.h"
+#include "support/scripted_fusion.h"
+
+namespace kest::testing {
+
+class FakeClock : public platform::Clock {
+ public:
+  FakeClock() { now = {2026, 12, 14, 9, 0, 0}; }  // a Monday morning
+  platform::DateTime Now() override { return now; }
+  void SleepOneSecond() override {
+    ++sleeps;
+    Advance(1);
+  }
+  void Advance(std::int64_t seconds) {
+    now = platform::DateTime::FromSeconds(now.ToSeconds() + seconds);
+  }
+  platform::DateTime now;
+  int sleeps = 0;
+};
+
+class ScriptedUi : public UiPort {
+ public:
+  struct Box {
+    std::string prompt;
+    std::int32_t style;
+    std::string title;
+  };
+  // Answers given to boxes in order; when none is left, `default_answer`.
+  std::deque<std::int32_t> answers;
+  std::int32_t default_answer = mb::kAnswerOk;
+  std::vector<Box> boxes;
+  int pumps = 0;
+  std::vector<bool> pointer_changes;
+  bool busy = false;
+  std::deque<std::string> save_paths;
+  std::vector<std::string> arguments;
+  std::optional<int> ended_with;
+  // Runs on each pump, e.g. to press Cancel in the middle of a run.
+  std::function<void()> on_pump;
+
+  void PumpEvents() override {
+    ++pumps;
+    if (on_pump) on_pump();
+  }
+  std::int32_t MessageBox(const std::string& prompt, std::int32_t style,
+                          const std::string& title) override {
+    boxes.push_back({prompt, style, title});
+    if (answers.empty()) return default_answer;
+    const auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void SetBusyPointer(bool b) override {
+    busy = b;
+    pointer_changes.push_back(b);
+  }
+  std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override {
+    if (save_paths.empty()) return "";
+    auto p = save_paths.front();
+    save_paths.pop_front();
+    return p;
+  }
+  std::vector<std::string> ProcessArguments() override { return arguments; }
+  void EndProcess(int exit_code) override { ended_with = exit_code; }
+};
+
+class FakeSystemCalls : public platform::SystemCalls {
+ public:
+  // Nothing: the name query fails.
+  std::optional<std::string> computer_name = std::string("WORKSTATION1");
+  bool lock_available = true;
+  int locks = 0;
+  std::vector<std::string> viewed;
+
+  bool GetComputerName(std::string& buffer) override {
+    if (!computer_name || computer_name->size() >= buffer.size()) return false;
+    buffer.replace(0, computer_name->size(), *computer_name);
+    buffer[computer_name->size()] = '\0';
+    return true;
+  }
+  bool LockWorkStation() override {
+    if (!lock_available) return false;
+    ++locks;
+    return true;
+  }
+  bool OpenInViewer(const std::string& path) override {
+    viewed.push_back(path);
+    return true;
+  }
+};
+
+// A registry held in memory: key paths (upper-cased) to values.
+class FakeRegistry : public platform::RegistryKeyFactory {
+ public:
+  void Set(const std::string& key_path, const std::string& name, const std::string& value);
+  std::unique_ptr<platform::RegistryKey> NewKey() override;
+  int keys_created = 0;
+  std::map<std::string, std::map<std::string, std::string>> values;
+};
+
+// A Program wired to fakes; tests reach the fakes through the members.
+struct TestRig {
+  TestRig();
+  FakeClock clock;
+  ScriptedUi ui;
+  FakeSystemCalls system;
+  FakeRegistry registry;
+  platform::MemorySettings settings;
+  ScriptedInstallation dm;
+  std::unique_ptr<Program> program;
+
+  Ports MakePorts();
+};
+
+}  // namespace kest::testing
