@@ -1,8 +1,77 @@
 #pragma once
-// The module-wide state of the core services: the log, the DM objects, the current library.
+// The module-wide state of the core services: the log, the DM objects, the current library
+// and the texts set once at start-up.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fusion/fusion.h"
 
 namespace kest {
 
-struct CoreState {};
+namespace ui {
+class Form;
+class Label;
+}  // namespace ui
+
+// The product name: the settings' application name and part of several messages.
+inline constexpr const char* kProductName = "KestSync for OpenText eDOCS";
+
+// What is learned once about one library; an empty field has not been learned yet.
+struct LibraryInfo {
+  std::string Name;  // upper-cased
+  std::string Owner;
+  std::string SessionUser;
+  std::string HasSettingsTable;  // "-1" or "0"
+  std::string HasNeedsUpdating;
+  std::string HasWallLink;
+  std::string DatabaseVersion;
+  std::string CompatibilityLevel;
+};
+
+struct CoreState {
+  // --- DM objects ---------------------------------------------------------------------------
+  std::shared_ptr<fusion::FusionApplication> Fusion;
+  std::shared_ptr<fusion::Libraries> Libs;
+  std::shared_ptr<fusion::Library> Lib;
+  std::shared_ptr<fusion::PCDSQL> pSQL;
+  std::shared_ptr<fusion::BrowserHelper> BrowserHelper;
+  std::string DST;
+
+  // --- The current library ------------------------------------------------------------------
+  std::string LibraryOwner = "DOCSADM";
+  std::int32_t DatabaseEngine = 0;
+  std::string DatabaseEngineName;
+  std::string OuterJoinOperator;
+  std::string SessionUser;
+  std::string DatabaseVersion;
+  std::string CompatibilityLevel;
+  bool HasSettingsTable = false;
+  bool HasNeedsUpdating = false;
+  bool HasWallLink = false;
+  // One record per DM library, built at the first switch; LibraryCount is its size.
+  std::vector<LibraryInfo> LibraryArray;
+
+  // --- Log and status line ------------------------------------------------------------------
+  std::string LogFileName;
+  std::string CurrentLogFile;
+  std::string LastLogLine;
+  // The window whose LabelStatus carries the status line; null means the main window.
+  ui::Form* StatusForm = nullptr;
+  ui::Label* StatusLabel = nullptr;
+
+  // --- Texts set once at start-up -----------------------------------------------------------
+  std::string MessageTitle;
+  std::string CommandLine;  // trimmed and upper-cased
+  std::string ReleaseDate;
+  std::string BuildNumber;
+  std::string DmVersion;
+  std::string DmPatchLevel;
+
+  // Set once EndProgram has run: every loop unwinds and no further work starts.
+  bool Ended = false;
+};
 
 }  // namespace kest

@@ -1,8 +1,17 @@
 #pragma once
 // The module-wide state of start-up, configuration and the Go run.
 
+#include <string>
+
 namespace kest {
 
-struct RunState {};
+struct RunState {
+  // The computer name (else the library user name) under which queue rows are locked.
+  std::string LockOwner;
+  bool CancelRequested = false;
+  bool TaskRunning = false;
+  bool TargetConnectFailed = false;
+  bool SettingsLocked = false;
+};
 
 }  // namespace kest

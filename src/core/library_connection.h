@@ -1,0 +1,20 @@
+#pragma once
+// Making a library current, with its engine, owner and what is learned once about it.
+
+#include <string>
+
+namespace kest {
+
+class Program;
+
+bool ConnectLibrary(Program& p, const std::string& library_name);
+bool CheckSQLSettings(Program& p, const std::string& target_library);
+bool SelectLibrary(Program& p);
+
+// The name of the current library ("" when none).
+std::string CurrentLibraryName(Program& p);
+
+inline bool IsOracle(int engine) { return engine == 2 || engine == 5; }
+inline bool IsSybase(int engine) { return engine == 6; }
+
+}  // namespace kest

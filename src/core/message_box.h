@@ -1,0 +1,21 @@
+#pragma once
+// The system's message box and the log-file commands.
+
+#include <cstdint>
+#include <string>
+
+namespace kest {
+
+class Program;
+
+// True when the process was started with both "/G" and "/X" (decided anew on every call).
+bool UnattendedRun(Program& p);
+std::int32_t ShowMessageBox(Program& p, const std::string& prompt, std::int32_t style,
+                            const std::string& title);
+// Shows a box on the run's path: only while Loop Continuously is unticked and the command
+// line is empty.
+void ShowRunPathMessage(Program& p, const std::string& text, std::int32_t style);
+void PurgeLogFile(Program& p, const std::string& path);
+void ViewLogFile(Program& p, const std::string& path);
+
+}  // namespace kest
