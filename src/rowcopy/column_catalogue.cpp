@@ -212,8 +212,12 @@ class CatalogueBuilder {
                 SqlLiteral(referenced) + "' ORDER BY SYSTEM_ID");
     if (!sql) return false;
     bool any_key = false;
+    // A key column reached through another table's key ('X') still carries the name it is
+    // delivered under; its look-up must name the key column of the table it refers to.
+    const bool chained = referred_by_.count(r) != 0;
     do {
       if (sql->ColumnValue(1).empty()) continue;
+      const bool first_key = !any_key;
       any_key = true;
       auto k = ReadRow(*sql).entry;
       // `r` may move when the list grows; work on copies of what is needed from it.
@@ -228,9 +232,10 @@ class CatalogueBuilder {
       Separator();
       k.join_alias = referring.join_alias;
       k.join_char = p_.core.OuterJoinOperator;
-      if (referring.candidate_key.empty()) {
+      if (referring.candidate_key.empty() || (chained && first_key)) {
         result_.entries[r].candidate_key = k.colname;
-        Log("Changing old ALIAS from '' to '" + k.colname + "' (" + referring.cmskey + ")");
+        Log("Changing old ALIAS from '" + referring.candidate_key + "' to '" + k.colname +
+            "' (" + referring.cmskey + ")");
         Separator();
       }
       bool follow = false;
