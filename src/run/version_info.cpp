@@ -10,8 +10,6 @@ namespace {
 const char* const kMonthNames[] = {"January", "February", "March",     "April",
                                    "May",     "June",     "July",      "August",
                                    "September", "October", "November", "December"};
-const char* const kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
 }  // namespace
 
 std::string FormMessageTitle() { return "KestSync\xE2\x84\xA2 for OpenText eDOCS"; }
@@ -40,25 +38,6 @@ std::string FormSplashDmText(const std::string& dm_version, const std::string& d
     t = RTrim(t.substr(0, at)) + LTrim(t.substr(at + 9));
   }
   return t;
-}
-
-std::string LongDate(const platform::DateTime& t) {
-  return std::string(kDayNames[t.Weekday()]) + ", " + kMonthNames[(t.month + 11) % 12] + " " +
-         std::to_string(t.day) + ", " + std::to_string(t.year);
-}
-
-std::string LongTime(const platform::DateTime& t) {
-  const int h12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d:%02d %s", h12, t.minute, t.second,
-                t.hour < 12 ? "AM" : "PM");
-  return buf;
-}
-
-std::string TimeHhMmSs(const platform::DateTime& t) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
 }
 
 std::string DateYyyyMmDd(const platform::DateTime& t) {

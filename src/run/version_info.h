@@ -1,5 +1,5 @@
 #pragma once
-// The program's version texts and the date and time forms of the start and end lines.
+// The program's version texts.
 
 #include <string>
 
@@ -22,12 +22,6 @@ std::string FormBuildNumber(int major, int minor, int revision);
 // "" without a version or patch level; "(Release)" is taken out with the blanks around it.
 std::string FormSplashDmText(const std::string& dm_version, const std::string& dm_patch_level);
 
-// "Monday, December 14, 2026".
-std::string LongDate(const platform::DateTime& t);
-// "9:05:07 AM".
-std::string LongTime(const platform::DateTime& t);
-// "09:05:07" (24-hour).
-std::string TimeHhMmSs(const platform::DateTime& t);
 // "2026-12-14".
 std::string DateYyyyMmDd(const platform::DateTime& t);
 

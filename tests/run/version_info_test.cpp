@@ -32,12 +32,8 @@ TEST(VersionTexts, SplashDmText) {
   }
 }
 
-TEST(VersionTexts, DateAndTimeForms) {
+TEST(VersionTexts, WaitDateForm) {
   const platform::DateTime t{2026, 12, 14, 21, 5, 7};
-  EXPECT_EQ(LongDate(t), "Monday, December 14, 2026");
-  EXPECT_EQ(LongTime(t), "9:05:07 PM");
-  EXPECT_EQ(LongTime({2026, 1, 1, 0, 0, 9}), "12:00:09 AM");
-  EXPECT_EQ(TimeHhMmSs(t), "21:05:07");
   EXPECT_EQ(DateYyyyMmDd(t), "2026-12-14");
 }
 
