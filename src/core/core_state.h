@@ -3,7 +3,6 @@
 // and the texts set once at start-up.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +10,6 @@
 #include "fusion/fusion.h"
 
 namespace kest {
-
-class Program;
 
 namespace ui {
 class Form;
@@ -78,9 +75,6 @@ struct CoreState {
   std::string BuildNumber;
   std::string DmVersion;
   std::string DmPatchLevel;
-
-  // Writes every setting at the program's end (the configuration store, set by start-up).
-  std::function<void(Program&)> save_configuration_;
 
   // Set once EndProgram has run: every loop unwinds and no further work starts.
   bool Ended = false;

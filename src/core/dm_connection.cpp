@@ -6,6 +6,7 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/text.h"
+#include "run/configuration.h"
 
 namespace kest {
 
@@ -196,13 +197,14 @@ void EndProgram(Program& p, int exit_code) {
   if (core.Ended || core.ending_) return;
   core.ending_ = true;
   auto& ui = *p.ports.ui;
+  if (p.run.StartupFailed && exit_code == 0) exit_code = 1;
 
   ui::Label* label = StatusFormLabel(p);
   if (label) label->SetCaption("Ending program - please wait...");
   ui.SetBusyPointer(true);
   ui.PumpEvents();
   if (label) label->SetCaption("Ending program - please wait (Closing DM objects)...");
-  if (core.save_configuration_) core.save_configuration_(p);
+  SaveConfiguration(p);
   ui.PumpEvents();
 
   core.Libs.reset();

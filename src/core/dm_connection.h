@@ -16,8 +16,8 @@ bool StartFusion(Program& p);
 // that callers unwind.
 bool CheckFusion(Program& p, const std::string& caller);
 // The orderly end: saves the configuration, releases the DM objects, writes the end line and
-// ends the process through the UI port with `exit_code`. It does not exit here: it sets
-// p.core.Ended, and callers unwind. Later calls do nothing.
+// ends the process through the UI port with `exit_code` (1 when start-up failed). It does not
+// exit here: it sets p.core.Ended, and callers unwind. Later calls do nothing.
 void EndProgram(Program& p, int exit_code = 0);
 
 }  // namespace kest
