@@ -148,7 +148,7 @@ class RowCopy {
       if (name == "SYSTEM_ID") continue;
       auto& entry = row_[static_cast<std::size_t>(i - 1)];
       entry.name = name;
-      entry.value = ResolveQuotes(sql->ColumnValue(i));
+      entry.value = ResolveQuotes(p_, sql->ColumnValue(i));
       if (table_ == "MATTER" && name == "CLIENT_ID" && entry.value.empty()) {
         sql->ReleaseResults();
         Log("Error: CLIENT_ID cannot be blank for this Matter");
@@ -174,7 +174,7 @@ class RowCopy {
 
   void FillWithOldKey(std::string& key_query, const std::string& column, const std::string& key,
                       const char* label) {
-    FillKeyQuery(key_query, row_, {column, ResolveQuotes(key), std::string(label) + key},
+    FillKeyQuery(key_query, row_, {column, ResolveQuotes(p_, key), std::string(label) + key},
                  EmptyValue::kEmptyText, Sink());
   }
 

@@ -23,7 +23,7 @@ fusion::CallError StatementError(const fusion::PCDSQL& sql, const std::string& s
 
 fusion::CallError MissingSqlObject(const std::string& source) {
   // The number the system gives an object variable that is not set.
-  return {91, source, "The DM SQL object is not available"};
+  return {91, source, "Object variable or With block variable not set"};
 }
 
 }  // namespace kest
