@@ -153,7 +153,7 @@ std::vector<TableDef> MakeTables() {
                 Date("PD_OPEN_DATE", "Opened"), LastUpdate()}});
   t.push_back({"LOOKUP_SECURITY", "Lookup Security", false, true,
                {Number("LOOKUP_ID", "Lookup Entry"), Number("PEOPLE_LINK", "Person or Group"),
-                Foreign("TBL_LINK", "DOCSTABLE", "Lookup Table"), Flag("ACCESS_VAL", "Access")}});
+                Foreign("TBL_LINK", "DOCSTABLE", "Lookup Table"), Number("ACCESS_VAL", "Access")}});
   t.push_back({"PROFILE", "Document Profiles", false, true,
                {Parent(), Number("DOCNUMBER", "Document Number"), Text("DOCNAME", 240, "Document Name"),
                 Foreign("AUTHOR", "PEOPLE", "Author"), Foreign("TYPIST", "PEOPLE", "Typist"),
@@ -280,7 +280,7 @@ std::vector<SampleRow> MakeRows() {
   add("PD_LOCATIONS", kAll, {{"PD_LOCATION_ID", "SHELF-A"}, {"DESCRIPTION", "Shelf A, basement"}, {"DISABLED", "N"}});
   add("LOOKUP_SECURITY", kLondon,
       {{"LOOKUP_ID", "@CLIENT.CLIENT_ID=C003"}, {"PEOPLE_LINK", "@GROUPS.GROUP_ID=FINANCE"},
-       {"TBL_LINK", "@DOCSTABLE.TABLE_NAME=CLIENT"}, {"ACCESS_VAL", "Y"}});
+       {"TBL_LINK", "@DOCSTABLE.TABLE_NAME=CLIENT"}, {"ACCESS_VAL", "1"}});
   add("PROFILE", kLondon,
       {{"DOCNUMBER", "101"}, {"DOCNAME", "Engagement letter"}, {"AUTHOR", "@PEOPLE.USER_ID=JSMITH"},
        {"TYPIST", "@PEOPLE.USER_ID=MOREILLY"}, {"DOCUMENTTYPE", "@DOCUMENTTYPES.TYPE_ID=LETTER"},

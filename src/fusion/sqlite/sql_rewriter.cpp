@@ -53,6 +53,12 @@ bool IsDateType(const std::string& type) {
   return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
 }
 
+std::string TrimSpace(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 class Rewriter {
  public:
   Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl)
@@ -228,7 +234,7 @@ class Rewriter {
       if (depth == 0 && t_[k].IsWord("AS")) as = k;
     }
     if (as == std::string::npos) return false;
-    const std::string expr = Range(open + 1, as);
+    const std::string expr = TrimSpace(Range(open + 1, as));
     const std::size_t type_at = NextSig(t_, as + 1, close);
     if (type_at >= close) return false;
     const std::string type = t_[type_at].text;
