@@ -91,11 +91,13 @@ class CatalogueBuilder {
     }
     std::string condition;
     if (TableExists(p_, "KESTSYNC_EXCLUSION")) {
-      condition = "AND COLNAME NOT IN (SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION "
-                  "WHERE TBNAME = '" +
-                  SqlLiteral(table_) + "') ";
+      condition =
+          "AND COLNAME NOT IN (SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION "
+          "WHERE TBNAME = '" +
+          SqlLiteral(table_) + "') ";
     }
-    if (table_ == "PEOPLE") condition += "AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME') ";
+    if (table_ == "PEOPLE")
+      condition += "AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME') ";
     condition += "AND COLNAME <> 'LAST_UPDATE' ";
     return condition;
   }
@@ -183,7 +185,8 @@ class CatalogueBuilder {
   // The tables on the chain of references that led to entry `r`, its own included.
   std::set<std::string> ChainOf(std::size_t r) const {
     std::set<std::string> tables = {table_};
-    for (auto it = referred_by_.find(r); it != referred_by_.end(); it = referred_by_.find(it->second)) {
+    for (auto it = referred_by_.find(r); it != referred_by_.end();
+         it = referred_by_.find(it->second)) {
       tables.insert(ReferencedTable(result_.entries[it->second]));
     }
     tables.insert(ReferencedTable(result_.entries[r]));
@@ -208,8 +211,8 @@ class CatalogueBuilder {
         result_.entries[r].tbname + ")");
     Separator();
     sql = Query("SELECT COLNAME, TBNAME, CMSKEY, CMSTYPE, FCOLNAME, FTBNAME FROM [OWNER]." +
-                dictionary + " WHERE CMSKEY IN ('C', 'X') AND TBNAME = '" +
-                SqlLiteral(referenced) + "' ORDER BY SYSTEM_ID");
+                dictionary + " WHERE CMSKEY IN ('C', 'X') AND TBNAME = '" + SqlLiteral(referenced) +
+                "' ORDER BY SYSTEM_ID");
     if (!sql) return false;
     bool any_key = false;
     // A key column reached through another table's key ('X') still carries the name it is
@@ -234,8 +237,8 @@ class CatalogueBuilder {
       k.join_char = p_.core.OuterJoinOperator;
       if (referring.candidate_key.empty() || (chained && first_key)) {
         result_.entries[r].candidate_key = k.colname;
-        Log("Changing old ALIAS from '" + referring.candidate_key + "' to '" + k.colname +
-            "' (" + referring.cmskey + ")");
+        Log("Changing old ALIAS from '" + referring.candidate_key + "' to '" + k.colname + "' (" +
+            referring.cmskey + ")");
         Separator();
       }
       bool follow = false;
@@ -292,8 +295,7 @@ class CatalogueBuilder {
       Separator();
       return;
     }
-    Log("Assembling " + FormatWhole(static_cast<double>(entries.size())) + " item(s) for " +
-        mode_);
+    Log("Assembling " + FormatWhole(static_cast<double>(entries.size())) + " item(s) for " + mode_);
     Separator();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.order_no < b.order_no; });
@@ -330,7 +332,9 @@ std::string ColumnDictionary(const std::string& table) {
   return table.compare(0, 3, "ZR_") == 0 ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";
 }
 
-std::string SqlLiteral(const std::string& text) { return ReplaceAll(text, "'", "''"); }
+std::string SqlLiteral(const std::string& text) {
+  return ReplaceAll(text, "'", "''");
+}
 
 ColumnCatalogue BuildColumnCatalogue(Program& p, const std::string& table,
                                      const std::string& mode) {

@@ -48,9 +48,9 @@ std::string SqlLiteral(const std::string& text);
 
 struct ColumnCatalogue {
   enum class Outcome {
-    kBuilt,          // entries may still be empty (no usable rows)
-    kNoDictionary,   // the dictionary query returned no rows or no columns
-    kFailed,         // a dictionary query did not run; `error` says why
+    kBuilt,         // entries may still be empty (no usable rows)
+    kNoDictionary,  // the dictionary query returned no rows or no columns
+    kFailed,        // a dictionary query did not run; `error` says why
   };
   Outcome outcome = Outcome::kBuilt;
   std::vector<CatalogueEntry> entries;  // in ascending order_no
@@ -58,7 +58,6 @@ struct ColumnCatalogue {
 };
 
 // Reads the catalogue of `table` for `mode` (upper-cased) in the current library.
-ColumnCatalogue BuildColumnCatalogue(Program& p, const std::string& table,
-                                     const std::string& mode);
+ColumnCatalogue BuildColumnCatalogue(Program& p, const std::string& table, const std::string& mode);
 
 }  // namespace kest

@@ -33,7 +33,7 @@ std::string RowQueryTable(const std::string& select, const std::string& table) {
     }
     const std::string word = UCase(select.substr(start, end - start));
     const bool ends_item = end == select.size() || select[end] == ',' || select[end] == ' ';
-    static const char* const kKeywords[] = {"LEFT", "RIGHT", "INNER", "OUTER", "FULL",
+    static const char* const kKeywords[] = {"LEFT",  "RIGHT", "INNER", "OUTER", "FULL",
                                             "CROSS", "JOIN",  "WHERE", "ORDER", "GROUP"};
     bool keyword = false;
     for (const char* k : kKeywords) keyword = keyword || word == k;
@@ -127,8 +127,8 @@ class RowCopy {
       // Only a query that ran and found nothing says the row is gone; a failed one is retried.
       const auto error = StatementError(*sql, kSource);
       sql->ReleaseResults();
-      Log("Error: Unable to read row " + sid_ + " from table " + table_ + " in library " +
-          library + " - it stays in NEEDS_UPDATING");
+      Log("Error: Unable to read row " + sid_ + " from table " + table_ + " in library " + library +
+          " - it stays in NEEDS_UPDATING");
       FailWith(error);
       return Read::kFailed;
     }
@@ -139,8 +139,7 @@ class RowCopy {
       sql->ReleaseResults();
       return Read::kGone;
     }
-    Log("Retrieving values from " + FormatWhole(columns) + " columns in source library " +
-        library);
+    Log("Retrieving values from " + FormatWhole(columns) + " columns in source library " + library);
     Separator();
     row_.assign(static_cast<std::size_t>(columns), {});
     for (std::int32_t i = 1; i <= columns; ++i) {
@@ -298,9 +297,24 @@ class RowCopy {
     return sql.RowsAffected() != 0 || sql.ErrorNumber() == 0 || sql.ErrorNumber() == 9;
   }
 
+  // Runs the INSERT or UPDATE and counts what it wrote; false when it failed.
+  bool RunWrite(const std::string& statement, bool insert) {
+    auto* sql = Query(Unprotect(statement));
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    const bool written = WriteSucceeded(*sql);
+    if (written) {
+      (insert ? CountInsertedRows : CountUpdatedRows)(p_, sql->RowsAffected());
+    } else {
+      Log(std::string("Error: Row not ") + (insert ? "inserted" : "updated") +
+          " (Error code:" + FormatWhole(sql->ErrorNumber()) + ")");
+      Separator();
+    }
+    sql->ReleaseResults();
+    return written;
+  }
+
   bool Write() {
-    std::string statement =
-        match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
+    std::string statement = match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
     PeopleRule();
     FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink());
     if (!ResolveReferenceLookups(p_, statement)) return false;
@@ -310,14 +324,11 @@ class RowCopy {
       return false;
     }
     const std::string library = CurrentLibraryName(p_);
-    bool written = false;
-    fusion::PCDSQL* sql = nullptr;
     if (!match_.Found) {
       if (Contains(statement, kNewKeyPlaceholder)) {
-        Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " +
-            library);
+        Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " + library);
         Separator();
-        sql = CurrentSql(p_);
+        auto* sql = CurrentSql(p_);
         if (!sql) return FailWith(MissingSqlObject(kSource));
         const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
         match_.SystemId = FormatWhole(key);
@@ -333,32 +344,13 @@ class RowCopy {
       }
       Log("Adding new row with System_ID " + match_.SystemId);
       Separator();
-      sql = Query(Unprotect(statement));
-      if (!sql) return FailWith(MissingSqlObject(kSource));
-      written = WriteSucceeded(*sql);
-      if (written) {
-        CountInsertedRows(p_, sql->RowsAffected());
-      } else {
-        Log("Error: Row not inserted (Error code:" + FormatWhole(sql->ErrorNumber()) + ")");
-        Separator();
-      }
     } else {
       statement += " WHERE [OWNER]." + table_ + ".SYSTEM_ID = " + match_.SystemId;
       Log("Updating existing " + table_ + " row with System_ID " + match_.SystemId +
           " in library " + library);
       Separator();
-      sql = Query(Unprotect(statement));
-      if (!sql) return FailWith(MissingSqlObject(kSource));
-      written = WriteSucceeded(*sql);
-      if (written) {
-        CountUpdatedRows(p_, sql->RowsAffected());
-      } else {
-        Log("Error: Row not updated (Error code:" + FormatWhole(sql->ErrorNumber()) + ")");
-        Separator();
-      }
     }
-    sql->ReleaseResults();
-    if (!written) return false;
+    if (!RunWrite(statement, !match_.Found)) return false;
     const auto export_error = ExportRightFaxLine(p_, table_, match_.Found, match_.SystemId);
     if (export_error.Failed()) return FailWith(export_error);
     return true;
@@ -378,12 +370,10 @@ class RowCopy {
 
 }  // namespace
 
-bool SyncTableRow(Program& p, const std::string& source_library,
-                  const std::string& target_library, const std::string& table,
-                  const std::string& sid, const std::string& old_candidate_key,
-                  const std::string& old_foreign_key) {
-  return RowCopy(p, source_library, target_library, table, sid, old_candidate_key,
-                 old_foreign_key)
+bool SyncTableRow(Program& p, const std::string& source_library, const std::string& target_library,
+                  const std::string& table, const std::string& sid,
+                  const std::string& old_candidate_key, const std::string& old_foreign_key) {
+  return RowCopy(p, source_library, target_library, table, sid, old_candidate_key, old_foreign_key)
       .Run();
 }
 

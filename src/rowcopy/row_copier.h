@@ -19,9 +19,8 @@ struct TargetMatch {
 // Copies the row of `table` whose SYSTEM_ID is `sid` in the source. True when the row was
 // written, and also when it no longer exists in the source (a warning says so); false when it
 // was not copied. The library current on entry is current again on return.
-bool SyncTableRow(Program& p, const std::string& source_library,
-                  const std::string& target_library, const std::string& table,
-                  const std::string& sid, const std::string& old_candidate_key,
-                  const std::string& old_foreign_key);
+bool SyncTableRow(Program& p, const std::string& source_library, const std::string& target_library,
+                  const std::string& table, const std::string& sid,
+                  const std::string& old_candidate_key, const std::string& old_foreign_key);
 
 }  // namespace kest

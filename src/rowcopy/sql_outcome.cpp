@@ -5,12 +5,18 @@
 namespace kest {
 
 namespace {
-bool NoError(std::int32_t code) { return code == 0 || code == 9; }
+bool NoError(std::int32_t code) {
+  return code == 0 || code == 9;
+}
 }  // namespace
 
-fusion::PCDSQL* CurrentSql(Program& p) { return p.core.pSQL.get(); }
+fusion::PCDSQL* CurrentSql(Program& p) {
+  return p.core.pSQL.get();
+}
 
-bool StatementFailed(const fusion::PCDSQL& sql) { return !NoError(sql.SqlErrorCode()); }
+bool StatementFailed(const fusion::PCDSQL& sql) {
+  return !NoError(sql.SqlErrorCode());
+}
 
 fusion::CallError StatementError(const fusion::PCDSQL& sql, const std::string& source) {
   fusion::CallError error;

@@ -21,7 +21,9 @@ bool CutFinal(std::string& text, char c) {
   return true;
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+  return "\"" + name + "\"";
+}
 
 class Assembler {
  public:
@@ -110,9 +112,7 @@ class Assembler {
  private:
   // --- derived per entry ----------------------------------------------------------------------
   bool Own(const CatalogueEntry& e) const { return e.tbname == "[OWNER]." + table_; }
-  static std::string QuoteMark(const CatalogueEntry& e) {
-    return Val(e.cmstype) == 4 ? "" : "'";
-  }
+  static std::string QuoteMark(const CatalogueEntry& e) { return Val(e.cmstype) == 4 ? "" : "'"; }
   static bool IsDate(const CatalogueEntry& e) {
     const double t = Val(e.cmstype);
     return t == 1 || t == 2 || t == 8;
@@ -220,11 +220,10 @@ class Assembler {
   bool KeyCondition(const CatalogueEntry& e) {
     if (e.is_key != "Y") return true;
     if (e.cmskey != "C" && e.cmskey != "X") return false;
-    const std::string term =
-        e.candidate_key.empty()
-            ? e.colname + " = " + Placeholder(e)
-            : e.colname + " = (SELECT " + e.fcolname + " FROM " + e.ftbname + " WHERE " +
-                  e.candidate_key + " = '#" + e.colname + "#')";
+    const std::string term = e.candidate_key.empty()
+                                 ? e.colname + " = " + Placeholder(e)
+                                 : e.colname + " = (SELECT " + e.fcolname + " FROM " + e.ftbname +
+                                       " WHERE " + e.candidate_key + " = '#" + e.colname + "#')";
     if (e.cmskey == "C") {
       key_condition_ = key_condition_.empty() ? term : term + " AND " + key_condition_;
     } else {
@@ -329,6 +328,8 @@ std::optional<std::string> AssembleStatement(const std::vector<CatalogueEntry>& 
   return assembler.Finish();
 }
 
-std::string DeleteStatement(const std::string& table) { return "DELETE FROM [OWNER]." + table; }
+std::string DeleteStatement(const std::string& table) {
+  return "DELETE FROM [OWNER]." + table;
+}
 
 }  // namespace kest

@@ -69,9 +69,8 @@ PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
   const std::string mark = ColumnPlaceholder(name, kind == PlaceholderKind::kQuoted);
   const auto pos = statement.find(mark);
   if (!value.empty() || empty == EmptyValue::kEmptyText) {
-    const std::string filled = kind == PlaceholderKind::kQuoted
-                                   ? "'" + ProtectValue(value) + "'"
-                                   : ProtectValue(value);
+    const std::string filled =
+        kind == PlaceholderKind::kQuoted ? "'" + ProtectValue(value) + "'" : ProtectValue(value);
     statement.replace(pos, mark.size(), filled);
     return kind;
   }

@@ -24,7 +24,8 @@ class RowCopierTest : public RowCopyTest {
     r.InsertStatement = std::move(insert);
   }
   void SourceRow(std::vector<std::string> columns, std::vector<std::string> values) {
-    sql.On("WHERE DOCSADM.T.SYSTEM_ID = 5", SqlAnswer::Rows(std::move(columns), {std::move(values)}));
+    sql.On("WHERE DOCSADM.T.SYSTEM_ID = 5",
+           SqlAnswer::Rows(std::move(columns), {std::move(values)}));
   }
   bool Copy(const std::string& table = "T") {
     return SyncTableRow(p, "LONDON", "NEWYORK", table, "5", "", "");
@@ -40,8 +41,9 @@ class RowCopierTest : public RowCopyTest {
 
 TEST_F(RowCopierTest, OracleEmptyDateAndAWriteThatReportsNine) {
   Start(2);
-  Templates("", "INSERT INTO [OWNER].T (SYSTEM_ID, CODE, D1, N) VALUES(#SYSTEM_ID#, '#CODE#', "
-                "TO_DATE('#D1#', 'RRRR-MM-DD HH24:MI:SS'), #N#)");
+  Templates("",
+            "INSERT INTO [OWNER].T (SYSTEM_ID, CODE, D1, N) VALUES(#SYSTEM_ID#, '#CODE#', "
+            "TO_DATE('#D1#', 'RRRR-MM-DD HH24:MI:SS'), #N#)");
   SourceRow({"CODE", "SYSTEM_ID", "D1", "N"}, {"A1", "5", "", ""});
   SqlAnswer nine;
   nine.error_number = 9;
@@ -58,10 +60,11 @@ TEST_F(RowCopierTest, OracleEmptyDateAndAWriteThatReportsNine) {
 
 TEST_F(RowCopierTest, LookUpsRunLastAndInnermostFirst) {
   Start();
-  Templates("UPDATE [OWNER].T SET A = #REF:SELECT SYSTEM_ID FROM [OWNER].A WHERE K = "
-            "'#CODE#'#, B = (#REF:SELECT SYSTEM_ID FROM [OWNER].B WHERE K = '#K2#' AND C = "
-            "(#REF:SELECT SYSTEM_ID FROM [OWNER].C WHERE K = '#NOTE#'#)#)",
-            "");
+  Templates(
+      "UPDATE [OWNER].T SET A = #REF:SELECT SYSTEM_ID FROM [OWNER].A WHERE K = "
+      "'#CODE#'#, B = (#REF:SELECT SYSTEM_ID FROM [OWNER].B WHERE K = '#K2#' AND C = "
+      "(#REF:SELECT SYSTEM_ID FROM [OWNER].C WHERE K = '#NOTE#'#)#)",
+      "");
   SourceRow({"CODE", "SYSTEM_ID", "K2", "NOTE"}, {"x#NOTE#", "5", "k", "n"});
   sql.On("SELECT SYSTEM_ID FROM DOCSADM.T WHERE", SqlAnswer::Value("SYSTEM_ID", "7"));
   sql.On("FROM DOCSADM.A WHERE", SqlAnswer::Value("SYSTEM_ID", "11"));
@@ -99,13 +102,23 @@ TEST_F(RowCopierTest, RowsThatCannotBeWrittenAsTheyStand) {
     const char* insert;
     const char* logged;
   } cases[] = {
-      {"a look-up without its closing mark", "T", {"CODE", "SYSTEM_ID"}, {"A1", "5"},
+      {"a look-up without its closing mark",
+       "T",
+       {"CODE", "SYSTEM_ID"},
+       {"A1", "5"},
        "INSERT INTO [OWNER].T (A) VALUES(#REF:SELECT SYSTEM_ID FROM [OWNER].A WHERE K = 1)",
        "Error: SQL problem attempting to retrieve the above column value - cannot continue"},
-      {"a matter without a client", "MATTER", {"CODE", "CLIENT_ID"}, {"M1", "   "},
+      {"a matter without a client",
+       "MATTER",
+       {"CODE", "CLIENT_ID"},
+       {"M1", "   "},
        "INSERT INTO [OWNER].MATTER (CODE) VALUES('#CODE#')",
        "Error: CLIENT_ID cannot be blank for this Matter"},
-      {"nothing left to run", "T", {"CODE", "SYSTEM_ID"}, {"A1", "5"}, "  ",
+      {"nothing left to run",
+       "T",
+       {"CODE", "SYSTEM_ID"},
+       {"A1", "5"},
+       "  ",
        "Error: SQL Text is incomplete or empty - cannot process this row"},
   };
   Start();

@@ -113,29 +113,30 @@ RowCopyTest::~RowCopyTest() {
 void RowCopyTest::Start(std::int32_t engine) {
   dm.AddLibrary("LONDON", engine, "JSMITH", "DOCS_SUPERVISORS");
   dm.AddLibrary("NEWYORK", engine, "JSMITH", "DOCS_SUPERVISORS");
-  sql.OnMatch([this](const std::string& statement,
-                     const std::string& library) -> std::optional<SqlAnswer> {
-    if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
-      std::vector<std::vector<std::string>> rows;
-      for (const char* name : {"LONDON", "NEWYORK"}) {
-        if (ContainsNoCase(statement, std::string("'") + name + "'")) {
-          rows.push_back({name, "DOCSADM"});
+  sql.OnMatch(
+      [this](const std::string& statement, const std::string& library) -> std::optional<SqlAnswer> {
+        if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
+          std::vector<std::vector<std::string>> rows;
+          for (const char* name : {"LONDON", "NEWYORK"}) {
+            if (ContainsNoCase(statement, std::string("'") + name + "'")) {
+              rows.push_back({name, "DOCSADM"});
+            }
+          }
+          return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
         }
-      }
-      return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
-    }
-    if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
-      return SqlAnswer::Value("USER", "dbo");
-    }
-    if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
-    if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
-    if (auto answer = dictionary.Answer(statement)) return answer;
-    if (ContainsNoCase(statement, "count(*) from sysobjects") ||
-        ContainsNoCase(statement, "FROM ALL_TABLES")) {
-      return SqlAnswer::Value("C", "0");
-    }
-    return std::nullopt;
-  });
+        if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
+          return SqlAnswer::Value("USER", "dbo");
+        }
+        if (ContainsNoCase(statement, "serverproperty"))
+          return SqlAnswer::Value("V", "13.0.5026.0");
+        if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+        if (auto answer = dictionary.Answer(statement)) return answer;
+        if (ContainsNoCase(statement, "count(*) from sysobjects") ||
+            ContainsNoCase(statement, "FROM ALL_TABLES")) {
+          return SqlAnswer::Value("C", "0");
+        }
+        return std::nullopt;
+      });
   dm.current_library = "LONDON";
   dm.primary_library = "LONDON";
   ASSERT_TRUE(StartFusion(p));

@@ -35,7 +35,7 @@ class Dictionary {
   std::vector<DictionaryRow> rows;
   bool has_exclusion_table = false;
   std::map<std::string, std::set<std::string>> excluded;  // KESTSYNC_EXCLUSION by table
-  int queries = 0;                                         // dictionary queries answered
+  int queries = 0;                                        // dictionary queries answered
   // Dictionary queries containing the key fail with SQL error code 12, that many times.
   std::map<std::string, int> failures;
 };

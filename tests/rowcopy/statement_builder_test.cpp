@@ -45,8 +45,8 @@ TEST_F(StatementBuilderTest, WorkedExampleForEveryMode) {
        "VALUES(#SYSTEM_ID#, '#MATTER_ID#', '#MATTER_NAME#', TRY_CAST('#OPEN_DATE#' AS "
        "DATETIME), (#REF:SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = "
        "'#CLIENT_ID#'#))"},
-      {"SELSIDFROMKEY", std::string("SELECT SYSTEM_ID FROM [OWNER].MATTER WHERE ") +
-                            kMatterKeyCondition},
+      {"SELSIDFROMKEY",
+       std::string("SELECT SYSTEM_ID FROM [OWNER].MATTER WHERE ") + kMatterKeyCondition},
       {"SELALLKEYS",
        std::string("SELECT UPPER([OWNER].MATTER.MATTER_ID) \"MATTER_ID\", UPPER(AA.CLIENT_ID) "
                    "\"CLIENT_ID\"") +
@@ -62,8 +62,7 @@ TEST_F(StatementBuilderTest, WorkedExampleForEveryMode) {
                    "[OWNER].MATTER.MATTER_NAME") +
            kMatterJoin},
       {"UPDATEFROMKEY", std::string(kMatterUpdate) + " WHERE " + kMatterKeyCondition},
-      {"DELETEFROMKEY",
-       std::string("DELETE FROM [OWNER].MATTER WHERE ") + kMatterKeyCondition},
+      {"DELETEFROMKEY", std::string("DELETE FROM [OWNER].MATTER WHERE ") + kMatterKeyCondition},
       {"DELETE", "DELETE FROM [OWNER].MATTER"},
   };
   for (const auto& c : cases) {
@@ -108,6 +107,14 @@ TEST_F(StatementBuilderTest, JoinAliasesSkipAsAndBy) {
 
 // Catalogue and assembly cases, each on a small dictionary of its own.
 TEST_F(StatementBuilderTest, CatalogueAndAssemblyCases) {
+  // T's key column A refers to TA, whose key holds B, which refers to TB.
+  const std::vector<DictionaryRow> kChain = {{"T", "SYSTEM_ID", "P", "4"},
+                                             {"T", "A", "X", "4", "SYSTEM_ID", "TA"},
+                                             {"TA", "SYSTEM_ID", "P", "4"},
+                                             {"TA", "A_ID", "C", "0"},
+                                             {"TA", "B", "X", "4", "SYSTEM_ID", "TB"},
+                                             {"TB", "SYSTEM_ID", "P", "4"},
+                                             {"TB", "B_ID", "C", "0"}};
   struct Case {
     const char* name;
     std::vector<DictionaryRow> rows;
@@ -134,35 +141,48 @@ TEST_F(StatementBuilderTest, CatalogueAndAssemblyCases) {
        "UPPER([OWNER].T.K2) \"K2\" FROM [OWNER].T ORDER BY RTRIM(LTRIM([OWNER].T.K3)), "
        "RTRIM(LTRIM([OWNER].T.K2)), RTRIM(LTRIM([OWNER].T.K1))"},
       {"an 'F' text column: INSERT quotes its look-up",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "CODE", "C", "0"}, {"T", "CAT", "F", "0", "CAT_ID",
-        "CATS"}, {"CATS", "SYSTEM_ID", "P", "4"}, {"CATS", "CAT_ID", "C", "0"}},
+       {{"T", "SYSTEM_ID", "P", "4"},
+        {"T", "CODE", "C", "0"},
+        {"T", "CAT", "F", "0", "CAT_ID", "CATS"},
+        {"CATS", "SYSTEM_ID", "P", "4"},
+        {"CATS", "CAT_ID", "C", "0"}},
        "T",
        "INSERT",
        "INSERT INTO [OWNER].T (SYSTEM_ID, CODE, CAT) VALUES(#SYSTEM_ID#, '#CODE#', '#REF:SELECT "
        "CAT_ID FROM [OWNER].CATS WHERE CAT_ID = '#CAT#'#')"},
       {"an 'F' text column: UPDATE does not",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "CODE", "C", "0"}, {"T", "CAT", "F", "0", "CAT_ID",
-        "CATS"}, {"CATS", "SYSTEM_ID", "P", "4"}, {"CATS", "CAT_ID", "C", "0"}},
+       {{"T", "SYSTEM_ID", "P", "4"},
+        {"T", "CODE", "C", "0"},
+        {"T", "CAT", "F", "0", "CAT_ID", "CATS"},
+        {"CATS", "SYSTEM_ID", "P", "4"},
+        {"CATS", "CAT_ID", "C", "0"}},
        "T",
        "UPDATE",
        "UPDATE [OWNER].T SET CODE = '#CODE#', CAT = #REF:SELECT CAT_ID FROM [OWNER].CATS WHERE "
        "CAT_ID = '#CAT#'#"},
       {"a referenced table without keys: the column is copied as a plain one",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "CODE", "C", "0"}, {"T", "REF", "F", "4", "SYSTEM_ID",
-        "NOKEYS"}, {"NOKEYS", "SYSTEM_ID", "P", "4"}},
+       {{"T", "SYSTEM_ID", "P", "4"},
+        {"T", "CODE", "C", "0"},
+        {"T", "REF", "F", "4", "SYSTEM_ID", "NOKEYS"},
+        {"NOKEYS", "SYSTEM_ID", "P", "4"}},
        "T",
        "INSERT",
        "INSERT INTO [OWNER].T (SYSTEM_ID, CODE, REF) VALUES(#SYSTEM_ID#, '#CODE#', #REF#)"},
       {"a key only of 'X' columns: they come last in INSERT",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "A", "X", "4", "SYSTEM_ID", "TA"},
-        {"T", "NOTE", "", "0"}, {"TA", "SYSTEM_ID", "P", "4"}, {"TA", "A_ID", "C", "0"}},
+       {{"T", "SYSTEM_ID", "P", "4"},
+        {"T", "A", "X", "4", "SYSTEM_ID", "TA"},
+        {"T", "NOTE", "", "0"},
+        {"TA", "SYSTEM_ID", "P", "4"},
+        {"TA", "A_ID", "C", "0"}},
        "T",
        "INSERT",
        "INSERT INTO [OWNER].T (SYSTEM_ID, NOTE, A) VALUES(#SYSTEM_ID#, '#NOTE#', (#REF:SELECT "
        "SYSTEM_ID FROM [OWNER].TA WHERE A_ID = '#A#'#))"},
       {"a foreign key to PROFILE by DOCNUMBER joins on DOCNUMBER",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "DOCNUMBER", "X", "4", "DOCNUMBER", "PROFILE"},
-        {"PROFILE", "SYSTEM_ID", "P", "4"}, {"PROFILE", "DOCNUMBER", "C", "4"}},
+       {{"T", "SYSTEM_ID", "P", "4"},
+        {"T", "DOCNUMBER", "X", "4", "DOCNUMBER", "PROFILE"},
+        {"PROFILE", "SYSTEM_ID", "P", "4"},
+        {"PROFILE", "DOCNUMBER", "C", "4"}},
        "T",
        "SELECT",
        "SELECT AA.DOCNUMBER \"DOCNUMBER\",[OWNER].T.SYSTEM_ID FROM [OWNER].T LEFT OUTER JOIN "
@@ -174,36 +194,28 @@ TEST_F(StatementBuilderTest, CatalogueAndAssemblyCases) {
        "SELECT [OWNER].T.SYSTEM_ID, CAST([OWNER].T.FORM_DEFINITION AS VARCHAR(MAX)) "
        "\"FORM_DEFINITION\" FROM [OWNER].T"},
       {"LAUNCH_METHODS: APP_ID is a foreign key part, DESCRIPTION a candidate column",
-       {{"LAUNCH_METHODS", "SYSTEM_ID", "P", "4"}, {"LAUNCH_METHODS", "DESCRIPTION", "", "0"},
-        {"LAUNCH_METHODS", "APP_ID", "", "4", "SYSTEM_ID", "APPS"}, {"APPS", "SYSTEM_ID", "P", "4"},
+       {{"LAUNCH_METHODS", "SYSTEM_ID", "P", "4"},
+        {"LAUNCH_METHODS", "DESCRIPTION", "", "0"},
+        {"LAUNCH_METHODS", "APP_ID", "", "4", "SYSTEM_ID", "APPS"},
+        {"APPS", "SYSTEM_ID", "P", "4"},
         {"APPS", "APPLICATION", "C", "0"}},
        "LAUNCH_METHODS",
        "SELSIDFROMKEY",
        "SELECT SYSTEM_ID FROM [OWNER].LAUNCH_METHODS WHERE DESCRIPTION = '#DESCRIPTION#' AND "
        "APP_ID = (SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = '#APP_ID#')"},
-      {"a chain of 'X' keys nests the look-ups",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "A", "X", "4", "SYSTEM_ID", "TA"},
-        {"TA", "SYSTEM_ID", "P", "4"}, {"TA", "A_ID", "C", "0"},
-        {"TA", "B", "X", "4", "SYSTEM_ID", "TB"}, {"TB", "SYSTEM_ID", "P", "4"},
-        {"TB", "B_ID", "C", "0"}},
-       "T",
-       "INSERT",
+      {"a chain of 'X' keys nests the look-ups", kChain, "T", "INSERT",
        "INSERT INTO [OWNER].T (SYSTEM_ID, A) VALUES(#SYSTEM_ID#, (#REF:SELECT SYSTEM_ID FROM "
        "[OWNER].TA WHERE A_ID = '#A#' AND B = (#REF:SELECT SYSTEM_ID FROM [OWNER].TB WHERE B_ID "
        "= '#B#'#)#))"},
-      {"a chain of 'X' keys joins the second level through the first alias",
-       {{"T", "SYSTEM_ID", "P", "4"}, {"T", "A", "X", "4", "SYSTEM_ID", "TA"},
-        {"TA", "SYSTEM_ID", "P", "4"}, {"TA", "A_ID", "C", "0"},
-        {"TA", "B", "X", "4", "SYSTEM_ID", "TB"}, {"TB", "SYSTEM_ID", "P", "4"},
-        {"TB", "B_ID", "C", "0"}},
-       "T",
-       "SELECT",
+      {"a chain of 'X' keys joins the second level through the first alias", kChain, "T", "SELECT",
        "SELECT AA.A_ID \"A\", AB.B_ID \"B\",[OWNER].T.SYSTEM_ID FROM [OWNER].T LEFT OUTER JOIN "
        "[OWNER].TA AA ON AA.SYSTEM_ID = [OWNER].T.A LEFT OUTER JOIN [OWNER].TB AB ON "
        "AB.SYSTEM_ID = AA.B"},
       {"the clash rule: a second key column of CLIENT keeps its own name",
-       {{"MATTER", "SYSTEM_ID", "P", "4"}, {"MATTER", "CLIENT_ID", "X", "4", "SYSTEM_ID",
-        "CLIENT"}, {"CLIENT", "SYSTEM_ID", "P", "4"}, {"CLIENT", "CLIENT_ID", "C", "0"},
+       {{"MATTER", "SYSTEM_ID", "P", "4"},
+        {"MATTER", "CLIENT_ID", "X", "4", "SYSTEM_ID", "CLIENT"},
+        {"CLIENT", "SYSTEM_ID", "P", "4"},
+        {"CLIENT", "CLIENT_ID", "C", "0"},
         {"CLIENT", "REGION", "C", "0"}},
        "MATTER",
        "SELECT",
@@ -211,7 +223,8 @@ TEST_F(StatementBuilderTest, CatalogueAndAssemblyCases) {
        "[OWNER].MATTER LEFT OUTER JOIN [OWNER].CLIENT AA ON AA.SYSTEM_ID = "
        "[OWNER].MATTER.CLIENT_ID"},
       {"a key that refers back to its own table is not followed for ever",
-       {{"NODE", "SYSTEM_ID", "P", "4"}, {"NODE", "NAME", "C", "0"},
+       {{"NODE", "SYSTEM_ID", "P", "4"},
+        {"NODE", "NAME", "C", "0"},
         {"NODE", "PARENT", "X", "4", "SYSTEM_ID", "NODE"}},
        "NODE",
        "SELECT",
@@ -269,8 +282,9 @@ TEST_F(StatementBuilderTest, CacheIsPerTableModeAndLibrary) {
   EXPECT_EQ(p.rowcopy.StatementCacheCount(), 1u);
   // The owner is compared exactly.
   EXPECT_EQ(BuildSQLStmt(p, "docsadm.MATTER", "SELSIDFROMKEY"), "");
-  EXPECT_TRUE(Logged("Error: Unable to create SQL Statement SELSIDFROMKEY for table "
-                     "docsadm.MATTER"));
+  EXPECT_TRUE(
+      Logged("Error: Unable to create SQL Statement SELSIDFROMKEY for table "
+             "docsadm.MATTER"));
   // Another library builds its own entry.
   ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));
   EXPECT_EQ(BuildSQLStmt(p, "MATTER", "SELSIDFROMKEY"), first);
@@ -296,8 +310,8 @@ TEST_F(StatementBuilderTest, FixedTemplatesAndTheirLimits) {
   // Every look-up of the fixed templates can be found back, also with every value empty.
   for (const char* table : {"CO_MATTERS", "CO_FOLDERS"}) {
     for (const char* mode : {"INSERT", "UPDATE"}) {
-      std::string text = std::regex_replace(FixedTemplate(table, mode),
-                                            std::regex("'#[A-Z_]+#'"), "NULL");
+      std::string text =
+          std::regex_replace(FixedTemplate(table, mode), std::regex("'#[A-Z_]+#'"), "NULL");
       int lookups = 0;
       while (auto lookup = LastReferenceLookup(text)) {
         ASSERT_TRUE(lookup->closed) << table << " " << mode << ": " << text;

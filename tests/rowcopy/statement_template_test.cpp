@@ -66,15 +66,13 @@ TEST(StatementTemplate, FindsTheLastLookUpAndItsEnd) {
       // Nested: the inner one first.
       {"(#REF:SELECT S FROM A WHERE K = 'v' AND X2 = (#REF:SELECT S FROM B WHERE K2 = 'w'#)#)",
        "SELECT S FROM B WHERE K2 = 'w'", true},
-      {"SET C = #REF:SELECT S FROM T WHERE K = 'v'#, D = 1", "SELECT S FROM T WHERE K = 'v'",
-       true},
+      {"SET C = #REF:SELECT S FROM T WHERE K = 'v'#, D = 1", "SELECT S FROM T WHERE K = 'v'", true},
       // At the end of the text, after a quoted value.
       {"SET C = #REF:SELECT S FROM T WHERE K = 'v'#", "SELECT S FROM T WHERE K = 'v'", true},
       {"VALUES('#REF:SELECT S FROM T WHERE K = 'v'#')", "SELECT S FROM T WHERE K = 'v'", true},
       // An empty value filled as NULL before "# " or "#'": the first "#" closes it.
       {"SET C = #REF:SELECT S FROM T WHERE K = NULL# ", "SELECT S FROM T WHERE K = NULL", true},
-      {"VALUES('#REF:SELECT S FROM T WHERE K = NULL#', 2)", "SELECT S FROM T WHERE K = NULL",
-       true},
+      {"VALUES('#REF:SELECT S FROM T WHERE K = NULL#', 2)", "SELECT S FROM T WHERE K = NULL", true},
       {"SET C = #REF:SELECT S FROM T WHERE K = NULL", "SELECT S FROM T WHERE K = NULL", false},
   };
   for (const auto& c : cases) {

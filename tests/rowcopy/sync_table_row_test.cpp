@@ -86,8 +86,10 @@ TEST_F(SyncTableRowTest, UpdatesByCurrentAndOldKeys) {
   const std::string london = Sid("LONDON", "MATTER", "MATTER_ID = 'M002'");
   const std::string newyork = Sid("NEWYORK", "MATTER", "MATTER_ID = 'M002'");
   // A changed name: found by its current key.
-  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Beta''s acquisition' WHERE "
-                      "SYSTEM_ID = " + london);
+  inst.Exec("LONDON",
+            "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Beta''s acquisition' WHERE "
+            "SYSTEM_ID = " +
+                london);
   ASSERT_TRUE(Copy("MATTER", london));
   EXPECT_EQ(NewYork("SELECT MATTER_NAME FROM DOCSADM.MATTER WHERE SYSTEM_ID = " + newyork),
             "Beta's acquisition");
@@ -107,8 +109,9 @@ TEST_F(SyncTableRowTest, UpdatesByCurrentAndOldKeys) {
 TEST_F(SyncTableRowTest, OldForeignKeyFindsTheRowOfARenamedParent) {
   // LONDON renamed client C001 to C001X; NEWYORK holds both names, its matters still under C001.
   inst.Exec("LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C001X' WHERE CLIENT_ID = 'C001'");
-  inst.Exec("NEWYORK", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES "
-                       "(9001, 'C001X', 'Acme Holdings')");
+  inst.Exec("NEWYORK",
+            "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES "
+            "(9001, 'C001X', 'Acme Holdings')");
   const std::string london = Sid("LONDON", "MATTER", "MATTER_ID = 'M002'");
   const std::string newyork = Sid("NEWYORK", "MATTER", "MATTER_ID = 'M002'");
   const std::string matters = Count("NEWYORK", "MATTER");
@@ -121,13 +124,16 @@ TEST_F(SyncTableRowTest, OldForeignKeyFindsTheRowOfARenamedParent) {
 TEST_F(SyncTableRowTest, PeopleTakeTheirGroupByNameAndDocsUsersWhenNone) {
   // MOREILLY exists in both: updated, her apostrophe intact.
   const std::string mary = Sid("LONDON", "PEOPLE", "USER_ID = 'MOREILLY'");
-  inst.Exec("LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'Mary O''Reilly-Byrne', "
-                      "LAST_LOGIN_TIME = '09:00' WHERE SYSTEM_ID = " + mary);
+  inst.Exec("LONDON",
+            "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'Mary O''Reilly-Byrne', "
+            "LAST_LOGIN_TIME = '09:00' WHERE SYSTEM_ID = " +
+                mary);
   ASSERT_TRUE(Copy("PEOPLE", mary));
-  const auto row = inst.Rows("NEWYORK",
-                             "SELECT P.FULL_NAME, G.GROUP_ID, P.LAST_LOGIN_TIME FROM DOCSADM.PEOPLE P "
-                             "LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP WHERE "
-                             "P.USER_ID = 'MOREILLY'");
+  const auto row =
+      inst.Rows("NEWYORK",
+                "SELECT P.FULL_NAME, G.GROUP_ID, P.LAST_LOGIN_TIME FROM DOCSADM.PEOPLE P "
+                "LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP WHERE "
+                "P.USER_ID = 'MOREILLY'");
   ASSERT_EQ(row.size(), 1u);
   EXPECT_EQ(row[0][0], "Mary O'Reilly-Byrne");
   EXPECT_EQ(row[0][1], "LITIGATION");
@@ -146,8 +152,9 @@ TEST_F(SyncTableRowTest, PeopleTakeTheirGroupByNameAndDocsUsersWhenNone) {
 TEST_F(SyncTableRowTest, ARowGoneFromTheSourceLeavesTheTargetAlone) {
   const std::string matters = Count("NEWYORK", "MATTER");
   EXPECT_TRUE(Copy("MATTER", "987654"));
-  EXPECT_TRUE(Logged("Warning: Unable to retrieve information on row 987654 from table MATTER in "
-                     "library LONDON - will remove from NEEDS_UPDATING"));
+  EXPECT_TRUE(
+      Logged("Warning: Unable to retrieve information on row 987654 from table MATTER in "
+             "library LONDON - will remove from NEEDS_UPDATING"));
   EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   // Without a SELECT template nothing is done at all.
@@ -158,12 +165,12 @@ TEST_F(SyncTableRowTest, ARowGoneFromTheSourceLeavesTheTargetAlone) {
 }
 
 TEST_F(SyncTableRowTest, EmptyKeyValueMatchesTheRowItAddedBefore) {
-  inst.Exec("LONDON", "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES "
-                      "(7001, NULL, 'Unassigned')");
+  inst.Exec("LONDON",
+            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES "
+            "(7001, NULL, 'Unassigned')");
   ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
   ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
-  EXPECT_EQ(NewYork("SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'Unassigned'"),
-            "1");
+  EXPECT_EQ(NewYork("SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'Unassigned'"), "1");
 }
 
 TEST_F(SyncTableRowTest, FolderRowsAreReadThroughTheirAlias) {
@@ -184,7 +191,7 @@ TEST_F(SyncTableRowTest, FailuresWriteNothing) {
     const char* logged;
   } cases[] = {
       {"the row query fails", [&] { faults.fail_matching = "WHERE DOCSADM.PEOPLE.SYSTEM_ID"; },
-       "Error: Unable to read row " },
+       "Error: Unable to read row "},
       {"the current-key look-up fails",
        [&] { faults.fail_matching = "SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE"; },
        "Error: SQL problem attempting to retrieve a matching row - cannot continue"},
@@ -204,9 +211,9 @@ TEST_F(SyncTableRowTest, FailuresWriteNothing) {
     EXPECT_FALSE(Copy("PEOPLE", kim)) << c.name;
     EXPECT_EQ(Count("NEWYORK", "PEOPLE"), people) << c.name;
     const auto lines = LogLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return StartsWith(l, c.logged); }))
-        << c.name;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return StartsWith(l, c.logged);
+    })) << c.name;
     EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;
   }
   // A reference look-up that finds two rows stops the row too.
@@ -214,8 +221,9 @@ TEST_F(SyncTableRowTest, FailuresWriteNothing) {
   inst.Exec("NEWYORK", "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (9101, 'FINANCE')");
   inst.Exec("NEWYORK", "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (9102, 'FINANCE')");
   EXPECT_FALSE(Copy("PEOPLE", kim));
-  EXPECT_TRUE(Logged("Error: more than one value returned attempting to retrieve the above "
-                     "column value - cannot continue"));
+  EXPECT_TRUE(
+      Logged("Error: more than one value returned attempting to retrieve the above "
+             "column value - cannot continue"));
   EXPECT_EQ(Count("NEWYORK", "PEOPLE"), people);
 }
 
@@ -229,8 +237,10 @@ TEST_F(SyncTableRowTest, ExportLineForAddedAndChangedMatters) {
   ASSERT_TRUE(Copy("MATTER", sid));
   EXPECT_EQ(ReadFile(file), "A,C002,M001,O'Brien & Sons (Employment dispute)\r\n");
   // A changed name gives a "C," line.
-  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Dispute, settled' WHERE "
-                      "SYSTEM_ID = " + sid);
+  inst.Exec("LONDON",
+            "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Dispute, settled' WHERE "
+            "SYSTEM_ID = " +
+                sid);
   ASSERT_TRUE(Copy("MATTER", sid));
   EXPECT_EQ(ReadFile(file),
             "A,C002,M001,O'Brien & Sons (Employment dispute)\r\n"
