@@ -143,6 +143,12 @@ void RowCopyTest::Start(std::int32_t engine) {
   sql.executed.clear();
 }
 
+void RowCopyTest::StartEmbedded(TempInstallation& installation) {
+  p.ports.fusion_factory = &installation.factory();
+  ASSERT_TRUE(StartFusion(p));
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+}
+
 std::vector<std::string> RowCopyTest::LogLines() const {
   std::ifstream in(dir / "Sync_20261214.LOG", std::ios::binary);
   std::stringstream s;

@@ -12,6 +12,7 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
+#include "support/temp_installation.h"
 
 namespace kest::testing {
 
@@ -47,6 +48,9 @@ class RowCopyTest : public ::testing::Test {
   // LONDON (current) and NEWYORK, owner DOCSADM, with `engine` for both; the DM connection is
   // started and LONDON made current. Every library answers from `dictionary`.
   void Start(std::int32_t engine = 1);
+  // The sample installation (LONDON, NEWYORK, SYDNEY) in place of the scripted one; LONDON
+  // is made current.
+  void StartEmbedded(TempInstallation& installation);
 
   std::vector<std::string> LogLines() const;
   // Whether the line was logged; the stamp of "Error:" and "Warning:" lines is not compared.

@@ -38,7 +38,9 @@ std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
   return end;
 }
 
-bool IsName(const Token& t) { return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted); }
+bool IsName(const Token& t) {
+  return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
+}
 
 bool IsCharType(const Token& t) {
   for (const char* type : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "VARCHAR2", "NVARCHAR2", "TEXT",
@@ -51,6 +53,12 @@ bool IsCharType(const Token& t) {
 bool IsDateType(const std::string& type) {
   const std::string u = UCase(type);
   return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
+}
+
+std::string TrimSpace(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 class Rewriter {
@@ -136,8 +144,9 @@ class Rewriter {
           continue;
         }
       }
-      if (!after_dot && (tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") ||
-                         tok.IsWord("SYSTEM_USER")) && !call) {
+      if (!after_dot &&
+          (tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") || tok.IsWord("SYSTEM_USER")) &&
+          !call) {
         out += QuoteString(ctx_.session_user);
         continue;
       }
@@ -196,8 +205,7 @@ class Rewriter {
     if (name.IsWord("object_id") && one_string) {
       bool other = false;
       const std::string local = LocalName(StringValue(t_[arg]), other);
-      out = other ? "NULL"
-                  : "(SELECT id FROM sysobjects WHERE name = " + QuoteString(local) + ")";
+      out = other ? "NULL" : "(SELECT id FROM sysobjects WHERE name = " + QuoteString(local) + ")";
       return true;
     }
     if (name.IsWord("serverproperty") && one_string) {
@@ -205,7 +213,8 @@ class Rewriter {
                                                                  : "NULL";
       return true;
     }
-    if (name.IsWord("CAST") || name.IsWord("TRY_CAST")) return Cast(name.IsWord("CAST"), open, close, out);
+    if (name.IsWord("CAST") || name.IsWord("TRY_CAST"))
+      return Cast(name.IsWord("CAST"), open, close, out);
     if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
     if (name.IsWord("LEN")) return Rename("length", open, close, out);
     if (name.IsWord("SUBSTRING")) return Rename("substr", open, close, out);
@@ -228,7 +237,7 @@ class Rewriter {
       if (depth == 0 && t_[k].IsWord("AS")) as = k;
     }
     if (as == std::string::npos) return false;
-    const std::string expr = Range(open + 1, as);
+    const std::string expr = TrimSpace(Range(open + 1, as));
     const std::size_t type_at = NextSig(t_, as + 1, close);
     if (type_at >= close) return false;
     const std::string type = t_[type_at].text;
@@ -367,7 +376,10 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
         r.order = StringValue(t[value]);
       }
     }
-    if (r.name.empty()) r.error = "Procedure or function 'sp_settriggerorder' expects parameter '@triggername', which was not supplied.";
+    if (r.name.empty())
+      r.error =
+          "Procedure or function 'sp_settriggerorder' expects parameter '@triggername', which was "
+          "not supplied.";
     return r;
   }
   if (starts("GRANT") || starts("REVOKE") || starts("DENY") || starts("SET NOCOUNT")) {
