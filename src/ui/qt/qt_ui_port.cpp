@@ -175,6 +175,11 @@ void QtUiPort::EndProcess(int exit_code) {
   QCoreApplication::exit(exit_code_);
 }
 
+std::intptr_t QtUiPort::MainWindowHandle() {
+  if (main_window_.isNull()) return 0;
+  return static_cast<std::intptr_t>(main_window_->winId());
+}
+
 int QtUiPort::Exec() {
   if (end_requested_) return exit_code_;
   const int result = QCoreApplication::exec();

@@ -4,7 +4,10 @@
 // process's arguments and ending the process.
 
 #include <QString>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
+#include <cstdint>
 
 #include "core/ui_port.h"
 
@@ -40,14 +43,19 @@ class QtUiPort : public UiPort {
   // Remembers the exit code and quits the event loop when it runs; a call before the loop
   // started makes Exec return at once.
   void EndProcess(int exit_code) override;
+  bool BusyPointer() override { return busy_; }
+  // The native handle of the window set with SetMainWindow, 0 before.
+  std::intptr_t MainWindowHandle() override;
+
+  void SetMainWindow(QWidget* window) { main_window_ = window; }
 
   // Runs the application's event loop unless the process has already been ended; the exit code.
   int Exec();
   bool EndRequested() const { return end_requested_; }
   int ExitCode() const { return exit_code_; }
-  bool Busy() const { return busy_; }
 
  private:
+  QPointer<QWidget> main_window_;
   bool busy_ = false;
   bool end_requested_ = false;
   int exit_code_ = 0;
