@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "core/program.h"
 #include "ui/qt/key_map.h"
@@ -28,22 +30,40 @@ W* Named(W* widget, const char* name) {
   return widget;
 }
 
-// Frames draw their border half a line down, where their caption sits, as the system's do; the
-// General tab's two frames overlap by that much.
-constexpr const char* kStyleSheet =
-    "QGroupBox { border: 1px solid palette(mid); border-radius: 0px; margin-top: 7px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
-    " padding: 0px 2px; }"
-    "QTabBar::tab { padding: 3px 4px; }";
+// The window is designed narrow, for a small, narrow dialog font; where none of these is
+// installed the platform's own takes its place. (A style sheet sets the font of every widget
+// it styles, so the font goes in the sheet.) Frames draw their border half a line down, where
+// their caption sits, as the system's do; the General tab's two frames overlap by that much.
+QString StyleSheet() {
+  QString family;
+  const QStringList installed = QFontDatabase::families();
+  for (const char* candidate : {"Tahoma", "Microsoft Sans Serif", "DejaVu Sans Condensed",
+                                "Liberation Sans Narrow", "Arial Narrow"}) {
+    if (installed.contains(QString::fromLatin1(candidate))) {
+      family = QStringLiteral("font-family: \"%1\"; ").arg(QString::fromLatin1(candidate));
+      break;
+    }
+  }
+  return QStringLiteral("QWidget { %1font-size: 8pt; }"
+                        "QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
+                        " margin-top: 7px; }"
+                        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                        " left: 6px; padding: 0px 2px; }"
+                        "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none;"
+                        " border-top-left-radius: 2px; border-top-right-radius: 2px;"
+                        " background: palette(button); padding: 2px 4px; margin-top: 2px;"
+                        " margin-right: -1px; }"
+                        "QTabBar::tab:selected { background: palette(window); margin-top: 0px;"
+                        " padding-bottom: 4px; }"
+                        "QLabel#LabelLocked { font-weight: bold; }")
+      .arg(family);
+}
 
 }  // namespace
 
 KestSyncView::KestSyncView(Program& program, QWidget* parent)
     : QMainWindow(parent), program_(program) {
-  QFont font = this->font();
-  font.setPointSize(8);
-  setFont(font);
-  setStyleSheet(QString::fromLatin1(kStyleSheet));
+  setStyleSheet(StyleSheet());
 
   auto* central = Named(new QWidget(this), "KestSyncClientArea");
   setCentralWidget(central);
@@ -51,10 +71,13 @@ KestSyncView::KestSyncView(Program& program, QWidget* parent)
   BuildLowerRows(central);
   BuildMenus();
   BindForm();
-  qApp->installEventFilter(this);
+  // Key preview: every key pressed in the window reaches its window handle first, once,
+  // before the focused control.
+  create();
+  windowHandle()->installEventFilter(this);
 }
 
-KestSyncView::~KestSyncView() { qApp->removeEventFilter(this); }
+KestSyncView::~KestSyncView() = default;
 
 QMenu* KestSyncView::MenuOf(const MenuItem& model) const {
   const auto it = menus_.find(&model);
@@ -161,10 +184,7 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.Button(m.ButtonLock, buttons, [&m] { m.ButtonLock_Click(); }), "ButtonLock");
   Named(b.Button(m.Button_Go, buttons, nullptr), "Button_Go");
   Named(b.Button(m.Button_Exit, buttons, nullptr), "Button_Exit");
-  QLabel* locked = Named(b.Label(m.LabelLocked, buttons), "LabelLocked");
-  QFont bold = locked->font();
-  bold.setBold(true);
-  locked->setFont(bold);
+  Named(b.Label(m.LabelLocked, buttons), "LabelLocked");
 
   QGroupBox* counters = Named(b.Frame(m.FrameCounters, central), "FrameCounters");
   Named(b.Label(m.LabelKestStatus, counters), "LabelKestStatus");
@@ -312,17 +332,12 @@ void KestSyncView::moveEvent(QMoveEvent* event) {
 }
 
 bool KestSyncView::eventFilter(QObject* watched, QEvent* event) {
-  // Key preview: the window sees every key pressed in it before the focused control does, and
-  // passes it on. A key event travels up from the focused widget; it is taken once, there.
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-    auto* widget = static_cast<QWidget*>(watched);
-    QWidget* focus = QApplication::focusWidget();
-    const bool at_origin = focus != nullptr ? widget == focus : widget == this;
-    if (at_origin && widget->window() == this && program_.KestSync.KeyPreview) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      const std::int16_t code = qt::KeyCodeOf(key->key());
-      if (code != 0) program_.KestSync.Form_KeyDown(code, qt::ShiftMaskOf(key->modifiers()));
-    }
+  // The window sees every key before the focused control does, and passes it on.
+  if (watched == windowHandle() && event->type() == QEvent::KeyPress &&
+      program_.KestSync.KeyPreview) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::int16_t code = qt::KeyCodeOf(key->key());
+    if (code != 0) program_.KestSync.Form_KeyDown(code, qt::ShiftMaskOf(key->modifiers()));
   }
   return QMainWindow::eventFilter(watched, event);
 }
