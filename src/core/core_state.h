@@ -68,6 +68,9 @@ struct CoreState {
   ui::Form* StatusForm = nullptr;
   ui::Label* StatusLabel = nullptr;
 
+  // A scratch name an operation may keep the library it works on in; nobody else reads it.
+  std::string WorkLibrary;
+
   // --- Texts set once at start-up -----------------------------------------------------------
   std::string MessageTitle;
   std::string CommandLine;  // trimmed and upper-cased

@@ -59,6 +59,12 @@ std::string CoreTest::Unstamped(const std::string& line) {
   return line;
 }
 
+std::string CoreTest::UnstampedLog() const {
+  std::string out;
+  for (const auto& l : LogLines()) out += Unstamped(l) + "\r\n";
+  return out;
+}
+
 bool CoreTest::Logged(const std::string& line) const {
   for (const auto& l : LogLines()) {
     if (Unstamped(l) == line) return true;

@@ -26,6 +26,8 @@ class CoreTest : public ::testing::Test {
   // Whether the line was logged; the stamp after "Error:" or "Warning:" is not compared.
   bool Logged(const std::string& line) const;
   static std::string Unstamped(const std::string& line);
+  // The whole log with those stamps removed, lines joined by CR LF.
+  std::string UnstampedLog() const;
   std::filesystem::path LogPath() const;
   void Verbose(bool on) { p.KestSync.CheckLogMethod.SetValue(on ? 1 : 0); }
 
