@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -373,6 +374,46 @@ TEST_F(KestSyncViewTest, ClosingTheWindowFollowsTheModel) {
   EXPECT_TRUE(kest::testing::SpinUntil([&] { return rig.ui.ended_with.has_value(); }));
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(p.core.Ended);
+}
+
+TEST_F(KestSyncViewTest, ExitButtonAndFileExitCancelARunThenEndTheProgram) {
+  Show();
+  p.run.TaskRunning = true;
+  Find<QPushButton>("Button_Exit")->click();
+  EXPECT_TRUE(p.run.CancelRequested);
+  EXPECT_FALSE(p.run.TaskRunning);
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  EXPECT_EQ(rig.ui.boxes[0].prompt, "Task Canceled");
+  EXPECT_TRUE(view->isVisible());
+
+  p.run.TaskRunning = true;
+  p.run.CancelRequested = false;
+  Find<QAction>("MNFileExit")->trigger();
+  EXPECT_EQ(rig.ui.boxes.size(), 2u);
+
+  p.run.CancelRequested = false;  // the run has stopped
+  Find<QPushButton>("Button_Exit")->click();
+  EXPECT_EQ(rig.ui.ended_with, 0);
+  EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(KestSyncViewTest, ARightClickOnTheLibraryNamePopsUpTheLibrariesMenu) {
+  FillAsAfterStartUp(p);
+  w.MNLibList.Item(0).SetCaption("LONDON");
+  Show();
+  QString popped;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popped = popup->objectName();
+      popup->close();
+    }
+  });
+  auto* label = Find<QLabel>("LabelLibraryName");
+  const QPointF at(3, 3);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(label, &release);
+  EXPECT_EQ(popped, QStringLiteral("MNLibMain"));
 }
 
 TEST_F(KestSyncViewTest, MenusAndPopUpMenusAreBuiltFromTheModel) {

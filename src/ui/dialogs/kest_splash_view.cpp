@@ -13,7 +13,6 @@
 #include <functional>
 
 #include "core/program.h"
-#include "ui/key_codes.h"
 #include "ui/qt/key_map.h"
 
 namespace kest::ui {
@@ -37,15 +36,6 @@ class Panel : public QFrame {
  private:
   std::function<void(QMouseEvent*)> on_release_;
 };
-
-std::int16_t ButtonOf(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::LeftButton: return keys::kLeftButton;
-    case Qt::RightButton: return keys::kRightButton;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-  }
-}
 
 QLabel* Keep(QLabel* label, const char* name) {
   label->setObjectName(QString::fromLatin1(name));
@@ -111,7 +101,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
   qt::Bindings& b = bindings_;
 
   auto* panel = new Panel(this, [&m](QMouseEvent* e) {
-    m.KestSplashFrame_MouseUp(ButtonOf(e->button()), qt::ShiftMaskOf(e->modifiers()),
+    m.KestSplashFrame_MouseUp(qt::MouseButtonOf(e->button()), qt::ShiftMaskOf(e->modifiers()),
                               float(qt::PixelsToTwips(int(e->position().x()))),
                               float(qt::PixelsToTwips(int(e->position().y()))));
   });

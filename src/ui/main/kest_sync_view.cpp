@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -94,7 +95,9 @@ void KestSyncView::BuildTabs(QWidget* central) {
   // Tab "General".
   QGroupBox* source = Named(b.Frame(m.FrameSourceLibrary, central), "FrameSourceLibrary");
   QLabel* source_label = Named(b.Label(m.SourceLibraryLabel, source), "SourceLibraryLabel");
-  source_label->setBuddy(Named(b.ComboBox(m.SourceLibraryCombo, source), "SourceLibraryCombo"));
+  source_label->setBuddy(Named(
+      b.ComboBox(m.SourceLibraryCombo, source, [&m] { m.SourceLibraryCombo_GotFocus(); }),
+      "SourceLibraryCombo"));
 
   QGroupBox* options = Named(b.Frame(m.FrameOptions, central), "FrameOptions");
   Named(b.CheckBox(m.CheckLoop, options), "CheckLoop");
@@ -182,8 +185,8 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
 
   QGroupBox* buttons = Named(b.Frame(m.FrameButtons, central), "FrameButtons");
   Named(b.Button(m.ButtonLock, buttons, [&m] { m.ButtonLock_Click(); }), "ButtonLock");
-  Named(b.Button(m.Button_Go, buttons, nullptr), "Button_Go");
-  Named(b.Button(m.Button_Exit, buttons, nullptr), "Button_Exit");
+  Named(b.Button(m.Button_Go, buttons, [&m] { m.Button_Go_Click(); }), "Button_Go");
+  Named(b.Button(m.Button_Exit, buttons, [&m] { m.Button_Exit_Click(); }), "Button_Exit");
   Named(b.Label(m.LabelLocked, buttons), "LabelLocked");
 
   QGroupBox* counters = Named(b.Frame(m.FrameCounters, central), "FrameCounters");
@@ -197,7 +200,8 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.Label(m.LabelStatus, status), "LabelStatus");
 
   QGroupBox* info = Named(b.Frame(m.FrameInfo, central), "FrameInfo");
-  Named(b.Label(m.LabelLibraryName, info), "LabelLibraryName");
+  QLabel* library_name = Named(b.Label(m.LabelLibraryName, info), "LabelLibraryName");
+  library_name->installEventFilter(this);
   Named(b.Label(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
   Named(b.Label(m.LabelUserName, info), "LabelUserName");
 
@@ -235,7 +239,7 @@ void KestSyncView::BuildMenus() {
   item(m.MNFileLine03, file, "MNFileLine03", nullptr);
   item(m.MNTimeStampLogFile, file, "MNTimeStampLogFile", [&m] { m.MNTimeStampLogFile_Click(); });
   item(m.MNFileLine02, file, "MNFileLine02", nullptr);
-  item(m.MNFileExit, file, "MNFileExit", nullptr);
+  item(m.MNFileExit, file, "MNFileExit", [&m] { m.MNFileExit_Click(); });
 
   QMenu* setup = top_menu(m.MNSetupMain, "MNSetupMain");
   QMenu* initial = sub_menu(m.MNIntialSetupMain, setup, "MNIntialSetupMain");
@@ -265,7 +269,7 @@ void KestSyncView::BuildMenus() {
     return menu;
   };
   QMenu* libraries = popup_menu(m.MNLibMain, "MNLibMain");
-  b.MenuArray(m.MNLibList, libraries, nullptr);
+  b.MenuArray(m.MNLibList, libraries, [&m](int index) { m.MNLibList_Click(index); });
   QMenu* table_list = popup_menu(m.MNTableList, "MNTableList");
   item(m.MNTableInitialize, table_list, "MNTableInitialize", nullptr);
   item(m.MNLine05, table_list, "MNLine05", nullptr);
@@ -332,12 +336,19 @@ void KestSyncView::moveEvent(QMoveEvent* event) {
 }
 
 bool KestSyncView::eventFilter(QObject* watched, QEvent* event) {
+  KestSync& m = program_.KestSync;
   // The window sees every key before the focused control does, and passes it on.
-  if (watched == windowHandle() && event->type() == QEvent::KeyPress &&
-      program_.KestSync.KeyPreview) {
+  if (watched == windowHandle() && event->type() == QEvent::KeyPress && m.KeyPreview) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const std::int16_t code = qt::KeyCodeOf(key->key());
-    if (code != 0) program_.KestSync.Form_KeyDown(code, qt::ShiftMaskOf(key->modifiers()));
+    if (code != 0) m.Form_KeyDown(code, qt::ShiftMaskOf(key->modifiers()));
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             watched->objectName() == QLatin1String("LabelLibraryName")) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    m.LabelLibraryName_MouseUp(qt::MouseButtonOf(mouse->button()),
+                               qt::ShiftMaskOf(mouse->modifiers()),
+                               float(qt::PixelsToTwips(int(mouse->position().x()))),
+                               float(qt::PixelsToTwips(int(mouse->position().y()))));
   }
   return QMainWindow::eventFilter(watched, event);
 }

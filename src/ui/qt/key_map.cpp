@@ -47,6 +47,15 @@ std::int16_t ShiftMaskOf(Qt::KeyboardModifiers modifiers) {
   return mask;
 }
 
+std::int16_t MouseButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return keys::kLeftButton;
+    case Qt::RightButton: return keys::kRightButton;
+    case Qt::MiddleButton: return keys::kMiddleButton;
+    default: return 0;
+  }
+}
+
 std::int16_t KeyAsciiOf(const QKeyEvent& event) {
   switch (event.key()) {
     case Qt::Key_Escape: return keys::kEscape;

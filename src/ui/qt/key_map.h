@@ -12,6 +12,8 @@ namespace kest::ui::qt {
 std::int16_t KeyCodeOf(int qt_key);
 // The modifier mask: 1 Shift, 2 Ctrl, 4 Alt.
 std::int16_t ShiftMaskOf(Qt::KeyboardModifiers modifiers);
+// The mouse button as the handlers number it: 1 left, 2 right, 4 middle; 0 for others.
+std::int16_t MouseButtonOf(Qt::MouseButton button);
 // The character a key press produces (Enter, Esc and Backspace included), 0 for none.
 std::int16_t KeyAsciiOf(const QKeyEvent& event);
 

@@ -24,26 +24,28 @@ namespace kest::ui::qt {
 
 namespace {
 
-// Runs a handler when the widget loses the input focus to another control of the application
-// (not when a menu pops up or another application is activated).
-class LostFocusFilter : public QObject {
+// Runs handlers when the widget gets or loses the input focus within the application (not
+// when a menu pops up or another application is activated).
+class FocusFilter : public QObject {
  public:
-  LostFocusFilter(QObject* parent, std::function<void()> handler)
-      : QObject(parent), handler_(std::move(handler)) {}
+  FocusFilter(QObject* parent, std::function<void()> got, std::function<void()> lost)
+      : QObject(parent), got_(std::move(got)), lost_(std::move(lost)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && handler_) {
-        handler_();
+      const auto& handler = event->type() == QEvent::FocusIn ? got_ : lost_;
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && handler) {
+        handler();
       }
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  std::function<void()> handler_;
+  std::function<void()> got_;
+  std::function<void()> lost_;
 };
 
 void ApplyCommon(const Control& model, QWidget* widget) {
@@ -199,7 +201,7 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
   auto* edit = new QLineEdit(parent);
   QObject::connect(edit, &QLineEdit::textEdited, edit,
                    [&model](const QString& text) { model.SetText(ToStdString(text)); });
-  if (on_lost_focus) edit->installEventFilter(new LostFocusFilter(edit, std::move(on_lost_focus)));
+  if (on_lost_focus) edit->installEventFilter(new FocusFilter(edit, nullptr, std::move(on_lost_focus)));
   Observe(model, [&model, edit] {
     const QSignalBlocker block(edit);
     edit->setMaxLength(model.MaxLength() > 0 ? model.MaxLength() : 32767);
@@ -210,8 +212,10 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
   return edit;
 }
 
-QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent) {
+QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
+                              std::function<void()> on_got_focus) {
   auto* combo = new QComboBox(parent);
+  if (on_got_focus) combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), nullptr));
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
   Observe(model, [&model, combo] {

@@ -52,7 +52,9 @@ class Bindings {
   QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
   // `on_lost_focus` runs when the box loses the input focus.
   QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus);
-  QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent);
+  // Choosing an entry selects it in the model, which runs the combo's click handler.
+  QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
+                      std::function<void()> on_got_focus = nullptr);
   QTreeWidget* ListView(ui::ListView& model, QWidget* parent);
   QTreeWidget* TreeView(ui::TreeView& model, QWidget* parent);
   QGroupBox* Frame(ui::Frame& model, QWidget* parent);
