@@ -27,7 +27,9 @@ constexpr int kRows = 4000;
 constexpr int kBatch = 100;
 
 std::string TempDir(const char* tag) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string("kestsync-bench-") + tag + "-XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string("kestsync-bench-") + tag + "-XXXXXX"))
+          .string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   return pattern;
 }
@@ -68,15 +70,18 @@ std::string MakeInstallation(const char* tag) {
   Exec(newyork, "BEGIN");
   for (int i = 1; i <= kRows; ++i) {
     const std::string id = std::to_string(500000 + i);
-    Exec(london, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE) VALUES (" + id +
-                     ", '" + Code("D", i) + "', 'Department " + std::to_string(i) + "', 'N', '2026-12-01 08:00:00')");
+    Exec(london,
+         "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE) VALUES (" +
+             id + ", '" + Code("D", i) + "', 'Department " + std::to_string(i) +
+             "', 'N', '2026-12-01 08:00:00')");
     if (i % 2 == 0) {
       Exec(newyork, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (" +
                         std::to_string(700000 + i) + ", '" + Code("D", i) + "', 'Old name', 'N')");
     }
-    Exec(london, "INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
-                 "RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) VALUES ('DOCSADM.DEPARTMENT', " + id +
-                     ", 'NEWYORK', 0, '', 0, '', '2026-12-01 08:00:00')");
+    Exec(london,
+         "INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
+         "RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) VALUES ('DOCSADM.DEPARTMENT', " +
+             id + ", 'NEWYORK', 0, '', 0, '', '2026-12-01 08:00:00')");
   }
   Exec(london, "COMMIT");
   Exec(newyork, "COMMIT");
@@ -104,16 +109,19 @@ Outcome ThroughSqlObject(const std::string& dir) {
     sql->Execute(
         "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'BENCH' FROM (SELECT TOP " +
         std::to_string(kBatch) +
-        " * FROM DOCSADM.NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
+        " * FROM DOCSADM.NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' "
+        "OR "
         "LOCKED_BY IS NULL) AND TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('DEPARTMENT', "
         "'DOCSADM.DEPARTMENT') ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND "
-        "(NEEDS_UPDATING.STATUS = 0 OR NEEDS_UPDATING.STATUS IS NULL) AND (NEEDS_UPDATING.LOCKED_BY = "
+        "(NEEDS_UPDATING.STATUS = 0 OR NEEDS_UPDATING.STATUS IS NULL) AND "
+        "(NEEDS_UPDATING.LOCKED_BY = "
         "'' OR NEEDS_UPDATING.LOCKED_BY IS NULL) AND NEEDS_UPDATING.TARGET_LIBRARY = 'NEWYORK' AND "
         "NEEDS_UPDATING.TABLE_NAME IN ('DEPARTMENT', 'DOCSADM.DEPARTMENT')");
     if (sql->RowsAffected() == 0) break;
-    sql->Execute("SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM DOCSADM.NEEDS_UPDATING "
-                 "WHERE TABLE_NAME IN ('DEPARTMENT', 'DOCSADM.DEPARTMENT') AND TARGET_LIBRARY = "
-                 "'NEWYORK' AND STATUS = 1 AND LOCKED_BY = 'BENCH' ORDER BY SID");
+    sql->Execute(
+        "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM DOCSADM.NEEDS_UPDATING "
+        "WHERE TABLE_NAME IN ('DEPARTMENT', 'DOCSADM.DEPARTMENT') AND TARGET_LIBRARY = "
+        "'NEWYORK' AND STATUS = 1 AND LOCKED_BY = 'BENCH' ORDER BY SID");
     std::vector<std::string> sids;
     for (int r = 1; r <= sql->RowCount(); ++r) {
       sql->SetRow(r);
@@ -122,27 +130,33 @@ Outcome ThroughSqlObject(const std::string& dir) {
     sql->ReleaseResults();
     for (const auto& sid : sids) {
       sql->SetLibrary("LONDON");
-      sql->Execute("SELECT DOCSADM.DEPARTMENT.DEPT_ID, DOCSADM.DEPARTMENT.DEPT_NAME, "
-                   "DOCSADM.DEPARTMENT.SYSTEM_ID, DOCSADM.DEPARTMENT.DISABLED FROM DOCSADM.DEPARTMENT "
-                   "WHERE DOCSADM.DEPARTMENT.SYSTEM_ID = " + sid);
+      sql->Execute(
+          "SELECT DOCSADM.DEPARTMENT.DEPT_ID, DOCSADM.DEPARTMENT.DEPT_NAME, "
+          "DOCSADM.DEPARTMENT.SYSTEM_ID, DOCSADM.DEPARTMENT.DISABLED FROM DOCSADM.DEPARTMENT "
+          "WHERE DOCSADM.DEPARTMENT.SYSTEM_ID = " +
+          sid);
       const std::string dept = sql->ColumnValue(1), name = sql->ColumnValue(2),
                         disabled = sql->ColumnValue(4);
       sql->SetLibrary("NEWYORK");
       sql->Execute("SELECT SYSTEM_ID FROM DOCSADM.DEPARTMENT WHERE DEPT_ID = '" + dept + "'");
       const std::string target = sql->RowCount() ? sql->ColumnValue(1) : "";
       if (!target.empty()) {
-        sql->Execute("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = '" + dept + "', DEPT_NAME = '" + name +
-                     "', DISABLED = '" + disabled + "' WHERE DOCSADM.DEPARTMENT.SYSTEM_ID = " + target);
+        sql->Execute("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = '" + dept + "', DEPT_NAME = '" +
+                     name + "', DISABLED = '" + disabled +
+                     "' WHERE DOCSADM.DEPARTMENT.SYSTEM_ID = " + target);
         out.updated += sql->RowsAffected();
       } else {
         const int key = sql->GetNextKey("SYSTEMKEY");
-        sql->Execute("INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES(" +
-                     std::to_string(key) + ", '" + dept + "', '" + name + "', '" + disabled + "')");
+        sql->Execute(
+            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES(" +
+            std::to_string(key) + ", '" + dept + "', '" + name + "', '" + disabled + "')");
         out.inserted += sql->RowsAffected();
       }
       sql->SetLibrary("LONDON");
-      sql->Execute("DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN "
-                   "('DEPARTMENT', 'DOCSADM.DEPARTMENT')  AND SID = " + sid);
+      sql->Execute(
+          "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN "
+          "('DEPARTMENT', 'DOCSADM.DEPARTMENT')  AND SID = " +
+          sid);
     }
   }
   out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -151,7 +165,9 @@ Outcome ThroughSqlObject(const std::string& dir) {
 
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) : db_(db) { Check(sqlite3_prepare_v2(db, sql, -1, &s_, nullptr), db, sql); }
+  Stmt(sqlite3* db, const char* sql) : db_(db) {
+    Check(sqlite3_prepare_v2(db, sql, -1, &s_, nullptr), db, sql);
+  }
   ~Stmt() { sqlite3_finalize(s_); }
   Stmt& Text(int i, const std::string& v) {
     sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -185,25 +201,40 @@ Outcome Direct(const std::string& dir) {
   sqlite3* newyork = OpenLibrary(dir, "newyork.sqlite");
   Outcome out;
   {
-    Stmt lock(london,
-              "UPDATE NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = ?1 FROM (SELECT * FROM NEEDS_UPDATING "
-              "WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND "
-              "TARGET_LIBRARY = ?2 AND TABLE_NAME IN (?3, ?4) ORDER BY SID LIMIT ?5) AS NA WHERE "
-              "NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 OR NEEDS_UPDATING.STATUS IS "
-              "NULL) AND (NEEDS_UPDATING.LOCKED_BY = '' OR NEEDS_UPDATING.LOCKED_BY IS NULL) AND "
-              "NEEDS_UPDATING.TARGET_LIBRARY = ?2 AND NEEDS_UPDATING.TABLE_NAME IN (?3, ?4)");
-    Stmt fetch(london, "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM NEEDS_UPDATING WHERE "
-                       "TABLE_NAME IN (?1, ?2) AND TARGET_LIBRARY = ?3 AND STATUS = 1 AND LOCKED_BY = ?4 "
-                       "ORDER BY SID");
-    Stmt read(london, "SELECT DEPT_ID, DEPT_NAME, SYSTEM_ID, DISABLED FROM DEPARTMENT WHERE SYSTEM_ID = ?1");
+    Stmt lock(
+        london,
+        "UPDATE NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = ?1 FROM (SELECT * FROM NEEDS_UPDATING "
+        "WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND "
+        "TARGET_LIBRARY = ?2 AND TABLE_NAME IN (?3, ?4) ORDER BY SID LIMIT ?5) AS NA WHERE "
+        "NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 OR NEEDS_UPDATING.STATUS IS "
+        "NULL) AND (NEEDS_UPDATING.LOCKED_BY = '' OR NEEDS_UPDATING.LOCKED_BY IS NULL) AND "
+        "NEEDS_UPDATING.TARGET_LIBRARY = ?2 AND NEEDS_UPDATING.TABLE_NAME IN (?3, ?4)");
+    Stmt fetch(london,
+               "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM NEEDS_UPDATING WHERE "
+               "TABLE_NAME IN (?1, ?2) AND TARGET_LIBRARY = ?3 AND STATUS = 1 AND LOCKED_BY = ?4 "
+               "ORDER BY SID");
+    Stmt read(
+        london,
+        "SELECT DEPT_ID, DEPT_NAME, SYSTEM_ID, DISABLED FROM DEPARTMENT WHERE SYSTEM_ID = ?1");
     Stmt find(newyork, "SELECT SYSTEM_ID FROM DEPARTMENT WHERE DEPT_ID = ?1");
-    Stmt update(newyork, "UPDATE DEPARTMENT SET DEPT_ID = ?1, DEPT_NAME = ?2, DISABLED = ?3 WHERE SYSTEM_ID = ?4");
-    Stmt key(newyork, "UPDATE _dm_keys SET value = value + 1 WHERE name = 'SYSTEMKEY' RETURNING value");
-    Stmt insert(newyork, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (?1, ?2, ?3, ?4)");
-    Stmt done(london, "DELETE FROM NEEDS_UPDATING WHERE TARGET_LIBRARY = ?1 AND TABLE_NAME IN (?2, ?3) AND SID = ?4");
+    Stmt update(
+        newyork,
+        "UPDATE DEPARTMENT SET DEPT_ID = ?1, DEPT_NAME = ?2, DISABLED = ?3 WHERE SYSTEM_ID = ?4");
+    Stmt key(newyork,
+             "UPDATE _dm_keys SET value = value + 1 WHERE name = 'SYSTEMKEY' RETURNING value");
+    Stmt insert(
+        newyork,
+        "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (?1, ?2, ?3, ?4)");
+    Stmt done(london,
+              "DELETE FROM NEEDS_UPDATING WHERE TARGET_LIBRARY = ?1 AND TABLE_NAME IN (?2, ?3) AND "
+              "SID = ?4");
     const auto start = Clock::now();
     for (;;) {
-      lock.Text(1, "BENCH").Text(2, "NEWYORK").Text(3, "DEPARTMENT").Text(4, "DOCSADM.DEPARTMENT").Int(5, kBatch);
+      lock.Text(1, "BENCH")
+          .Text(2, "NEWYORK")
+          .Text(3, "DEPARTMENT")
+          .Text(4, "DOCSADM.DEPARTMENT")
+          .Int(5, kBatch);
       lock.Step();
       lock.Reset();
       if (sqlite3_changes(london) == 0) break;

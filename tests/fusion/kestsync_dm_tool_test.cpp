@@ -45,7 +45,8 @@ Run Tool(const std::vector<std::string>& args) {
 class Folder {
  public:
   Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestsync-tool-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kestsync-tool-XXXXXX").string();
     path = mkdtemp(pattern.data());
   }
   ~Folder() { std::filesystem::remove_all(path); }
@@ -60,12 +61,15 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   EXPECT_TRUE(std::filesystem::exists(home + "/installation.ini"));
   EXPECT_TRUE(std::filesystem::exists(home + "/machine-registry.ini"));
 
-  r = Tool({"sql", home, "london", "SELECT TOP 2 USER_ID AS \"USER\", FULL_NAME FROM DOCSADM.PEOPLE ORDER BY USER_ID"});
+  r = Tool({"sql", home, "london",
+            "SELECT TOP 2 USER_ID AS \"USER\", FULL_NAME FROM DOCSADM.PEOPLE ORDER BY USER_ID"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "USER\tFULL_NAME\nADMIN\tDM Administrator\nJSMITH\tJohn Smith\n"
-                   "status=0 rows=2 affected=0 error=0 \n");
+  EXPECT_EQ(r.out,
+            "USER\tFULL_NAME\nADMIN\tDM Administrator\nJSMITH\tJohn Smith\n"
+            "status=0 rows=2 affected=0 error=0 \n");
 
-  r = Tool({"sql", home, "NEWYORK", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'It''s' WHERE GROUP_ID = 'docs_users'"});
+  r = Tool({"sql", home, "NEWYORK",
+            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'It''s' WHERE GROUP_ID = 'docs_users'"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "status=0 rows=0 affected=1 error=0 \n");
 
@@ -113,7 +117,8 @@ TEST(InstallationConfig, RoundTripsAndReportsWhatIsWrong) {
   EXPECT_EQ(read.Find("a")->properties, a.properties);
   EXPECT_EQ(read.Find("a")->engine, 10);
 
-  std::ofstream(dir.path + "/installation.ini") << "[installation]\nuser=X\n[library A]\nowner=DOCSADM\n";
+  std::ofstream(dir.path + "/installation.ini")
+      << "[installation]\nuser=X\n[library A]\nowner=DOCSADM\n";
   EXPECT_FALSE(ReadInstallation(dir.path, read, error));
   EXPECT_NE(error.find("names no database file"), std::string::npos) << error;
   std::ofstream(dir.path + "/installation.ini") << "[installation]\nthis line is broken\n";

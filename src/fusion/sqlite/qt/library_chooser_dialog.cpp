@@ -9,7 +9,8 @@
 namespace kest::fusion::sqlite {
 
 LibraryChooserDialog::LibraryChooserDialog(QWidget* parent)
-    : QDialog(parent), list_(new QListWidget(this)),
+    : QDialog(parent),
+      list_(new QListWidget(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
   setWindowTitle(tr("Select Library"));
   setModal(true);
