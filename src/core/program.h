@@ -12,6 +12,7 @@
 #include "queue/queue_state.h"
 #include "rowcopy/rowcopy_state.h"
 #include "run/run_state.h"
+#include "ui/dialogs/kest_progress.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest {
@@ -28,7 +29,7 @@ struct Ports {
 
 class Program {
  public:
-  explicit Program(Ports ports) : ports(ports), KestSync(*this) {}
+  explicit Program(Ports ports) : ports(ports), KestSync(*this), KestProgress(*this) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -40,6 +41,7 @@ class Program {
 
   // Windows, named as the system names them.
   ui::KestSync KestSync;
+  ui::KestProgress KestProgress;
 };
 
 }  // namespace kest

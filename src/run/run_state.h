@@ -11,6 +11,8 @@ struct RunState {
   bool CancelRequested = false;
   bool TaskRunning = false;
   bool TargetConnectFailed = false;
+  // A queued row failed during the run (set by the queue processor).
+  bool SyncHadErrors = false;
   bool SettingsLocked = false;
 };
 
