@@ -1,9 +1,22 @@
 #pragma once
 // The module-wide state of start-up, configuration and the Go run.
 
+#include <functional>
 #include <string>
 
 namespace kest {
+
+class Program;
+
+// Where the Go run hands each (target library, table) pair. Empty members mean the queue
+// processor itself (ProcessTable, SyncWholeTable); tests put scripted work here.
+struct QueueWork {
+  using Step = std::function<void(Program& p, const std::string& source_library,
+                                  const std::string& target_library,
+                                  const std::string& table_name)>;
+  Step process_table;
+  Step sync_whole_table;
+};
 
 struct RunState {
   // The computer name (else the library user name) under which queue rows are locked.
@@ -14,6 +27,17 @@ struct RunState {
   // A queued row failed during the run (set by the queue processor).
   bool SyncHadErrors = false;
   bool SettingsLocked = false;
+
+  // Set once the stored configuration has been put into the window. Until then the window holds
+  // its initial values, and saving them would overwrite the operator's settings.
+  bool ConfigurationRestored = false;
+  // Start-up was abandoned (the DM connection, the source library or an error): the process
+  // ends with a failure status.
+  bool StartupFailed = false;
+  // SaveConfiguration is under way (a fatal DM failure inside it ends the program, which saves).
+  bool SavingConfiguration = false;
+
+  QueueWork queue_work;
 };
 
 }  // namespace kest

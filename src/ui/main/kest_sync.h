@@ -77,6 +77,23 @@ class KestSync : public Form {
 
   Program& program() { return program_; }
 
+  // --- Start-up, the Go run, the pause timer and the library and table lists ----------------
+  // (defined in src/run/)
+  void Form_Load();
+  void Form_Activate();
+  void Button_Go_Click();
+  void Button_Exit_Click();
+  void CheckForPause();
+  void TextPauseStart_LostFocus();
+  void TextPauseEnd_LostFocus();
+  void PlaceLibraries();
+  void SourceLibraryCombo_GotFocus();
+  void SourceLibraryCombo_Click();
+  void MNLibList_Click(int index);
+  void LabelLibraryName_MouseUp(int button, int shift, float x, float y);
+  void FetchTables(const std::string& source_library);
+  // --- end of the run block -------------------------------------------------------------------
+
  private:
   Program& program_;
 };

@@ -1,0 +1,278 @@
+#include "run/configuration.h"
+
+#include <vector>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "run/pause_fields.h"
+#include "run/settings_table.h"
+
+namespace kest {
+
+namespace {
+
+// How a run option is stored and shown.
+enum class Kind { kCheck, kNumber, kTime };
+
+struct Option {
+  const char* key;
+  Kind kind;
+  ui::CheckBox* check;
+  ui::TextBox* text;
+  // What a restore from KEST_SETTINGS uses when no row is found; null: the control's state.
+  const char* table_default;
+};
+
+// The seventeen run options of section "General", in the order they are read and written.
+std::vector<Option> RunOptions(ui::KestSync& w) {
+  auto check = [](const char* key, ui::CheckBox& box, const char* table_default = nullptr) {
+    return Option{key, Kind::kCheck, &box, nullptr, table_default};
+  };
+  auto number = [](const char* key, ui::TextBox& box) {
+    return Option{key, Kind::kNumber, nullptr, &box, nullptr};
+  };
+  auto time = [](const char* key, ui::TextBox& box) {
+    return Option{key, Kind::kTime, nullptr, &box, "12:00"};
+  };
+  return {
+      check("Loop", w.CheckLoop),
+      number("Loop_Delay", w.TextLoopDelay),
+      number("Retry_Count", w.TextRetryCount),
+      check("KeepLibs", w.CheckKeepLibs),
+      number("BatchSize", w.TextBatchSize),
+      check("Lock_Computer", w.CheckLockComputer),
+      check("UseAlternateDateFormat", w.CheckUseAlternateDateFormat),
+      check("PeopleGroupsReplace", w.CheckPeopleGroupsReplace),
+      check("NetworkAliasReplace", w.CheckNetworkAliasReplace),
+      check("KestWallLinkReplace", w.CheckKestWallLinkReplace),
+      check("ForcePrimaryLib", w.CheckForcePrimaryLib),
+      check("ForceTargetDocsrvr", w.CheckForceTargetDocsrvr),
+      check("IncludePGs", w.CheckIncludePGs),
+      check("RMMethod", w.CheckRMMethod),
+      check("UsePauseTime", w.CheckPauseTime, "0"),
+      time("PauseStart", w.TextPauseStart),
+      time("PauseEnd", w.TextPauseEnd),
+  };
+}
+
+// The stored form of an option.
+std::string StoredForm(const Option& o) {
+  switch (o.kind) {
+    case Kind::kCheck:
+      return std::to_string(o.check->Value());
+    case Kind::kNumber:
+      return FormatWhole(Val(o.text->Text()));
+    case Kind::kTime:
+      return FormatTimeHhMm(o.text->Text());
+  }
+  return "";
+}
+
+bool IsWholeNumber(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      digits = true;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+void ApplyOption(const Option& o, const std::string& stored) {
+  switch (o.kind) {
+    case Kind::kCheck:
+      // A text that is not a check box value leaves the box as it is.
+      if (IsWholeNumber(stored)) {
+        const int v = ValInt(stored);
+        if (v >= 0 && v <= 2) o.check->SetValue(v);
+      }
+      return;
+    case Kind::kNumber:
+      o.text->SetText(IsWholeNumber(stored) ? FormatWhole(Val(stored)) : stored);
+      return;
+    case Kind::kTime:
+      o.text->SetText(stored);
+      return;
+  }
+}
+
+std::string Bool(bool v) { return v ? "-1" : "0"; }
+bool IsTrue(const std::string& stored) { return Val(stored) != 0; }
+
+std::string TableTickKey(const std::string& source, const std::string& table) {
+  return "[" + Trim(source) + "]Table[" + Trim(table) + "]";
+}
+
+std::string LibraryTickKey(const std::string& library) { return "Library " + library; }
+
+// Makes the user's primary library current; true when it is, so that HasSettingsTable
+// describes that library.
+bool ConnectPrimaryLibrary(Program& p) {
+  if (!p.core.Fusion) return false;
+  const auto primary = p.core.Fusion->PrimaryLibrary();
+  if (!primary) return false;
+  return ConnectLibrary(p, primary->Name()) && !p.core.Ended;
+}
+
+class RegistryAccess {
+ public:
+  explicit RegistryAccess(Program& p) : store_(*p.ports.settings) {}
+  std::string Get(const char* section, const std::string& key, const std::string& def) {
+    return store_.GetSetting(kProductName, section, key, def);
+  }
+  void Save(const char* section, const std::string& key, const std::string& value) {
+    store_.SaveSetting(kProductName, section, key, value);
+  }
+
+ private:
+  platform::RegistrySettings& store_;
+};
+
+void RestoreTableTicks(Program& p, RegistryAccess& reg) {
+  auto& w = p.KestSync;
+  const std::string source = w.SourceLibraryCombo.Text();
+  for (int i = 1; i <= w.TableBox.Count(); ++i) {
+    w.TableBox.SetChecked(
+        i, IsTrue(reg.Get("General", TableTickKey(source, w.TableBox.At(i).text), "1")));
+  }
+}
+
+}  // namespace
+
+void RestoreConfiguration(Program& p) {
+  auto& w = p.KestSync;
+  RegistryAccess reg(p);
+  const int kept_verbose = w.CheckLogMethod.Value();
+  w.CheckLogMethod.SetValue(0);
+  const std::string kept_library = CurrentLibraryName(p);
+
+  const auto g = w.Geometry();
+  const int top = ValInt(reg.Get("General", "Screen.Top", std::to_string(g.top)));
+  const int left = ValInt(reg.Get("General", "Screen.Left", std::to_string(g.left)));
+  w.SetGeometry(left, top, g.width, g.height);
+  p.run.SettingsLocked = IsTrue(reg.Get("General", "Locked", "0"));
+
+  // KEST_SETTINGS is used only when the primary library itself is current: after a failed
+  // switch the table flag would describe some other library.
+  const bool use_table = ConnectPrimaryLibrary(p) && p.core.HasSettingsTable;
+  if (p.core.Ended) return;
+  const auto options = RunOptions(w);
+  if (use_table) {
+    SetStatus(p, "Retrieving configuration from KEST_SETTINGS");
+    WriteLog(p, LogSeparator);
+    for (const auto& o : options) {
+      const std::string def = o.table_default ? o.table_default : StoredForm(o);
+      ApplyOption(o, GetKestSetting(p, kProductName, "General", o.key,
+                                    o.kind == Kind::kTime ? kKeyTypeText : kKeyTypeWhole, def));
+    }
+    for (int i = 1; i <= w.TVPause.Count(); ++i) {
+      w.TVPause.SetChecked(i, IsTrue(GetKestSetting(p, kProductName, "PauseTimer",
+                                                    w.TVPause.At(i).text, kKeyTypeWhole, "1")));
+    }
+  } else {
+    SetStatus(p, "Retrieving configuration from the Registry");
+    WriteLog(p, LogSeparator);
+    for (const auto& o : options) ApplyOption(o, reg.Get("General", o.key, StoredForm(o)));
+    for (int i = 1; i <= w.TVPause.Count(); ++i) {
+      w.TVPause.SetChecked(i, IsTrue(reg.Get("PauseTimer", w.TVPause.At(i).text, "1")));
+    }
+  }
+
+  // Switches on the command line win over the stored lists: "/A=" over the table ticks, "/T="
+  // over the target ticks, "/S=" over the source.
+  const std::string& cl = p.core.CommandLine;
+  const bool tables_by_switch = Contains(cl, "/A=");
+  if (!tables_by_switch) RestoreTableTicks(p, reg);
+  if (!Contains(cl, "/T=")) {
+    for (int i = 1; i <= w.LibBox.Count(); ++i) {
+      w.LibBox.SetChecked(i, IsTrue(reg.Get("General", LibraryTickKey(w.LibBox.At(i).text), "1")));
+    }
+  }
+  if (!Contains(cl, "/S=")) {
+    const std::string before = w.SourceLibraryCombo.Text();
+    w.SourceLibraryCombo.SetText(reg.Get("General", "SourceLibrary", before));
+    if (p.core.Ended) return;
+    // Another source lists its own tables; their ticks are stored under its name.
+    if (w.SourceLibraryCombo.Text() != before && !tables_by_switch) RestoreTableTicks(p, reg);
+  }
+
+  ConnectLibrary(p, kept_library);
+  if (p.core.Ended) return;
+  SetStatus(p, "Finished restoring configuration settings");
+  WriteLog(p, LogSeparator);
+  w.CheckLogMethod.SetValue(kept_verbose);
+  p.run.ConfigurationRestored = true;
+}
+
+void SaveConfiguration(Program& p) {
+  if (!p.run.ConfigurationRestored || p.run.SavingConfiguration) return;
+  p.run.SavingConfiguration = true;
+  auto& w = p.KestSync;
+  RegistryAccess reg(p);
+  const int kept_verbose = w.CheckLogMethod.Value();
+  w.CheckLogMethod.SetValue(0);
+  const std::string kept_library = CurrentLibraryName(p);
+  const bool use_table = ConnectPrimaryLibrary(p) && p.core.HasSettingsTable;
+
+  SetStatus(p, "Saving configuration to the Registry");
+  WriteLog(p, LogSeparator);
+  const auto options = RunOptions(w);
+  for (const auto& o : options) reg.Save("General", o.key, StoredForm(o));
+  for (int i = 1; i <= w.TVPause.Count(); ++i) {
+    reg.Save("PauseTimer", w.TVPause.At(i).text, Bool(w.TVPause.At(i).checked));
+  }
+
+  const std::string source = w.SourceLibraryCombo.Text();
+  if (use_table) {
+    SetStatus(p, "Saving configuration to KEST_SETTINGS");
+    WriteLog(p, LogSeparator);
+    for (int i = 1; i <= w.TableBox.Count(); ++i) {
+      SetKestSetting(p, kProductName, "General", TableTickKey(source, w.TableBox.At(i).text),
+                     kKeyTypeWhole, Bool(w.TableBox.At(i).checked));
+    }
+    for (int i = 1; i <= w.LibBox.Count(); ++i) {
+      SetKestSetting(p, kProductName, "General", LibraryTickKey(w.LibBox.At(i).text),
+                     kKeyTypeWhole, Bool(w.LibBox.At(i).checked));
+    }
+    SetKestSetting(p, kProductName, "General", "SourceLibrary", kKeyTypeText, source);
+    for (const auto& o : options) {
+      SetKestSetting(p, kProductName, "General", o.key,
+                     o.kind == Kind::kTime ? kKeyTypeText : kKeyTypeWhole, StoredForm(o));
+    }
+    for (int i = 1; i <= w.TVPause.Count(); ++i) {
+      SetKestSetting(p, kProductName, "PauseTimer", w.TVPause.At(i).text, kKeyTypeWhole,
+                     Bool(w.TVPause.At(i).checked));
+    }
+  }
+  if (!kept_library.empty()) ConnectLibrary(p, kept_library);
+
+  for (int i = 1; i <= w.TableBox.Count(); ++i) {
+    reg.Save("General", TableTickKey(source, w.TableBox.At(i).text),
+             Bool(w.TableBox.At(i).checked));
+  }
+  for (int i = 1; i <= w.LibBox.Count(); ++i) {
+    reg.Save("General", LibraryTickKey(w.LibBox.At(i).text), Bool(w.LibBox.At(i).checked));
+  }
+  reg.Save("General", "SourceLibrary", source);
+  reg.Save("General", "Screen.Top", std::to_string(w.Geometry().top));
+  reg.Save("General", "Screen.Left", std::to_string(w.Geometry().left));
+  reg.Save("General", "Locked", Bool(p.run.SettingsLocked));
+
+  SetStatus(p, "Finished Saving configuration settings");
+  WriteLog(p, LogSeparator);
+  w.CheckLogMethod.SetValue(kept_verbose);
+  reg.Save("General", "TimeStampLogFile", Bool(w.MNTimeStampLogFile.Checked()));
+  reg.Save("General", "LogMethod", std::to_string(w.CheckLogMethod.Value()));
+  p.run.SavingConfiguration = false;
+}
+
+}  // namespace kest

@@ -1,0 +1,18 @@
+#pragma once
+// The pause timer's time fields: bringing what the operator typed into "HH:MM".
+
+#include <string>
+
+namespace kest {
+
+// When the operator leaves a field: at most 5 characters, padded with "0" to 5
+// ("930" becomes "00:30", "9:30" becomes "09:30").
+std::string NormalisePauseFieldOnLeave(const std::string& text);
+// Inside the pause check: padded with "0" to 4, not cut ("930" becomes "09:30").
+std::string NormalisePauseFieldForCheck(const std::string& text);
+// A valid "H:M" time as "HH:MM" on the 24-hour clock; anything else unchanged.
+std::string FormatTimeHhMm(const std::string& text);
+// A valid "H:M" time as "HH:MM AM" on the 12-hour clock; anything else unchanged.
+std::string FormatTimeAmPm(const std::string& text);
+
+}  // namespace kest

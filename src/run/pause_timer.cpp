@@ -1,0 +1,106 @@
+#include "run/pause_fields.h"
+
+#include <cstdio>
+
+#include "core/log.h"
+#include "core/program.h"
+#include "core/text.h"
+
+namespace kest {
+
+namespace {
+
+const char* const kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+
+std::string NowHhMm(Program& p) {
+  const auto now = p.ports.clock->Now();
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", now.hour, now.minute);
+  return buf;
+}
+
+}  // namespace
+
+void ui::KestSync::TextPauseStart_LostFocus() {
+  TextPauseStart.SetText(NormalisePauseFieldOnLeave(TextPauseStart.Text()));
+}
+
+void ui::KestSync::TextPauseEnd_LostFocus() {
+  TextPauseEnd.SetText(NormalisePauseFieldOnLeave(TextPauseEnd.Text()));
+}
+
+void ui::KestSync::CheckForPause() {
+  Program& p = program();
+  if (CheckPauseTime.Value() != 1) return;
+  TextPauseEnd.SetText(NormalisePauseFieldForCheck(TextPauseEnd.Text()));
+  TextPauseStart.SetText(NormalisePauseFieldForCheck(TextPauseStart.Text()));
+  if (TextPauseStart.Text().empty() != TextPauseEnd.Text().empty() ||
+      TextPauseStart.Text() == TextPauseEnd.Text()) {
+    WriteLog(p,
+             "Warning: You have enabled the pause timer, "
+             "but the start and/or end times are not entered properly. The pause timer will be "
+             "disabled");
+    WriteLog(p, LogSeparator);
+    CheckPauseTime.SetValue(0);
+    return;
+  }
+
+  const std::string kept_status = LabelStatus.Caption();
+  const std::string kept_tool_tip = Button_Exit.ToolTipText();
+  const std::string kept_caption = Button_Exit.Caption();
+  bool paused = false;
+
+  // The day is told by its number, not by a weekday name in the system's language.
+  const std::string today = kDayNames[p.ports.clock->Now().Weekday()];
+  bool pause_day = true;
+  for (int i = 1; i <= TVPause.Count(); ++i) {
+    if (EqualsNoCase(TVPause.At(i).text, today) && !TVPause.At(i).checked) pause_day = false;
+  }
+
+  while (pause_day && !p.core.Ended) {
+    const std::string now = NowHhMm(p);
+    const std::string start = TextPauseStart.Text(), end = TextPauseEnd.Text();
+    bool outside;
+    if (start < end) {
+      outside = now < start || now >= end;
+    } else if (start > end) {
+      outside = now >= end && now < start;
+    } else {
+      outside = true;  // the operator made start and end equal: there is no window left
+    }
+    if (outside) {
+      IsPausing = false;
+      break;
+    }
+    p.ports.ui->SetBusyPointer(false);
+    LabelStatus.SetCaption("Paused until " + FormatTimeAmPm(end) +
+                           " - Press Cancel or Esc to exit pausing");
+    Button_Exit.SetCaption("Cancel");
+    Button_Exit.SetToolTipText("Exit pausing");
+    IsPausing = true;
+    paused = true;
+
+    p.ports.clock->SleepOneSecond();
+    p.ports.ui->PumpEvents();
+    if (p.run.CancelRequested) {
+      WriteLog(p, "Pausing canceled at " + FormatTimeAmPm(NowHhMm(p)));
+      WriteLog(p, LogSeparator);
+      CheckPauseTime.SetValue(0);
+      IsPausing = false;
+      break;
+    }
+    if (CheckPauseTime.Value() != 1) {
+      IsPausing = false;
+      break;
+    }
+  }
+
+  // Only the Go run pauses, and it shows the hourglass while it works.
+  if (paused) p.ports.ui->SetBusyPointer(true);
+  LabelStatus.SetCaption(kept_status);
+  Button_Exit.SetToolTipText(kept_tool_tip);
+  if (!kept_caption.empty()) Button_Exit.SetCaption(kept_caption);
+}
+
+}  // namespace kest
