@@ -13,6 +13,7 @@
 #include "rowcopy/rowcopy_state.h"
 #include "run/run_state.h"
 #include "ui/dialogs/kest_progress.h"
+#include "ui/dialogs/kest_splash.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest {
@@ -29,7 +30,8 @@ struct Ports {
 
 class Program {
  public:
-  explicit Program(Ports ports) : ports(ports), KestSync(*this), KestProgress(*this) {}
+  explicit Program(Ports ports)
+      : ports(ports), KestSync(*this), KestProgress(*this), KestSplash(*this) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -42,6 +44,7 @@ class Program {
   // Windows, named as the system names them.
   ui::KestSync KestSync;
   ui::KestProgress KestProgress;
+  ui::KestSplash KestSplash;
 };
 
 }  // namespace kest

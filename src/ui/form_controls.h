@@ -154,8 +154,23 @@ class ListView : public Control {
     bool selected = false;
   };
 
+  // A column header; width in twips.
+  struct Column {
+    std::string text;
+    int width = 0;
+  };
+
   int Count() const { return static_cast<int>(items_.size()); }
   const Item& At(int index) const { return items_.at(static_cast<std::size_t>(index - 1)); }
+  const std::vector<Column>& ColumnHeaders() const { return columns_; }
+  void AddColumnHeader(std::string text, int width) {
+    columns_.push_back({std::move(text), width});
+    Notify();
+  }
+  void ClearColumnHeaders() {
+    columns_.clear();
+    Notify();
+  }
   // Changes go through these so the view hears of them.
   void Add(Item item) {
     items_.push_back(std::move(item));
@@ -180,6 +195,7 @@ class ListView : public Control {
 
  private:
   std::vector<Item> items_;
+  std::vector<Column> columns_;
 };
 
 // A drop-down list; setting Text selects the entry of that name.
@@ -263,8 +279,12 @@ class TabStrip : public Control {
  public:
   int Count() const { return static_cast<int>(captions_.size()); }
   const std::string& Caption(int index) const { return captions_.at(static_cast<std::size_t>(index - 1)); }
-  void AddTab(std::string caption) {
+  const std::string& TabToolTip(int index) const {
+    return tool_tips_.at(static_cast<std::size_t>(index - 1));
+  }
+  void AddTab(std::string caption, std::string tool_tip = "") {
     captions_.push_back(std::move(caption));
+    tool_tips_.push_back(std::move(tool_tip));
     Notify();
   }
   int SelectedIndex() const { return selected_; }
@@ -272,6 +292,7 @@ class TabStrip : public Control {
 
  private:
   std::vector<std::string> captions_;
+  std::vector<std::string> tool_tips_;
   int selected_ = 1;
 };
 
@@ -287,10 +308,26 @@ class Form : public Label {
   void SetFocus() { focus_requests_++; Notify(); }
   int FocusRequests() const { return focus_requests_; }
 
+  // Pops a menu up at the pointer. The view shows it; without a view nothing appears.
+  void PopupMenu(MenuItem& menu) {
+    if (popup_) popup_(menu);
+  }
+  void OnPopupMenu(std::function<void(MenuItem&)> handler) { popup_ = std::move(handler); }
+
+  // Shows the window modally: returns once the window is hidden again. Without a view (tests)
+  // it returns at once and the window stays shown.
+  void ShowModal() {
+    SetVisible(true);
+    if (modal_runner_) modal_runner_();
+  }
+  void OnShowModal(std::function<void()> runner) { modal_runner_ = std::move(runner); }
+
  private:
   bool loaded_ = false;
   int window_state_ = 0;
   int focus_requests_ = 0;
+  std::function<void(MenuItem&)> popup_;
+  std::function<void()> modal_runner_;
 };
 
 }  // namespace kest::ui

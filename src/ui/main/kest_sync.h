@@ -1,5 +1,7 @@
 #pragma once
-// The main window's form model: its controls, as the system names them, and its handlers.
+// The main window's form model: every control of the window, as the system names it, its
+// menus, its form variables and its handlers. Geometry is in twips as the window is designed;
+// the view converts it for the screen.
 
 #include <cstdint>
 #include <string>
@@ -14,66 +16,200 @@ namespace kest::ui {
 
 class KestSync : public Form {
  public:
-  explicit KestSync(Program& program) : program_(program) {}
+  explicit KestSync(Program& program);
 
-  // --- Controls the logic reads and writes -------------------------------------------------
+  // The tabs of TabStrip, as their indexes.
+  static constexpr int kTabGeneral = 1;
+  static constexpr int kTabOptions = 2;
+  static constexpr int kTabTargets = 3;
+  static constexpr int kTabTables = 4;
+  static constexpr int kTabPause = 5;
+  static constexpr int kTabExclusions = 6;
+  // Where the shown tab's frame goes: below the tabs of TabStrip, at the left edge.
+  static constexpr int kTabFrameOffsetTop = 360;
+  static constexpr int kTabFrameLeft = 30;
+  // FrameOptions sits this far up into FrameSourceLibrary.
+  static constexpr int kOptionsOverlap = 120;
+
+  // --- The tab strip and the frames it shows ---------------------------------------------------
   ui::TabStrip TabStrip;  // qualified: the member shares the type's name
-  Label LabelStatus;
-  Label LabelTotal;
-  Label LabelRemaining;
-  Label LabelLibraryName;
-  Label LabelUserName;
-  Label LabelPrimaryGroup;
-  Label LabelKestStatus;
-  Label LabelLocked;
 
-  CommandButton Button_Go;
-  CommandButton Button_Exit;
-  CommandButton ButtonLock;
-  CommandButton ButtonLogDir;
-
-  MenuItem MNTimeStampLogFile;
-  MenuItem MNSetupMain;
-  MenuArray MNLibList;
-
+  // Tab "General"
+  Frame FrameSourceLibrary;
+  Label SourceLibraryLabel;
   ComboBox SourceLibraryCombo;
-  ListView LibBox;
-  ListView TableBox;
-  TreeView TVPause;
-
+  Frame FrameOptions;
   CheckBox CheckLoop;
+  Label LabelLoopDelay;
+  TextBox TextLoopDelay;
+  Label LabelBatchSize;
+  TextBox TextBatchSize;
+  Label LabelRetryCount;
+  TextBox TextRetryCount;
   CheckBox CheckLogMethod;
+  CommandButton ButtonLogDir;
   CheckBox CheckLockComputer;
   CheckBox CheckKeepLibs;
   CheckBox CheckUseAlternateDateFormat;
-  CheckBox CheckPeopleGroupsReplace;
-  CheckBox CheckNetworkAliasReplace;
+
+  // Tab "Options"
+  Frame FrameCustomOptions;
   CheckBox CheckKestWallLinkReplace;
+  CheckBox CheckRMMethod;
+  CheckBox CheckPeopleGroupsReplace;
+  CheckBox CheckForceTargetDocsrvr;
   CheckBox CheckIncludePGs;
   CheckBox CheckForcePrimaryLib;
-  CheckBox CheckForceTargetDocsrvr;
-  CheckBox CheckRMMethod;
-  CheckBox CheckPauseTime;
+  CheckBox CheckNetworkAliasReplace;
+  Frame FrameCustomButtons;
+  CommandButton ButtonCustomSelect;
+  CommandButton ButtonCustomDeselect;
+  CommandButton ButtonCustomToggle;
 
-  TextBox TextLoopDelay;
-  TextBox TextBatchSize;
-  TextBox TextRetryCount;
-  TextBox TextPauseStart;
-  TextBox TextPauseEnd;
+  // Tab "Targets"
+  Frame FrameLibrary;
+  ListView LibBox;
+  Frame FrameLibraryButtons;
+  CommandButton ButtonLibSelect;
+  CommandButton ButtonLibDeselect;
+  CommandButton ButtonLibToggle;
 
-  Frame FrameSourceLibrary;
-  Frame FrameOptions;
+  // Tab "Tables"
+  Frame FrameTables;
+  ListView TableBox;
+  Frame FrameTableButtons;
+  CommandButton ButtonTableSelect;
+  CommandButton ButtonTableDeselect;
+  CommandButton ButtonTableToggle;
+
+  // Tab "Pause"
+  Frame FramePause;
   Frame FramePauseTime;
-  Frame FrameCustomOptions;
+  CheckBox CheckPauseTime;
+  TextBox TextPauseStart;
+  Label LabelPause;
+  TextBox TextPauseEnd;
+  TreeView TVPause;
+  Frame FramePauseButtons;
+  CommandButton ButtonPauseSelect;
+  CommandButton ButtonPauseDeselect;
+  CommandButton ButtonPauseToggle;
+
+  // Tab "Exclusions"
   Frame FrameExclusions;
-  Frame FrameExclusionButtons;
   Frame FrameExcTable;
+  Label LabelExcTable;
+  ComboBox ComboExcTable;
+  ListView ColumnBox;
+  Frame FrameExclusionButtons;
+  CommandButton ButtonExcSelect;
+  CommandButton ButtonExcDeselect;
+  CommandButton ButtonExcToggle;
+
+  // --- The rows below the tabs -----------------------------------------------------------------
+  Frame FrameButtons;
+  CommandButton ButtonLock;
+  CommandButton Button_Go;
+  CommandButton Button_Exit;
+  Label LabelLocked;
+
+  Frame FrameCounters;
+  Label LabelKestStatus;
+  Label LabelTotalText;
+  Label LabelTotal;
+  Label LabelRemainingText;
+  Label LabelRemaining;
+
+  Frame FrameStatus;
+  Label LabelStatus;
+
+  Frame FrameInfo;
+  Label LabelLibraryName;
+  Label LabelPrimaryGroup;
+  Label LabelUserName;
+
+  // --- Menus (a caption of "-" is a separator line) --------------------------------------------
+  MenuItem MNMenuMain;  // "&File"
+  MenuItem MNFileViewLog;
+  MenuItem MNFilePurgeLog;
+  MenuItem MNFileLine01;
+  MenuItem MNFileSaveConfig;
+  MenuItem MNFileRestoreConfig;
+  MenuItem MNFileLine03;
+  MenuItem MNTimeStampLogFile;
+  MenuItem MNFileLine02;
+  MenuItem MNFileExit;
+
+  MenuItem MNSetupMain;  // "&Setup"
+  MenuItem MNIntialSetupMain;
+  MenuItem MNSetup;
+  MenuItem MNRemove;
+  MenuItem MNLine02;
+  MenuItem MNExclusionTablesMain;
+  MenuArray MNExclusionTables;  // element 0 is designed ("-No tables-")
+  MenuItem MNLine07;
+  MenuItem MNSetupRightFax;
+  MenuItem MNLine03;
+  MenuItem MNDisplayPendingRows;
+  MenuItem MNLine06;
+  MenuItem MNInitialize;
+
+  MenuItem MNHelpMain;  // "&Help"
+  MenuItem MNKestOptions;
+  MenuItem MNHelpLine01;
+  MenuItem MNHelp;
+
+  // Pop-up menus, not in the menu bar.
+  MenuItem MNLibMain;  // on LabelLibraryName
+  MenuArray MNLibList;  // element 0 is designed ("LibList")
+  MenuItem MNTableList;  // on TableBox
+  MenuItem MNTableInitialize;
+  MenuItem MNLine05;
+  MenuItem MNTableSelectAll;
+  MenuItem MNTableDeselectAll;
+  MenuItem MNLibraryList;  // on LibBox
+  MenuItem MNLibrarySelectAll;
+  MenuItem MNLibraryDeselectAll;
+
+  // Our own: while a close waits for a cancelled run to unwind, this timer looks again.
+  Timer CloseTimer;
 
   // --- Form variables ------------------------------------------------------------------------
+  bool KeyPreview = true;  // the window sees every key before the focused control
+  std::int32_t CurrentTab = 0;  // the tab shown since the last tab change; 0 before the first
   bool ForceSourceReload = false;
   std::string PreviousSourceLibrary;
   bool IsPausing = false;
   std::int32_t DelaySecondsLeft = 0;
+  std::string PopupTableName;
+  std::string CurrentExclusionTable;
+
+  // --- Handlers --------------------------------------------------------------------------------
+  void TabStrip_Click();
+  void TextBatchSize_LostFocus();
+  void TextRetryCount_LostFocus();
+  void TextLoopDelay_LostFocus();
+  // The exclusions of the Exclusions tab are saved here when the operator leaves the tab.
+  void ComboExcTable_Validate(bool& Cancel);
+
+  void ButtonLock_Click();
+  void ApplyLockState();
+  void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+  // Closing the window. Cancel non-zero keeps it open.
+  void Form_Unload(std::int16_t& Cancel);
+  // Unloads the window as code does: runs Form_Unload; true when the window was not kept open.
+  bool Unload();
+  void CloseTimer_Timer();
+  // True while a close waits for a cancelled run to unwind.
+  bool ClosePending() const { return close_pending_; }
+
+  void MNFileViewLog_Click();
+  void MNFilePurgeLog_Click();
+  void MNTimeStampLogFile_Click();
+  void MNHelp_Click();
+
+  // Ticks every unticked item and unticks every ticked one, first to last.
+  static void ToggleItems(ListView& list);
 
   Program& program() { return program_; }
 
@@ -95,7 +231,14 @@ class KestSync : public Form {
   // --- end of the run block -------------------------------------------------------------------
 
  private:
+  void DesignControls();
+  void DesignMenus();
+  // Hides the frames of the other tabs and places the tab's own frame(s) in the tab area.
+  void ShowTabFrames(int index);
+  void RequestCancel();
+
   Program& program_;
+  bool close_pending_ = false;
 };
 
 }  // namespace kest::ui

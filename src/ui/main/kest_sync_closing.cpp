@@ -1,0 +1,97 @@
+// The main window's keys and the rules for closing it.
+
+#include "core/dm_connection.h"
+#include "core/message_box.h"
+#include "core/program.h"
+#include "ui/key_codes.h"
+#include "ui/main/kest_sync.h"
+
+namespace kest::ui {
+
+namespace {
+
+void ToggleWithHourglass(Program& p, ListView& list) {
+  p.ports.ui->SetBusyPointer(true);
+  KestSync::ToggleItems(list);
+  p.ports.ui->SetBusyPointer(false);
+}
+
+}  // namespace
+
+void KestSync::RequestCancel() {
+  RunState& run = program_.run;
+  run.CancelRequested = true;
+  ShowMessageBox(program_, IsPausing ? "Pause Canceled" : "Task Canceled",
+                 mb::kOkOnly | mb::kInformation, program_.core.MessageTitle);
+  run.TaskRunning = false;
+}
+
+void KestSync::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift) {
+  RunState& run = program_.run;
+  switch (KeyCode) {
+    case keys::kEscape:
+      // Only the first cancel of a running task; Esc never closes anything.
+      if (!run.TaskRunning || run.CancelRequested) return;
+      LabelStatus.SetForeColor(Rgb(0, 0, 192));
+      run.TaskRunning = false;
+      run.CancelRequested = true;
+      ShowMessageBox(program_, IsPausing ? "Pause Canceled" : "Task Canceled",
+                     mb::kOkOnly | mb::kInformation, program_.core.MessageTitle);
+      return;
+    case keys::kInsert:
+      if (Shift == keys::kShiftMask) ButtonLock_Click();
+      return;
+    case keys::kF11:
+      if (TabStrip.SelectedIndex() == kTabTables) ToggleWithHourglass(program_, TableBox);
+      return;
+    case keys::kF12:
+      if (TabStrip.SelectedIndex() == kTabTargets) ToggleWithHourglass(program_, LibBox);
+      return;
+    default:
+      return;
+  }
+}
+
+void KestSync::Form_Unload(std::int16_t& Cancel) {
+  if (program_.core.Ended) return;
+  RunState& run = program_.run;
+  if (run.TaskRunning) {
+    RequestCancel();
+    Cancel = 1;
+    return;
+  }
+  if (run.CancelRequested) {
+    // A cancelled run is still unwinding below us (we are inside one of its event pumps).
+    // Ending now would stop it mid-batch with queue rows locked and target rows half written,
+    // so the window stays until the run has reset its flags, and then closes.
+    close_pending_ = true;
+    CloseTimer.SetEnabled(true);
+    Cancel = 1;
+    return;
+  }
+  close_pending_ = false;
+  CloseTimer.SetEnabled(false);
+  EndProgram(program_);
+}
+
+bool KestSync::Unload() {
+  std::int16_t cancel = 0;
+  Form_Unload(cancel);
+  if (cancel != 0) return false;
+  SetVisible(false);
+  SetLoaded(false);
+  return true;
+}
+
+void KestSync::CloseTimer_Timer() {
+  const RunState& run = program_.run;
+  if (close_pending_ && run.CancelRequested && !run.TaskRunning) return;  // still unwinding
+  CloseTimer.SetEnabled(false);
+  if (!close_pending_) return;
+  close_pending_ = false;
+  // A new run has started since: the operator has changed their mind.
+  if (run.TaskRunning) return;
+  Unload();
+}
+
+}  // namespace kest::ui
