@@ -50,8 +50,10 @@ class KestProgress : public Form {
   void Show();
 
   void Form_Load();
-  // Unloads the window; an unload is never refused.
+  // Unloads the window; an unload is never refused. Unloading a window that is not open does
+  // nothing.
   void Form_Unload(std::int16_t cancel);
+  void Unload() { Form_Unload(0); }
   void ProgressTimer_Timer();
   void Button_Exit_Click();
 
