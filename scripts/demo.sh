@@ -9,6 +9,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTSYNC_TEST
   -DKESTSYNC_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
+# A fresh sample DM installation (LONDON with the queue table, NEWYORK, SYDNEY).
+export DM_HOME="$root/build/demo-dm"
+rm -rf "$DM_HOME"
+"$build/kestsync-dm" create-sample "$DM_HOME" --with-queue
+
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 set +e
 "$build/kestsync" /G /X

@@ -1,10 +1,111 @@
 // kestsync-dm: the embedded DM installation's command-line tool.
+//
+//   kestsync-dm create-sample DIR [--with-queue]   writes a ready installation into DIR
+//   kestsync-dm sql DIR LIBRARY STATEMENT          runs one statement as the program would
 
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "fusion/fusion.h"
+#include "fusion/sqlite/sample_installation.h"
+#include "fusion/sqlite/sqlite_fusion_factory.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestsync-dm create-sample DIR [--with-queue]\n"
+    "       kestsync-dm sql DIR LIBRARY STATEMENT\n";
+
+int CreateSample(const std::vector<std::string>& args) {
+  std::string dir;
+  bool with_queue = false;
+  for (const auto& a : args) {
+    if (a == "--with-queue") {
+      with_queue = true;
+    } else if (dir.empty() && !a.empty() && a[0] != '-') {
+      dir = a;
+    } else {
+      std::cerr << "kestsync-dm: unexpected argument " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::string error;
+  if (!kest::fusion::sqlite::CreateSampleInstallation(dir, with_queue, &error)) {
+    std::cerr << "kestsync-dm: " << error << "\n";
+    return 1;
+  }
+  std::cout << "Sample DM installation created in " << dir
+            << (with_queue ? " (LONDON carries the queue table NEEDS_UPDATING)" : "") << "\n"
+            << "Libraries: LONDON (current and primary), NEWYORK, SYDNEY\n"
+            << "Use it with: DM_HOME=" << dir << "\n";
+  return 0;
+}
+
+// Tabs and line breaks inside a value would break the tab-separated lines.
+std::string Flat(std::string value) {
+  for (char& c : value) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return value;
+}
+
+int Sql(const std::string& dir, const std::string& library, const std::string& statement) {
+  kest::fusion::sqlite::SqliteFusionFactory factory(dir);
+  kest::fusion::CallError error;
+  auto app = factory.CreateApplication(kest::fusion::kApplicationProgId, error);
+  auto sql = app ? factory.CreateSql(kest::fusion::kSqlProgId, error) : nullptr;
+  if (!sql) {
+    std::cerr << "kestsync-dm: " << error.description << "\n";
+    return 1;
+  }
+  sql->SetDST(app->DST());
+  sql->SetLibrary(library);
+  if (sql->EngineCode() == 0) {
+    std::cerr << "kestsync-dm: the DM installation has no library named " << library << "\n";
+    return 1;
+  }
+  const std::int32_t status = sql->Execute(statement);
+  const std::int32_t columns = sql->ColumnCount();
+  if (columns > 0) {
+    for (std::int32_t c = 1; c <= columns; ++c) {
+      std::cout << (c > 1 ? "\t" : "") << Flat(sql->ColumnName(c));
+    }
+    std::cout << "\n";
+    for (std::int32_t r = 1; r <= sql->RowCount(); ++r) {
+      sql->SetRow(r);
+      for (std::int32_t c = 1; c <= columns; ++c) {
+        std::cout << (c > 1 ? "\t" : "") << Flat(sql->ColumnValue(c));
+      }
+      std::cout << "\n";
+    }
+  }
+  std::cout << "status=" << status << " rows=" << sql->RowCount()
+            << " affected=" << sql->RowsAffected() << " error=" << sql->SqlErrorCode() << " "
+            << Flat(sql->ErrorDescription()) << "\n";
+  return status == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  std::cerr << "usage: kestsync-dm create-sample DIR [--with-queue]\n"
-               "       kestsync-dm sql DIR LIBRARY STATEMENT\n";
-  return argc > 1 && std::string(argv[1]) == "--help" ? 0 : 2;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::cerr << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "create-sample") return CreateSample({args.begin() + 1, args.end()});
+  if (args[0] == "sql") {
+    if (args.size() != 4) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    return Sql(args[1], args[2], args[3]);
+  }
+  std::cerr << "kestsync-dm: unknown command " << args[0] << "\n" << kUsage;
+  return 2;
 }

@@ -18,6 +18,8 @@ class Label;
 
 // The product name: the settings' application name and part of several messages.
 inline constexpr const char* kProductName = "KestSync for OpenText eDOCS";
+// The program's short name: the source named in the reports of errors the program traps itself.
+inline constexpr const char* kProgramName = "KestSync";
 
 // What is learned once about one library; an empty field has not been learned yet.
 struct LibraryInfo {
@@ -53,6 +55,10 @@ struct CoreState {
   bool HasWallLink = false;
   // One record per DM library, built at the first switch; LibraryCount is its size.
   std::vector<LibraryInfo> LibraryArray;
+  // The upper-cased name of the library that the last complete switch made current: the SQL
+  // object and every published value belong to it. Empty after a failed switch, so the
+  // "already current" shortcut is only taken when Lib and pSQL agree.
+  std::string connected_library_;
 
   // --- Log and status line ------------------------------------------------------------------
   std::string LogFileName;
@@ -61,6 +67,9 @@ struct CoreState {
   // The window whose LabelStatus carries the status line; null means the main window.
   ui::Form* StatusForm = nullptr;
   ui::Label* StatusLabel = nullptr;
+
+  // A scratch name an operation may keep the library it works on in; nobody else reads it.
+  std::string WorkLibrary;
 
   // --- Texts set once at start-up -----------------------------------------------------------
   std::string MessageTitle;
@@ -72,6 +81,7 @@ struct CoreState {
 
   // Set once EndProgram has run: every loop unwinds and no further work starts.
   bool Ended = false;
+  bool ending_ = false;  // EndProgram is under way (it hands control to the event loop)
 };
 
 }  // namespace kest

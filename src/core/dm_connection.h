@@ -7,10 +7,17 @@ namespace kest {
 
 class Program;
 
+// Creates the DM objects and connects the DM client's current library; false when the
+// connection could not be started.
 bool StartFusion(Program& p);
-// Never returns false in effect: when the objects cannot be restored the program ends
-// (p.core.Ended is set and false is returned so callers unwind).
+// Makes sure the DM objects are usable before library or SQL work, re-creating what the
+// caller may re-create ("ConnectLibrary": the application object, "RunSQL": the SQL object).
+// When they cannot be restored the program ends: p.core.Ended is set and false is returned so
+// that callers unwind.
 bool CheckFusion(Program& p, const std::string& caller);
-void EndProgram(Program& p);
+// The orderly end: saves the configuration, releases the DM objects, writes the end line and
+// ends the process through the UI port with `exit_code` (1 when start-up failed). It does not
+// exit here: it sets p.core.Ended, and callers unwind. Later calls do nothing.
+void EndProgram(Program& p, int exit_code = 0);
 
 }  // namespace kest

@@ -7,16 +7,28 @@
 namespace kest {
 
 class Program;
+namespace ui {
+class Label;
+}
 
 // A text of 70 "-".
 extern const std::string LogSeparator;
 
+// Appends the trimmed text to the day's log file when it is an error or warning text or
+// Verbose Logging is on; a repeat of the last written line is dropped. Never fails.
 void WriteLog(Program& p, const std::string& text);
 void ReportError(Program& p, std::int32_t number, const std::string& source,
                  const std::string& description);
+// Shows the text on the status window's status line, serves pending events once and logs it.
 void SetStatus(Program& p, const std::string& text);
 
 // The path of one day's log file formed from the configured name and "YYYYMMDD".
 std::string DailyLogFile(const std::string& log_file_name, const std::string& yyyymmdd);
+// The 23-character stamp "YYYY-MM-DD HH:MM:SS.hh " for the clock's present time.
+std::string LogStamp(Program& p);
+
+// The status line of the status window (the main window while none is set); null when the
+// status window has no usable status label.
+ui::Label* StatusFormLabel(Program& p);
 
 }  // namespace kest

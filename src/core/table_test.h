@@ -7,8 +7,11 @@ namespace kest {
 
 class Program;
 
+// Whether the current library holds the table (a plain upper-case name, no owner, no quotes).
+// Runs one catalogue query, kept out of the log, and releases its result set.
 bool TableExists(Program& p, const std::string& table_name);
 // The value trimmed, every apostrophe doubled; the caller adds the surrounding apostrophes.
-std::string ResolveQuotes(const std::string& value);
+// What it changes is logged (with Verbose Logging).
+std::string ResolveQuotes(Program& p, const std::string& value);
 
 }  // namespace kest

@@ -45,6 +45,10 @@ class UiPort {
   virtual std::vector<std::string> ProcessArguments() = 0;
   // Ends the process with the exit code once control returns to the event loop.
   virtual void EndProcess(int exit_code) = 0;
+  // Whether the hourglass is showing, so a step can put back the pointer it found.
+  virtual bool BusyPointer() { return false; }
+  // The main window's native handle, handed to the DM application object as its parent.
+  virtual std::intptr_t MainWindowHandle() { return 0; }
 };
 
 }  // namespace kest

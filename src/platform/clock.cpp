@@ -90,6 +90,16 @@ DateTime SystemClock::Now() {
   return t;
 }
 
+double SystemClock::Timer() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  const auto fraction = std::chrono::duration<double>(
+      now - std::chrono::system_clock::from_time_t(secs)).count();
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction;
+}
+
 void SystemClock::SleepOneSecond() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 }  // namespace kest::platform

@@ -35,6 +35,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;
+  // Seconds since midnight with their fraction (the log stamp's hundredths come from it).
+  virtual double Timer() { return Now().SecondsOfDay(); }
   // Blocks for one second (the fake clock advances instead).
   virtual void SleepOneSecond() = 0;
 };
@@ -42,6 +44,7 @@ class Clock {
 class SystemClock : public Clock {
  public:
   DateTime Now() override;
+  double Timer() override;
   void SleepOneSecond() override;
 };
 

@@ -1,8 +1,32 @@
 #pragma once
 // The module-wide state of the statement builder and the row copier.
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace kest {
 
-struct RowCopyState {};
+// One built template, kept for the program's life.
+struct StatementCacheEntry {
+  std::string key;      // table (without owner) + ":" + mode
+  std::string library;  // the library that was current when it was built
+  std::string text;
+};
+
+struct RowCopyState {
+  // Appended to by BuildSQLStmt, never pruned; a lookup takes the first matching entry.
+  std::vector<StatementCacheEntry> StatementCache;
+  std::size_t StatementCacheCount() const { return StatementCache.size(); }
+  // Start-up empties the cache once; nothing else does.
+  void ResetStatementCache() { StatementCache.clear(); }
+
+  // The current statement set: the templates of the table being processed. Set by the queue
+  // processor (and saved and restored by the launch-method handler); SyncTableRow reads them.
+  std::string SelectStatement;
+  std::string UpdateStatement;
+  std::string InsertStatement;
+  std::string SelSidFromKeyStatement;
+};
 
 }  // namespace kest

@@ -33,10 +33,12 @@ void ui::KestSync::TextPauseEnd_LostFocus() {
 void ui::KestSync::CheckForPause() {
   Program& p = program();
   if (CheckPauseTime.Value() != 1) return;
+  // An empty field is told before the fields are normalised, which would make "00:00" of it
+  // and pause until midnight instead of warning.
+  const bool one_empty = TextPauseStart.Text().empty() != TextPauseEnd.Text().empty();
   TextPauseEnd.SetText(NormalisePauseFieldForCheck(TextPauseEnd.Text()));
   TextPauseStart.SetText(NormalisePauseFieldForCheck(TextPauseStart.Text()));
-  if (TextPauseStart.Text().empty() != TextPauseEnd.Text().empty() ||
-      TextPauseStart.Text() == TextPauseEnd.Text()) {
+  if (one_empty || TextPauseStart.Text() == TextPauseEnd.Text()) {
     WriteLog(p,
              "Warning: You have enabled the pause timer, "
              "but the start and/or end times are not entered properly. The pause timer will be "

@@ -37,6 +37,9 @@ struct RunState {
   // SaveConfiguration is under way (a fatal DM failure inside it ends the program, which saves).
   bool SavingConfiguration = false;
 
+  // The folder of the program's executable: where the log file goes unless one is configured.
+  std::string ProgramFolder;
+
   QueueWork queue_work;
 };
 

@@ -139,6 +139,12 @@ class MenuArray : public Control {
     items_.clear();
     Notify();
   }
+  // Removes the entries from `index` on (the designed entries before it stay).
+  void RemoveFrom(int index) {
+    if (index < 0 || index >= Count()) return;
+    items_.erase(items_.begin() + index, items_.end());
+    Notify();
+  }
 
  private:
   std::vector<std::unique_ptr<MenuItem>> items_;

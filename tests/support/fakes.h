@@ -78,6 +78,7 @@ class ScriptedUi : public UiPort {
   }
   std::vector<std::string> ProcessArguments() override { return arguments; }
   void EndProcess(int exit_code) override { ended_with = exit_code; }
+  bool BusyPointer() override { return busy; }
 };
 
 class FakeSystemCalls : public platform::SystemCalls {

@@ -1,0 +1,102 @@
+#include "core/message_box.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/log.h"
+#include "core/program.h"
+#include "core/text.h"
+
+namespace kest {
+
+namespace {
+
+bool IsQuestion(std::int32_t style) {
+  return style == mb::kYesNoCancel || style == mb::kYesNo || style == mb::kYesNo + mb::kQuestion;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// Looping or started with arguments: nobody may be there to answer.
+bool QuietRun(Program& p) {
+  return p.KestSync.CheckLoop.Value() == 1 || !p.core.CommandLine.empty();
+}
+
+// Logged, then shown on the run path.
+void PurgeMessage(Program& p, const std::string& text) {
+  WriteLog(p, text);
+  WriteLog(p, LogSeparator);
+  ShowRunPathMessage(p, text, mb::kExclamation);
+}
+
+}  // namespace
+
+bool UnattendedRun(Program& p) {
+  std::string args;
+  for (const auto& a : p.ports.ui->ProcessArguments()) args += " " + a;
+  args = UCase(args);
+  return Contains(args, "/G") && Contains(args, "/X");
+}
+
+std::int32_t ShowMessageBox(Program& p, const std::string& prompt, std::int32_t style,
+                            const std::string& title) {
+  if (UnattendedRun(p)) {
+    if (IsQuestion(style)) return mb::kAnswerYes;
+    if (style == mb::kRetryCancel) return mb::kAnswerCancel;
+    return mb::kAnswerNone;
+  }
+  const std::int32_t answer = p.ports.ui->MessageBox(prompt, style, title);
+  return IsQuestion(style) || style == mb::kRetryCancel ? answer : mb::kAnswerNone;
+}
+
+void ShowRunPathMessage(Program& p, const std::string& text, std::int32_t style) {
+  if (QuietRun(p)) return;
+  p.ports.ui->MessageBox(text, style, p.core.MessageTitle);
+}
+
+void PurgeLogFile(Program& p, const std::string& path) {
+  if (path.empty()) {
+    PurgeMessage(p, "File not specified");
+    return;
+  }
+  if (!IsRegularFile(path)) {
+    PurgeMessage(p, path + " not found");
+    return;
+  }
+  const std::int32_t answer =
+      QuietRun(p) ? mb::kAnswerYes
+                  : ShowMessageBox(p, "Are you sure you want to purge the file " + path + "?",
+                                   mb::kYesNo, p.core.MessageTitle);
+  if (answer != mb::kAnswerYes) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (ec) {
+    ReportError(p, ec.value(), kProgramName, ec.message());
+    return;
+  }
+  if (IsRegularFile(path)) PurgeMessage(p, "File " + path + " has NOT been removed.");
+}
+
+void ViewLogFile(Program& p, const std::string& path) {
+  if (path.empty()) return;
+  if (!IsRegularFile(path)) {
+    ShowMessageBox(p, "Log file " + path + " not found", mb::kExclamation, p.core.MessageTitle);
+    return;
+  }
+  p.ports.ui->SetBusyPointer(true);
+  ui::Label* label = StatusFormLabel(p);
+  const std::string kept = label ? label->Caption() : std::string();
+  p.ports.ui->PumpEvents();
+  if (label) label->SetCaption("Viewing File " + path + " using Notepad");
+  // The path goes to the viewer as one argument, so a path with blanks opens.
+  if (!p.ports.system->OpenInViewer(path)) {
+    ReportError(p, 53, kProgramName, "Unable to start the viewer for " + path);
+  }
+  p.ports.ui->SetBusyPointer(false);
+  if (label) label->SetCaption(kept);
+}
+
+}  // namespace kest

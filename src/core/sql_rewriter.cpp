@@ -1,0 +1,241 @@
+#include "core/sql_rewriter.h"
+
+#include <cctype>
+#include <vector>
+
+#include "core/library_connection.h"
+#include "core/text.h"
+
+namespace kest {
+
+namespace {
+
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from, bool any_case) {
+  return any_case ? FindNoCase(text, needle, from) : text.find(needle, from);
+}
+
+// Replaces every occurrence, searching again after each replacement from the earliest place
+// where the replacement could have completed a new occurrence: the same as searching again from
+// the start, since nothing before that place matched.
+std::string ReplaceRepeatedly(std::string text, std::string_view search,
+                              std::string_view replacement, bool any_case = false) {
+  const bool self_similar = Find(replacement, search, 0, any_case) != std::string_view::npos;
+  std::size_t pos = 0;
+  // A replacement that keeps rebuilding its search text must not loop for ever.
+  for (std::size_t guard = 4 * text.size() + 16; guard > 0; --guard) {
+    const auto found = Find(text, search, pos, any_case);
+    if (found == std::string::npos) break;
+    text.replace(found, search.size(), replacement);
+    if (self_similar) {
+      pos = found + replacement.size();
+    } else {
+      pos = found >= search.size() - 1 ? found - (search.size() - 1) : 0;
+    }
+  }
+  return text;
+}
+
+// "[OWNER]" in any case becomes the owner, or "dbo" before ".ZR_".
+std::string ReplaceOwner(std::string text, const std::string& owner) {
+  static constexpr std::string_view kPlaceholder = "[OWNER]";
+  std::size_t pos = 0;
+  for (std::size_t guard = 4 * text.size() + 16; guard > 0; --guard) {
+    const auto found = FindNoCase(text, kPlaceholder, pos);
+    if (found == std::string::npos) break;
+    const bool zr = text.compare(found + kPlaceholder.size(), 4, ".ZR_") == 0;
+    const std::string& by = zr ? std::string("dbo") : owner;
+    text.replace(found, kPlaceholder.size(), by);
+    if (FindNoCase(by, kPlaceholder) != std::string::npos) {
+      pos = found + by.size();
+    } else {
+      pos = found >= kPlaceholder.size() - 1 ? found - (kPlaceholder.size() - 1) : 0;
+    }
+  }
+  return text;
+}
+
+// A statement split into code and apostrophe-quoted literals (raw, with their quotes).
+struct Token {
+  std::string text;
+  bool literal = false;
+  std::string Content() const {
+    if (text.size() < 2) return "";
+    return ReplaceAll(text.substr(1, text.size() - 2), "''", "'");
+  }
+};
+
+std::vector<Token> Tokenize(const std::string& sql) {
+  std::vector<Token> tokens;
+  std::string code;
+  std::size_t i = 0;
+  const std::size_t n = sql.size();
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'') {
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (sql[j] == '\'') {
+          if (j + 1 < n && sql[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      const std::size_t end = j < n ? j + 1 : n;  // an unclosed literal runs to the end
+      if (!code.empty()) tokens.push_back({std::move(code), false});
+      code.clear();
+      tokens.push_back({sql.substr(i, end - i), true});
+      i = end;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      // An apostrophe in a comment opens no literal.
+      const auto eol = sql.find('\n', i);
+      const std::size_t end = eol == std::string::npos ? n : eol;
+      code += sql.substr(i, end - i);
+      i = end;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const auto close = sql.find("*/", i + 2);
+      const std::size_t end = close == std::string::npos ? n : close + 2;
+      code += sql.substr(i, end - i);
+      i = end;
+    } else {
+      code += c;
+      ++i;
+    }
+  }
+  if (!code.empty()) tokens.push_back({std::move(code), false});
+  return tokens;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// "2021-05-04" as "2021.05.04"; anything that is not such a date stays as it is.
+std::string DottedDate(const std::string& ten) {
+  if (ten.size() != 10 || ten[4] != '-' || ten[7] != '-') return ten;
+  for (std::size_t k : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!std::isdigit(static_cast<unsigned char>(ten[k]))) return ten;
+  }
+  return ten.substr(0, 4) + "." + ten.substr(5, 2) + "." + ten.substr(8, 2);
+}
+
+// The alternate Oracle date form: the mask "RRRR-MM-DD" that stands as the second argument of
+// TO_DATE becomes "YYYY.MM.DD", and a date literal 'YYYY-MM-DD HH:MM:SS' written right in front
+// of it (", " between) gets its date part in the same form.
+void AlternateDateFormat(std::vector<Token>& tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    Token& mask = tokens[i];
+    if (!mask.literal || !StartsWith(mask.Content(), "RRRR-MM-DD") || i == 0) continue;
+    const Token& before = tokens[i - 1];
+    if (before.literal) continue;
+    Token* date = nullptr;
+    if (before.text == ", " && i >= 3 && tokens[i - 2].literal && !tokens[i - 3].literal &&
+        EndsWithNoCase(tokens[i - 3].text, "TO_DATE(")) {
+      date = &tokens[i - 2];
+    } else if (!EndsWithNoCase(RTrim(before.text), "TO_DATE(NULL,")) {
+      continue;
+    }
+    mask.text = ReplaceRepeatedly(mask.text, "RRRR-MM-DD", "YYYY.MM.DD");
+    // 'YYYY-MM-DD HH:MM:SS' is 21 characters with its apostrophes.
+    if (date && date->text.size() == 21) {
+      date->text = "'" + DottedDate(date->text.substr(1, 10)) + date->text.substr(11);
+    }
+  }
+}
+
+// Values copied from a library stand in quoted literals; they are masked while the plain-text
+// rules run, so a description holding " <> " or a name holding "SYSDATE" reaches the library as
+// it was. The empty and the one-apostrophe literal stay visible: rules are written for them.
+constexpr char kMaskOpen = '\x01';
+constexpr char kMaskClose = '\x02';
+
+std::string Mask(const std::vector<Token>& tokens) {
+  std::string out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (!t.literal || t.text == "''" || t.text == "''''") {
+      out += t.text;
+    } else {
+      out += kMaskOpen + std::to_string(i) + kMaskClose;
+    }
+  }
+  return out;
+}
+
+std::string Unmask(const std::string& masked, const std::vector<Token>& tokens) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < masked.size()) {
+    if (masked[i] == kMaskOpen) {
+      const auto close = masked.find(kMaskClose, i);
+      out += tokens[std::stoul(masked.substr(i + 1, close - i - 1))].text;
+      i = close + 1;
+    } else {
+      out += masked[i++];
+    }
+  }
+  return out;
+}
+
+// Old DM clients know no ITEM_TYPE column: a reference to it in the select list becomes 'X'.
+std::string ReplaceItemType(std::string text) {
+  static constexpr std::string_view kColumn = ".ITEM_TYPE";
+  auto from = text.find(" FROM ");
+  if (from == std::string::npos) return text;
+  for (auto point = text.find(kColumn); point != std::string::npos && point < from;
+       point = text.find(kColumn)) {
+    std::size_t alias = point >= 2 && (text[point - 2] == ' ' || text[point - 2] == ',') ? 1 : 2;
+    if (alias > point) alias = point;
+    const std::size_t start = point - alias;
+    const std::size_t length = alias + kColumn.size();
+    text.replace(start, length, "'X'");
+    // Keep the select list's end where it is, so nothing after FROM is taken for it.
+    from = from - length + 3;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
+  std::string text(sql);
+  if (EndsWith(text, "= '") || EndsWith(text, "='")) text += "'";
+  text = ReplaceOwner(std::move(text), ctx.owner);
+  text = ReplaceRepeatedly(std::move(text), "{OWNER}", "[OWNER]", true);
+
+  const bool oracle = IsOracle(ctx.engine);
+  std::vector<Token> tokens = Tokenize(text);
+  if (oracle && ctx.alternate_date_format) AlternateDateFormat(tokens);
+  // A statement that already holds the mask characters is rewritten without protection.
+  const bool protect = text.find(kMaskOpen) == std::string::npos;
+  std::string work = protect ? Mask(tokens) : [&] {
+    std::string all;
+    for (const auto& t : tokens) all += t.text;
+    return all;
+  }();
+
+  if (oracle) {
+    work = ReplaceRepeatedly(std::move(work), " <> ", " != ");
+    work = ReplaceRepeatedly(std::move(work), " '''' ", " '' ");
+    work = ReplaceRepeatedly(std::move(work), " != '' ", " != ' ' ");
+    work = ReplaceRepeatedly(std::move(work), "GETUTCDATE()", "SYSDATE");
+    work = ReplaceRepeatedly(std::move(work), "TO_DATE('',", "TO_DATE(NULL,");
+  } else {
+    work = ReplaceRepeatedly(std::move(work), "CAST('' AS ", "CAST(NULL AS ");
+    const bool try_cast_known = Val(ctx.database_version) >= 11 && Val(ctx.compatibility_level) >= 110;
+    if (!try_cast_known) work = ReplaceRepeatedly(std::move(work), "TRY_CAST", "CAST");
+    work = ReplaceRepeatedly(std::move(work), "SYSDATE", "GETUTCDATE()");
+  }
+  if (Val(ctx.dm_version) < 10) work = ReplaceItemType(std::move(work));
+  const std::string upper = UCase(work);
+  if (StartsWith(upper, "INSERT INTO " + ctx.owner + ".PEOPLE") ||
+      StartsWith(upper, "UPDATE " + ctx.owner + ".PEOPLE")) {
+    work = ReplaceRepeatedly(std::move(work), "DISABLED = ''", "DISABLED = NULL", true);
+  }
+  return protect ? Unmask(work, tokens) : work;
+}
+
+}  // namespace kest

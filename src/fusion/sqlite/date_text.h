@@ -1,0 +1,18 @@
+#pragma once
+// Dates as a SQL Server library reads and writes them: "YYYY-MM-DD HH:MM:SS".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kest::fusion::sqlite {
+
+// The date and time a text stands for, as "YYYY-MM-DD HH:MM:SS"; nothing when the text is no
+// date. Accepted: "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" (also with "T"), "YYYYMMDD", "MM/DD/YYYY[ time]"
+// and, as on SQL Server, "" for 1900-01-01 00:00:00.
+std::optional<std::string> NormaliseDateTime(std::string_view text);
+
+// The date `days` days after 1900-01-01, at midnight (SQL Server's number-to-date cast).
+std::string DateFromDayNumber(long long days);
+
+}  // namespace kest::fusion::sqlite

@@ -1,0 +1,56 @@
+#include "fusion/sqlite/installation.h"
+
+#include "core/text.h"
+
+namespace kest::fusion::sqlite {
+
+Installation::Installation(std::string home, LibraryChooser* chooser)
+    : home_(std::move(home)), chooser_(chooser) {
+  Load();
+}
+
+bool Installation::Load() {
+  InstallationConfig config;
+  std::string error;
+  if (!ReadInstallation(home_, config, error)) {
+    loaded_ = false;
+    load_error_ = error;
+    return false;
+  }
+  // A library whose file or settings changed is opened afresh.
+  for (auto it = databases_.begin(); it != databases_.end();) {
+    const LibraryConfig* now = config.Find(it->first);
+    const LibraryConfig* before = config_.Find(it->first);
+    const bool same = now && before && now->database == before->database &&
+                      now->owner == before->owner && config.full_sync == config_.full_sync;
+    it = same ? std::next(it) : databases_.erase(it);
+  }
+  config_ = std::move(config);
+  loaded_ = true;
+  load_error_.clear();
+  return true;
+}
+
+LibraryDatabase* Installation::Database(const std::string& library, std::string& error) {
+  const std::string key = UCase(Trim(library));
+  if (auto it = databases_.find(key); it != databases_.end()) return it->second.get();
+  const LibraryConfig* config = config_.Find(library);
+  if (config == nullptr) {
+    error = "The DM installation has no library named " + Trim(library);
+    return nullptr;
+  }
+  auto db = LibraryDatabase::Open(JoinPath(home_, config->database), *config, config_.full_sync,
+                                  false, error);
+  if (!db) return nullptr;
+  return (databases_[key] = std::move(db)).get();
+}
+
+bool Installation::IsActivated(const std::string& library) const {
+  return activated_.count(UCase(Trim(library))) > 0;
+}
+
+void Installation::SetActivated(const std::string& library) {
+  activated_.insert(UCase(Trim(library)));
+}
+
+}  // namespace kest::fusion::sqlite

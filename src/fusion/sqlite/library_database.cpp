@@ -1,0 +1,372 @@
+#include "fusion/sqlite/library_database.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "core/text.h"
+#include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/sql_tokenizer.h"
+
+namespace kest::fusion::sqlite {
+
+namespace {
+
+constexpr std::size_t kCacheSize = 64;
+constexpr int kBusyTimeoutMs = 15000;
+
+// kest_datetime(value, strict): SQL Server's CAST (strict) and TRY_CAST to DATETIME.
+void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const bool strict = argc > 1 && sqlite3_value_int(argv[1]) != 0;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      const auto days = static_cast<long long>(sqlite3_value_double(argv[0]));
+      if (days >= -53690 && days <= 2958463) {
+        const std::string date = DateFromDayNumber(days);
+        sqlite3_result_text(ctx, date.c_str(), -1, SQLITE_TRANSIENT);
+        return;
+      }
+      break;
+    }
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+      if (auto date = NormaliseDateTime(text ? text : "")) {
+        sqlite3_result_text(ctx, date->c_str(), -1, SQLITE_TRANSIENT);
+        return;
+      }
+    }
+  }
+  if (strict) {
+    sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
+  } else {
+    sqlite3_result_null(ctx);
+  }
+}
+
+bool IsDateColumn(const char* decltype_text) {
+  if (decltype_text == nullptr) return false;
+  const std::string u = UCase(decltype_text);
+  return Contains(u, "DATE") || Contains(u, "TIME");
+}
+
+std::string Shorten(const std::string& sql) {
+  std::string flat = ReplaceAll(ReplaceAll(sql, "\r", " "), "\n", " ");
+  flat = Trim(flat);
+  if (flat.size() > 100) flat = flat.substr(0, 100) + "...";
+  return flat;
+}
+
+}  // namespace
+
+LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config) : db_(db) {
+  context_.owner = config.owner;
+  context_.session_user = config.session_user;
+  context_.server_version = config.server_version;
+}
+
+LibraryDatabase::~LibraryDatabase() {
+  for (auto& [text, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
+                                                       const LibraryConfig& config, bool full_sync,
+                                                       bool create, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = "The database of library " + config.name + " cannot be opened (" + path + "): " +
+            (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  std::unique_ptr<LibraryDatabase> library(new LibraryDatabase(db, config));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_create_function(db, "kest_datetime", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          DateTimeFunction, nullptr, nullptr);
+  const std::string owner = QuoteString(config.owner);
+  const std::string setup =
+      std::string("PRAGMA journal_mode=WAL;") +
+      (full_sync ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;") +
+      "CREATE TABLE IF NOT EXISTS " + kTriggerCatalogue +
+      " (id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE UNIQUE, table_name TEXT NOT "
+      "NULL COLLATE NOCASE, body TEXT, firing_order TEXT, created TEXT);"
+      "CREATE TABLE IF NOT EXISTS " + kKeyCounters +
+      " (name TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER NOT NULL);"
+      // The catalogue views a SQL Server library offers, for this connection.
+      "CREATE TEMP VIEW IF NOT EXISTS sysobjects AS "
+      "SELECT m.rowid AS id, m.name COLLATE NOCASE AS name, 'U' COLLATE NOCASE AS type, "
+      "3 AS sysstat, 0 AS parent_obj, " + owner + " AS owner "
+      "FROM main.sqlite_schema m WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+      "AND m.name NOT LIKE '!_dm!_%' ESCAPE '!' "
+      "UNION ALL SELECT 1000000 + t.id, t.name, 'TR', 8, "
+      "(SELECT m.rowid FROM main.sqlite_schema m WHERE m.type = 'table' AND m.name = t.table_name "
+      "COLLATE NOCASE), " + owner + " FROM main." + kTriggerCatalogue + " t;"
+      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (" + owner +
+      " || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
+      kTriggerCatalogue + ";"
+      "CREATE TEMP VIEW IF NOT EXISTS kest_sys_databases AS SELECT " +
+      QuoteString(config.database_name) + " COLLATE NOCASE AS name, " +
+      std::to_string(ValInt(config.compatibility_level)) + " AS compatibility_level;";
+  if (!library->Exec(setup, error)) {
+    error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
+    return nullptr;
+  }
+  return library;
+}
+
+bool LibraryDatabase::Exec(const std::string& sqlite_sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sqlite_sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t LibraryDatabase::NextKey(const std::string& counter) {
+  std::string error;
+  sqlite3_stmt* stmt = Cached(std::string("UPDATE ") + kKeyCounters +
+                                  " SET value = value + 1 WHERE name = ?1 RETURNING value",
+                              error);
+  if (stmt == nullptr) return 0;
+  sqlite3_bind_text(stmt, 1, counter.c_str(), -1, SQLITE_TRANSIENT);
+  std::int64_t key = 0;
+  if (sqlite3_step(stmt) == SQLITE_ROW) key = sqlite3_column_int64(stmt, 0);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return key;
+}
+
+sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string& error) {
+  if (auto it = index_.find(sqlite_sql); it != index_.end()) {
+    cache_.splice(cache_.begin(), cache_, it->second);
+    return it->second->second;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sqlite_sql.c_str(), static_cast<int>(sqlite_sql.size()), &stmt,
+                         &tail) != SQLITE_OK) {
+    error = sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  if (stmt == nullptr) {
+    error = "The statement is empty.";
+    return nullptr;
+  }
+  if (tail != nullptr && !Trim(ReplaceAll(ReplaceAll(ReplaceAll(tail, ";", ""), "\r", ""), "\n", "")).empty()) {
+    sqlite3_finalize(stmt);
+    error = "Only one statement can be run at a time.";
+    return nullptr;
+  }
+  cache_.emplace_front(sqlite_sql, stmt);
+  index_[sqlite_sql] = cache_.begin();
+  if (cache_.size() > kCacheSize) {
+    index_.erase(cache_.back().first);
+    sqlite3_finalize(cache_.back().second);
+    cache_.pop_back();
+  }
+  return stmt;
+}
+
+void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
+                           const std::string& message, const std::string& original) const {
+  failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
+  failure.sql_code = sql_code;
+  failure.description = "[KestSync DM][SQLite] " + message + " in statement: " + Shorten(original);
+}
+
+bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
+  result = QueryResult{};
+  failure = SqlFailure{};
+  const RewrittenStatement statement = RewriteStatement(sql, context_);
+  return RunRewritten(statement, sql, result, failure, 0);
+}
+
+bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::string& original,
+                                   QueryResult& result, SqlFailure& failure, int depth) {
+  if (!s.error.empty()) {
+    Fail(failure, SQLITE_ERROR, 3, s.error, original);
+    return false;
+  }
+  switch (s.kind) {
+    case StatementKind::kAccepted:
+      return true;
+    case StatementKind::kCreateTrigger:
+      return CreateTrigger(s, original, failure);
+    case StatementKind::kDropTrigger:
+    case StatementKind::kTriggerOrder: {
+      const bool done = s.kind == StatementKind::kDropTrigger ? DropTrigger(s.name, failure)
+                                                              : TriggerOrder(s, failure);
+      if (!done) Fail(failure, failure.number, failure.sql_code, failure.description, original);
+      return done;
+    }
+    case StatementKind::kIfExists: {
+      QueryResult condition;
+      if (!RunSqlite(s.sql, false, condition, failure, original)) return false;
+      const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
+      if (!holds || depth > 2) return true;
+      return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
+                          depth + 1);
+    }
+    case StatementKind::kSql:
+      break;
+  }
+  if (!RunSqlite(s.sql, s.writes, result, failure, original)) return false;
+  if (s.drops_table) {
+    // A dropped table takes its triggers with it, as on the server.
+    sqlite3_stmt* stmt = nullptr;
+    std::string error;
+    stmt = Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE table_name = ?1", error);
+    if (stmt != nullptr) {
+      sqlite3_bind_text(stmt, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+    }
+  }
+  return true;
+}
+
+bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, QueryResult& result,
+                                SqlFailure& failure, const std::string& original) {
+  std::string error;
+  sqlite3_stmt* stmt = Cached(sqlite_sql, error);
+  if (stmt == nullptr) {
+    const int code = sqlite3_extended_errcode(db_);
+    const bool missing = StartsWith(error, "no such table") || StartsWith(error, "no such column") ||
+                         StartsWith(error, "no such function");
+    Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
+    return false;
+  }
+  const int columns = sqlite3_column_count(stmt);
+  std::vector<bool> dates(static_cast<std::size_t>(columns));
+  result.columns.reserve(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(stmt, c);
+    result.columns.emplace_back(name ? name : "");
+    dates[static_cast<std::size_t>(c)] = IsDateColumn(sqlite3_column_decltype(stmt, c));
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<std::string> row(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      if (sqlite3_column_type(stmt, c) == SQLITE_NULL) continue;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+      std::string value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+      if (dates[static_cast<std::size_t>(c)] && !value.empty()) {
+        if (auto date = NormaliseDateTime(value)) value = std::move(*date);
+      }
+      row[static_cast<std::size_t>(c)] = std::move(value);
+    }
+    result.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    const int code = sqlite3_extended_errcode(db_);
+    const std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt);
+    result = QueryResult{};
+    const int primary = code & 0xff;
+    const std::int32_t sql_code =
+        (primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG ||
+         StartsWith(message, "Conversion failed"))
+            ? 13
+            : 3;
+    Fail(failure, code, sql_code, message, original);
+    return false;
+  }
+  if (writes && columns == 0) result.rows_affected = sqlite3_changes(db_);
+  sqlite3_reset(stmt);
+  return true;
+}
+
+bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::string& text,
+                                    SqlFailure& failure) {
+  std::string error;
+  sqlite3_stmt* table = Cached(
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", error);
+  if (table == nullptr) {
+    Fail(failure, SQLITE_ERROR, 3, error, text);
+    return false;
+  }
+  sqlite3_bind_text(table, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
+  const bool exists = sqlite3_step(table) == SQLITE_ROW;
+  sqlite3_reset(table);
+  if (!exists) {
+    Fail(failure, SQLITE_ERROR, 12,
+         "Cannot find the object \"" + s.table + "\" because it does not exist or you do not have permissions.",
+         text);
+    return false;
+  }
+  const std::string insert =
+      std::string(s.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + kTriggerCatalogue +
+      " (name, table_name, body, created) VALUES (?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S','now'))";
+  sqlite3_stmt* stmt = Cached(insert, error);
+  if (stmt == nullptr) {
+    Fail(failure, SQLITE_ERROR, 3, error, text);
+    return false;
+  }
+  sqlite3_bind_text(stmt, 1, s.name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, s.table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 3, text.c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) {
+    const bool duplicate = (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_CONSTRAINT;
+    Fail(failure, sqlite3_extended_errcode(db_), 3,
+         duplicate ? "There is already an object named '" + s.name + "' in the database."
+                   : std::string(sqlite3_errmsg(db_)),
+         text);
+    return false;
+  }
+  return true;
+}
+
+bool LibraryDatabase::DropTrigger(const std::string& name, SqlFailure& failure) {
+  std::string error;
+  sqlite3_stmt* stmt =
+      Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE name = ?1", error);
+  if (stmt == nullptr) {
+    failure = {SQLITE_ERROR, 3, error};
+    return false;
+  }
+  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE || sqlite3_changes(db_) == 0) {
+    failure = {SQLITE_ERROR, 12,
+               "Cannot drop the trigger '" + name +
+                   "', because it does not exist or you do not have permission."};
+    return false;
+  }
+  return true;
+}
+
+bool LibraryDatabase::TriggerOrder(const RewrittenStatement& s, SqlFailure& failure) {
+  std::string error;
+  sqlite3_stmt* stmt = Cached(
+      std::string("UPDATE ") + kTriggerCatalogue + " SET firing_order = ?2 WHERE name = ?1", error);
+  if (stmt == nullptr) {
+    failure = {SQLITE_ERROR, 3, error};
+    return false;
+  }
+  sqlite3_bind_text(stmt, 1, s.name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, s.order.c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE || sqlite3_changes(db_) == 0) {
+    failure = {SQLITE_ERROR, 12, "'" + s.name + "' is not a valid trigger name."};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kest::fusion::sqlite

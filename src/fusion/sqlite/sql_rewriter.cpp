@@ -1,0 +1,398 @@
+#include "fusion/sqlite/sql_rewriter.h"
+
+#include <utility>
+
+#include "core/text.h"
+#include "fusion/sqlite/sql_tokenizer.h"
+
+namespace kest::fusion::sqlite {
+
+namespace {
+
+constexpr const char* kNow = "strftime('%Y-%m-%d %H:%M:%S','now')";
+constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime')";
+
+using Tokens = std::vector<Token>;
+
+std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
+  while (i < end && t[i].IsSpace()) ++i;
+  return i;
+}
+
+// The index of the last meaningful token before i, or npos.
+std::size_t PrevSig(const Tokens& t, std::size_t i) {
+  while (i > 0) {
+    --i;
+    if (!t[i].IsSpace()) return i;
+  }
+  return std::string::npos;
+}
+
+// The index of the ")" that closes the "(" at `open`, or `end` when there is none.
+std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
+  int depth = 0;
+  for (std::size_t i = open; i < end; ++i) {
+    if (t[i].IsPunct("(")) ++depth;
+    if (t[i].IsPunct(")") && --depth == 0) return i;
+  }
+  return end;
+}
+
+bool IsName(const Token& t) { return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted); }
+
+bool IsCharType(const Token& t) {
+  for (const char* type : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "VARCHAR2", "NVARCHAR2", "TEXT",
+                           "NTEXT", "CHARACTER"}) {
+    if (t.IsWord(type)) return true;
+  }
+  return false;
+}
+
+bool IsDateType(const std::string& type) {
+  const std::string u = UCase(type);
+  return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
+}
+
+std::string TrimSpace(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+class Rewriter {
+ public:
+  Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl)
+      : t_(tokens), ctx_(context), ddl_(ddl) {}
+
+  // Rewrites tokens [begin, end) into SQLite text.
+  std::string Range(std::size_t begin, std::size_t end) {
+    std::string out;
+    // TOP n found at a nesting depth becomes LIMIT n where that depth closes.
+    std::vector<std::pair<int, std::string>> limits;
+    int depth = 0;
+    auto flush = [&](int at) {
+      while (!limits.empty() && limits.back().first == at) {
+        out += " LIMIT " + limits.back().second;
+        limits.pop_back();
+      }
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+      const Token& tok = t_[i];
+      if (tok.Is(TokenKind::kPunct)) {
+        if (tok.text == "(") ++depth;
+        if (tok.text == ")") flush(depth--);
+        if (tok.text == ";") flush(depth);
+        out += tok.text;
+        continue;
+      }
+      if (tok.Is(TokenKind::kComment)) {
+        out += tok.text[0] == '-' ? "\n" : " ";
+        continue;
+      }
+      if (!tok.Is(TokenKind::kWord)) {
+        if (IsName(tok) && Qualifier(i, end)) {
+          ++i;
+          continue;
+        }
+        out += tok.text;
+        continue;
+      }
+      const std::size_t prev = PrevSig(t_, i);
+      const bool after_dot = prev != std::string::npos && t_[prev].IsPunct(".") && prev + 1 == i;
+      const std::size_t next = NextSig(t_, i + 1, end);
+      const bool call = next < end && t_[next].IsPunct("(");
+
+      // N'text' is a Unicode literal on SQL Server; SQLite's texts are Unicode already.
+      if ((tok.text == "N" || tok.text == "n") && i + 1 < end && t_[i + 1].Is(TokenKind::kString)) {
+        continue;
+      }
+      if (!after_dot && Qualifier(i, end)) {
+        ++i;  // the qualifier and its point
+        continue;
+      }
+      if (!after_dot && tok.IsWord("sys") && i + 2 < end && t_[i + 1].IsPunct(".") &&
+          t_[i + 2].IsWord("databases")) {
+        out += "kest_sys_databases";
+        i += 2;
+        continue;
+      }
+      if (tok.IsWord("TOP") && prev != std::string::npos &&
+          (t_[prev].IsWord("SELECT") || t_[prev].IsWord("DISTINCT") || t_[prev].IsWord("ALL"))) {
+        std::size_t n = next;
+        std::size_t last = n;
+        std::string count;
+        if (n < end && t_[n].Is(TokenKind::kNumber)) {
+          count = t_[n].text;
+        } else if (n < end && t_[n].IsPunct("(")) {
+          const std::size_t close = MatchParen(t_, n, end);
+          count = "(" + Range(n + 1, close) + ")";
+          last = close;
+        }
+        if (!count.empty()) {
+          limits.emplace_back(depth, count);
+          i = NextSig(t_, last + 1, end) - 1;  // drop the blanks after TOP n as well
+          continue;
+        }
+      }
+      if (call && !after_dot) {
+        const std::size_t close = MatchParen(t_, next, end);
+        if (std::string r; Function(tok, next, close, r)) {
+          out += r;
+          i = close;
+          continue;
+        }
+      }
+      if (!after_dot && (tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") ||
+                         tok.IsWord("SYSTEM_USER")) && !call) {
+        out += QuoteString(ctx_.session_user);
+        continue;
+      }
+      out += tok.text;
+      // Text columns that the system creates compare without regard to case, as a SQL Server
+      // library's default collation does.
+      if (ddl_ && IsCharType(tok) && prev != std::string::npos && IsName(t_[prev]) &&
+          !t_[prev].IsWord("AS")) {
+        if (next < end && t_[next].IsPunct("(")) {
+          const std::size_t close = MatchParen(t_, next, end);
+          for (std::size_t k = i + 1; k <= close && k < end; ++k) out += t_[k].text;
+          i = close;
+        }
+        out += " COLLATE NOCASE";
+      }
+    }
+    flush(depth);
+    while (!limits.empty()) flush(limits.back().first);
+    return out;
+  }
+
+ private:
+  // Whether t_[i] is an owner or dbo qualifier: a name followed directly by a point and a
+  // further name.
+  bool Qualifier(std::size_t i, std::size_t end) const {
+    if (i + 2 >= end || !t_[i + 1].IsPunct(".") || !IsName(t_[i + 2])) return false;
+    const std::string name = t_[i].Name();
+    return EqualsNoCase(name, "dbo") || (!ctx_.owner.empty() && EqualsNoCase(name, ctx_.owner));
+  }
+
+  // The owner-free name of an 'OWNER.NAME' text, or nothing (empty) when the owner is another.
+  std::string LocalName(const std::string& qualified, bool& other_owner) const {
+    other_owner = false;
+    const auto dot = qualified.rfind('.');
+    if (dot == std::string::npos) return Trim(qualified);
+    const std::string owner = Trim(qualified.substr(0, dot));
+    if (!EqualsNoCase(owner, "dbo") && !EqualsNoCase(owner, ctx_.owner)) other_owner = true;
+    return Trim(qualified.substr(dot + 1));
+  }
+
+  // Functions SQLite lacks or treats otherwise; `open` and `close` are the call's parentheses.
+  bool Function(const Token& name, std::size_t open, std::size_t close, std::string& out) {
+    const std::size_t arg = NextSig(t_, open + 1, close);
+    const bool no_args = arg == close;
+    const bool one_string =
+        arg < close && t_[arg].Is(TokenKind::kString) && NextSig(t_, arg + 1, close) == close;
+    if (no_args && (name.IsWord("GETUTCDATE") || name.IsWord("SYSUTCDATETIME"))) {
+      out = kNow;
+      return true;
+    }
+    if (no_args && (name.IsWord("GETDATE") || name.IsWord("SYSDATETIME") ||
+                    name.IsWord("CURRENT_TIMESTAMP"))) {
+      out = kLocalNow;
+      return true;
+    }
+    if (name.IsWord("object_id") && one_string) {
+      bool other = false;
+      const std::string local = LocalName(StringValue(t_[arg]), other);
+      out = other ? "NULL"
+                  : "(SELECT id FROM sysobjects WHERE name = " + QuoteString(local) + ")";
+      return true;
+    }
+    if (name.IsWord("serverproperty") && one_string) {
+      out = EqualsNoCase(StringValue(t_[arg]), "ProductVersion") ? QuoteString(ctx_.server_version)
+                                                                 : "NULL";
+      return true;
+    }
+    if (name.IsWord("CAST") || name.IsWord("TRY_CAST")) return Cast(name.IsWord("CAST"), open, close, out);
+    if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
+    if (name.IsWord("LEN")) return Rename("length", open, close, out);
+    if (name.IsWord("SUBSTRING")) return Rename("substr", open, close, out);
+    return false;
+  }
+
+  bool Rename(const char* to, std::size_t open, std::size_t close, std::string& out) {
+    out = std::string(to) + "(" + Range(open + 1, close) + ")";
+    return true;
+  }
+
+  // CAST(x AS type): dates would become their year on SQLite, and a SQL Server text type
+  // without length is the whole value here.
+  bool Cast(bool strict, std::size_t open, std::size_t close, std::string& out) {
+    std::size_t as = std::string::npos;
+    int depth = 0;
+    for (std::size_t k = open + 1; k < close; ++k) {
+      if (t_[k].IsPunct("(")) ++depth;
+      if (t_[k].IsPunct(")")) --depth;
+      if (depth == 0 && t_[k].IsWord("AS")) as = k;
+    }
+    if (as == std::string::npos) return false;
+    const std::string expr = TrimSpace(Range(open + 1, as));
+    const std::size_t type_at = NextSig(t_, as + 1, close);
+    if (type_at >= close) return false;
+    const std::string type = t_[type_at].text;
+    std::string length;
+    const std::size_t after = NextSig(t_, type_at + 1, close);
+    if (after < close && t_[after].IsPunct("(")) {
+      const std::size_t lclose = MatchParen(t_, after, close);
+      for (std::size_t k = after + 1; k < lclose; ++k) {
+        if (!t_[k].IsSpace()) length += t_[k].text;
+      }
+    }
+    if (IsDateType(type)) {
+      out = "kest_datetime(" + expr + (strict ? ", 1)" : ", 0)");
+    } else if (IsCharType(t_[type_at])) {
+      out = "CAST(" + expr + " AS TEXT)";
+      if (!length.empty() && !EqualsNoCase(length, "MAX")) {
+        out = "substr(" + out + ", 1, " + length + ")";
+      }
+    } else {
+      out = "CAST(" + expr + " AS " + Range(type_at, close) + ")";
+    }
+    return true;
+  }
+
+  const Tokens& t_;
+  const RewriteContext& ctx_;
+  bool ddl_;
+};
+
+// The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
+std::string TakeName(const Tokens& t, std::size_t& i, std::size_t end) {
+  i = NextSig(t, i, end);
+  std::string name;
+  while (i < end && IsName(t[i])) {
+    name = t[i].Name();
+    if (i + 2 < end && t[i + 1].IsPunct(".") && IsName(t[i + 2])) {
+      i += 2;
+      continue;
+    }
+    ++i;
+    break;
+  }
+  return name;
+}
+
+std::string Words(const Tokens& t, std::size_t count) {
+  std::string words;
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < t.size() && found < count; ++i) {
+    if (t[i].IsSpace()) continue;
+    if (!t[i].Is(TokenKind::kWord)) break;
+    if (found++) words += ' ';
+    words += UCase(t[i].text);
+  }
+  return words;
+}
+
+}  // namespace
+
+RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context) {
+  RewrittenStatement r;
+  const Tokens t = Tokenize(sql);
+  const std::size_t end = t.size();
+  const std::size_t first = NextSig(t, 0, end);
+  if (first == end) {
+    r.error = "The statement is empty.";
+    return r;
+  }
+  const std::string head = Words(t, 4);
+  auto starts = [&](const char* words) {
+    return head == words || StartsWith(head, std::string(words) + " ");
+  };
+
+  if (starts("IF EXISTS") || starts("IF NOT EXISTS")) {
+    std::size_t open = first;
+    while (open < end && !t[open].IsPunct("(")) ++open;
+    const std::size_t close = MatchParen(t, open, end);
+    if (open == end || close == end) {
+      r.error = "Incorrect syntax near 'exists'.";
+      return r;
+    }
+    Rewriter w(t, context, false);
+    r.kind = StatementKind::kIfExists;
+    r.sql = std::string("SELECT ") + (starts("IF NOT EXISTS") ? "NOT " : "") + "EXISTS (" +
+            w.Range(open + 1, close) + ")";
+    for (std::size_t k = close + 1; k < end; ++k) r.then_text += t[k].text;
+    r.then_text = Trim(ReplaceAll(ReplaceAll(r.then_text, "\r", " "), "\n", " "));
+    return r;
+  }
+  if (starts("CREATE TRIGGER") || starts("CREATE OR REPLACE TRIGGER")) {
+    r.kind = StatementKind::kCreateTrigger;
+    r.replace = starts("CREATE OR REPLACE TRIGGER");
+    std::size_t i = first;
+    while (i < end && !t[i].IsWord("TRIGGER")) ++i;
+    ++i;
+    r.name = TakeName(t, i, end);
+    for (; i < end; ++i) {
+      if (t[i].IsWord("ON")) {
+        ++i;
+        r.table = TakeName(t, i, end);
+        break;
+      }
+    }
+    if (r.name.empty() || r.table.empty()) r.error = "Incorrect syntax near 'TRIGGER'.";
+    return r;
+  }
+  if (starts("DROP TRIGGER")) {
+    r.kind = StatementKind::kDropTrigger;
+    std::size_t i = first;
+    while (i < end && !t[i].IsWord("TRIGGER")) ++i;
+    ++i;
+    r.name = TakeName(t, i, end);
+    if (r.name.empty()) r.error = "Incorrect syntax near 'TRIGGER'.";
+    return r;
+  }
+  if (starts("EXEC") || starts("EXECUTE")) {
+    std::size_t i = NextSig(t, first + 1, end);
+    const std::string procedure = TakeName(t, i, end);
+    if (!EqualsNoCase(procedure, "sp_settriggerorder")) {
+      r.error = "Could not find stored procedure '" + procedure + "'.";
+      return r;
+    }
+    r.kind = StatementKind::kTriggerOrder;
+    for (; i < end; ++i) {
+      if (!t[i].Is(TokenKind::kWord) || t[i].text[0] != '@') continue;
+      const std::size_t eq = NextSig(t, i + 1, end);
+      const std::size_t value = NextSig(t, eq + 1, end);
+      if (eq >= end || !t[eq].IsPunct("=") || value >= end) continue;
+      if (t[i].IsWord("@triggername")) {
+        bool other = false;
+        const std::string v = StringValue(t[value]);
+        const auto dot = v.rfind('.');
+        r.name = dot == std::string::npos ? v : v.substr(dot + 1);
+        (void)other;
+      } else if (t[i].IsWord("@order")) {
+        r.order = StringValue(t[value]);
+      }
+    }
+    if (r.name.empty()) r.error = "Procedure or function 'sp_settriggerorder' expects parameter '@triggername', which was not supplied.";
+    return r;
+  }
+  if (starts("GRANT") || starts("REVOKE") || starts("DENY") || starts("SET NOCOUNT")) {
+    r.kind = StatementKind::kAccepted;
+    return r;
+  }
+
+  const bool ddl = starts("CREATE TABLE") || starts("ALTER TABLE");
+  if (starts("DROP TABLE")) {
+    std::size_t i = first;
+    while (i < end && !t[i].IsWord("TABLE")) ++i;
+    ++i;
+    r.drops_table = true;
+    r.table = TakeName(t, i, end);
+  }
+  r.writes = starts("INSERT") || starts("UPDATE") || starts("DELETE");
+  Rewriter w(t, context, ddl);
+  r.sql = w.Range(0, end);
+  return r;
+}
+
+}  // namespace kest::fusion::sqlite

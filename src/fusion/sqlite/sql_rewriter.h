@@ -1,0 +1,48 @@
+#pragma once
+// Turns one statement in the SQL Server form that the system sends into what the embedded
+// library runs on SQLite. Only what SQLite lacks is rewritten; quoted literals are never
+// touched. Statements that a SQL Server library handles itself (trigger DDL, grants, the
+// firing order) come back as a kind of their own for the library to carry out.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kest::fusion::sqlite {
+
+struct RewriteContext {
+  // The library's schema owner: names qualified with it (or with dbo) lose the qualifier.
+  std::string owner = "DOCSADM";
+  std::string session_user = "DOCSADM";
+  std::string server_version = "15.0.4198.2";
+};
+
+enum class StatementKind {
+  kSql,            // `sql` runs on SQLite
+  kIfExists,       // `sql` is the condition query; `then_text` runs when it gives 1
+  kCreateTrigger,  // recorded in the catalogue: `name`, `table`, the text
+  kDropTrigger,    // `name`
+  kTriggerOrder,   // `name`, `order`
+  kAccepted,       // nothing to do on this platform (GRANT, SET NOCOUNT ...)
+};
+
+struct RewrittenStatement {
+  StatementKind kind = StatementKind::kSql;
+  std::string sql;
+  std::string then_text;
+  std::string name;
+  std::string table;  // a trigger's table; for DROP TABLE the dropped table
+  std::string order;
+  bool replace = false;       // CREATE OR REPLACE TRIGGER
+  bool writes = false;        // INSERT, UPDATE or DELETE: its changed rows are counted
+  bool drops_table = false;   // DROP TABLE: the table's triggers go with it
+  // Literals taken out of `sql` as "?" parameters, in order, when the statement allows it;
+  // `parameterised` says whether `sql` holds them.
+  bool parameterised = false;
+  std::vector<std::string> parameters;  // each a literal as written ('x', 12, 0xf)
+  std::string error;  // not empty: the statement cannot be run, for this reason
+};
+
+RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context);
+
+}  // namespace kest::fusion::sqlite

@@ -1,0 +1,44 @@
+#pragma once
+// Splits a Transact-SQL text into tokens so that rewrites can tell names, keywords and
+// operators from quoted literals, which they must never touch.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kest::fusion::sqlite {
+
+enum class TokenKind {
+  kSpace,    // blanks, tabs, line breaks
+  kComment,  // -- to the end of the line, or /* ... */
+  kWord,     // a name or keyword, also @variables and #temp names
+  kNumber,   // 12, 1.5, 0xf
+  kString,   // '...' with '' inside
+  kQuoted,   // "...", [...] or `...`: a quoted name
+  kPunct,    // an operator or punctuation mark
+};
+
+struct Token {
+  TokenKind kind;
+  std::string text;  // exactly as written
+
+  bool Is(TokenKind k) const { return kind == k; }
+  bool IsPunct(std::string_view p) const { return kind == TokenKind::kPunct && text == p; }
+  // A word equal to `word` without regard to case.
+  bool IsWord(std::string_view word) const;
+  // Blanks and comments, which carry no meaning.
+  bool IsSpace() const { return kind == TokenKind::kSpace || kind == TokenKind::kComment; }
+  // A name, quoted or not, without its quotes.
+  std::string Name() const;
+};
+
+// Never fails: an unterminated literal or quoted name runs to the end of the text.
+std::vector<Token> Tokenize(std::string_view sql);
+
+// The value a string literal stands for ('O''Hara' -> O'Hara).
+std::string StringValue(const Token& token);
+// A string literal for a value.
+std::string QuoteString(std::string_view value);
+
+}  // namespace kest::fusion::sqlite

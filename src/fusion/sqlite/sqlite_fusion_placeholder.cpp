@@ -1,2 +1,0 @@
-// Replaced by the embedded installation's sources.
-namespace kest::fusion::sqlite {}

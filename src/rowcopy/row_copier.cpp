@@ -1,0 +1,390 @@
+#include "rowcopy/row_copier.h"
+
+#include <cctype>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/run_sql.h"
+#include "core/table_test.h"
+#include "core/text.h"
+#include "rowcopy/column_catalogue.h"
+#include "rowcopy/progress_counters.h"
+#include "rowcopy/rightfax_export.h"
+#include "rowcopy/sql_outcome.h"
+
+namespace kest {
+
+namespace {
+
+constexpr const char* kSource = "SyncTableRow";
+
+// How the row query names the table: by its alias when the template gives it one
+// ("FROM [OWNER].FOLDER F, ..."), since the table's own name is then not in scope.
+std::string RowQueryTable(const std::string& select, const std::string& table) {
+  const std::string from = "FROM [OWNER]." + table + " ";
+  const auto pos = select.find(from);
+  if (pos != std::string::npos) {
+    const auto start = pos + from.size();
+    auto end = start;
+    while (end < select.size() &&
+           (std::isalnum(static_cast<unsigned char>(select[end])) || select[end] == '_')) {
+      ++end;
+    }
+    const std::string word = UCase(select.substr(start, end - start));
+    const bool ends_item = end == select.size() || select[end] == ',' || select[end] == ' ';
+    static const char* const kKeywords[] = {"LEFT", "RIGHT", "INNER", "OUTER", "FULL",
+                                            "CROSS", "JOIN",  "WHERE", "ORDER", "GROUP"};
+    bool keyword = false;
+    for (const char* k : kKeywords) keyword = keyword || word == k;
+    if (!word.empty() && ends_item && !keyword) return select.substr(start, end - start);
+  }
+  return "[OWNER]." + table;
+}
+
+class RowCopy {
+ public:
+  RowCopy(Program& p, const std::string& source_library, const std::string& target_library,
+          const std::string& table, const std::string& sid, const std::string& old_candidate_key,
+          const std::string& old_foreign_key)
+      : p_(p),
+        source_library_(source_library),
+        target_library_(target_library),
+        table_(table),
+        sid_(sid),
+        old_candidate_key_(old_candidate_key),
+        old_foreign_key_(old_foreign_key) {}
+
+  bool Run() {
+    if (p_.rowcopy.SelectStatement.empty()) return false;
+    entry_library_ = CurrentLibraryName(p_);
+    const bool result = Copy();
+    // The common end: errors here are of no consequence to the result.
+    Separator();
+    if (!entry_library_.empty()) ConnectLibrary(p_, entry_library_);
+    return result;
+  }
+
+ private:
+  void Log(const std::string& text) { WriteLog(p_, text); }
+  void Separator() { WriteLog(p_, LogSeparator); }
+  LogSink Sink() {
+    return [this](const std::string& line) { Log(line); };
+  }
+
+  // The error report with no run-time error pending.
+  bool FailWithReport() {
+    ReportError(p_, 0, "", "");
+    return false;
+  }
+  bool FailWith(const fusion::CallError& error) {
+    ReportError(p_, error.number, error.source, error.description);
+    return false;
+  }
+
+  fusion::PCDSQL* Query(const std::string& sql) {
+    RunSQL(p_, sql);
+    return CurrentSql(p_);
+  }
+
+  bool Copy() {
+    if (!ConnectLibrary(p_, source_library_)) {
+      Log("Error: Unable to connect to library " + source_library_);
+      return FailWithReport();
+    }
+    Log("Preparing to retrieve row from table " + table_ + " in source library " +
+        CurrentLibraryName(p_));
+    Separator();
+    const auto read = ReadSourceRow();
+    if (read != Read::kRow) return read == Read::kGone;
+
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
+    bool settled = false;
+    if (!old_candidate_key_.empty() || !old_foreign_key_.empty()) {
+      if (!FindByOldKeys(settled)) return false;
+    }
+    if (!settled && !FindByCurrentKeys()) return false;
+    return Write();
+  }
+
+  // --- the source row -------------------------------------------------------------------------
+  enum class Read { kRow, kGone, kFailed };
+
+  Read ReadSourceRow() {
+    const std::string& select = p_.rowcopy.SelectStatement;
+    const std::string query = select + (Contains(select, " WHERE ") ? " AND " : " WHERE ") +
+                              RowQueryTable(select, table_) + ".SYSTEM_ID = " + sid_;
+    auto* sql = Query(query);
+    if (!sql) {
+      FailWith(MissingSqlObject(kSource));
+      return Read::kFailed;
+    }
+    const std::string library = CurrentLibraryName(p_);
+    if (StatementFailed(*sql)) {
+      // Only a query that ran and found nothing says the row is gone; a failed one is retried.
+      const auto error = StatementError(*sql, kSource);
+      sql->ReleaseResults();
+      Log("Error: Unable to read row " + sid_ + " from table " + table_ + " in library " +
+          library + " - it stays in NEEDS_UPDATING");
+      FailWith(error);
+      return Read::kFailed;
+    }
+    const std::int32_t columns = sql->ColumnCount();
+    if (columns == 0) {
+      Log("Warning: Unable to retrieve information on row " + sid_ + " from table " + table_ +
+          " in library " + library + " - will remove from NEEDS_UPDATING");
+      sql->ReleaseResults();
+      return Read::kGone;
+    }
+    Log("Retrieving values from " + FormatWhole(columns) + " columns in source library " +
+        library);
+    Separator();
+    row_.assign(static_cast<std::size_t>(columns), {});
+    for (std::int32_t i = 1; i <= columns; ++i) {
+      const std::string name = sql->ColumnName(i);
+      if (name == "SYSTEM_ID") continue;
+      auto& entry = row_[static_cast<std::size_t>(i - 1)];
+      entry.name = name;
+      entry.value = ResolveQuotes(p_, sql->ColumnValue(i));
+      if (table_ == "MATTER" && name == "CLIENT_ID" && entry.value.empty()) {
+        sql->ReleaseResults();
+        Log("Error: CLIENT_ID cannot be blank for this Matter");
+        FailWithReport();
+        return Read::kFailed;
+      }
+      Log(name + " value is " + entry.value);
+    }
+    sql->ReleaseResults();
+    Separator();
+    return Read::kRow;
+  }
+
+  // --- the target row -------------------------------------------------------------------------
+  // The first value of a one-column dictionary query in the target, trimmed.
+  bool DictionaryValue(const std::string& query, std::string& value) {
+    auto* sql = Query(query);
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    value = Trim(sql->ColumnValue(1));
+    sql->ReleaseResults();
+    return true;
+  }
+
+  void FillWithOldKey(std::string& key_query, const std::string& column, const std::string& key,
+                      const char* label) {
+    FillKeyQuery(key_query, row_, {column, ResolveQuotes(p_, key), std::string(label) + key},
+                 EmptyValue::kEmptyText, Sink());
+  }
+
+  // Looks for the target row under the old candidate key, else the old foreign key. `settled`
+  // when a row was found; false when the copy cannot go on.
+  bool FindByOldKeys(bool& settled) {
+    const std::string dictionary = ColumnDictionary(table_);
+    const std::string& template_text = p_.rowcopy.SelSidFromKeyStatement;
+    std::string key_query;
+    if (!old_candidate_key_.empty()) {
+      Log("Old_Candidate_Key identified as " + old_candidate_key_);
+      Separator();
+      key_query = template_text;
+      std::string candidate;
+      if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                               SqlLiteral(table_) + "' AND CMSKEY = 'C'",
+                           candidate)) {
+        return false;
+      }
+      if (!candidate.empty()) {
+        FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ");
+      }
+    }
+    if (!old_foreign_key_.empty()) {
+      Log("Old_Foreign_Key identified as " + old_foreign_key_);
+      Separator();
+      if (key_query.empty()) key_query = template_text;
+      std::string referenced, candidate;
+      if (!DictionaryValue("SELECT FTBNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                               SqlLiteral(table_) + "' AND CMSKEY = 'X'",
+                           referenced)) {
+        return false;
+      }
+      if (!referenced.empty()) {
+        if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                                 SqlLiteral(referenced) + "' AND CMSKEY = 'C'",
+                             candidate)) {
+          return false;
+        }
+        if (!candidate.empty()) {
+          FillWithOldKey(key_query, candidate, old_foreign_key_, "old foreign key ");
+        }
+      }
+    }
+    if (key_query.empty()) return true;
+
+    Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
+        " by its Old Candidate Key");
+    Separator();
+    auto* sql = Query(Unprotect(key_query));
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    // A look-up that fails counts as not found: the current keys are tried next.
+    const std::string found = sql->ColumnValue(1);
+    if (!found.empty()) {
+      Log("Row with Old Candidate Key found - it will be updated");
+      Separator();
+      match_.Found = true;
+      match_.SystemId = FormatWhole(Val(found));
+      sql->ReleaseResults();
+      settled = true;
+      return true;
+    }
+    Log("Old Candidate Key not found");
+    Separator();
+    sql->ReleaseResults();
+    return true;
+  }
+
+  bool FindByCurrentKeys() {
+    Log("Preparing SQL Statement to find matching row");
+    Separator();
+    std::string key_query = p_.rowcopy.SelSidFromKeyStatement;
+    // An empty key value must match an empty column: compared with IS NULL, not "= NULL".
+    FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, Sink());
+    Separator();
+    if (key_query.empty()) {
+      // A table without candidate-key columns: there is nothing to match, the row is added.
+      Log("Row not found - it will be added");
+      Separator();
+      return true;
+    }
+    auto* sql = Query(Unprotect(key_query));
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    // Codes 3, 12 and 13, and any other failure: a failed look-up must not add a second row.
+    if (StatementFailed(*sql)) {
+      sql->ReleaseResults();
+      Log("Error: SQL problem attempting to retrieve a matching row - cannot continue");
+      Separator();
+      return false;
+    }
+    if (sql->RowCount() > 0) {
+      sql->SetRow(1);
+      const std::string found = sql->ColumnValue(1);
+      Log("Row found with System_ID " + found + " - it will be updated");
+      Separator();
+      match_.Found = true;
+      match_.SystemId = FormatWhole(Val(found));
+    } else {
+      Log("Row not found - it will be added");
+      Separator();
+    }
+    sql->ReleaseResults();
+    return true;
+  }
+
+  // --- the write ------------------------------------------------------------------------------
+  void PeopleRule() {
+    if (table_ != "PEOPLE") return;
+    for (auto& entry : row_) {
+      if (!StartsWith(UCase(entry.name), "PRIMARY_GROUP")) continue;
+      if (entry.value.empty()) {
+        Log("Forcing Primary Group to DOCS_USERS");
+        Separator();
+        entry.value = "DOCS_USERS";
+      }
+      return;
+    }
+  }
+
+  static bool WriteSucceeded(const fusion::PCDSQL& sql) {
+    return sql.RowsAffected() != 0 || sql.ErrorNumber() == 0 || sql.ErrorNumber() == 9;
+  }
+
+  bool Write() {
+    std::string statement =
+        match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
+    PeopleRule();
+    FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink());
+    if (!ResolveReferenceLookups(p_, statement)) return false;
+    if (Trim(statement).empty()) {
+      Log("Error: SQL Text is incomplete or empty - cannot process this row");
+      Separator();
+      return false;
+    }
+    const std::string library = CurrentLibraryName(p_);
+    bool written = false;
+    fusion::PCDSQL* sql = nullptr;
+    if (!match_.Found) {
+      if (Contains(statement, kNewKeyPlaceholder)) {
+        Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " +
+            library);
+        Separator();
+        sql = CurrentSql(p_);
+        if (!sql) return FailWith(MissingSqlObject(kSource));
+        const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
+        match_.SystemId = FormatWhole(key);
+        Log("GetNextKey returned " + match_.SystemId);
+        Separator();
+        if (key <= 0) {
+          Log("Error: Unable to retrieve System_ID for inserting new row - cannot continue.\r\n"
+              "(Note: This is a known OpenText issue described in SD017875)");
+          Separator();
+          return false;
+        }
+        ReplaceFirst(statement, kNewKeyPlaceholder, match_.SystemId);
+      }
+      Log("Adding new row with System_ID " + match_.SystemId);
+      Separator();
+      sql = Query(Unprotect(statement));
+      if (!sql) return FailWith(MissingSqlObject(kSource));
+      written = WriteSucceeded(*sql);
+      if (written) {
+        CountInsertedRows(p_, sql->RowsAffected());
+      } else {
+        Log("Error: Row not inserted (Error code:" + FormatWhole(sql->ErrorNumber()) + ")");
+        Separator();
+      }
+    } else {
+      statement += " WHERE [OWNER]." + table_ + ".SYSTEM_ID = " + match_.SystemId;
+      Log("Updating existing " + table_ + " row with System_ID " + match_.SystemId +
+          " in library " + library);
+      Separator();
+      sql = Query(Unprotect(statement));
+      if (!sql) return FailWith(MissingSqlObject(kSource));
+      written = WriteSucceeded(*sql);
+      if (written) {
+        CountUpdatedRows(p_, sql->RowsAffected());
+      } else {
+        Log("Error: Row not updated (Error code:" + FormatWhole(sql->ErrorNumber()) + ")");
+        Separator();
+      }
+    }
+    sql->ReleaseResults();
+    if (!written) return false;
+    const auto export_error = ExportRightFaxLine(p_, table_, match_.Found, match_.SystemId);
+    if (export_error.Failed()) return FailWith(export_error);
+    return true;
+  }
+
+  Program& p_;
+  const std::string& source_library_;
+  const std::string& target_library_;
+  const std::string& table_;
+  const std::string& sid_;
+  const std::string& old_candidate_key_;
+  const std::string& old_foreign_key_;
+  std::string entry_library_;
+  SourceRow row_;
+  TargetMatch match_;
+};
+
+}  // namespace
+
+bool SyncTableRow(Program& p, const std::string& source_library,
+                  const std::string& target_library, const std::string& table,
+                  const std::string& sid, const std::string& old_candidate_key,
+                  const std::string& old_foreign_key) {
+  return RowCopy(p, source_library, target_library, table, sid, old_candidate_key,
+                 old_foreign_key)
+      .Run();
+}
+
+}  // namespace kest

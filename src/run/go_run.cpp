@@ -1,0 +1,330 @@
+// The Go run: drains the source library's queue into the ticked target libraries, table by
+// table, once or in a loop, and the Exit button that cancels it.
+
+#include <cmath>
+#include <string>
+
+#include "core/date_text.h"
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/message_box.h"
+#include "core/program.h"
+#include "core/run_sql.h"
+#include "core/text.h"
+#include "core/dm_connection.h"
+#include "platform/system_calls.h"
+#include "run/version_info.h"
+
+namespace kest {
+
+namespace {
+
+constexpr std::uint32_t kWorkingColour = ui::Rgb(192, 0, 0);
+constexpr std::uint32_t kIdleColour = ui::Rgb(0, 0, 192);
+
+// The count a "SELECT COUNT(*)" query left in the SQL object; an empty value counts as 0.
+double QuietCount(Program& p, const std::string& sql, int verbose) {
+  auto& w = p.KestSync;
+  w.CheckLogMethod.SetValue(0);
+  RunSQL(p, sql);
+  double count = 0;
+  if (p.core.pSQL) {
+    count = Val(p.core.pSQL->ColumnValue(1));
+    p.core.pSQL->ReleaseResults();
+  }
+  w.CheckLogMethod.SetValue(verbose);
+  return count;
+}
+
+void LogWithSeparator(Program& p, const std::string& text) {
+  WriteLog(p, text);
+  WriteLog(p, LogSeparator);
+}
+
+// A box on the run's path, shown only while the run does not loop and no switch was given.
+void RunPathBox(Program& p, const std::string& text, std::int32_t icon) {
+  if (p.KestSync.CheckLoop.Value() == 1 || !p.core.CommandLine.empty()) return;
+  p.ports.ui->MessageBox(text, icon, p.core.MessageTitle);
+}
+
+void HandTableToQueue(Program& p, const std::string& source, const std::string& target,
+                      const std::string& table) {
+  // Tables whose names begin "PD_" (exactly so) are copied whole; the queue is not read.
+  const bool whole = table.compare(0, 3, "PD_") == 0;
+  const auto& step = whole ? p.run.queue_work.sync_whole_table : p.run.queue_work.process_table;
+  if (step) {
+    step(p, source, target, table);
+  } else {
+    WriteLog(p, "Error: the queue processor is not available for table " + table);
+  }
+}
+
+void UnloadProgress(Program& p) {
+  (void)p;
+}
+
+bool AnyTicked(const ui::ListView& list) {
+  for (int i = 1; i <= list.Count(); ++i) {
+    if (list.At(i).checked) return true;
+  }
+  return false;
+}
+
+// A name written into a quoted literal.
+std::string Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+
+// One target library: every ticked table, each handed to the queue processor. False when the
+// walk over targets is to stop (a cancel, or the program has ended).
+bool WalkTables(Program& p, const std::string& source, const std::string& target) {
+  auto& w = p.KestSync;
+  const int tables = w.TableBox.Count();
+  for (int j = 1; j <= tables; ++j) {
+    w.CheckForPause();
+    if (p.core.Ended) return false;
+    // A change of source while the run works refills the list; go no further than it reaches.
+    if (j > w.TableBox.Count()) break;
+    if (w.TableBox.At(j).checked) {
+      p.ports.ui->PumpEvents();
+      if (p.run.CancelRequested || p.core.Ended) break;
+      const std::string table = w.TableBox.At(j).text;
+      w.TableBox.SetSelected(j, true);
+      HandTableToQueue(p, source, target, table);
+      if (p.core.Ended) return false;
+    }
+    if (j <= w.TableBox.Count()) w.TableBox.SetSelected(j, false);
+    p.ports.ui->PumpEvents();
+    if (p.run.CancelRequested || p.core.Ended) break;
+  }
+  return !p.core.Ended;
+}
+
+// Every ticked target library that has queued rows, the source itself excepted.
+void WalkTargets(Program& p, const std::string& source, int verbose) {
+  auto& w = p.KestSync;
+  const int targets = w.LibBox.Count();
+  for (int i = 1; i <= targets; ++i) {
+    w.CheckForPause();
+    if (p.core.Ended) return;
+    if (!ConnectLibrary(p, source)) {
+      if (!p.core.Ended) SetStatus(p, "Error: unable to connect to source library " + source);
+      return;
+    }
+    p.run.TargetConnectFailed = false;
+    p.ports.ui->PumpEvents();
+    if (p.run.CancelRequested || p.core.Ended) return;
+    if (i > w.LibBox.Count()) return;
+    const auto item = w.LibBox.At(i);
+    if (item.checked && UCase(item.text) != UCase(CurrentLibraryName(p))) {
+      w.LibBox.SetSelected(i, true);
+      p.ports.ui->PumpEvents();
+      const double queued = QuietCount(
+          p,
+          "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
+              Quoted(UCase(item.text)),
+          verbose);
+      if (p.core.Ended) return;
+      if (queued > 0 && !WalkTables(p, source, item.text)) return;
+    }
+    if (i <= w.LibBox.Count()) w.LibBox.SetSelected(i, false);
+    p.ports.ui->PumpEvents();
+    if (p.run.CancelRequested || p.core.Ended) return;
+  }
+}
+
+}  // namespace
+
+void ui::KestSync::Button_Exit_Click() {
+  Program& p = program();
+  if (p.run.TaskRunning) {
+    p.run.CancelRequested = true;
+    ShowMessageBox(p, IsPausing ? "Pause Canceled" : "Task Canceled", mb::kInformation,
+                   p.core.MessageTitle);
+    p.run.TaskRunning = false;
+    return;
+  }
+  Unload();
+}
+
+void ui::KestSync::Button_Go_Click() {
+  Program& p = program();
+  auto& run = p.run;
+  auto pump = [&] { p.ports.ui->PumpEvents(); };
+  // Ended: the program has ended under the run (a fatal DM failure); nothing more may happen.
+  auto stopped = [&] { return p.core.Ended || run.CancelRequested; };
+
+  // --- Start of a run ---
+  Button_Go.SetEnabled(false);
+  p.ports.ui->SetBusyPointer(true);
+  const std::string previous_library = CurrentLibraryName(p);
+  const std::string previous_status = LabelStatus.Caption();
+  const int kept_pause_tick = CheckPauseTime.Value();
+  const int verbose = CheckLogMethod.Value();
+  const std::string kept_batch_size = TextBatchSize.Text();
+  const int kept_loop = CheckLoop.Value();
+  const std::string source = SourceLibraryCombo.Text();
+
+  LabelStatus.SetCaption("Initiating launch sequences...");
+  pump();
+  run.LockOwner = platform::GetLocalComputerName(*p.ports.system);
+  if (run.LockOwner.empty() && p.core.Lib) run.LockOwner = p.core.Lib->UserName();
+
+  bool refused = true;
+  if (!ConnectLibrary(p, source)) {
+    const std::string text = "Error: unable to connect to library " + source;
+    LogWithSeparator(p, text);
+    RunPathBox(p, text, mb::kCritical);
+  } else if (!p.core.HasNeedsUpdating) {
+    const std::string text = "Error: KestSync does not appear to be installed in library " +
+                             CurrentLibraryName(p) +
+                             " - if you wish for this library to be your Source Library, "
+                             "please run Setup - Initial Setup - Setup Source";
+    LogWithSeparator(p, text);
+    RunPathBox(p, text, mb::kCritical);
+  } else if (!AnyTicked(TableBox)) {
+    const std::string text = "No tables have been selected - cannot continue";
+    LogWithSeparator(p, text);
+    RunPathBox(p, text, mb::kCritical);
+  } else if (!AnyTicked(LibBox)) {
+    const std::string text = "No libraries have been selected - cannot continue";
+    LogWithSeparator(p, text);
+    // Held back by looping or by "/G", not by any switch: "/X" alone still shows it.
+    if (CheckLoop.Value() != 1 && !Contains(p.core.CommandLine, "/G")) {
+      p.ports.ui->MessageBox(text, mb::kExclamation, p.core.MessageTitle);
+    }
+  } else {
+    refused = false;
+  }
+
+  bool ended = p.core.Ended;
+  if (!refused && !ended) {
+    pump();
+    ForceSourceReload = false;
+    run.SyncHadErrors = false;
+    if (Contains(p.core.CommandLine, "/X")) CheckLoop.SetValue(0);
+    LabelStatus.SetForeColor(kWorkingColour);
+    run.TaskRunning = true;
+    run.CancelRequested = false;
+    TabStrip.SetEnabled(false);
+    if (CheckLockComputer.Value() == 1) {
+      if (CheckLoop.Value() != 1) {
+        CheckLoop.SetValue(1);
+        if (Val(TextLoopDelay.Text()) == 0) TextLoopDelay.SetText("60");
+      }
+      WriteLog(p, "Locking Computer");
+      p.ports.system->LockWorkStation();
+      WriteLog(p, LogSeparator);
+    }
+
+    // --- Passes ---
+    for (;;) {
+      LogWithSeparator(p, "Start of Loop at " + TimeOfDay(p.ports.clock->Now()));
+      CheckForPause();
+      if (p.core.Ended) break;
+      LabelStatus.SetForeColor(kWorkingColour);
+      run.TaskRunning = true;
+      run.CancelRequested = false;
+      TabStrip.SetEnabled(false);
+
+      if (!ConnectLibrary(p, source)) {
+        if (p.core.Ended) break;
+        SetStatus(p, "Error: unable to connect to library " + source);
+      } else {
+        const std::string source_name = CurrentLibraryName(p);
+        if (QuietCount(p, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", verbose) == 0) {
+          if (p.core.Ended) break;
+          // Written while still quiet, as the run has always done: these lines stay out of the log.
+          CheckLogMethod.SetValue(0);
+          LogWithSeparator(p, "No rows found to process in library " + source_name);
+          CheckLogMethod.SetValue(verbose);
+          RunPathBox(p, "No rows found to process in library " + source_name, mb::kCritical);
+        } else {
+          CheckLogMethod.SetValue(0);
+          RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
+                        Quoted(source_name));
+          if (p.core.pSQL) p.core.pSQL->ReleaseResults();
+          CheckLogMethod.SetValue(verbose);
+          LabelStatus.SetCaption("Looking for rows to process in library " + source);
+          WalkTargets(p, source, verbose);
+        }
+      }
+      if (p.core.Ended) break;
+
+      CheckLogMethod.SetValue(verbose);
+      LogWithSeparator(p, "End of Loop at " + TimeOfDay(p.ports.clock->Now()));
+      pump();
+      if (stopped()) break;
+      if (CheckLoop.Value() != 1) {
+        LogWithSeparator(p, "Finished processing");
+        if (p.core.CommandLine.empty()) {
+          p.ports.ui->MessageBox("Finished processing", mb::kInformation, p.core.MessageTitle);
+        }
+        break;
+      }
+
+      // --- The wait between passes ---
+      if (Val(TextLoopDelay.Text()) <= 0) TextLoopDelay.SetText("1");
+      UnloadProgress(p);
+      // Halves go to the even neighbour: 2.5 waits two seconds, 3.5 four.
+      DelaySecondsLeft = static_cast<std::int32_t>(std::nearbyint(Val(TextLoopDelay.Text())));
+      const std::string kept_status = LabelStatus.Caption();
+      bool cancelled = false;
+      while (DelaySecondsLeft > 0) {
+        const auto now = p.ports.clock->Now();
+        LabelStatus.SetCaption("Waiting " + std::to_string(DelaySecondsLeft) +
+                               " seconds before starting (" + TimeOfDay(now) + " on " +
+                               DateYyyyMmDd(now) + ")");
+        pump();
+        if (stopped()) {
+          DelaySecondsLeft = 0;
+          cancelled = true;
+          break;
+        }
+        p.ports.clock->SleepOneSecond();
+        --DelaySecondsLeft;
+      }
+      if (cancelled) break;
+      LabelStatus.SetCaption(kept_status);
+      DelaySecondsLeft = 0;
+
+      if (run.TargetConnectFailed) {
+        if (!StartFusion(p)) {
+          if (p.core.Ended) break;
+          const std::string text = "Error: Unable to restart the Fusion application.";
+          LogWithSeparator(p, text);
+          RunPathBox(p, text, mb::kCritical);
+          break;
+        }
+        if (auto* status = StatusFormLabel(p)) {
+          status->SetCaption("Fusion Restart successful - commencing next loop");
+        }
+        pump();
+      }
+    }
+    ended = p.core.Ended;
+  }
+  if (ended) return;
+
+  // --- End steps ---
+  UnloadProgress(p);
+  LabelStatus.SetCaption("Finished processing");
+  if (!previous_library.empty() && !ConnectLibrary(p, previous_library)) {
+    if (p.core.Ended) return;
+    SetStatus(p, "Error: unable to connect to library " + previous_library);
+  }
+  LabelStatus.SetForeColor(kIdleColour);
+  run.TaskRunning = false;
+  run.CancelRequested = false;
+  Button_Go.SetEnabled(true);
+  TabStrip.SetEnabled(true);
+  CheckPauseTime.SetValue(kept_pause_tick);
+  LabelStatus.SetCaption(previous_status);
+  p.ports.ui->SetBusyPointer(false);
+  TextBatchSize.SetText(kept_batch_size);
+  CheckLoop.SetValue(kept_loop);
+  if (Contains(p.core.CommandLine, "/X")) {
+    std::int16_t cancel = 0;
+    Form_Unload(cancel);
+  }
+}
+
+}  // namespace kest

@@ -1,0 +1,207 @@
+// The library lists of the main window: the source-library combo, the target list and the
+// Libraries menu, with the switches "/S=" and "/T=" and the change of the source library.
+
+#include <string>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/message_box.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "run/command_line.h"
+
+namespace kest {
+
+namespace {
+
+ui::ListView::Item Entry(const std::string& text) {
+  ui::ListView::Item item;
+  item.text = text;
+  return item;
+}
+
+// Lists' single column takes this share of the list's width.
+int ColumnWidth(const ui::Control& list) { return list.Geometry().width * 93 / 100; }
+
+void ResetColumn(ui::ListView& list, const char* header) {
+  list.ClearColumnHeaders();
+  list.AddColumnHeader(header, ColumnWidth(list));
+}
+
+void SetStatusFormCaption(Program& p, const std::string& text) {
+  if (auto* label = StatusFormLabel(p)) label->SetCaption(text);
+}
+
+void LogWithSeparator(Program& p, const std::string& text) {
+  WriteLog(p, text);
+  WriteLog(p, LogSeparator);
+}
+
+}  // namespace
+
+void ui::KestSync::PlaceLibraries() {
+  Program& p = program();
+  const std::string kept_caption = LabelStatus.Caption();
+  p.ports.ui->SetBusyPointer(true);
+  SetStatusFormCaption(p, "Setting Tables and Libraries");
+  p.ports.ui->PumpEvents();
+
+  const std::string& cl = p.core.CommandLine;
+  if (!cl.empty()) LogWithSeparator(p, "Command-switches: " + cl);
+
+  const std::string current = CurrentLibraryName(p);
+  std::string source = p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary",
+                                                    current);
+  const auto libs = p.core.Libs;
+  const int count = libs ? libs->Count() : 0;
+  if (HasSwitch(cl, "/S=")) {
+    source = current;
+    const std::string value = SwitchValue(cl, "/S=");
+    for (int i = 1; i <= count; ++i) {
+      const auto lib = libs->Item(i);
+      if (lib && BeginsWithName(value, lib->Name())) {
+        source = lib->Name();
+        LogWithSeparator(p, "Command-switch set source library to " + source);
+        break;
+      }
+    }
+  } else if (source.empty()) {
+    source = current;
+  }
+
+  if (!ConnectLibrary(p, source)) {
+    if (p.core.Ended) return;
+    const std::string text = "Error! Unable to connect to source library " + source;
+    LogWithSeparator(p, text);
+    if (CheckLoop.Value() != 1 && cl.empty()) {
+      p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
+    }
+    p.run.StartupFailed = true;
+    std::int16_t cancel = 0;
+    Form_Unload(cancel);
+    return;
+  }
+
+  ResetColumn(LibBox, "Target libraries");
+  LibBox.Clear();
+  if (TableBox.ColumnHeaders().empty()) TableBox.AddColumnHeader("Tables", ColumnWidth(TableBox));
+  ResetColumn(ColumnBox, "Exclusion columns");
+
+  SetStatusFormCaption(p, "Setting Libraries");
+  SourceLibraryCombo.OnClick(nullptr);
+  SourceLibraryCombo.Clear();
+  SourceLibraryCombo.OnClick([this] { SourceLibraryCombo_Click(); });
+  int select = 0;
+  for (int i = 1; i <= count; ++i) {
+    const auto lib = libs->Item(i);
+    const std::string name = lib ? lib->Name() : "";
+    // Element 0 of the Libraries menu is part of the window's design.
+    if (i - 1 < MNLibList.Count()) {
+      MNLibList.Item(i - 1).SetCaption(UCase(name));
+    } else {
+      MNLibList.Add(UCase(name));
+    }
+    SourceLibraryCombo.AddItem(UCase(name));
+    if (UCase(source) == UCase(name)) select = i - 1;
+    LibBox.Add(Entry(name));
+  }
+
+  for (int i = 1; i <= LibBox.Count(); ++i) {
+    const std::string name = LibBox.At(i).text;
+    if (!cl.empty()) {
+      LibBox.SetChecked(i, false);
+      if (SomeSwitchNames(cl, "/T=", name)) {
+        LibBox.SetChecked(i, true);
+        LogWithSeparator(p, "Command-switch set target library to " + name);
+      }
+    } else if (UCase(name) == UCase(source)) {
+      LibBox.SetChecked(i, false);
+    } else {
+      LibBox.SetChecked(i, Val(p.ports.settings->GetSetting(kProductName, "KestSync_Session",
+                                                            "Library " + name, "-1")) != 0);
+    }
+  }
+  WriteLog(p, LogSeparator);
+
+  // Selecting the source runs the source-change handling, which lists the source's tables.
+  SourceLibraryCombo.SetListIndex(select);
+  if (p.core.Ended) return;
+
+  LabelStatus.SetCaption(kept_caption);
+  p.ports.ui->SetBusyPointer(false);
+  p.ports.ui->PumpEvents();
+}
+
+void ui::KestSync::SourceLibraryCombo_GotFocus() {
+  PreviousSourceLibrary = SourceLibraryCombo.Text();
+}
+
+void ui::KestSync::SourceLibraryCombo_Click() {
+  Program& p = program();
+  if (PreviousSourceLibrary.empty()) PreviousSourceLibrary = CurrentLibraryName(p);
+  const std::string chosen = SourceLibraryCombo.Text();
+  if (chosen.empty() || (PreviousSourceLibrary == chosen && !ForceSourceReload)) return;
+
+  ForceSourceReload = false;
+  p.ports.ui->SetBusyPointer(true);
+  p.ports.ui->PumpEvents();
+  const std::string kept_caption = LabelStatus.Caption();
+  LabelStatus.SetCaption("Connecting to " + chosen);
+  p.ports.ui->PumpEvents();
+
+  // Putting the previous source back into the combo is no new source change.
+  auto show_previous = [this] {
+    SourceLibraryCombo.OnClick(nullptr);
+    SourceLibraryCombo.SetText(PreviousSourceLibrary);
+    SourceLibraryCombo.OnClick([this] { SourceLibraryCombo_Click(); });
+  };
+
+  if (!ConnectLibrary(p, chosen)) {
+    if (p.core.Ended) return;
+    ShowMessageBox(p, "Error: Unable to connect to library " + chosen, mb::kExclamation,
+                   p.core.MessageTitle);
+  } else if (!p.core.HasNeedsUpdating) {
+    const std::string name = CurrentLibraryName(p);
+    ShowMessageBox(p,
+                   "Error: KestSync does not appear to be installed in library " + name +
+                       " - if you wish for this library to be your Source Library, "
+                       "please run Setup - Initial Setup - Setup Source and select library " +
+                       name,
+                   mb::kExclamation, p.core.MessageTitle);
+    show_previous();
+    if (!PreviousSourceLibrary.empty() && !ForceSourceReload &&
+        !ConnectLibrary(p, PreviousSourceLibrary)) {
+      if (p.core.Ended) return;
+      ShowMessageBox(p, "Error: Unable to connect to library " + PreviousSourceLibrary,
+                     mb::kExclamation, p.core.MessageTitle);
+    }
+  } else {
+    LabelStatus.SetCaption("Setting libraries");
+    p.ports.ui->PumpEvents();
+    FetchTables(chosen);
+    if (p.core.Ended) return;
+  }
+
+  LabelStatus.SetCaption(kept_caption);
+  p.ports.ui->SetBusyPointer(false);
+  p.ports.ui->PumpEvents();
+}
+
+void ui::KestSync::MNLibList_Click(int index) {
+  Program& p = program();
+  if (index < 0 || index >= MNLibList.Count()) return;
+  p.ports.ui->SetBusyPointer(true);
+  p.ports.ui->PumpEvents();
+  ConnectLibrary(p, MNLibList.Item(index).Caption());
+  if (p.core.Ended) return;
+  LabelStatus.SetCaption("");
+  p.ports.ui->SetBusyPointer(false);
+  p.ports.ui->PumpEvents();
+}
+
+void ui::KestSync::LabelLibraryName_MouseUp(int button, int shift, float x, float y) {
+  constexpr int kRightButton = 2;
+  if (button == kRightButton) PopupMenu(MNLibMain);
+}
+
+}  // namespace kest

@@ -1,0 +1,237 @@
+// The program's start: the main window's load event, from the version texts to the first run
+// that "/G" asks for, and its activation event.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "core/date_text.h"
+#include "core/dm_connection.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "platform/machine_registry.h"
+#include "run/command_line.h"
+#include "run/configuration.h"
+#include "run/version_info.h"
+
+namespace kest {
+
+namespace {
+
+const char* const kDayNodes[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+
+// The DM client's installation value: the PowerDOCS key, else the DM Extensions API's.
+std::string DmClientValue(Program& p, const std::string& value_name) {
+  for (const char* key : {"HKEY_LOCAL_MACHINE\\Software\\Hummingbird\\PowerDOCS\\",
+                          "HKEY_LOCAL_MACHINE\\Software\\Hummingbird\\Hummingbird DM Extensions "
+                          "API\\"}) {
+    const auto v = platform::ReadRegistryValue(*p.ports.machine_registry, key + value_name);
+    if (v && !v->empty()) return *v;
+  }
+  return "";
+}
+
+std::string Setting(Program& p, const char* section, const char* key, const std::string& def) {
+  return p.ports.settings->GetSetting(kProductName, section, key, def);
+}
+
+void SplashStatus(Program& p, const std::string& text) {
+  p.KestSplash.LabelStatus.SetCaption(text);
+}
+
+// A box the start-up shows itself, only while the run does not loop and no switch was given.
+void StartupBox(Program& p, const std::string& text) {
+  if (p.KestSync.CheckLoop.Value() == 1 || !p.core.CommandLine.empty()) return;
+  p.ports.ui->MessageBox(text, mb::kExclamation, p.core.MessageTitle);
+}
+
+// Start-up is abandoned: the stop text goes to the log and the program ends with a failure
+// status. The settings are not saved, as none were restored.
+void AbortStartup(Program& p, bool after_dm_start_failure) {
+  p.run.StartupFailed = true;
+  WriteLog(p, LogSeparator);
+  std::string where;
+  if (p.core.StatusLabel) where = p.core.StatusLabel->Caption();
+  if (where.empty()) where = std::string("Starting ") + kProductName;
+  const std::string stop = std::string(kProductName) +
+                           " stopped at point where the program was " + where;
+  WriteLog(p, stop);
+  WriteLog(p, LogSeparator);
+  if (!after_dm_start_failure) {
+    WriteLog(p, stop);
+    WriteLog(p, LogSeparator);
+    StartupBox(p, stop);
+  }
+  std::int16_t cancel = 0;
+  p.KestSync.Form_Unload(cancel);
+}
+
+void Start(Program& p) {
+  auto& w = p.KestSync;
+  auto& core = p.core;
+  auto& ui = *p.ports.ui;
+  auto pump = [&] { ui.PumpEvents(); };
+
+  core.StatusForm = &w;
+  core.StatusLabel = &w.LabelStatus;
+  core.MessageTitle = FormMessageTitle();
+  w.SetCaption(core.MessageTitle);
+  ui.SetBusyPointer(true);
+  w.SetEnabled(false);
+  pump();
+  core.ReleaseDate = FormReleaseDate(kVersionMajor, kVersionMinor, kVersionRevision);
+  core.BuildNumber = FormBuildNumber(kVersionMajor, kVersionMinor, kVersionRevision);
+  core.DmVersion = DmClientValue(p, "CurrentVersion");
+  core.DmPatchLevel = DmClientValue(p, "PatchLevel");
+  core.LibraryOwner = "DOCSADM";
+  w.SetVisible(false);
+  pump();
+
+  auto& splash = p.KestSplash;
+  splash.Load();
+  core.StatusForm = &splash;
+  core.StatusLabel = &splash.LabelStatus;
+  splash.AddDmVersionText();
+  splash.KestVersion.SetCaption("Build " + core.BuildNumber + " - " + core.ReleaseDate);
+  splash.Show();
+  pump();
+  splash.SetFocus();
+  SplashStatus(p, "One moment...");
+  pump();
+
+  p.run.SettingsLocked = Val(Setting(p, "General", "Locked", "0")) != 0;
+  w.ApplyLockState();
+  w.TVPause.Clear();
+  for (const char* day : kDayNodes) w.TVPause.Add(day, false);
+  const auto g = w.Geometry();
+  w.SetWindowState(0);
+  w.SetGeometry(g.left, g.top, 4860, 8385);
+
+  SplashStatus(p, "Getting Command Line Parameters");
+  pump();
+  core.CommandLine = FormCommandLine(ui.ProcessArguments());
+  const std::string default_log =
+      (p.run.ProgramFolder.empty() ? std::string() : p.run.ProgramFolder + "/") + "KestSync.LOG";
+  core.LogFileName = Setting(p, "General", "LogFile", default_log);
+  w.ButtonLogDir.SetToolTipText(core.LogFileName);
+  if (HasSwitch(core.CommandLine, "/P")) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(core.LogFileName, ec)) {
+      std::filesystem::remove(core.LogFileName, ec);
+    }
+  }
+  w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
+  w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
+
+  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " +
+                      core.DmPatchLevel);
+  ui.SetBusyPointer(true);
+  pump();
+  const auto now = p.ports.clock->Now();
+  WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" +
+                  core.ReleaseDate + ") initiating startup on " + LongDate(now) + " at " +
+                  LongTime(now) + " using DM " + core.DmVersion + " patch " +
+                  core.DmPatchLevel);
+  WriteLog(p, LogSeparator);
+
+  if (!StartFusion(p)) {
+    if (core.Ended) return;
+    const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
+                             core.DmPatchLevel + ") application (" +
+                             splash.LabelStatus.Caption() + ") - I will end the program now";
+    WriteLog(p, text);
+    WriteLog(p, LogSeparator);
+    StartupBox(p, text);
+    AbortStartup(p, true);
+    return;
+  }
+
+  w.ForceSourceReload = true;
+  SplashStatus(p, "Placing Libraries");
+  splash.SetFocus();
+  pump();
+  w.PlaceLibraries();
+  if (core.Ended) return;
+  pump();
+  RestoreConfiguration(p);
+  if (core.Ended) return;
+
+  if (Val(Setting(p, "Messages", "Check parameters", "0")) == 0) {
+    const std::string notice =
+        "With this update, please check all your parameters and settings, as the method to save "
+        "and retrieve them has changed. "
+        "If you are updating from a version dated after September 14, 2020 you can ignore this "
+        "message.";
+    WriteLog(p, notice);
+    WriteLog(p, LogSeparator);
+    if (w.CheckLoop.Value() != 1 && core.CommandLine.empty()) {
+      ui.MessageBox(notice, mb::kExclamation, core.MessageTitle);
+    }
+    p.ports.settings->SaveSetting(kProductName, "Messages", "Check parameters", "1");
+  }
+
+  SplashStatus(p, "Getting command-line parameters");
+  pump();
+  ApplyOptionSwitches(p);
+  SplashStatus(p, "Checking Lock Status");
+  pump();
+  w.ApplyLockState();
+
+  SplashStatus(p, "Activating main form");
+  pump();
+  splash.Unload();
+  core.StatusForm = &w;
+  core.StatusLabel = &w.LabelStatus;
+  w.SetVisible(true);
+  w.Form_Activate();
+  w.SetEnabled(true);
+  w.SetFocus();
+  pump();
+
+  const auto started = p.ports.clock->Now();
+  WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " Started on " +
+                  LongDate(started) + " at " + LongTime(started));
+  WriteLog(p, LogSeparator);
+  w.LabelStatus.SetCaption("Waiting for user input");
+  ui.SetBusyPointer(false);
+  pump();
+  ApplyLoopSwitches(p);
+
+  if (core.Libs && core.Libs->Count() == 1) {
+    // Shown whatever the switches say: an unattended start has nothing to do either.
+    ui.MessageBox(std::string("I'm letting you start ") + kProductName +
+                      ", but you can't do anything because you only have one library!",
+                  mb::kExclamation, core.MessageTitle);
+    w.MNSetupMain.SetEnabled(false);
+    w.Button_Go.SetEnabled(false);
+  } else if (HasSwitch(core.CommandLine, "/G")) {
+    w.Button_Go_Click();
+  }
+}
+
+}  // namespace
+
+void ui::KestSync::Form_Load() {
+  Program& p = program();
+  try {
+    Start(p);
+  } catch (const std::exception& e) {
+    if (p.core.Ended) return;
+    WriteLog(p, LogSeparator);
+    WriteLog(p, "Form_Load:");
+    ReportError(p, -1, kProgramName, e.what());
+    AbortStartup(p, false);
+  }
+}
+
+void ui::KestSync::Form_Activate() {
+  Program& p = program();
+  p.core.StatusForm = this;
+  p.core.StatusLabel = &LabelStatus;
+  p.ports.ui->SetBusyPointer(false);
+  p.ports.ui->PumpEvents();
+}
+
+}  // namespace kest

@@ -1,0 +1,219 @@
+// The table list of the main window: the source library's tables that carry the queue
+// triggers, their ticks, and the OLD_FOREIGN_KEY upgrade of an older queue table.
+
+#include <string>
+#include <vector>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/message_box.h"
+#include "core/program.h"
+#include "core/run_sql.h"
+#include "core/table_test.h"
+#include "core/text.h"
+#include "run/command_line.h"
+
+namespace kest {
+
+namespace {
+
+ui::ListView::Item Entry(const std::string& text) {
+  ui::ListView::Item item;
+  item.text = text;
+  return item;
+}
+
+void LogWithSeparator(Program& p, const std::string& text) {
+  WriteLog(p, text);
+  WriteLog(p, LogSeparator);
+}
+
+// A notice that the list stays empty: logged, and shown while the run does not loop and no
+// switch was given.
+void TableNotice(Program& p, const std::string& text) {
+  LogWithSeparator(p, text);
+  if (p.KestSync.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
+    p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
+  }
+}
+
+std::string TriggerQuery(Program& p) {
+  if (IsOracle(p.core.DatabaseEngine)) {
+    // The owner conditions are grouped: without the brackets every trigger owned by dbo would
+    // be listed, whatever its name.
+    return "SELECT TRIGGER_NAME, TABLE_NAME FROM DBA_TRIGGERS WHERE TRIGGER_NAME LIKE "
+           "'%_NEEDS_UPDATING' AND (TABLE_OWNER = '[OWNER]' OR TABLE_OWNER = 'dbo')";
+  }
+  std::string sql =
+      "SELECT DISTINCT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' "
+      "FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' "
+      "AND A.PARENT_OBJ = B.ID "
+      "AND (B.NAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE "
+      "VALIDATION_TABLE = 'Y' OR TABLE_NAME IN "
+      "('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'APP_FILE_EXTNS', 'LAUNCH_METHODS', 'GROUPS', "
+      "'STOPWORDS', 'PEOPLEGROUPS', "
+      "'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', "
+      "'USER_ENTRY_FORM', 'LOOKUP_SECURITY'))";
+  if (TableExists(p, "ZR_DOCSTABLE")) {
+    sql += " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
+           "'Y')";
+  }
+  return sql + ")";
+}
+
+// The tables the query lists, trimmed and upper-cased, in its order; empty values skipped.
+std::vector<std::string> ReadTables(Program& p) {
+  std::vector<std::string> tables;
+  auto& sql = p.core.pSQL;
+  if (!sql) return tables;
+  const int rows = sql->RowCount();
+  for (int r = 1; r <= rows; ++r) {
+    const std::string name = UCase(Trim(sql->ColumnValue(2)));
+    if (!name.empty()) tables.push_back(name);
+    if (sql->NextRow() == 0) break;
+  }
+  sql->ReleaseResults();
+  return tables;
+}
+
+// Adds NEEDS_UPDATING.OLD_FOREIGN_KEY, with its data-dictionary row, to a queue table made by
+// an older version.
+void UpgradeQueueTable(Program& p) {
+  if (!TableExists(p, "NEEDS_UPDATING")) return;
+  auto& sql = p.core.pSQL;
+  RunSQL(p,
+         "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'OLD_FOREIGN_KEY' AND TBNAME = "
+         "'NEEDS_UPDATING'");
+  double registered = 0;
+  if (sql) {
+    registered = Val(sql->ColumnValue(1));
+    sql->ReleaseResults();
+  }
+  if (registered != 0 || p.core.Ended) return;
+
+  const std::string library = CurrentLibraryName(p);
+  if (UCase(p.core.SessionUser) != UCase(p.core.LibraryOwner)) {
+    ShowMessageBox(p,
+                   "Warning! KestSync needs to add a new OLD_FOREIGN_KEY column to the "
+                   "NEEDS_UPDATING table in library " +
+                       library +
+                       " but cannot because you are not logged in as the SQL database owner. "
+                       "You cannot continue to use this version of KestSync until this column is "
+                       "added.",
+                   mb::kExclamation, p.core.MessageTitle);
+    return;
+  }
+  LogWithSeparator(p, "Adding OLD_FOREIGN_KEY column to NEEDS_UPDATING");
+  RunSQL(p, std::string("ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY ") +
+                (IsOracle(p.core.DatabaseEngine) ? "VARCHAR2(128)" : "VARCHAR(128)") + " NULL");
+  if (sql) sql->ReleaseResults();
+  if (p.core.Ended || !sql) return;
+
+  LogWithSeparator(p, "Obtaining a System_ID for inserting a new DOCSCOLUMN row into library " +
+                          library);
+  const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
+  if (key == 0) {
+    LogWithSeparator(p, "Error: Unable to retrieve System_ID for inserting new row into library " +
+                            library + ".\r\n(Note: This is a known OpenText issue described in "
+                                      "SD017875)");
+    return;
+  }
+  RunSQL(p,
+         "INSERT INTO [OWNER].DOCSCOLUMN "
+         "(SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, PROTECTED, VISIBLEINLIST, "
+         "USER_MODIFIABLE, USER_ADDED, REQUIRED, ALLUPPER, ALLOWNULLS, OBJECTTYPE, CMSKEY, "
+         "KEYGROUP, COLNAME, PROMPT, CMSTYPE, COL_LENGTH) VALUES (" +
+             FormatWhole(key) +
+             ", 'NEEDS_UPDATING',  '', '', '[OWNER]', 'N', 'Y', 'Y', 'Y', 'N', 'N', 'Y', 'EDIT', "
+             "'N', '', 'OLD_FOREIGN_KEY', 'Original Foreign Key', 0, 128)");
+  if (sql) sql->ReleaseResults();
+}
+
+}  // namespace
+
+void ui::KestSync::FetchTables(const std::string& source_library) {
+  Program& p = program();
+  const std::string entry_library = CurrentLibraryName(p);
+  SetStatus(p, "Fetching Table Information from Library " + entry_library);
+  WriteLog(p, LogSeparator);
+  if (!ConnectLibrary(p, source_library)) {
+    if (!p.core.Ended) ConnectLibrary(p, entry_library);
+    return;
+  }
+
+  MNExclusionTablesMain.SetEnabled(false);
+  const bool switch_mode = Contains(p.core.CommandLine, "/A=");
+  TableBox.Clear();
+  TableBox.ClearColumnHeaders();
+  TableBox.AddColumnHeader("Tables", TableBox.Geometry().width * 93 / 100);
+  ColumnBox.Clear();
+  ColumnBox.ClearColumnHeaders();
+  ColumnBox.AddColumnHeader("Columns", ColumnBox.Geometry().width * 93 / 100);
+  ComboExcTable.Clear();
+  // Element 0 of the exclusions submenu belongs to the window's design and stays.
+  MNExclusionTables.RemoveFrom(1);
+
+  if (p.core.HasNeedsUpdating) {
+    const std::string library = CurrentLibraryName(p);
+    RunSQL(p, TriggerQuery(p));
+    if (p.core.Ended) return;
+    if (!p.core.pSQL || p.core.pSQL->RowCount() == 0) {
+      TableNotice(p, "Notice: There are no tables in library " + library +
+                         " that have the KestSync triggers installed.");
+      if (p.core.pSQL) p.core.pSQL->ReleaseResults();
+    } else if (const auto tables = ReadTables(p); tables.empty()) {
+      TableNotice(p, "Notice: There are no KestSync tables in library " + library +
+                         " that are in the data dictionary.");
+    } else {
+      for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (i == 0) {
+          MNExclusionTablesMain.SetEnabled(true);
+        } else {
+          MNExclusionTables.Add("");
+        }
+        MNExclusionTables.Item(static_cast<int>(i)).SetCaption(tables[i]);
+        ComboExcTable.AddItem(tables[i]);
+      }
+
+      // People, groups and their links come first, so that a run copies them before the rows
+      // that refer to them.
+      const char* const kFirst[] = {"PEOPLE", "GROUPS", "PEOPLEGROUPS", "NETWORK_ALIASES"};
+      auto is_first = [&](const std::string& t) {
+        for (const char* f : kFirst) {
+          if (t == f) return true;
+        }
+        return false;
+      };
+      for (const char* f : kFirst) {
+        for (const auto& t : tables) {
+          if (t == f) {
+            TableBox.Add(Entry(t));
+            break;
+          }
+        }
+      }
+      for (const auto& t : tables) {
+        if (!is_first(t)) TableBox.Add(Entry(t));
+      }
+
+      for (int i = 1; i <= TableBox.Count(); ++i) {
+        const std::string table = TableBox.At(i).text;
+        if (switch_mode) {
+          const bool named = TableSwitchNames(p.core.CommandLine, table);
+          TableBox.SetChecked(i, named);
+          if (named) WriteLog(p, "Command-switch set table " + table);
+        } else {
+          const std::string key = "[" + Trim(library) + "]Table[" + table + "]";
+          TableBox.SetChecked(
+              i, Val(p.ports.settings->GetSetting("KestSync", "KestSync_Session", key, "-1")) != 0);
+        }
+      }
+      WriteLog(p, LogSeparator);
+      UpgradeQueueTable(p);
+      if (p.core.Ended) return;
+    }
+  }
+  ConnectLibrary(p, entry_library);
+}
+
+}  // namespace kest

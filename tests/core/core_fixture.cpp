@@ -1,0 +1,113 @@
+#include "core_fixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/dm_connection.h"
+#include "core/text.h"
+
+namespace kest::testing {
+
+CoreTest::CoreTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kest_core_XXXXXX").string();
+  dir = mkdtemp(pattern.data());
+  p.core.LogFileName = (dir / "Sync.LOG").string();
+  p.core.MessageTitle = "KestSync for OpenText eDOCS";
+}
+
+CoreTest::~CoreTest() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+std::filesystem::path CoreTest::LogPath() const { return dir / "Sync_20261214.LOG"; }
+
+std::string CoreTest::LogText() const {
+  std::ifstream in(LogPath(), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> CoreTest::LogLines() const {
+  std::vector<std::string> lines;
+  const std::string text = LogText();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string CoreTest::Unstamped(const std::string& line) {
+  // "Error: " / "Warning: " + the 23-character stamp + " ".
+  for (std::size_t prefix : {6u, 8u}) {
+    if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
+        line.compare(prefix + 23, 2, "  ") == 0 &&
+        (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
+      return line.substr(0, prefix) + " " + line.substr(prefix + 25);
+    }
+  }
+  return line;
+}
+
+std::string CoreTest::UnstampedLog() const {
+  std::string out;
+  for (const auto& l : LogLines()) out += Unstamped(l) + "\r\n";
+  return out;
+}
+
+bool CoreTest::Logged(const std::string& line) const {
+  for (const auto& l : LogLines()) {
+    if (Unstamped(l) == line) return true;
+  }
+  return false;
+}
+
+void CoreTest::ThreeLibraries() {
+  dm.AddLibrary("London", 1, "JSMITH", "DOCS_SUPERVISORS");
+  dm.AddLibrary("NewYork", 1, "JSMITH_NY", "NY_ADMINS");
+  dm.AddLibrary("Sydney", 1, "JSMITH_SY", "SY_ADMINS");
+  owners = {{"LONDON", "DOCSADM"}, {"NEWYORK", "NYADM"}, {"SYDNEY", "SYADM"}};
+  tables = {{"LONDON", {"KEST_SETTINGS", "NEEDS_UPDATING"}}, {"NEWYORK", {}}, {"SYDNEY", {"VOZARODE_ZODA"}}};
+  session_users = {{"LONDON", "dbo"}, {"NEWYORK", "NYUSER"}, {"SYDNEY", "SYUSER"}};
+  sql.OnMatch([this](const std::string& statement,
+                     const std::string& library) -> std::optional<SqlAnswer> {
+    const std::string lib = UCase(library);
+    if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
+      std::vector<std::vector<std::string>> rows;
+      for (const auto& [name, owner] : owners) {
+        if (ContainsNoCase(statement, "'" + name + "'")) rows.push_back({name, owner});
+      }
+      return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
+    }
+    if (ContainsNoCase(statement, "SELECT SESSION_USER") ||
+        ContainsNoCase(statement, "SELECT USER FROM DUAL")) {
+      return SqlAnswer::Value("USER", session_users[lib]);
+    }
+    if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
+    if (ContainsNoCase(statement, "SELECT DATABASE_NAME")) return SqlAnswer::Value("N", lib + "_DB");
+    if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+    if (ContainsNoCase(statement, "count(*) from sysobjects") ||
+        ContainsNoCase(statement, "FROM ALL_TABLES")) {
+      int n = 0;
+      for (const auto& t : tables[lib]) {
+        if (Contains(statement, "." + t + "')") || Contains(statement, "'" + t + "'")) n = 1;
+      }
+      return SqlAnswer::Value("C", std::to_string(n));
+    }
+    return std::nullopt;
+  });
+}
+
+void CoreTest::Start() { ASSERT_TRUE(StartFusion(p)); }
+
+}  // namespace kest::testing

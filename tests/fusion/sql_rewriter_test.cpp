@@ -1,0 +1,157 @@
+// The SQL Server forms the embedded library rewrites for SQLite, and what it leaves alone.
+
+#include <gtest/gtest.h>
+
+#include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/sql_rewriter.h"
+#include "support/temp_installation.h"
+
+namespace kest::fusion::sqlite {
+namespace {
+
+struct RewriteCase {
+  const char* sql;
+  const char* expected;
+};
+
+TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
+  const RewriteCase cases[] = {
+      // owner- and dbo-qualified names, but never inside quotes
+      {"SELECT USER_ID FROM DOCSADM.PEOPLE", "SELECT USER_ID FROM PEOPLE"},
+      {"SELECT DOCSADM.PEOPLE.USER_ID FROM docsadm.PEOPLE", "SELECT PEOPLE.USER_ID FROM PEOPLE"},
+      {"SELECT COLNAME FROM dbo.ZR_DOCSCOLUMN", "SELECT COLNAME FROM ZR_DOCSCOLUMN"},
+      {"CREATE INDEX I ON DOCSADM.T\r\n(A, B)", "CREATE INDEX I ON T\r\n(A, B)"},
+      {"SELECT 1 FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')", "SELECT 1 FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')"},
+      {"SELECT 'it''s DOCSADM.X' FROM OTHER.PEOPLE", "SELECT 'it''s DOCSADM.X' FROM OTHER.PEOPLE"},
+      {"SELECT A.NAME FROM [DOCSADM].[PEOPLE] A", "SELECT A.NAME FROM [PEOPLE] A"},
+      // TOP n, also nested
+      {"SELECT TOP 5 * FROM T ORDER BY A", "SELECT * FROM T ORDER BY A LIMIT 5"},
+      {"SELECT DISTINCT TOP 2 A FROM T", "SELECT DISTINCT A FROM T LIMIT 2"},
+      {"UPDATE T SET S = 1 FROM (SELECT TOP 3 * FROM T WHERE S = 0 ORDER BY SID) AS NA WHERE T.SID = NA.SID",
+       "UPDATE T SET S = 1 FROM (SELECT * FROM T WHERE S = 0 ORDER BY SID LIMIT 3) AS NA WHERE T.SID = NA.SID"},
+      {"SELECT 'SELECT TOP 5' FROM T", "SELECT 'SELECT TOP 5' FROM T"},
+      // functions and values SQLite lacks
+      {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (strftime('%Y-%m-%d %H:%M:%S','now'))"},
+      {"SELECT CAST(A AS DATETIME), TRY_CAST('x' AS DateTime)", "SELECT kest_datetime(A, 1), kest_datetime('x', 0)"},
+      {"SELECT CAST(T.F AS VARCHAR), CAST(X AS VARCHAR(10))", "SELECT CAST(T.F AS TEXT), substr(CAST(X AS TEXT), 1, 10)"},
+      {"SELECT TRY_CAST(A AS INT)", "SELECT CAST(A AS INT)"},
+      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR)", "SELECT CAST(kest_datetime('2021-05-04', 1) AS TEXT)"},
+      {"SELECT SESSION_USER", "SELECT 'DBUSER'"},
+      {"select serverproperty('ProductVersion')", "select '13.0.5026.0'"},
+      {"select serverproperty('Edition')", "select NULL"},
+      {"where id = object_id('DOCSADM.NEEDS_UPDATING')", "where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
+      {"where id = object_id('OTHER.NEEDS_UPDATING')", "where id = NULL"},
+      {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
+      {"SELECT N'Zoë', ISNULL(A, ''), LEN(B) FROM T", "SELECT 'Zoë', ifnull(A, ''), length(B) FROM T"},
+      {"SELECT 1 -- comment\r\nFROM T", "SELECT 1 \n\nFROM T"},
+      // system DDL: text columns compare without regard to case
+      {"CREATE TABLE DOCSADM.Q (TABLE_NAME Varchar(32) NULL , SID Int NULL, N Varchar2(8))",
+       "CREATE TABLE Q (TABLE_NAME Varchar(32) COLLATE NOCASE NULL , SID Int NULL, N Varchar2(8) COLLATE NOCASE)"},
+      {"ALTER TABLE DOCSADM.Q ADD OLD_FOREIGN_KEY VARCHAR(128) NULL",
+       "ALTER TABLE Q ADD OLD_FOREIGN_KEY VARCHAR(128) COLLATE NOCASE NULL"},
+  };
+  RewriteContext context;
+  context.owner = "DOCSADM";
+  context.session_user = "DBUSER";
+  context.server_version = "13.0.5026.0";
+  for (const auto& c : cases) {
+    const auto r = RewriteStatement(c.sql, context);
+    EXPECT_EQ(r.kind, StatementKind::kSql) << c.sql;
+    EXPECT_EQ(r.error, "") << c.sql;
+    EXPECT_EQ(r.sql, c.expected) << c.sql;
+  }
+}
+
+TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
+  RewriteContext context;
+  auto r = RewriteStatement(
+      "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('DOCSADM.NEEDS_UPDATING') "
+      "\r\nand sysstat & 0xf = 3) \r\ndrop table DOCSADM.NEEDS_UPDATING",
+      context);
+  EXPECT_EQ(r.kind, StatementKind::kIfExists);
+  EXPECT_EQ(r.sql,
+            "SELECT EXISTS (select * from sysobjects \r\nwhere id = (SELECT id FROM sysobjects "
+            "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3)");
+  EXPECT_EQ(r.then_text, "drop table DOCSADM.NEEDS_UPDATING");
+
+  r = RewriteStatement("CREATE TRIGGER DOCSADM.GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS \r\nFOR INSERT", context);
+  EXPECT_EQ(r.kind, StatementKind::kCreateTrigger);
+  EXPECT_EQ(r.name, "GROUPS_NEEDS_UPDATING");
+  EXPECT_EQ(r.table, "GROUPS");
+  EXPECT_FALSE(r.replace);
+
+  r = RewriteStatement("CREATE OR REPLACE TRIGGER DOCSADM.GROUPS_NEEDS_UPDATING AFTER INSERT OR UPDATE ON DOCSADM.GROUPS FOR EACH ROW", context);
+  EXPECT_EQ(r.kind, StatementKind::kCreateTrigger);
+  EXPECT_TRUE(r.replace);
+  EXPECT_EQ(r.table, "GROUPS");
+
+  r = RewriteStatement("drop trigger DOCSADM.X_NEEDS_UPDATING", context);
+  EXPECT_EQ(r.kind, StatementKind::kDropTrigger);
+  EXPECT_EQ(r.name, "X_NEEDS_UPDATING");
+
+  r = RewriteStatement("exec sp_settriggerorder @triggername = 'DOCSADM.PEOPLE_NEEDS_UPDATING', @order = 'First', @stmttype = 'INSERT'", context);
+  EXPECT_EQ(r.kind, StatementKind::kTriggerOrder);
+  EXPECT_EQ(r.name, "PEOPLE_NEEDS_UPDATING");
+  EXPECT_EQ(r.order, "First");
+
+  EXPECT_EQ(RewriteStatement("GRANT CREATE TRIGGER TO DOCSADM", context).kind, StatementKind::kAccepted);
+  EXPECT_FALSE(RewriteStatement("exec sp_who", context).error.empty());
+  EXPECT_FALSE(RewriteStatement("   ", context).error.empty());
+  EXPECT_TRUE(RewriteStatement("DELETE FROM T", context).writes);
+  EXPECT_FALSE(RewriteStatement("SELECT 'DELETE' FROM T", context).writes);
+  EXPECT_TRUE(RewriteStatement("drop table DOCSADM.T", context).drops_table);
+}
+
+TEST(DateText, ReadsTheDateFormsAServerAccepts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2021-05-04 13:45:12", "2021-05-04 13:45:12"},
+      {"2021-05-04 13:45:12.997", "2021-05-04 13:45:12"},
+      {"2021-05-04T13:45:12", "2021-05-04 13:45:12"},
+      {"2021-05-04", "2021-05-04 00:00:00"},
+      {"2021-05-04 9:05", "2021-05-04 09:05:00"},
+      {"20210504", "2021-05-04 00:00:00"},
+      {"5/4/2021", "2021-05-04 00:00:00"},
+      {"05/04/2021 1:30 PM", "2021-05-04 13:30:00"},
+      {"", "1900-01-01 00:00:00"},
+      {"2024-02-29 00:00:00", "2024-02-29 00:00:00"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(NormaliseDateTime(text).value_or("none"), expected) << text;
+  }
+  for (const char* bad : {"yesterday", "2023-02-29", "2021-13-01", "2021-05-04 25:00:00", "1700-01-01", "2021-05-04x"}) {
+    EXPECT_FALSE(NormaliseDateTime(bad).has_value()) << bad;
+  }
+  EXPECT_EQ(DateFromDayNumber(0), "1900-01-01 00:00:00");
+  EXPECT_EQ(DateFromDayNumber(44318), "2021-05-04 00:00:00");
+}
+
+// What a SQL Server library does by default and SQLite does not: text compares without
+// regard to case; dates come back as dates; aliases as written.
+TEST(SqliteLibraryBehaviour, ComparesTextLikeASqlServerLibrary) {
+  testing::TempInstallation dm(false);
+  auto rows = [&](const std::string& sql) { return dm.Rows("LONDON", sql); };
+  EXPECT_EQ(rows("SELECT USER_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'jsmith'").size(), 1u);
+  EXPECT_EQ(rows("SELECT USER_ID FROM DOCSADM.PEOPLE WHERE USER_ID IN ('jSmith', 'admin')").size(), 2u);
+  EXPECT_EQ(rows("SELECT USER_ID FROM DOCSADM.PEOPLE WHERE FULL_NAME LIKE 'mary o''%'").size(), 1u);
+  ASSERT_EQ(dm.Exec("LONDON", "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (1, 'x1', 'LEGAL')"), 1);
+  EXPECT_EQ(rows("SELECT DEPT_NAME, COUNT(*) FROM DOCSADM.DEPARTMENT GROUP BY DEPT_NAME").size(), 2u);
+  EXPECT_EQ(rows("SELECT DISTINCT DEPT_NAME FROM DOCSADM.DEPARTMENT").size(), 2u);
+  EXPECT_EQ(dm.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'legal'"), "2");
+}
+
+TEST(SqliteLibraryBehaviour, DatesAndAliases) {
+  testing::TempInstallation dm(false);
+  EXPECT_EQ(dm.Value("LONDON", "SELECT CAST('' AS DATETIME)"), "1900-01-01 00:00:00");
+  EXPECT_EQ(dm.Value("LONDON", "SELECT TRY_CAST('not a date' AS DATETIME)"), "");
+  EXPECT_EQ(dm.Value("LONDON", "SELECT CAST('2021-05-04' AS DATETIME)"), "2021-05-04 00:00:00");
+  EXPECT_EQ(dm.Rows("LONDON", "SELECT CAST('yesterday' AS DATETIME)").size(), 0u);
+  EXPECT_NE(dm.last_error().find("Conversion failed"), std::string::npos);
+  // A date written without its time reads back in the full form.
+  ASSERT_EQ(dm.Exec("LONDON", "UPDATE DOCSADM.MATTER SET OPEN_DATE = '2024-01-15' WHERE MATTER_ID = 'M001'"), 2);
+  EXPECT_EQ(dm.Value("LONDON", "SELECT OPEN_DATE FROM DOCSADM.MATTER WHERE MATTER_ID = 'M001'"), "2024-01-15 00:00:00");
+  const std::string now = dm.Value("LONDON", "SELECT GETUTCDATE()");
+  EXPECT_TRUE(NormaliseDateTime(now).has_value() && *NormaliseDateTime(now) == now) << now;
+}
+
+}  // namespace
+}  // namespace kest::fusion::sqlite

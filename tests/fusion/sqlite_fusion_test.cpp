@@ -1,0 +1,280 @@
+// The embedded installation's DM objects: application, libraries, SQL object, faults.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fusion/sqlite/machine_registry_file.h"
+#include "fusion/sqlite/sample_installation.h"
+#include "platform/machine_registry.h"
+#include "support/temp_installation.h"
+
+namespace kest::testing {
+namespace {
+
+using fusion::CallError;
+
+struct Objects {
+  std::shared_ptr<fusion::FusionApplication> app;
+  std::shared_ptr<fusion::PCDSQL> sql;
+};
+
+Objects Open(TempInstallation& dm, const std::string& library = "LONDON") {
+  CallError error;
+  Objects o;
+  o.app = dm.factory().CreateApplication(fusion::kApplicationProgId, error);
+  o.sql = dm.factory().CreateSql(fusion::kSqlProgId, error);
+  if (o.sql) {
+    o.sql->SetDST(o.app->DST());
+    o.sql->SetLibrary(library);
+  }
+  return o;
+}
+
+TEST(SqliteApplication, ListsTheSampleLibrariesWithTheirUsersAfterActivation) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  ASSERT_TRUE(o.app);
+  auto libs = o.app->GetLibraries();
+  ASSERT_TRUE(libs);
+  ASSERT_EQ(libs->Count(), 3);
+  EXPECT_EQ(libs->Item(1)->Name(), "LONDON");
+  EXPECT_EQ(libs->Item(2)->Name(), "NEWYORK");
+  EXPECT_EQ(libs->Item(3)->Name(), "SYDNEY");
+  EXPECT_EQ(libs->Item(4), nullptr);
+  EXPECT_EQ(libs->Item(0), nullptr);
+  auto lib = libs->Item(2);
+  EXPECT_EQ(lib->UserName(), "");
+  EXPECT_TRUE(lib->Activate());
+  EXPECT_EQ(lib->UserName(), "ADMIN");
+  EXPECT_EQ(lib->PrimaryGroup(), "DOCS_SUPERVISORS");
+  EXPECT_EQ(o.app->CurrentLibrary()->Name(), "LONDON");
+  EXPECT_EQ(o.app->PrimaryLibrary()->Name(), "LONDON");
+  EXPECT_EQ(o.app->DST(), fusion::sqlite::kSampleToken);
+  auto props = lib->Properties();
+  ASSERT_GT(props->Count(), 0);
+  EXPECT_EQ(props->Item("database_name")->Value(), "DM_NEWYORK");
+  EXPECT_EQ(props->Item("NO_SUCH_PROPERTY"), nullptr);
+}
+
+TEST(SqliteApplication, ChooserAnswersOrCancels) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  dm.chooser.answer = "sydney";
+  auto chosen = o.app->ChooseLibrary();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->Name(), "SYDNEY");
+  EXPECT_EQ(dm.chooser.offered, (std::vector<std::string>{"LONDON", "NEWYORK", "SYDNEY"}));
+  EXPECT_EQ(dm.chooser.offered_current, "LONDON");
+  dm.chooser.answer.reset();
+  EXPECT_EQ(o.app->ChooseLibrary(), nullptr);
+}
+
+TEST(SqliteApplication, MachineRegistryHoldsTheDmClientVersion) {
+  TempInstallation dm;
+  platform::IniRegistry registry(dm.MachineRegistryPath());
+  EXPECT_EQ(platform::ReadRegistryValue(
+                registry, "HKEY_LOCAL_MACHINE\\Software\\Hummingbird\\PowerDOCS\\CurrentVersion"),
+            fusion::sqlite::kSampleDmVersion);
+  EXPECT_EQ(platform::ReadRegistryValue(
+                registry, "HKEY_LOCAL_MACHINE\\Software\\Hummingbird\\PowerDOCS\\PatchLevel"),
+            fusion::sqlite::kSampleDmPatchLevel);
+}
+
+TEST(SqliteFactory, FolderWithoutInstallationFailsEveryCreationWithTheReason) {
+  fusion::sqlite::SqliteFusionFactory factory("/nonexistent/kestsync-dm-home");
+  CallError error;
+  EXPECT_EQ(factory.CreateApplication(fusion::kApplicationProgId, error), nullptr);
+  EXPECT_TRUE(error.Failed());
+  EXPECT_NE(error.description.find("installation.ini"), std::string::npos);
+  EXPECT_EQ(factory.CreateSql(fusion::kSqlProgId, error), nullptr);
+  EXPECT_EQ(factory.CreateSql("Other.Thing", error), nullptr);
+}
+
+TEST(SqliteSql, QueryIsMaterialisedWithFirstRowCurrent) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  ASSERT_EQ(o.sql->Execute("SELECT USER_ID, FULL_NAME, LAST_LOGIN_DATE, PHONE FROM DOCSADM.PEOPLE "
+                           "ORDER BY USER_ID"),
+            0);
+  EXPECT_EQ(o.sql->RowCount(), 4);
+  EXPECT_EQ(o.sql->ColumnCount(), 4);
+  EXPECT_EQ(o.sql->RowsAffected(), 0);
+  EXPECT_EQ(o.sql->ColumnName(1), "USER_ID");
+  EXPECT_EQ(o.sql->ColumnValue(1), "ADMIN");
+  EXPECT_EQ(o.sql->ColumnValue(3), "2026-12-11 17:42:05");
+  EXPECT_EQ(o.sql->ColumnValue(4), "");  // NULL
+  EXPECT_EQ(o.sql->ColumnValue(5), "");  // no such column
+  EXPECT_NE(o.sql->NextRow(), 0);
+  EXPECT_EQ(o.sql->ColumnValue(1), "JSMITH");
+  EXPECT_NE(o.sql->NextRow(), 0);
+  EXPECT_NE(o.sql->NextRow(), 0);
+  EXPECT_EQ(o.sql->ColumnValue(1), "MOREILLY");
+  EXPECT_EQ(o.sql->NextRow(), 0);
+  EXPECT_EQ(o.sql->ColumnValue(1), "");
+  EXPECT_NE(o.sql->SetRow(2), 0);
+  EXPECT_EQ(o.sql->ColumnValue(1), "JSMITH");
+  EXPECT_EQ(o.sql->SetRow(5), 0);
+  o.sql->ReleaseResults();
+  EXPECT_EQ(o.sql->RowCount(), 0);
+  EXPECT_EQ(o.sql->ColumnValue(1), "");
+}
+
+TEST(SqliteSql, EmptyResultHasNoColumnsAndWritesCountExactly) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  ASSERT_EQ(o.sql->Execute("SELECT USER_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'NOBODY'"), 0);
+  EXPECT_EQ(o.sql->RowCount(), 0);
+  EXPECT_EQ(o.sql->ColumnCount(), 0);
+  EXPECT_EQ(o.sql->ColumnValue(1), "");
+  ASSERT_EQ(o.sql->Execute("UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE DISABLED = 'n'"), 0);
+  EXPECT_EQ(o.sql->RowsAffected(), 4);
+  EXPECT_EQ(o.sql->RowCount(), 0);
+  ASSERT_EQ(o.sql->Execute("UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE USER_ID = 'NOBODY'"), 0);
+  EXPECT_EQ(o.sql->RowsAffected(), 0);
+  ASSERT_EQ(o.sql->Execute("INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) "
+                           "SELECT SYSTEM_ID + 100000, 'X' || DEPT_ID, DEPT_NAME FROM "
+                           "DOCSADM.DEPARTMENT"),
+            0);
+  EXPECT_EQ(o.sql->RowsAffected(), 2);
+  ASSERT_EQ(o.sql->Execute("CREATE TABLE DOCSADM.KS_T (A Varchar(10) NULL)"), 0);
+  EXPECT_EQ(o.sql->RowsAffected(), 0);
+  ASSERT_EQ(o.sql->Execute("DELETE FROM DOCSADM.DEPARTMENT WHERE DEPT_ID LIKE 'x%'"), 0);
+  EXPECT_EQ(o.sql->RowsAffected(), 2);
+}
+
+TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  ASSERT_EQ(o.sql->Execute("SELECT USER_ID FROM DOCSADM.PEOPLE"), 0);
+  const auto status = o.sql->Execute("SELECT X FROM DOCSADM.NO_SUCH_TABLE WHERE A = 'it''s'");
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(o.sql->SqlErrorCode(), 12);
+  EXPECT_NE(o.sql->ErrorNumber(), 0);
+  EXPECT_NE(o.sql->ErrorNumber(), 9);
+  EXPECT_NE(o.sql->ErrorDescription().find("no such table: NO_SUCH_TABLE"), std::string::npos);
+  EXPECT_NE(o.sql->ErrorDescription().find("SELECT X FROM DOCSADM.NO_SUCH_TABLE"), std::string::npos);
+  EXPECT_EQ(o.sql->RowCount(), 0);
+  // A duplicate candidate key is rejected data.
+  EXPECT_NE(o.sql->Execute("INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (999999, "
+                           "'docs_users')"),
+            0);
+  EXPECT_EQ(o.sql->SqlErrorCode(), 13);
+  EXPECT_EQ(o.sql->RowsAffected(), 0);
+  // The next statement that runs clears the error.
+  ASSERT_EQ(o.sql->Execute("SELECT 1"), 0);
+  EXPECT_EQ(o.sql->SqlErrorCode(), 0);
+  EXPECT_EQ(o.sql->ErrorNumber(), 0);
+  EXPECT_EQ(o.sql->ErrorDescription(), "");
+}
+
+TEST(SqliteSql, NeedsTokenAndLibrary) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  o.sql->SetDST("");
+  EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+  EXPECT_NE(o.sql->SqlErrorCode(), 0);
+  o.sql->SetDST(o.app->DST());
+  o.sql->SetLibrary("NOWHERE");
+  EXPECT_EQ(o.sql->EngineCode(), 0);
+  EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+  o.sql->SetLibrary(" newyork ");
+  EXPECT_EQ(o.sql->EngineCode(), 10);
+  EXPECT_EQ(o.sql->Execute("SELECT 1"), 0);
+}
+
+TEST(SqliteSql, NextKeyIsPerLibraryAndNeverReused) {
+  TempInstallation dm;
+  auto a = Open(dm, "LONDON");
+  auto b = Open(dm, "LONDON");
+  const auto k1 = a.sql->GetNextKey("SYSTEMKEY");
+  const auto k2 = b.sql->GetNextKey("SYSTEMKEY");
+  const auto k3 = a.sql->GetNextKey("SYSTEMKEY");
+  EXPECT_GT(k1, 0);
+  EXPECT_EQ(k2, k1 + 1);
+  EXPECT_EQ(k3, k1 + 2);
+  // Above every key already used in the library.
+  EXPECT_GT(k1, std::stoi(dm.Value("LONDON", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.DOCSCOLUMN")));
+  auto n = Open(dm, "NEWYORK");
+  EXPECT_NE(n.sql->GetNextKey("SYSTEMKEY"), k3 + 1);
+  EXPECT_EQ(n.sql->GetNextKey("NO_SUCH_COUNTER"), 0);
+  // A second factory over the same folder (another computer) continues the same counter.
+  fusion::sqlite::SqliteFusionFactory other(dm.path());
+  CallError error;
+  auto app = other.CreateApplication(fusion::kApplicationProgId, error);
+  auto sql = other.CreateSql(fusion::kSqlProgId, error);
+  sql->SetDST(app->DST());
+  sql->SetLibrary("LONDON");
+  EXPECT_EQ(sql->GetNextKey("SYSTEMKEY"), k3 + 1);
+}
+
+TEST(SqliteFaults, InjectedFaultsFailWhatTheySay) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  auto& f = dm.faults();
+  f.fail_statement = f.statements + 2;
+  EXPECT_EQ(o.sql->Execute("SELECT 1"), 0);
+  EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+  EXPECT_EQ(o.sql->SqlErrorCode(), 3);
+  EXPECT_EQ(o.sql->Execute("SELECT 1"), 0);
+
+  f.fail_matching = "delete from";
+  f.fail_matching_times = 1;
+  EXPECT_NE(o.sql->Execute("DELETE FROM DOCSADM.DEPARTMENT WHERE 1 = 0"), 0);
+  EXPECT_EQ(o.sql->Execute("DELETE FROM DOCSADM.DEPARTMENT WHERE 1 = 0"), 0);
+
+  f.fail_from_statement = f.statements + 1;
+  EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+  EXPECT_NE(o.sql->Execute("SELECT 2"), 0);
+  f.fail_from_statement = 0;
+
+  f.zero_keys = 1;
+  EXPECT_EQ(o.sql->GetNextKey("SYSTEMKEY"), 0);
+  EXPECT_GT(o.sql->GetNextKey("SYSTEMKEY"), 0);
+
+  f.server_interface_down = true;
+  EXPECT_EQ(o.sql->Execute("SELECT 1"), fusion::sqlite::kServerInterfaceError);
+  EXPECT_EQ(o.sql->SqlErrorCode(), fusion::sqlite::kServerInterfaceError);
+  f.server_interface_down = false;
+
+  std::vector<std::string> seen;
+  f.after_statement = [&](std::int64_t, const std::string& lib, const std::string& sql, bool ran) {
+    seen.push_back(lib + ":" + sql + (ran ? ":ran" : ":failed"));
+  };
+  o.sql->Execute("SELECT 1");
+  EXPECT_EQ(seen, (std::vector<std::string>{"LONDON:SELECT 1:ran"}));
+
+  f.empty_token = true;
+  EXPECT_EQ(o.app->DST(), "");
+  f.fail_activate = {"newyork"};
+  auto newyork = o.app->GetLibraries()->Item(2);
+  EXPECT_FALSE(newyork->Activate());
+  EXPECT_TRUE(newyork->LastError().Failed());
+  EXPECT_TRUE(o.app->GetLibraries()->Item(3)->Activate());
+  f.fail_libraries = true;
+  EXPECT_EQ(o.app->GetLibraries(), nullptr);
+
+  f.fail_create["sql"] = 1;
+  CallError error;
+  EXPECT_EQ(dm.factory().CreateSql(fusion::kSqlProgId, error), nullptr);
+  EXPECT_TRUE(error.Failed());
+  EXPECT_NE(dm.factory().CreateSql(fusion::kSqlProgId, error), nullptr);
+  f.fail_create["application"] = -1;
+  EXPECT_EQ(dm.factory().CreateApplication(fusion::kApplicationProgId, error), nullptr);
+  EXPECT_EQ(dm.factory().CreateApplication(fusion::kApplicationProgId, error), nullptr);
+}
+
+TEST(SqliteLibrary, MissingLibraryFileCannotBeActivated) {
+  TempInstallation dm;
+  std::filesystem::remove(std::filesystem::path(dm.path()) / "sydney.sqlite");
+  auto o = Open(dm);
+  auto lib = o.app->GetLibraries()->Item(3);
+  EXPECT_FALSE(lib->Activate());
+  EXPECT_NE(lib->LastError().description.find("SYDNEY"), std::string::npos);
+  EXPECT_EQ(lib->UserName(), "");
+  o.sql->SetLibrary("SYDNEY");
+  EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+}
+
+}  // namespace
+}  // namespace kest::testing

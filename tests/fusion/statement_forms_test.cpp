@@ -1,0 +1,383 @@
+// Every form of statement the system sends to a SQL Server library, as RunSQL's rewriting sends
+// it, run on the embedded sample installation in the order a library would meet them: the
+// connection's look-ups, setup, queue seeding and processing, the statement builder's templates,
+// the table handlers, the windows and the removal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/sql_rewriter.h"
+#include "core/text.h"
+#include "support/temp_installation.h"
+
+namespace kest::testing {
+namespace {
+
+constexpr int kAny = -1;
+const std::string kAnyValue = "<any>";  // a value the case does not fix
+
+struct Form {
+  const char* what;
+  std::string sql;  // with "[OWNER]", as the subsystem writes it
+  bool runs = true;
+  int rows = kAny;
+  int affected = kAny;
+  std::vector<std::string> first_row = {};  // leading values of the first row
+  std::vector<std::string> columns = {};    // leading column names
+};
+
+class StatementForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fusion::CallError error;
+    app_ = dm_.factory().CreateApplication(fusion::kApplicationProgId, error);
+    sql_ = dm_.factory().CreateSql(fusion::kSqlProgId, error);
+    ASSERT_TRUE(app_ && sql_);
+    sql_->SetDST(app_->DST());
+    sql_->SetLibrary("LONDON");
+    context_.engine = sql_->EngineCode();
+    context_.owner = "DOCSADM";
+    context_.database_version = "15.0.4198.2";
+    context_.compatibility_level = "150";
+    context_.dm_version = "16.7";
+  }
+
+  // Runs the table in order and checks each outcome.
+  void Check(const std::vector<Form>& forms) {
+    for (const auto& f : forms) {
+      const std::string sent = RewriteSql(f.sql, context_);
+      SCOPED_TRACE(std::string(f.what) + "\n  sent: " + sent);
+      const auto status = sql_->Execute(sent);
+      if (!f.runs) {
+        EXPECT_NE(status, 0);
+        EXPECT_NE(sql_->SqlErrorCode(), 0);
+        EXPECT_NE(sql_->SqlErrorCode(), 9);
+        EXPECT_FALSE(sql_->ErrorDescription().empty());
+        continue;
+      }
+      ASSERT_EQ(status, 0) << sql_->ErrorDescription();
+      if (f.rows != kAny) EXPECT_EQ(sql_->RowCount(), f.rows);
+      if (f.affected != kAny) EXPECT_EQ(sql_->RowsAffected(), f.affected);
+      for (std::size_t i = 0; i < f.first_row.size(); ++i) {
+        if (f.first_row[i] == kAnyValue) continue;
+        EXPECT_EQ(sql_->ColumnValue(static_cast<std::int32_t>(i + 1)), f.first_row[i])
+            << "column " << i + 1;
+      }
+      for (std::size_t i = 0; i < f.columns.size(); ++i) {
+        EXPECT_EQ(sql_->ColumnName(static_cast<std::int32_t>(i + 1)), f.columns[i]);
+      }
+    }
+  }
+
+  std::string Id(const std::string& table, const std::string& condition) {
+    return dm_.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + condition);
+  }
+
+  TempInstallation dm_{true};
+  std::shared_ptr<fusion::FusionApplication> app_;
+  std::shared_ptr<fusion::PCDSQL> sql_;
+  SqlDialectContext context_;
+};
+
+TEST_F(StatementForms, ConnectionLookUpsAndTableTests) {
+  Check({
+      {"engine look-up", "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'london'",
+       true, 1, 0, {"10"}},
+      {"session user", "SELECT SESSION_USER", true, 1, 0, {"DOCSADM"}},
+      {"server version", "select serverproperty('ProductVersion')", true, 1, 0, {"15.0.4198.2"}},
+      {"database name", "SELECT DATABASE_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'LONDON'",
+       true, 1, 0, {"DM_LONDON"}},
+      {"compatibility level", "SELECT compatibility_level FROM sys.databases WHERE name = 'dm_london'",
+       true, 1, 0, {"150"}},
+      {"owner look-up", "SELECT LIBRARY_NAME, OWNER FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME IN ('LONDON', 'newyork')",
+       true, 2, 0, {}, {"LIBRARY_NAME", "OWNER"}},
+      {"table test, SQL Server", "select count(*) from sysobjects where id = object_id('[OWNER].NEEDS_UPDATING') and sysstat & 0xf = 3 ",
+       true, 1, 0, {"1"}},
+      {"table test of a missing table", "select count(*) from sysobjects where id = object_id('[OWNER].KEST_SETTINGS') and sysstat & 0xf = 3 ",
+       true, 1, 0, {"0"}},
+      {"table test, Sybase", "select count(*) from sysobjects where id = object_id('[OWNER].PEOPLE') ",
+       true, 1, 0, {"1"}},
+      {"table test of another owner's table", "select count(*) from sysobjects where id = object_id('OTHER.PEOPLE') ",
+       true, 1, 0, {"0"}},
+      {"table test, engine unknown", "SELECT COUNT(*) FROM [OWNER].DOCSTABLE WHERE UPPER(TABLE_NAME) = 'PEOPLE'",
+       true, 1, 0, {"1"}},
+      {"owner text inside quotes stays data", "SELECT COUNT(*) FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = '[OWNER].PEOPLE'",
+       true, 1, 0, {"0"}},
+      {"dictionary of ZR_ tables", "SELECT COLNAME FROM [OWNER].ZR_DOCSCOLUMN WHERE TBNAME = 'ZR_OFFICES' AND CMSKEY = 'P'",
+       true, 1, 0, {"SYSTEM_ID"}},
+      {"a statement the library rejects", "SELECT * FROM [OWNER].NO_SUCH_TABLE", false},
+  });
+}
+
+TEST_F(StatementForms, SetupOfASourceLibrary) {
+  const std::string exclusion_create =
+      "CREATE TABLE [OWNER].KESTSYNC_EXCLUSION \r\n(TBNAME Varchar(32) NULL , \r\nCOLNAME Varchar(32) NULL) \r\n";
+  const std::string trigger =
+      "CREATE TRIGGER [OWNER].GROUPS_NEEDS_UPDATING ON [OWNER].GROUPS \r\nFOR INSERT, UPDATE \r\n\r\n"
+      "/* CREATED WITH VERSION May 4, 2022 */\r\n\r\nSET NOCOUNT ON \r\nSET XACT_ABORT ON \r\n"
+      "SET LOCK_TIMEOUT 1800 \r\n\r\n\r\n/* declare variables */\r\nDECLARE @SID INT \r\n"
+      "DECLARE @TBNAME VARCHAR(32) \r\nSET @TBNAME = '[OWNER].GROUPS' \r\n"
+      "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR \r\nSELECT INSERTED.SYSTEM_ID FROM INSERTED \r\n"
+      "BEGIN \r\nOPEN IC\r\nFETCH NEXT FROM IC\r\nINTO @SID\r\nWHILE @@FETCH_STATUS = 0\r\nBEGIN \r\n"
+      "INSERT INTO [OWNER].NEEDS_UPDATING\r\n(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, "
+      "OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE)\r\nSELECT RL.LIBRARY_NAME, "
+      "@TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() \r\nFROM [OWNER].REMOTE_LIBRARIES RL WHERE "
+      "RL.SYSTEM_ID <> 0 \r\nEND \r\nEND \r\n";
+  Check({
+      {"exclusion table", exclusion_create, true, 0, 0},
+      {"exclusion grant", "GRANT SELECT, INSERT, UPDATE, DELETE ON [OWNER].KESTSYNC_EXCLUSION TO DOCS_USERS\r\n", true},
+      {"exclusion index", "CREATE UNIQUE INDEX KESTSYNC_EXCLUSION_INDEX ON [OWNER].KESTSYNC_EXCLUSION\r\n(TBNAME, COLNAME)", true},
+      {"exclusion registration", "INSERT INTO [OWNER].DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION, USER_MODIFIABLE, VALIDATION_TABLE, IMPORT_INTO) VALUES(900001, 'KESTSYNC_EXCLUSION', 'KESTSYNC created 12-14-2026', 'Y', 'N', 'N')",
+       true, 0, 1},
+      {"exclusion seed 1", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE COLNAME = 'LAST_UPDATE'", true, 0, 0},
+      {"exclusion seed 2", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) SELECT TBNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'LAST_UPDATE'", true},
+      {"exclusion seed 3", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE COLNAME IN (SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE FTBNAME = 'FORMS') AND TBNAME IN (SELECT TBNAME FROM [OWNER].DOCSCOLUMN WHERE FTBNAME = 'FORMS')", true},
+      {"exclusion seed 4", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) SELECT TBNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE FTBNAME = 'FORMS' AND (TBNAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE VALIDATION_TABLE = 'Y')  OR TBNAME IN ('PEOPLE', 'GROUPS'))", true},
+      {"exclusion holds LAST_UPDATE of MATTER", "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'MATTER'", true, 1, 0, {"LAST_UPDATE"}},
+      {"the duplicate is refused by the unique index", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES('matter', 'last_update')", false},
+      {"queue column check", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING' AND COLNAME = 'OLD_FOREIGN_KEY'", true, 1},
+      {"queue column upgrade", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY VARCHAR(128) NULL", false},
+      {"queue column added to an older queue", "ALTER TABLE [OWNER].KESTSYNC_EXCLUSION ADD NOTE VARCHAR(128) NULL", true, 0, 0},
+      {"foreign key of a table", "SELECT FTBNAME, FCOLNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY IN ('X')",
+       true, 1, 0, {"CLIENT", "SYSTEM_ID", "CLIENT_ID"}},
+      {"guarded drop of a missing trigger", "if exists (select * from sysobjects \r\nwhere id = object_id('[OWNER].GROUPS_NEEDS_UPDATING') \r\nand sysstat & 0xf = 8) \r\ndrop trigger [OWNER].GROUPS_NEEDS_UPDATING", true},
+      {"plain drop of a missing trigger fails", "drop trigger [OWNER].GROUPS_NEEDS_UPDATING", false},
+      {"trigger text", trigger, true, 0, 0},
+      {"a trigger on a missing table", "CREATE TRIGGER [OWNER].NOPE_NEEDS_UPDATING ON [OWNER].NOPE FOR INSERT AS SELECT 1", false},
+      {"trigger verification", "Select Count(*) from sysobjects \r\nwhere id = object_id('[OWNER].GROUPS_NEEDS_UPDATING') \r\nand sysstat & 0xf = 8 ",
+       true, 1, 0, {"1"}},
+      {"trigger verification, code 4", "Select Count(*) From Systriggers \r\nwhere trigname = '[OWNER].GROUPS_NEEDS_UPDATING'", true, 1, 0, {"1"}},
+      {"firing order", "exec sp_settriggerorder @triggername = '[OWNER].GROUPS_NEEDS_UPDATING', @order = 'Last', @stmttype = 'INSERT'", true},
+      {"firing order of a missing trigger", "exec sp_settriggerorder @triggername = '[OWNER].NOPE_NEEDS_UPDATING', @order = 'First', @stmttype = 'INSERT'", false},
+      {"installed triggers", "SELECT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' AND A.PARENT_OBJ = B.ID ORDER BY A.NAME",
+       true, 1, 0, {"GROUPS_NEEDS_UPDATING", "GROUPS"}, {"TRIGGER", "TABLE"}},
+      {"candidate tables", "SELECT DISTINCT TABLE_NAME, SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE (VALIDATION_TABLE = 'Y' OR TABLE_NAME IN (SELECT DISTINCT FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PROFILE') OR TABLE_NAME IN ('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'GROUPS')) ORDER BY TABLE_NAME",
+       true, kAny, 0, {"APPS"}},
+      {"PROFILE's lookup tables", "SELECT DISTINCT FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PROFILE' AND CMSKEY = 'F' ORDER BY FTBNAME",
+       true, 3, 0, {"DOCUMENTTYPES"}},
+      {"trigger table list of the main window", "SELECT DISTINCT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' AND A.PARENT_OBJ = B.ID AND (B.NAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE VALIDATION_TABLE = 'Y' OR TABLE_NAME IN ('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'APP_FILE_EXTNS', 'LAUNCH_METHODS', 'GROUPS', 'STOPWORDS', 'PEOPLEGROUPS', 'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', 'USER_ENTRY_FORM', 'LOOKUP_SECURITY')))",
+       true, 1, 0, {"GROUPS_NEEDS_UPDATING", "GROUPS"}},
+      {"guarded drop of the trigger", "if exists (select * from sysobjects \r\nwhere id = object_id('[OWNER].GROUPS_NEEDS_UPDATING') \r\nand sysstat & 0xf = 8) \r\ndrop trigger [OWNER].GROUPS_NEEDS_UPDATING", true},
+      {"the trigger is gone", "Select Count(*) from sysobjects \r\nwhere id = object_id('[OWNER].GROUPS_NEEDS_UPDATING') \r\nand sysstat & 0xf = 8 ",
+       true, 1, 0, {"0"}},
+  });
+}
+
+TEST_F(StatementForms, QueueSeedingAndProcessing) {
+  const std::string groups = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
+  Check({
+      {"seeding with DISTINCT", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) SELECT DISTINCT 'NEWYORK', '[OWNER].GROUPS', SYSTEM_ID, 0, '', '', 0, GETUTCDATE() FROM [OWNER].GROUPS",
+       true, 0, 4},
+      {"seeding for every remote library", "INSERT INTO [OWNER].NEEDS_UPDATING (SID, STATUS, LOCKED_BY, TABLE_NAME, TARGET_LIBRARY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) SELECT A.SYSTEM_ID, 0, '', '[OWNER].DEPARTMENT', R.LIBRARY_NAME, 0, '', GETUTCDATE() FROM [OWNER].DEPARTMENT A, [OWNER].REMOTE_LIBRARIES R WHERE R.SYSTEM_ID <> 0",
+       true, 0, 6},
+      {"count of one table and target", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE STATUS = 0 AND TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')",
+       true, 1, 0, {"4"}},
+      {"count of the whole queue", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"10"}},
+      {"queue rows aimed at the source itself", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = 'LONDON'", true, 0, 2},
+      {"lock a batch", "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' FROM (SELECT TOP 2 * FROM [OWNER].NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS') ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 OR NEEDS_UPDATING.STATUS IS NULL) AND (NEEDS_UPDATING.LOCKED_BY = '' OR NEEDS_UPDATING.LOCKED_BY IS NULL) AND NEEDS_UPDATING.TARGET_LIBRARY = 'NEWYORK' AND NEEDS_UPDATING.TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')",
+       true, 0, 2},
+      {"fetch the locked rows", "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS') AND TARGET_LIBRARY = 'NEWYORK' AND STATUS = 1 AND LOCKED_BY = 'workstation1' ORDER BY SID",
+       true, 2, 0, {}, {"SID", "OLD_CANDIDATE_KEY", "OLD_FOREIGN_KEY"}},
+      {"retry count", "SELECT RETRY_COUNT FROM [OWNER].NEEDS_UPDATING  WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')  AND SID = " + groups,
+       true, 1, 0, {"0"}},
+      {"unlock with the retry count raised", "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '', RETRY_COUNT = 1  WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')  AND SID = " + groups,
+       true, 0, 1},
+      {"row done", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')  AND SID = " + groups,
+       true, 0, 1},
+      {"end of batch", "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '' WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')",
+       true, 0, 3},
+      {"lock without a batch size", "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = 'SYDNEY' AND TABLE_NAME IN ('DEPARTMENT', '[OWNER].DEPARTMENT')",
+       true, 0, 2},
+      {"parent re-queue check", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE SID = 5 AND TABLE_NAME = '[OWNER].PEOPLE' AND TARGET_LIBRARY = 'NEWYORK'", true, 1, 0, {"0"}},
+      {"parent re-queue", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, SID, STATUS, LOCKED_BY, TABLE_NAME, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) VALUES('NEWYORK', 5, 0, '', '[OWNER].PEOPLE', '', 0, GETUTCDATE())",
+       true, 0, 1},
+      {"membership clean-up", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = 'PEOPLEGROUPS' OR TABLE_NAME = '[OWNER].PEOPLEGROUPS') AND SID NOT IN (SELECT SYSTEM_ID FROM [OWNER].PEOPLE) AND SID NOT IN (SELECT SYSTEM_ID FROM [OWNER].GROUPS)",
+       true, 0, 0},
+      {"lookup tables with trustees", "SELECT DISTINCT DT.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].DOCSTABLE DT ON DT.SYSTEM_ID = LS.TBL_LINK",
+       true, 1, 0, {"CLIENT"}},
+      {"orphaned trustees", "DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = (SELECT SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = 'CLIENT') AND LOOKUP_ID NOT IN (SELECT SYSTEM_ID FROM [OWNER].CLIENT)",
+       true, 0, 0},
+      {"pending rows summary", "SELECT UPPER(TABLE_NAME) AS \"TABLE\", UPPER(TARGET_LIBRARY) AS \"TARGET LIB\", COUNT(*) AS \"TOTAL\", LOCKED_BY AS \"LOCKED BY\" FROM [OWNER].NEEDS_UPDATING GROUP BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY ORDER BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY",
+       true, 4, 0, {"DOCSADM.DEPARTMENT", "NEWYORK", "2", ""}, {"TABLE", "TARGET LIB", "TOTAL", "LOCKED BY"}},
+      {"pending rows detail", "SELECT UPPER(TABLE_NAME) AS \"TABLE\", UPPER(TARGET_LIBRARY) AS \"TARGET LIB\", SID AS \"SID\", RETRY_COUNT AS \"RETRY COUNT\", LOCKED_BY AS \"LOCKED BY\", OLD_CANDIDATE_KEY AS \"OLD CANDIDATE KEY\", OLD_FOREIGN_KEY AS \"OLD FOREIGN KEY\" FROM [OWNER].NEEDS_UPDATING ORDER BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY",
+       true, 8, 0, {}, {"TABLE", "TARGET LIB", "SID", "RETRY COUNT", "LOCKED BY", "OLD CANDIDATE KEY", "OLD FOREIGN KEY"}},
+  });
+  // The queue's own date is a server date in the read form.
+  const std::string queued = dm_.Value("LONDON", "SELECT LAST_UPDATE FROM DOCSADM.NEEDS_UPDATING WHERE SID = 5");
+  EXPECT_EQ(queued.size(), 19u) << queued;
+  EXPECT_EQ(queued[4], '-');
+  EXPECT_EQ(queued[10], ' ');
+}
+
+TEST_F(StatementForms, BatchLockTakesTheFirstRowsBySidWithTheirDuplicates) {
+  // Waiting rows of GROUPS for NEWYORK with SIDs 7, 3, 9 and 7; others that must stay.
+  for (const char* row : {"('GROUPS', 7, 0, '', 'NEWYORK')", "('DOCSADM.GROUPS', 3, 0, NULL, 'NEWYORK')",
+                          "('GROUPS', 9, NULL, '', 'NEWYORK')", "('GROUPS', 7, 0, '', 'NEWYORK')",
+                          "('GROUPS', 3, 0, '', 'SYDNEY')", "('PEOPLE', 3, 0, '', 'NEWYORK')",
+                          "('GROUPS', 1, 1, 'OTHERPC', 'NEWYORK')", "('OTHER.GROUPS', 2, 0, '', 'NEWYORK')"}) {
+    ASSERT_EQ(dm_.Exec("LONDON", std::string("INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, STATUS, "
+                                             "LOCKED_BY, TARGET_LIBRARY) VALUES ") + row),
+              1)
+        << dm_.last_error();
+  }
+  Check({{"lock two", "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'PC1' FROM (SELECT TOP 2 * FROM [OWNER].NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS') ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 OR NEEDS_UPDATING.STATUS IS NULL) AND (NEEDS_UPDATING.LOCKED_BY = '' OR NEEDS_UPDATING.LOCKED_BY IS NULL) AND NEEDS_UPDATING.TARGET_LIBRARY = 'NEWYORK' AND NEEDS_UPDATING.TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')",
+          true, 0, 3}});
+  const auto locked = dm_.Rows("LONDON", "SELECT TABLE_NAME, SID, TARGET_LIBRARY FROM NEEDS_UPDATING "
+                                         "WHERE LOCKED_BY = 'PC1' ORDER BY SID");
+  ASSERT_EQ(locked.size(), 3u);
+  EXPECT_EQ(locked[0], (std::vector<std::string>{"DOCSADM.GROUPS", "3", "NEWYORK"}));
+  EXPECT_EQ(locked[1][1], "7");
+  EXPECT_EQ(locked[2][1], "7");
+}
+
+TEST_F(StatementForms, StatementBuilderTemplatesForMatter) {
+  const std::string client = Id("CLIENT", "CLIENT_ID = 'C001'");
+  const std::string from =
+      " FROM [OWNER].MATTER LEFT OUTER JOIN [OWNER].CLIENT AA ON AA.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID";
+  Check({
+      {"dictionary with exclusions (no exclusion table)", "SELECT COLNAME, TBNAME, CMSKEY, CMSTYPE, FCOLNAME, FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND COLNAME <> 'LAST_UPDATE' ORDER BY SYSTEM_ID",
+       true, 5, 0, {"SYSTEM_ID", "MATTER", "P", "4", "", ""},
+       {"COLNAME", "TBNAME", "CMSKEY", "CMSTYPE", "FCOLNAME", "FTBNAME"}},
+      {"parent key of the referenced table", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'CLIENT' AND CMSKEY = 'P'", true, 1, 0, {"SYSTEM_ID"}},
+      {"key columns of the referenced table", "SELECT COLNAME, TBNAME, CMSKEY, CMSTYPE, FCOLNAME, FTBNAME FROM [OWNER].DOCSCOLUMN WHERE CMSKEY IN ('C', 'X') AND TBNAME = 'CLIENT' ORDER BY SYSTEM_ID",
+       true, 1, 0, {"CLIENT_ID", "CLIENT", "C", "0"}},
+      {"a table without key columns gives an empty first column", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NOPE' AND CMSKEY = 'P'", true, 0, 0, {""}},
+      {"SELECT", "SELECT [OWNER].MATTER.MATTER_ID, [OWNER].MATTER.MATTER_NAME, AA.CLIENT_ID \"CLIENT_ID\",[OWNER].MATTER.SYSTEM_ID, [OWNER].MATTER.OPEN_DATE" + from + " WHERE [OWNER].MATTER.MATTER_ID = 'm002'",
+       true, 1, 0, {"M002", "Acquisition of Beta Ltd", "C001", kAnyValue, "2025-03-02 09:30:00"},
+       {"MATTER_ID", "MATTER_NAME", "CLIENT_ID", "SYSTEM_ID", "OPEN_DATE"}},
+      {"SELALLKEYS", "SELECT UPPER([OWNER].MATTER.MATTER_ID) \"MATTER_ID\", UPPER(AA.CLIENT_ID) \"CLIENT_ID\"" + from,
+       true, 3, 0, {}, {"MATTER_ID", "CLIENT_ID"}},
+      {"SELKEYSORDERED", "SELECT [OWNER].MATTER.SYSTEM_ID, UPPER([OWNER].MATTER.MATTER_ID) \"MATTER_ID\", UPPER(AA.CLIENT_ID) \"CLIENT_ID\"" + from + " ORDER BY RTRIM(LTRIM(AA.CLIENT_ID)), RTRIM(LTRIM([OWNER].MATTER.MATTER_ID))",
+       true, 3, 0, {kAnyValue, "M001", "C001"}},
+      {"SELALLKEYSANDNAMES", "SELECT [OWNER].MATTER.SYSTEM_ID, UPPER([OWNER].MATTER.MATTER_ID) \"MATTER_ID\", UPPER(AA.CLIENT_ID) \"CLIENT_ID\", [OWNER].MATTER.MATTER_NAME" + from,
+       true, 3, 0},
+      {"SELSIDFROMKEY", "SELECT SYSTEM_ID FROM [OWNER].MATTER WHERE MATTER_ID = 'M002' AND CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'c001')",
+       true, 1, 0},
+      {"reference look-up", "SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001'", true, 1, 0, {client}},
+      {"INSERT", "INSERT INTO [OWNER].MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, OPEN_DATE, CLIENT_ID) VALUES(777001, 'M009', 'O''Hara v. [OWNER].PEOPLE', TRY_CAST('2026-12-14 09:15:00' AS DATETIME), (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001'))",
+       true, 0, 1},
+      {"UPDATE", "UPDATE [OWNER].MATTER SET MATTER_ID = 'M009', MATTER_NAME = 'Renamed', OPEN_DATE = TRY_CAST('' AS DATETIME), CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001') WHERE [OWNER].MATTER.SYSTEM_ID = 777001",
+       true, 0, 1},
+      {"the empty date became NULL", "SELECT OPEN_DATE, MATTER_NAME FROM [OWNER].MATTER WHERE SYSTEM_ID = 777001", true, 1, 0, {"", "Renamed"}},
+      {"UPDATEFROMKEY", "UPDATE [OWNER].MATTER SET MATTER_NAME = 'Keyed' WHERE MATTER_ID = 'M009' AND CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001')",
+       true, 0, 1},
+      {"DELETEFROMKEY", "DELETE FROM [OWNER].MATTER WHERE MATTER_ID = 'M009' AND CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001')",
+       true, 0, 1},
+      {"FOLDER template", "SELECT F.SYSTEM_ID, F.DOCNUMBER, F.PATH, P.DOCNAME, T.USER_ID FROM [OWNER].FOLDER F, [OWNER].PROFILE P, [OWNER].PEOPLE T WHERE P.DOCNUMBER = F.DOCNUMBER AND T.SYSTEM_ID = P.TYPIST",
+       true, 1, 0, {kAnyValue, "101", "\\\\lon-dms-01\\docs\\101.docx", "Engagement letter", "MOREILLY"}},
+      {"FORM_DEFINITION as text", "SELECT [OWNER].FORMS.FORM_NAME, CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
+       true, 1, 0, {"DEF_QBE", "<form name='DEF_QBE'><field>DOCNAME</field></form>"}},
+      {"RightFax export line", "SELECT C.CLIENT_ID, M.MATTER_ID, C.CLIENT_NAME, M.MATTER_NAME FROM [OWNER].MATTER M LEFT OUTER JOIN [OWNER].CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID WHERE M.SYSTEM_ID = " + Id("MATTER", "MATTER_ID = 'M002'"),
+       true, 1, 0, {"C001", "M002", "Acme Holdings", "Acquisition of Beta Ltd"}},
+  });
+}
+
+TEST_F(StatementForms, WholeTableCopyAndSettings) {
+  Check({
+      {"columns of a PD_ table", "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PD_LOCATIONS' ORDER BY SYSTEM_ID",
+       true, 6, 0, {"SYSTEM_ID", "4"}},
+      {"source rows", "SELECT SYSTEM_ID, PD_LOCATION_ID, DESCRIPTION, DISABLED, PD_OPEN_DATE, LAST_UPDATE FROM [OWNER].PD_LOCATIONS ORDER BY PD_LOCATION_ID",
+       true, 2, 0, {kAnyValue, "BOX-0001", "Archive box 1", "N", "2023-05-04 13:45:12", "2026-12-01 08:00:00"}},
+      {"empty the target table", "DELETE FROM [OWNER].PD_LOCATIONS", true, 0, 2},
+      {"insert a copied row", "INSERT INTO [OWNER].PD_LOCATIONS (SYSTEM_ID, PD_LOCATION_ID, DESCRIPTION, DISABLED, PD_OPEN_DATE, LAST_UPDATE) VALUES(5, 'BOX-''7''', 'Box', 'N', TRY_CAST('' AS DATETIME), '2026-12-01 08:00:00')",
+       true, 0, 1},
+      {"CAST of a date that is none fails", "INSERT INTO [OWNER].PD_LOCATIONS (SYSTEM_ID, PD_LOCATION_ID, PD_OPEN_DATE) VALUES(6, 'X', CAST('yesterday' AS DATETIME))", false},
+      {"settings table absent", "SELECT CHAR_VAL FROM [OWNER].KEST_SETTINGS WHERE  MASTER_KEY = 'KestSync for OpenText eDOCS' AND SECTION_KEY = 'General' AND SUB_KEY = 'Loop'", false},
+  });
+  ASSERT_EQ(dm_.Exec("LONDON", "CREATE TABLE DOCSADM.KEST_SETTINGS (MASTER_KEY Varchar(64) NULL, "
+                               "SECTION_KEY Varchar(32) NULL, SUB_KEY Varchar(32) NULL, KEY_TYPE Int "
+                               "NULL, CHAR_VAL Varchar(255) NULL, INT_VAL Int NULL)"),
+            0);
+  Check({
+      {"settings delete", "DELETE FROM [OWNER].KEST_SETTINGS WHERE  MASTER_KEY = 'KestSync for OpenText eDOCS' AND SECTION_KEY = 'General' AND SUB_KEY = 'Loop'", true, 0, 0},
+      {"settings insert, number", "INSERT INTO [OWNER].KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) VALUES('KestSync for OpenText eDOCS','General','Loop',2, -1)", true, 0, 1},
+      {"settings insert, text", "INSERT INTO [OWNER].KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, CHAR_VAL) VALUES('KestSync for OpenText eDOCS','General','Delay',1, '60')", true, 0, 1},
+      {"settings read ignores case", "SELECT INT_VAL FROM [OWNER].KEST_SETTINGS WHERE  MASTER_KEY = 'KESTSYNC FOR OPENTEXT EDOCS' AND SECTION_KEY = 'general' AND SUB_KEY = 'Loop'", true, 1, 0, {"-1"}},
+  });
+}
+
+TEST_F(StatementForms, TableHandlers) {
+  const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
+  const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
+  const std::string word = Id("APPS", "APPLICATION = 'MS WORD'");
+  const std::string def_prof = Id("FORMS", "FORM_NAME = 'DEF_PROF'");
+  Check({
+      {"members of a group", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID IN (SELECT PEOPLE_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = " + users + ")",
+       true, 1, 0, {"JSMITH"}},
+      {"groups of a person", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE 'ZZINT%' AND SYSTEM_ID IN (SELECT GROUPS_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + jsmith + ")",
+       true, 2},
+      {"person by key", "SELECT USER_ID, DISABLED FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + jsmith, true, 1, 0, {"JSMITH", "N"}},
+      {"replace a person's memberships", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT P.SYSTEM_ID FROM [OWNER].PEOPLE P WHERE P.USER_ID = 'jsmith')",
+       true, 0, 2},
+      {"add a membership by names", "INSERT INTO [OWNER].PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, G.SYSTEM_ID FROM [OWNER].PEOPLE P, [OWNER].GROUPS G WHERE P.USER_ID = 'JSMITH' AND G.GROUP_ID = 'DOCS_USERS'",
+       true, 0, 1},
+      {"group by key", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + users, true, 1, 0, {"DOCS_USERS"}},
+      {"everyone group", "INSERT INTO [OWNER].PEOPLEGROUPS (GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID) SELECT 0, SYSTEM_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PEOPLE_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = 0)",
+       true, 0, 4},
+      {"aliases of a person", "SELECT NETWORK_ID, NETWORK_TYPE, PARENT_ORG FROM [OWNER].NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith,
+       true, 1, 0, {"CORP\\jsmith", "8"}},
+      {"organisation node", "SELECT NAME, NETWORK_TYPE, PARENT FROM [OWNER].ORGHIERARCHY WHERE SYSTEM_ID = " + Id("ORGHIERARCHY", "NAME = 'CORP'"),
+       true, 1, 0, {"CORP", "8", "0"}},
+      {"node by name", "SELECT SYSTEM_ID FROM [OWNER].ORGHIERARCHY WHERE NAME = 'corp'", true, 1},
+      {"new node", "INSERT INTO [OWNER].ORGHIERARCHY (NAME, NETWORK_TYPE, PARENT, SYSTEM_ID) VALUES ('EMEA', 8, 0, 880001)", true, 0, 1},
+      {"alias by names", "INSERT INTO [OWNER].NETWORK_ALIASES (NETWORK_ID, NETWORK_TYPE, PARENT_ORG, PERSONORGROUP, SYSTEM_ID) SELECT 'CORP\\j.smith', 8, 880001, SYSTEM_ID, 880002 FROM [OWNER].PEOPLE WHERE USER_ID = 'JSMITH'",
+       true, 0, 1},
+      {"people without aliases", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM [OWNER].NETWORK_ALIASES)", true, 2},
+      {"form users of a person or group", "SELECT A.ACL_DEFAULTS, B.APPLICATION, C.FORM_NAME, A.PROFILE_DEFAULTS FROM [OWNER].FORM_USER A, [OWNER].APPS B, [OWNER].FORMS C WHERE A.PERSONORGROUP = " + users + " AND B.SYSTEM_ID = A.APP AND C.SYSTEM_ID = A.FORM",
+       true, 1, 0, {"Y", "MS WORD", "DEF_PROF", "N"}},
+      {"form users of a form", "SELECT A.ACL_DEFAULTS, B.APPLICATION, A.PERSONORGROUP, A.PROFILE_DEFAULTS FROM [OWNER].FORM_USER A, [OWNER].APPS B WHERE A.FORM = " + def_prof + " AND B.SYSTEM_ID = A.APP",
+       true, 1},
+      {"form by name", "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = 'def_prof'", true, 1, 0, {def_prof}},
+      {"new form user", "INSERT INTO [OWNER].FORM_USER (ACL_DEFAULTS, APP, FORM, PERSONORGROUP, PROFILE_DEFAULTS, SYSTEM_ID) VALUES ('Y', " + word + ", " + def_prof + ", " + jsmith + ", 'N', 880003)",
+       true, 0, 1},
+      {"search forms of a group", "SELECT C.FORM_NAME FROM [OWNER].SEARCH_FORM A, [OWNER].FORMS C WHERE A.GROUP_ID = " + users + " AND C.SYSTEM_ID = A.FORM_ID",
+       true, 1, 0, {"DEF_QBE"}},
+      {"user entry forms", "SELECT B.APPLICATION, C.FORM_NAME FROM [OWNER].USER_ENTRY_FORM A, [OWNER].APPS B, [OWNER].FORMS C WHERE A.USER_ID = " + jsmith + " AND B.SYSTEM_ID = A.APP_ID AND C.SYSTEM_ID = A.FORM_ID",
+       true, 1, 0, {"MS WORD", "DEF_PROF"}},
+      {"launch methods of an application", "SELECT SYSTEM_ID FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + word, true, 1},
+      {"compatible applications", "SELECT A.APPLICATION, B.APPLICATION FROM [OWNER].COMPAT_APPS C, [OWNER].APPS A, [OWNER].APPS B WHERE (C.COMPAT_APP = " + Id("APPS", "APPLICATION = 'MS EXCEL'") + ") AND A.SYSTEM_ID = C.COMPAT_APP AND B.SYSTEM_ID = C.MAIN_APP",
+       true, 1, 0, {"MS EXCEL", "MS WORD"}},
+      {"table named in another case", "SELECT COUNT(*) FROM [OWNER].Compat_Apps WHERE COMPAT_APP = " + Id("APPS", "APPLICATION = 'MS EXCEL'"), true, 1, 0, {"1"}},
+      {"file extensions", "SELECT EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " + word + " ORDER BY ORDER_NO",
+       true, 2, 0, {"DOCX"}},
+      {"new file extension", "INSERT INTO [OWNER].APP_FILE_EXTNS (EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO, APPS_LINK) VALUES('RTF', 'Rich text', 'N', 'RTF', 'ENGLISH', 'N', 3, " + word + ")",
+       true, 0, 1},
+      {"a whole form", "SELECT * FROM [OWNER].FORMS WHERE SYSTEM_ID = " + def_prof, true, 1, 0, {def_prof, "DEF_PROF"}},
+      {"person trustees", "SELECT P.USER_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].PEOPLE P ON P.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE P.USER_ID IS NOT NULL AND LS.LOOKUP_ID = " + Id("CLIENT", "CLIENT_ID = 'C003'"),
+       true, 0},
+      {"group trustees", "SELECT G.GROUP_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE G.GROUP_ID IS NOT NULL AND LS.LOOKUP_ID = " + Id("CLIENT", "CLIENT_ID = 'C003'"),
+       true, 1, 0, {"FINANCE", "1", "CLIENT"}},
+      {"new trustee by name", "INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) SELECT 5, SYSTEM_ID, 6, 1 FROM [OWNER].PEOPLE WHERE USER_ID = 'O''Nobody'",
+       true, 0, 0},
+      {"profiles of an author", "SELECT DOCNUMBER FROM [OWNER].PROFILE WHERE AUTHOR = " + jsmith, true, 1, 0, {"101"}},
+      {"documents to secure", "INSERT INTO [OWNER].NEEDS_SECURING (SID, DOCSTATUS, STATUS, LOCKED_BY, RETRY_COUNT, TABLE_NAME) SELECT DOCNUMBER, STATUS, 0, '', 0, '[OWNER].PROFILE' FROM [OWNER].PROFILE WHERE DOCNUMBER IN (101, 102)",
+       true, 0, 1},
+      {"secured again", "DELETE FROM [OWNER].NEEDS_SECURING WHERE SID IN (101)", true, 0, 1},
+      {"exclusion editor reads", "SELECT COLNAME, CMSKEY FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND CMSKEY NOT IN ('C', 'X', 'P') ORDER BY COLNAME",
+       true, 10, 0, {"DISABLED", ""}},
+      {"wall links are absent here", "SELECT DISTINCT THING FROM [OWNER].VOZARODE_ZODA ORDER BY THING", false},
+  });
+}
+
+TEST_F(StatementForms, RemovalFromALibrary) {
+  Check({
+      {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SELECT 1", true},
+      {"its dictionary rows", "DELETE FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING'", true, 0, 10},
+      {"its table row", "DELETE FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = 'NEEDS_UPDATING'", true, 0, 1},
+      {"guarded drop of the queue", "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('[OWNER].NEEDS_UPDATING') \r\nand sysstat & 0xf = 3) \r\ndrop table [OWNER].NEEDS_UPDATING", true},
+      {"the queue is gone", "select count(*) from sysobjects where id = object_id('[OWNER].NEEDS_UPDATING') and sysstat & 0xf = 3 ", true, 1, 0, {"0"}},
+      {"guarded drop when it is gone", "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('[OWNER].NEEDS_UPDATING') \r\nand sysstat & 0xf = 3) \r\ndrop table [OWNER].NEEDS_UPDATING", true},
+      {"plain drop when it is gone", "drop table [OWNER].NEEDS_UPDATING", false},
+      {"the queue table created again", "CREATE TABLE [OWNER].NEEDS_UPDATING \r\n(TABLE_NAME Varchar(32) NULL , \r\nLOCKED_BY Varchar(32) NULL , \r\nSID Int NULL , \r\nRETRY_COUNT Int NULL , \r\nSTATUS Int NULL , \r\nOLD_CANDIDATE_KEY Varchar(64) NULL, \r\nOLD_FOREIGN_KEY Varchar(64) NULL, \r\nTARGET_LIBRARY Varchar(32) NULL, \r\nLOCK_TIME DateTime NULL, \r\nLAST_UPDATE DateTime NULL) \r\n",
+       true},
+      {"its text columns compare without regard to case", "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY) VALUES ('DOCSADM.PEOPLE', 1, 'NewYork')", true, 0, 1},
+      {"found in any case", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('people', '[OWNER].people')", true, 1, 0, {"1"}},
+      {"dropping the table dropped its triggers", "DROP TABLE [OWNER].PEOPLEGROUPS", true},
+      {"the people trigger stays", "SELECT COUNT(*) FROM sysobjects WHERE type = 'TR'", true, 1, 0, {"1"}},
+  });
+}
+
+}  // namespace
+}  // namespace kest::testing

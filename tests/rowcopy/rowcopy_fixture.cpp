@@ -1,0 +1,192 @@
+#include "rowcopy_fixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/dm_connection.h"
+#include "core/library_connection.h"
+#include "core/text.h"
+
+namespace kest::testing {
+
+namespace {
+
+// The quoted text after `key` ("TBNAME = '" ...), or "" when absent.
+std::string QuotedAfter(const std::string& sql, const std::string& key) {
+  const auto pos = sql.find(key + "'");
+  if (pos == std::string::npos) return "";
+  const auto start = pos + key.size() + 1;
+  return sql.substr(start, sql.find('\'', start) - start);
+}
+
+}  // namespace
+
+Dictionary& Dictionary::Add(std::string table, std::string column, std::string cmskey,
+                            std::string cmstype, std::string fcolname, std::string ftbname) {
+  rows.push_back({std::move(table), std::move(column), std::move(cmskey), std::move(cmstype),
+                  std::move(fcolname), std::move(ftbname)});
+  return *this;
+}
+
+Dictionary& Dictionary::MatterAndClient() {
+  Add("MATTER", "SYSTEM_ID", "P", "4");
+  Add("MATTER", "MATTER_ID", "C", "0");
+  Add("MATTER", "MATTER_NAME", "", "0");
+  Add("MATTER", "CLIENT_ID", "X", "4", "SYSTEM_ID", "CLIENT");
+  Add("MATTER", "OPEN_DATE", "", "1");
+  Add("CLIENT", "SYSTEM_ID", "P", "4");
+  Add("CLIENT", "CLIENT_ID", "C", "0");
+  return *this;
+}
+
+std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
+  if (ContainsNoCase(sql, "from sysobjects") && Contains(sql, "KESTSYNC_EXCLUSION")) {
+    return SqlAnswer::Value("C", has_exclusion_table ? "1" : "0");
+  }
+  if (StartsWith(sql, "UPDATE ") && Contains(sql, "DOCSCOLUMN SET CMSKEY")) {
+    static const std::regex kSwitch(
+        "SET CMSKEY = '(.?)' WHERE TBNAME = '(\\w+)' AND CMSKEY (= '(.?)'|IS NULL) AND "
+        "COLNAME (IN \\(([^)]*)\\)|= '(\\w+)')");
+    std::smatch m;
+    if (!std::regex_search(sql, m, kSwitch)) return SqlAnswer::Affected(0);
+    const std::string names = m[6].matched ? m[6].str() : "'" + m[7].str() + "'";
+    int changed = 0;
+    for (auto& r : rows) {
+      if (r.tbname == m[2] && r.cmskey == m[4].str() && Contains(names, "'" + r.colname + "'")) {
+        r.cmskey = m[1];
+        ++changed;
+      }
+    }
+    return SqlAnswer::Affected(changed);
+  }
+  if (!Contains(sql, "DOCSCOLUMN") || !StartsWith(sql, "SELECT ")) return std::nullopt;
+  for (auto& [needle, times] : failures) {
+    if (times > 0 && Contains(sql, needle)) {
+      --times;
+      return SqlAnswer::Error(-1, "connection lost", 12);
+    }
+  }
+  ++queries;
+  const std::string table = QuotedAfter(sql, "TBNAME = ");
+  const bool keys_only = Contains(sql, "CMSKEY IN ('C', 'X')");
+  std::vector<std::vector<std::string>> found;
+  for (const auto& r : rows) {
+    if (r.tbname != table) continue;
+    if (keys_only && r.cmskey != "C" && r.cmskey != "X") continue;
+    if (Contains(sql, "AND CMSKEY = 'P'") && r.cmskey != "P") continue;
+    if (Contains(sql, "AND CMSKEY = 'C'") && r.cmskey != "C") continue;
+    if (Contains(sql, "AND CMSKEY = 'X'") && r.cmskey != "X") continue;
+    if (Contains(sql, "COLNAME <> 'LAST_UPDATE'") && r.colname == "LAST_UPDATE") continue;
+    if (Contains(sql, "'LAST_LOGIN_DATE', 'LAST_LOGIN_TIME'") &&
+        (r.colname == "LAST_LOGIN_DATE" || r.colname == "LAST_LOGIN_TIME")) {
+      continue;
+    }
+    if (Contains(sql, "KESTSYNC_EXCLUSION") && excluded[table].count(r.colname)) continue;
+    found.push_back({r.colname, r.tbname, r.cmskey, r.cmstype, r.fcolname, r.ftbname});
+  }
+  if (StartsWith(sql, "SELECT COLNAME, TBNAME")) {
+    return SqlAnswer::Rows({"COLNAME", "TBNAME", "CMSKEY", "CMSTYPE", "FCOLNAME", "FTBNAME"},
+                           found);
+  }
+  const bool ftbname = StartsWith(sql, "SELECT FTBNAME");
+  std::vector<std::vector<std::string>> one;
+  for (const auto& f : found) one.push_back({ftbname ? f[5] : f[0]});
+  return SqlAnswer::Rows({ftbname ? "FTBNAME" : "COLNAME"}, one);
+}
+
+RowCopyTest::RowCopyTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kest_rowcopy_XXXXXX").string();
+  dir = mkdtemp(pattern.data());
+  p.core.LogFileName = (dir / "Sync.LOG").string();
+  p.core.MessageTitle = "KestSync for OpenText eDOCS";
+  p.KestSync.CheckLogMethod.SetValue(1);
+}
+
+RowCopyTest::~RowCopyTest() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+void RowCopyTest::Start(std::int32_t engine) {
+  dm.AddLibrary("LONDON", engine, "JSMITH", "DOCS_SUPERVISORS");
+  dm.AddLibrary("NEWYORK", engine, "JSMITH", "DOCS_SUPERVISORS");
+  sql.OnMatch([this](const std::string& statement,
+                     const std::string& library) -> std::optional<SqlAnswer> {
+    if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
+      std::vector<std::vector<std::string>> rows;
+      for (const char* name : {"LONDON", "NEWYORK"}) {
+        if (ContainsNoCase(statement, std::string("'") + name + "'")) {
+          rows.push_back({name, "DOCSADM"});
+        }
+      }
+      return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
+    }
+    if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
+      return SqlAnswer::Value("USER", "dbo");
+    }
+    if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
+    if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+    if (auto answer = dictionary.Answer(statement)) return answer;
+    if (ContainsNoCase(statement, "count(*) from sysobjects") ||
+        ContainsNoCase(statement, "FROM ALL_TABLES")) {
+      return SqlAnswer::Value("C", "0");
+    }
+    return std::nullopt;
+  });
+  dm.current_library = "LONDON";
+  dm.primary_library = "LONDON";
+  ASSERT_TRUE(StartFusion(p));
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+  sql.executed.clear();
+}
+
+void RowCopyTest::StartEmbedded(TempInstallation& installation) {
+  p.ports.fusion_factory = &installation.factory();
+  ASSERT_TRUE(StartFusion(p));
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+}
+
+std::vector<std::string> RowCopyTest::LogLines() const {
+  std::ifstream in(dir / "Sync_20261214.LOG", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    // "Error: " / "Warning: " + the 23-character stamp + " ".
+    for (std::size_t prefix : {6u, 8u}) {
+      if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
+          (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
+        line = line.substr(0, prefix) + " " + line.substr(prefix + 25);
+        break;
+      }
+    }
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool RowCopyTest::Logged(const std::string& line) const {
+  for (const auto& l : LogLines()) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> RowCopyTest::LogFrom(const std::string& from) const {
+  const auto lines = LogLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (StartsWith(lines[i], from)) return {lines.begin() + static_cast<long>(i), lines.end()};
+  }
+  return {};
+}
+
+}  // namespace kest::testing

@@ -1,0 +1,70 @@
+#pragma once
+// A program wired to fakes with its log in a temporary folder and two scripted libraries,
+// LONDON and NEWYORK, whose data dictionaries answer from an in-memory DOCSCOLUMN.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "support/fakes.h"
+#include "support/temp_installation.h"
+
+namespace kest::testing {
+
+struct DictionaryRow {
+  std::string tbname, colname, cmskey, cmstype, fcolname, ftbname;
+};
+
+// DOCSCOLUMN rows in SYSTEM_ID order. Answers the dictionary queries of the statement builder
+// and the row copier, the KESTSYNC_EXCLUSION test, and applies the key-role switches.
+class Dictionary {
+ public:
+  Dictionary& Add(std::string table, std::string column, std::string cmskey, std::string cmstype,
+                  std::string fcolname = "", std::string ftbname = "");
+  // The worked example: MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID 'X', OPEN_DATE)
+  // and CLIENT (SYSTEM_ID, CLIENT_ID 'C').
+  Dictionary& MatterAndClient();
+
+  std::optional<SqlAnswer> Answer(const std::string& sql);
+
+  std::vector<DictionaryRow> rows;
+  bool has_exclusion_table = false;
+  std::map<std::string, std::set<std::string>> excluded;  // KESTSYNC_EXCLUSION by table
+  int queries = 0;                                         // dictionary queries answered
+  // Dictionary queries containing the key fail with SQL error code 12, that many times.
+  std::map<std::string, int> failures;
+};
+
+class RowCopyTest : public ::testing::Test {
+ protected:
+  RowCopyTest();
+  ~RowCopyTest() override;
+
+  // LONDON (current) and NEWYORK, owner DOCSADM, with `engine` for both; the DM connection is
+  // started and LONDON made current. Every library answers from `dictionary`.
+  void Start(std::int32_t engine = 1);
+  // The sample installation (LONDON, NEWYORK, SYDNEY) in place of the scripted one; LONDON
+  // is made current.
+  void StartEmbedded(TempInstallation& installation);
+
+  std::vector<std::string> LogLines() const;
+  // Whether the line was logged; the stamp of "Error:" and "Warning:" lines is not compared.
+  bool Logged(const std::string& line) const;
+  // The logged lines (unstamped) from the first that begins with `from`.
+  std::vector<std::string> LogFrom(const std::string& from) const;
+  std::vector<std::string> Statements() const { return sql.Statements(); }
+
+  TestRig rig;
+  Program& p;
+  ScriptedInstallation& dm;
+  ScriptedSql& sql;
+  Dictionary dictionary;
+  std::filesystem::path dir;
+};
+
+}  // namespace kest::testing

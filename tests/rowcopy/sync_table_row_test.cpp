@@ -1,0 +1,255 @@
+// The row copier on the sample installation: rows copied from LONDON into NEWYORK.
+
+#include "rowcopy/row_copier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "core/core_state.h"
+#include "core/library_connection.h"
+#include "core/text.h"
+#include "rowcopy/statement_builder.h"
+#include "rowcopy_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class SyncTableRowTest : public RowCopyTest {
+ protected:
+  void SetUp() override { StartEmbedded(inst); }
+
+  // The table's templates built in the source, as the queue processor sets them.
+  void UseTemplates(const std::string& table) {
+    ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+    auto& r = p.rowcopy;
+    r.SelectStatement = BuildSQLStmt(p, table, "SELECT");
+    r.UpdateStatement = BuildSQLStmt(p, table, "UPDATE");
+    r.InsertStatement = BuildSQLStmt(p, table, "INSERT");
+    r.SelSidFromKeyStatement = BuildSQLStmt(p, table, "SELSIDFROMKEY");
+  }
+  bool Copy(const std::string& table, const std::string& sid, const std::string& old_key = "",
+            const std::string& old_foreign_key = "") {
+    UseTemplates(table);
+    return SyncTableRow(p, "LONDON", "NEWYORK", table, sid, old_key, old_foreign_key);
+  }
+  std::string London(const std::string& sql) { return inst.Value("LONDON", sql); }
+  std::string NewYork(const std::string& sql) { return inst.Value("NEWYORK", sql); }
+  std::string Sid(const std::string& library, const std::string& table, const std::string& where) {
+    return inst.Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + where);
+  }
+  std::string Count(const std::string& library, const std::string& table) {
+    return inst.Value(library, "SELECT COUNT(*) FROM DOCSADM." + table);
+  }
+  void EnableExport(const std::string& table, const std::string& path) {
+    rig.settings.SaveSetting(kProductName, "Rightfax", "ExportTable", table);
+    rig.settings.SaveSetting(kProductName, "Rightfax", "EnableRightFax", "1");
+    rig.settings.SaveSetting(kProductName, "Rightfax", "ExportDirectory", path);
+  }
+  std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TempInstallation inst;
+};
+
+TEST_F(SyncTableRowTest, InsertsAMatterWithItsClientTranslated) {
+  // LONDON's M001 of client C002 has no counterpart in NEWYORK, where C002 has another key.
+  const std::string sid = Sid("LONDON", "MATTER", "MATTER_NAME = 'Employment dispute'");
+  const std::string matters = Count("NEWYORK", "MATTER");
+  ASSERT_TRUE(Copy("MATTER", sid));
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  EXPECT_EQ(ValInt(Count("NEWYORK", "MATTER")), ValInt(matters) + 1);
+  const auto row = inst.Rows("NEWYORK",
+                             "SELECT M.SYSTEM_ID, M.MATTER_ID, C.CLIENT_ID, M.OPEN_DATE FROM "
+                             "DOCSADM.MATTER M JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID "
+                             "WHERE M.MATTER_NAME = 'Employment dispute'");
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0][1], "M001");
+  EXPECT_EQ(row[0][2], "C002");
+  EXPECT_EQ(row[0][3], "2026-06-30 00:00:00");
+  EXPECT_TRUE(Logged("Row not found - it will be added"));
+  EXPECT_TRUE(Logged("Adding new row with System_ID " + row[0][0]));
+  // Copied again, the same row is found and updated rather than added twice.
+  ASSERT_TRUE(Copy("MATTER", sid));
+  EXPECT_EQ(ValInt(Count("NEWYORK", "MATTER")), ValInt(matters) + 1);
+  EXPECT_TRUE(Logged("Row found with System_ID " + row[0][0] + " - it will be updated"));
+}
+
+TEST_F(SyncTableRowTest, UpdatesByCurrentAndOldKeys) {
+  const std::string london = Sid("LONDON", "MATTER", "MATTER_ID = 'M002'");
+  const std::string newyork = Sid("NEWYORK", "MATTER", "MATTER_ID = 'M002'");
+  // A changed name: found by its current key.
+  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Beta''s acquisition' WHERE "
+                      "SYSTEM_ID = " + london);
+  ASSERT_TRUE(Copy("MATTER", london));
+  EXPECT_EQ(NewYork("SELECT MATTER_NAME FROM DOCSADM.MATTER WHERE SYSTEM_ID = " + newyork),
+            "Beta's acquisition");
+  // A changed candidate key: found under the old one, so the row is renamed, not added.
+  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M002-B' WHERE SYSTEM_ID = " + london);
+  const std::string matters = Count("NEWYORK", "MATTER");
+  ASSERT_TRUE(Copy("MATTER", london, "M002"));
+  EXPECT_TRUE(Logged("Row with Old Candidate Key found - it will be updated"));
+  EXPECT_EQ(NewYork("SELECT MATTER_ID FROM DOCSADM.MATTER WHERE SYSTEM_ID = " + newyork), "M002-B");
+  EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
+  // An old key that no longer exists: the current key decides.
+  ASSERT_TRUE(Copy("MATTER", london, "NO-SUCH-KEY"));
+  EXPECT_TRUE(Logged("Old Candidate Key not found"));
+  EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
+}
+
+TEST_F(SyncTableRowTest, OldForeignKeyFindsTheRowOfARenamedParent) {
+  // LONDON renamed client C001 to C001X; NEWYORK holds both names, its matters still under C001.
+  inst.Exec("LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C001X' WHERE CLIENT_ID = 'C001'");
+  inst.Exec("NEWYORK", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES "
+                       "(9001, 'C001X', 'Acme Holdings')");
+  const std::string london = Sid("LONDON", "MATTER", "MATTER_ID = 'M002'");
+  const std::string newyork = Sid("NEWYORK", "MATTER", "MATTER_ID = 'M002'");
+  const std::string matters = Count("NEWYORK", "MATTER");
+  ASSERT_TRUE(Copy("MATTER", london, "", "C001"));
+  EXPECT_TRUE(Logged("Setting CLIENT_ID to old foreign key C001"));
+  EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
+  EXPECT_EQ(NewYork("SELECT CLIENT_ID FROM DOCSADM.MATTER WHERE SYSTEM_ID = " + newyork), "9001");
+}
+
+TEST_F(SyncTableRowTest, PeopleTakeTheirGroupByNameAndDocsUsersWhenNone) {
+  // MOREILLY exists in both: updated, her apostrophe intact.
+  const std::string mary = Sid("LONDON", "PEOPLE", "USER_ID = 'MOREILLY'");
+  inst.Exec("LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'Mary O''Reilly-Byrne', "
+                      "LAST_LOGIN_TIME = '09:00' WHERE SYSTEM_ID = " + mary);
+  ASSERT_TRUE(Copy("PEOPLE", mary));
+  const auto row = inst.Rows("NEWYORK",
+                             "SELECT P.FULL_NAME, G.GROUP_ID, P.LAST_LOGIN_TIME FROM DOCSADM.PEOPLE P "
+                             "LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP WHERE "
+                             "P.USER_ID = 'MOREILLY'");
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0][0], "Mary O'Reilly-Byrne");
+  EXPECT_EQ(row[0][1], "LITIGATION");
+  EXPECT_EQ(row[0][2], "");  // the login columns are never copied
+
+  // KLEE is new to NEWYORK; without a primary group she is given DOCS_USERS.
+  const std::string kim = Sid("LONDON", "PEOPLE", "USER_ID = 'KLEE'");
+  inst.Exec("LONDON", "UPDATE DOCSADM.PEOPLE SET PRIMARY_GROUP = NULL WHERE SYSTEM_ID = " + kim);
+  ASSERT_TRUE(Copy("PEOPLE", kim));
+  EXPECT_TRUE(Logged("Forcing Primary Group to DOCS_USERS"));
+  EXPECT_EQ(NewYork("SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
+                    "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'KLEE'"),
+            "DOCS_USERS");
+}
+
+TEST_F(SyncTableRowTest, ARowGoneFromTheSourceLeavesTheTargetAlone) {
+  const std::string matters = Count("NEWYORK", "MATTER");
+  EXPECT_TRUE(Copy("MATTER", "987654"));
+  EXPECT_TRUE(Logged("Warning: Unable to retrieve information on row 987654 from table MATTER in "
+                     "library LONDON - will remove from NEEDS_UPDATING"));
+  EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  // Without a SELECT template nothing is done at all.
+  p.rowcopy.SelectStatement.clear();
+  ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));
+  EXPECT_FALSE(SyncTableRow(p, "LONDON", "NEWYORK", "MATTER", "1", "", ""));
+  EXPECT_EQ(CurrentLibraryName(p), "NEWYORK");
+}
+
+TEST_F(SyncTableRowTest, EmptyKeyValueMatchesTheRowItAddedBefore) {
+  inst.Exec("LONDON", "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES "
+                      "(7001, NULL, 'Unassigned')");
+  ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
+  ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
+  EXPECT_EQ(NewYork("SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'Unassigned'"),
+            "1");
+}
+
+TEST_F(SyncTableRowTest, FolderRowsAreReadThroughTheirAlias) {
+  const std::string folder = Sid("LONDON", "FOLDER", "DOCNUMBER = 101");
+  ASSERT_TRUE(Copy("FOLDER", folder));
+  EXPECT_EQ(NewYork("SELECT PATH FROM DOCSADM.FOLDER WHERE DOCNUMBER = 101"),
+            "\\\\lon-dms-01\\docs\\101.docx");
+}
+
+// Every failure leaves the target as it was and the row in the queue (result false).
+TEST_F(SyncTableRowTest, FailuresWriteNothing) {
+  // KLEE is new to NEWYORK; her primary group FINANCE is looked up there.
+  const std::string kim = Sid("LONDON", "PEOPLE", "USER_ID = 'KLEE'");
+  auto& faults = inst.faults();
+  struct Case {
+    const char* name;
+    std::function<void()> inject;
+    const char* logged;
+  } cases[] = {
+      {"the row query fails", [&] { faults.fail_matching = "WHERE DOCSADM.PEOPLE.SYSTEM_ID"; },
+       "Error: Unable to read row " },
+      {"the current-key look-up fails",
+       [&] { faults.fail_matching = "SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE"; },
+       "Error: SQL problem attempting to retrieve a matching row - cannot continue"},
+      {"a reference look-up fails",
+       [&] { faults.fail_matching = "FROM DOCSADM.GROUPS WHERE GROUP_ID"; },
+       "Error: SQL problem attempting to retrieve the above column value - cannot continue"},
+      {"no new key", [&] { faults.zero_keys = 1; },
+       "Error: Unable to retrieve System_ID for inserting new row - cannot continue."},
+      {"the insert fails", [&] { faults.fail_matching = "INSERT INTO DOCSADM.PEOPLE"; },
+       "Error: Row not inserted (Error code:1)"},
+  };
+  const std::string people = Count("NEWYORK", "PEOPLE");
+  for (const auto& c : cases) {
+    faults.fail_matching.clear();
+    faults.fail_matching_times = 1;
+    c.inject();
+    EXPECT_FALSE(Copy("PEOPLE", kim)) << c.name;
+    EXPECT_EQ(Count("NEWYORK", "PEOPLE"), people) << c.name;
+    const auto lines = LogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return StartsWith(l, c.logged); }))
+        << c.name;
+    EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;
+  }
+  // A reference look-up that finds two rows stops the row too.
+  ASSERT_EQ(inst.Exec("NEWYORK", "DROP INDEX GROUPS_CK"), 0) << inst.last_error();
+  inst.Exec("NEWYORK", "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (9101, 'FINANCE')");
+  inst.Exec("NEWYORK", "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (9102, 'FINANCE')");
+  EXPECT_FALSE(Copy("PEOPLE", kim));
+  EXPECT_TRUE(Logged("Error: more than one value returned attempting to retrieve the above "
+                     "column value - cannot continue"));
+  EXPECT_EQ(Count("NEWYORK", "PEOPLE"), people);
+}
+
+TEST_F(SyncTableRowTest, ExportLineForAddedAndChangedMatters) {
+  const auto file = dir / "codechg.csv";
+  EnableExport("MATTER", file.string());
+  const std::string sid = Sid("LONDON", "MATTER", "MATTER_NAME = 'Employment dispute'");
+  ASSERT_TRUE(Copy("MATTER", sid));
+  EXPECT_EQ(ReadFile(file), "A,C002,M001,O'Brien & Sons (Employment dispute)\r\n");
+  // The same values again, now as a change: not written twice.
+  ASSERT_TRUE(Copy("MATTER", sid));
+  EXPECT_EQ(ReadFile(file), "A,C002,M001,O'Brien & Sons (Employment dispute)\r\n");
+  // A changed name gives a "C," line.
+  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Dispute, settled' WHERE "
+                      "SYSTEM_ID = " + sid);
+  ASSERT_TRUE(Copy("MATTER", sid));
+  EXPECT_EQ(ReadFile(file),
+            "A,C002,M001,O'Brien & Sons (Employment dispute)\r\n"
+            "C,C002,M001,O'Brien & Sons (Dispute, settled)\r\n");
+  const std::string two_lines = ReadFile(file);
+  // Another table exports nothing.
+  ASSERT_TRUE(Copy("CLIENT", Sid("LONDON", "CLIENT", "CLIENT_ID = 'C003'")));
+  EXPECT_EQ(ReadFile(file), two_lines);
+  // Nor does a disabled export.
+  rig.settings.SaveSetting(kProductName, "Rightfax", "EnableRightFax", "0");
+  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Closed' WHERE SYSTEM_ID = " + sid);
+  ASSERT_TRUE(Copy("MATTER", sid));
+  EXPECT_EQ(ReadFile(file), two_lines);
+  // A path that cannot be written fails the row although it was written.
+  EnableExport("MATTER", (dir / "no-such-folder" / "x.csv").string());
+  EXPECT_FALSE(Copy("MATTER", sid));
+  EXPECT_TRUE(Logged("Error: #75 was generated by ExportRightFaxLine"));
+  EXPECT_EQ(NewYork("SELECT COUNT(*) FROM DOCSADM.MATTER WHERE MATTER_NAME = 'Closed'"), "1");
+}
+
+}  // namespace
+}  // namespace kest::testing

@@ -1,0 +1,77 @@
+#include "support/temp_installation.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "fusion/sqlite/installation_config.h"
+#include "fusion/sqlite/library_database.h"
+#include "fusion/sqlite/machine_registry_file.h"
+#include "fusion/sqlite/sample_installation.h"
+
+namespace kest::testing {
+
+namespace fs = fusion::sqlite;
+
+TempInstallation::TempInstallation(bool with_queue) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestsync-dm-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+  std::string error;
+  if (!fs::CreateSampleInstallation(path_, with_queue, &error)) {
+    throw std::runtime_error("cannot create the sample installation: " + error);
+  }
+  factory_ = std::make_unique<fs::SqliteFusionFactory>(path_, &chooser);
+}
+
+TempInstallation::~TempInstallation() {
+  factory_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempInstallation::MachineRegistryPath() const { return fs::MachineRegistryPath(path_); }
+
+namespace {
+bool Run(const std::string& home, const std::string& library, const std::string& sql,
+         fs::QueryResult& result, std::string& error) {
+  fs::InstallationConfig config;
+  if (!fs::ReadInstallation(home, config, error)) return false;
+  const fs::LibraryConfig* lib = config.Find(library);
+  if (lib == nullptr) {
+    error = "no library " + library;
+    return false;
+  }
+  auto db = fs::LibraryDatabase::Open(fs::JoinPath(home, lib->database), *lib, config.full_sync,
+                                      false, error);
+  if (!db) return false;
+  fs::SqlFailure failure;
+  if (!db->Execute(sql, result, failure)) {
+    error = failure.description;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::vector<std::vector<std::string>> TempInstallation::Rows(const std::string& library,
+                                                             const std::string& sql) {
+  fs::QueryResult result;
+  if (!Run(path_, library, sql, result, last_error_)) return {};
+  return result.rows;
+}
+
+std::string TempInstallation::Value(const std::string& library, const std::string& sql) {
+  const auto rows = Rows(library, sql);
+  return rows.empty() || rows[0].empty() ? "" : rows[0][0];
+}
+
+int TempInstallation::Exec(const std::string& library, const std::string& sql) {
+  fs::QueryResult result;
+  if (!Run(path_, library, sql, result, last_error_)) return -1;
+  return result.rows_affected;
+}
+
+}  // namespace kest::testing
