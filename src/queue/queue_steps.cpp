@@ -17,12 +17,12 @@ using namespace queue_support;
 namespace {
 
 // Non-empty values of a one-column result as quoted SQL literals, joined by ", ".
-std::string QuotedList(const std::vector<std::string>& values) {
+std::string QuotedList(Program& p, const std::vector<std::string>& values) {
   std::string list;
   for (const auto& v : values) {
     if (Trim(v).empty()) continue;
     if (!list.empty()) list += ", ";
-    list += "'" + ResolveQuotes(v) + "'";
+    list += "'" + ResolveQuotes(p, v) + "'";
   }
   return list;
 }
@@ -79,7 +79,7 @@ void CleanUpMembershipOrphans(Program& p, const std::string& source_library,
   RunSQL(p,
          "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID NOT IN (SELECT GROUPS_SYSTEM_ID FROM "
          "[OWNER].PEOPLEGROUPS)");
-  const std::string groups = QuotedList(ReadColumn(p));
+  const std::string groups = QuotedList(p, ReadColumn(p));
   if (groups.empty()) return;
   ConnectLibrary(p, target_library);
   RunSQL(p,
@@ -117,11 +117,11 @@ void CleanUpAliasOrphans(Program& p, const std::string& source_library,
   RunSQL(p,
          "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM "
          "[OWNER].NETWORK_ALIASES)");
-  const std::string groups = QuotedList(ReadColumn(p));
+  const std::string groups = QuotedList(p, ReadColumn(p));
   RunSQL(p,
          "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM "
          "[OWNER].NETWORK_ALIASES)");
-  const std::string users = QuotedList(ReadColumn(p));
+  const std::string users = QuotedList(p, ReadColumn(p));
   if (groups.empty() && users.empty()) return;
   ConnectLibrary(p, target_library);
   if (!groups.empty()) {

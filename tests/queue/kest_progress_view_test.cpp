@@ -17,17 +17,23 @@
 namespace kest::testing {
 namespace {
 
+// One application for the whole test program, kept to its end: Qt must not be torn down by the
+// exit handlers.
 QApplication& App() {
   static int argc = 1;
   static char name[] = "test_queue";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
-class KestProgressViewTest : public ::testing::Test {
+// Constructed before the fixture's widgets.
+struct WithApp {
+  WithApp() { App(); }
+};
+
+class KestProgressViewTest : public ::testing::Test, private WithApp {
  protected:
-  KestProgressViewTest() { App(); }
   QString Shown(const char* label) const {
     auto* widget = view.findChild<QLabel*>(label);
     return widget ? widget->text() : QString("<missing %1>").arg(label);

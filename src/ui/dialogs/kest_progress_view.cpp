@@ -96,8 +96,9 @@ KestProgressView::KestProgressView(KestProgress& model, QWidget* parent)
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  timer_.setObjectName("ProgressTimer");
-  connect(&timer_, &QTimer::timeout, this, &KestProgressView::Tick);
+  timer_ = new QTimer(this);
+  timer_->setObjectName("ProgressTimer");
+  connect(timer_, &QTimer::timeout, this, &KestProgressView::Tick);
 
   auto refresh = [this] { Refresh(); };
   model_.OnChanged(refresh);
@@ -144,9 +145,9 @@ void KestProgressView::Refresh() {
   button_exit_->setEnabled(model_.Button_Exit.Enabled());
 
   const bool running = model_.Loaded() && model_.ProgressTimer.Enabled();
-  timer_.setInterval(model_.ProgressTimer.Interval());
-  if (running && !timer_.isActive()) timer_.start();
-  if (!running && timer_.isActive()) timer_.stop();
+  timer_->setInterval(model_.ProgressTimer.Interval());
+  if (running && !timer_->isActive()) timer_->start();
+  if (!running && timer_->isActive()) timer_->stop();
 
   const bool shown = model_.Loaded() && model_.Visible();
   if (shown != isVisible()) {

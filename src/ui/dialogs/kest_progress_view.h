@@ -40,7 +40,7 @@ class KestProgressView : public QWidget {
   QGroupBox* frame_progress_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QPushButton* button_exit_ = nullptr;
-  QTimer timer_;
+  QTimer* timer_ = nullptr;
   bool ticking_ = false;
   int focus_requests_ = 0;
 };
