@@ -6,6 +6,8 @@
 #include "fusion/sqlite/sql_rewriter.h"
 #include "support/temp_installation.h"
 
+// The tables of cases keep one case per line.
+// clang-format off
 namespace kest::fusion::sqlite {
 namespace {
 
@@ -155,3 +157,4 @@ TEST(SqliteLibraryBehaviour, DatesAndAliases) {
 
 }  // namespace
 }  // namespace kest::fusion::sqlite
+// clang-format on

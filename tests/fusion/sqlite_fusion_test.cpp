@@ -153,7 +153,8 @@ TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
   EXPECT_NE(o.sql->ErrorNumber(), 0);
   EXPECT_NE(o.sql->ErrorNumber(), 9);
   EXPECT_NE(o.sql->ErrorDescription().find("no such table: NO_SUCH_TABLE"), std::string::npos);
-  EXPECT_NE(o.sql->ErrorDescription().find("SELECT X FROM DOCSADM.NO_SUCH_TABLE"), std::string::npos);
+  EXPECT_NE(o.sql->ErrorDescription().find("SELECT X FROM DOCSADM.NO_SUCH_TABLE"),
+            std::string::npos);
   EXPECT_EQ(o.sql->RowCount(), 0);
   // A duplicate candidate key is rejected data.
   EXPECT_NE(o.sql->Execute("INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (999999, "

@@ -12,6 +12,8 @@
 #include "core/text.h"
 #include "support/temp_installation.h"
 
+// The tables of cases keep one case per few lines.
+// clang-format off
 namespace kest::testing {
 namespace {
 
@@ -381,3 +383,4 @@ TEST_F(StatementForms, RemovalFromALibrary) {
 
 }  // namespace
 }  // namespace kest::testing
+// clang-format on

@@ -17,7 +17,8 @@ namespace fs = fusion::sqlite;
 
 TempInstallation::TempInstallation(bool with_queue) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kestsync-dm-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary folder");
   path_ = pattern;
   std::string error;
   if (!fs::CreateSampleInstallation(path_, with_queue, &error)) {
@@ -32,7 +33,9 @@ TempInstallation::~TempInstallation() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempInstallation::MachineRegistryPath() const { return fs::MachineRegistryPath(path_); }
+std::string TempInstallation::MachineRegistryPath() const {
+  return fs::MachineRegistryPath(path_);
+}
 
 namespace {
 bool Run(const std::string& home, const std::string& library, const std::string& sql,

@@ -31,9 +31,9 @@ bool ShortNumber(std::string_view s, std::size_t& pos, int& value) {
 
 bool ValidDate(int y, int m, int d) {
   using namespace std::chrono;
-  return y >= 1753 && y <= 9999 && year_month_day{year{y}, month{static_cast<unsigned>(m)},
-                                                  day{static_cast<unsigned>(d)}}
-                                       .ok();
+  return y >= 1753 && y <= 9999 &&
+         year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}
+             .ok();
 }
 
 std::string Format(int y, int mo, int d, int h, int mi, int s) {
@@ -59,9 +59,12 @@ bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec) {
   }
   if (pos < s.size()) {
     const std::string rest = UCase(Trim(s.substr(pos)));
-    if (rest == "PM" && h < 12) h += 12;
-    else if (rest == "AM" && h == 12) h = 0;
-    else if (!rest.empty() && rest != "AM" && rest != "PM") return false;
+    if (rest == "PM" && h < 12)
+      h += 12;
+    else if (rest == "AM" && h == 12)
+      h = 0;
+    else if (!rest.empty() && rest != "AM" && rest != "PM")
+      return false;
   }
   return h < 24 && mi < 60 && sec < 60;
 }
@@ -80,11 +83,12 @@ std::optional<std::string> NormaliseDateTime(std::string_view text) {
       return std::nullopt;
     }
   } else if (s.size() >= 8 && s.find('/') != std::string::npos) {
-    if (!ShortNumber(s, pos, mo) || s[pos++] != '/' || !ShortNumber(s, pos, d) ||
-        pos >= s.size() || s[pos++] != '/' || !Digits(s, pos, 4, y)) {
+    if (!ShortNumber(s, pos, mo) || s[pos++] != '/' || !ShortNumber(s, pos, d) || pos >= s.size() ||
+        s[pos++] != '/' || !Digits(s, pos, 4, y)) {
       return std::nullopt;
     }
-  } else if (s.size() >= 8 && Digits(s, pos, 4, y) && Digits(s, pos, 2, mo) && Digits(s, pos, 2, d)) {
+  } else if (s.size() >= 8 && Digits(s, pos, 4, y) && Digits(s, pos, 2, mo) &&
+             Digits(s, pos, 2, d)) {
   } else {
     return std::nullopt;
   }

@@ -29,7 +29,9 @@ bool FaultInjection::CreationFails(const std::string& what) {
   return it != fail_create.end() && Take(it->second);
 }
 
-bool FaultInjection::KeyFails() { return Take(zero_keys); }
+bool FaultInjection::KeyFails() {
+  return Take(zero_keys);
+}
 
 bool FaultInjection::ActivationFails(const std::string& library) const {
   for (const auto& name : fail_activate) {

@@ -41,7 +41,7 @@ class Installation {
   bool loaded_ = false;
   std::string load_error_;
   std::map<std::string, std::unique_ptr<LibraryDatabase>> databases_;  // by upper-cased name
-  std::set<std::string> activated_;                                     // upper-cased names
+  std::set<std::string> activated_;                                    // upper-cased names
 };
 
 }  // namespace kest::fusion::sqlite

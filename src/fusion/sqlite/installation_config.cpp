@@ -57,23 +57,39 @@ bool ReadInstallation(const std::string& dir, InstallationConfig& config, std::s
     const std::string key = LCase(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
     if (in_installation) {
-      if (key == "user") config.user = value;
-      else if (key == "token") config.token = value;
-      else if (key == "current_library") config.current_library = value;
-      else if (key == "primary_library") config.primary_library = value;
-      else if (key == "dm_version") config.dm_version = value;
-      else if (key == "dm_patch_level") config.dm_patch_level = value;
-      else if (key == "synchronous") config.full_sync = EqualsNoCase(value, "FULL");
+      if (key == "user")
+        config.user = value;
+      else if (key == "token")
+        config.token = value;
+      else if (key == "current_library")
+        config.current_library = value;
+      else if (key == "primary_library")
+        config.primary_library = value;
+      else if (key == "dm_version")
+        config.dm_version = value;
+      else if (key == "dm_patch_level")
+        config.dm_patch_level = value;
+      else if (key == "synchronous")
+        config.full_sync = EqualsNoCase(value, "FULL");
     } else if (library != nullptr) {
-      if (key == "database") library->database = value;
-      else if (key == "owner") library->owner = value;
-      else if (key == "engine") library->engine = ValInt(value);
-      else if (key == "user_name") library->user_name = value;
-      else if (key == "primary_group") library->primary_group = value;
-      else if (key == "session_user") library->session_user = value;
-      else if (key == "server_version") library->server_version = value;
-      else if (key == "database_name") library->database_name = value;
-      else if (key == "compatibility_level") library->compatibility_level = value;
+      if (key == "database")
+        library->database = value;
+      else if (key == "owner")
+        library->owner = value;
+      else if (key == "engine")
+        library->engine = ValInt(value);
+      else if (key == "user_name")
+        library->user_name = value;
+      else if (key == "primary_group")
+        library->primary_group = value;
+      else if (key == "session_user")
+        library->session_user = value;
+      else if (key == "server_version")
+        library->server_version = value;
+      else if (key == "database_name")
+        library->database_name = value;
+      else if (key == "compatibility_level")
+        library->compatibility_level = value;
       else if (StartsWith(key, "property.")) {
         library->properties.emplace_back(Trim(line.substr(0, eq)).substr(9), value);
       }

@@ -41,7 +41,8 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
   }
   if (strict) {
-    sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
+    sqlite3_result_error(
+        ctx, "Conversion failed when converting date and/or time from character string.", -1);
   } else {
     sqlite3_result_null(ctx);
   }
@@ -79,8 +80,8 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    error = "The database of library " + config.name + " cannot be opened (" + path + "): " +
-            (db ? sqlite3_errmsg(db) : "out of memory");
+    error = "The database of library " + config.name + " cannot be opened (" + path +
+            "): " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -96,20 +97,26 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
       "CREATE TABLE IF NOT EXISTS " + kTriggerCatalogue +
       " (id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE UNIQUE, table_name TEXT NOT "
       "NULL COLLATE NOCASE, body TEXT, firing_order TEXT, created TEXT);"
-      "CREATE TABLE IF NOT EXISTS " + kKeyCounters +
+      "CREATE TABLE IF NOT EXISTS " +
+      kKeyCounters +
       " (name TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER NOT NULL);"
       // The catalogue views a SQL Server library offers, for this connection.
       "CREATE TEMP VIEW IF NOT EXISTS sysobjects AS "
       "SELECT m.rowid AS id, m.name COLLATE NOCASE AS name, 'U' COLLATE NOCASE AS type, "
-      "3 AS sysstat, 0 AS parent_obj, " + owner + " AS owner "
+      "3 AS sysstat, 0 AS parent_obj, " +
+      owner +
+      " AS owner "
       "FROM main.sqlite_schema m WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
       "AND m.name NOT LIKE '!_dm!_%' ESCAPE '!' "
       "UNION ALL SELECT 1000000 + t.id, t.name, 'TR', 8, "
       "(SELECT m.rowid FROM main.sqlite_schema m WHERE m.type = 'table' AND m.name = t.table_name "
-      "COLLATE NOCASE), " + owner + " FROM main." + kTriggerCatalogue + " t;"
-      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (" + owner +
-      " || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
-      kTriggerCatalogue + ";"
+      "COLLATE NOCASE), " +
+      owner + " FROM main." + kTriggerCatalogue +
+      " t;"
+      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (" +
+      owner + " || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
+      kTriggerCatalogue +
+      ";"
       "CREATE TEMP VIEW IF NOT EXISTS kest_sys_databases AS SELECT " +
       QuoteString(config.database_name) + " COLLATE NOCASE AS name, " +
       std::to_string(ValInt(config.compatibility_level)) + " AS compatibility_level;";
@@ -163,7 +170,8 @@ sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string
     error = "The statement is empty.";
     return nullptr;
   }
-  if (tail != nullptr && !Trim(ReplaceAll(ReplaceAll(ReplaceAll(tail, ";", ""), "\r", ""), "\n", "")).empty()) {
+  if (tail != nullptr &&
+      !Trim(ReplaceAll(ReplaceAll(ReplaceAll(tail, ";", ""), "\r", ""), "\n", "")).empty()) {
     sqlite3_finalize(stmt);
     error = "Only one statement can be run at a time.";
     return nullptr;
@@ -226,7 +234,8 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     // A dropped table takes its triggers with it, as on the server.
     sqlite3_stmt* stmt = nullptr;
     std::string error;
-    stmt = Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE table_name = ?1", error);
+    stmt =
+        Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE table_name = ?1", error);
     if (stmt != nullptr) {
       sqlite3_bind_text(stmt, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_step(stmt);
@@ -242,7 +251,8 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
   sqlite3_stmt* stmt = Cached(sqlite_sql, error);
   if (stmt == nullptr) {
     const int code = sqlite3_extended_errcode(db_);
-    const bool missing = StartsWith(error, "no such table") || StartsWith(error, "no such column") ||
+    const bool missing = StartsWith(error, "no such table") ||
+                         StartsWith(error, "no such column") ||
                          StartsWith(error, "no such function");
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
@@ -302,7 +312,8 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
   sqlite3_reset(table);
   if (!exists) {
     Fail(failure, SQLITE_ERROR, 12,
-         "Cannot find the object \"" + s.table + "\" because it does not exist or you do not have permissions.",
+         "Cannot find the object \"" + s.table +
+             "\" because it does not exist or you do not have permissions.",
          text);
     return false;
   }

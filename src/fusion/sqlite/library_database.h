@@ -72,7 +72,8 @@ class LibraryDatabase {
   sqlite3* db_ = nullptr;
   RewriteContext context_;
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
+      index_;
 };
 
 }  // namespace kest::fusion::sqlite

@@ -94,9 +94,9 @@ class LibraryBuilder {
     QueryResult result;
     SqlFailure failure;
     const ColumnDef* parent = table->ParentKey();
-    const std::string sql = "SELECT " + (parent ? parent->name : "SYSTEM_ID") + " FROM " + table->name + " WHERE " +
-                            reference.substr(dot + 1, eq - dot - 1) + " = " +
-                            QuoteString(reference.substr(eq + 1));
+    const std::string sql = "SELECT " + (parent ? parent->name : "SYSTEM_ID") + " FROM " +
+                            table->name + " WHERE " + reference.substr(dot + 1, eq - dot - 1) +
+                            " = " + QuoteString(reference.substr(eq + 1));
     if (!db_.Execute(sql, result, failure) || result.rows.size() != 1) {
       error = "Sample reference " + reference + " is not found once in " + library_.name;
       return false;
@@ -131,7 +131,8 @@ class LibraryBuilder {
     }
     if (parent != nullptr && !has_parent) add(parent->name, Key());
     bool table_has_update = false;
-    for (const auto& c : table->columns) table_has_update = table_has_update || c.name == "LAST_UPDATE";
+    for (const auto& c : table->columns)
+      table_has_update = table_has_update || c.name == "LAST_UPDATE";
     if (table_has_update && !has_update) add("LAST_UPDATE", std::string("'") + kSampleTime + "'");
     return Exec("INSERT INTO " + table->name + " (" + names + ") VALUES (" + values + ")", error);
   }
@@ -141,13 +142,15 @@ class LibraryBuilder {
   bool AddQueueTable(std::string& error) {
     const std::string o = kSampleOwner;
     std::vector<std::string> statements = {
-        "CREATE TABLE " + o + ".NEEDS_UPDATING \r\n(TABLE_NAME Varchar(32) NULL , \r\n"
-        "LOCKED_BY Varchar(32) NULL , \r\nSID Int NULL , \r\nRETRY_COUNT Int NULL , \r\n"
-        "STATUS Int NULL , \r\nOLD_CANDIDATE_KEY Varchar(64) NULL, \r\n"
-        "OLD_FOREIGN_KEY Varchar(64) NULL, \r\nTARGET_LIBRARY Varchar(32) NULL, \r\n"
-        "LOCK_TIME DateTime NULL, \r\nLAST_UPDATE DateTime NULL) \r\n",
+        "CREATE TABLE " + o +
+            ".NEEDS_UPDATING \r\n(TABLE_NAME Varchar(32) NULL , \r\n"
+            "LOCKED_BY Varchar(32) NULL , \r\nSID Int NULL , \r\nRETRY_COUNT Int NULL , \r\n"
+            "STATUS Int NULL , \r\nOLD_CANDIDATE_KEY Varchar(64) NULL, \r\n"
+            "OLD_FOREIGN_KEY Varchar(64) NULL, \r\nTARGET_LIBRARY Varchar(32) NULL, \r\n"
+            "LOCK_TIME DateTime NULL, \r\nLAST_UPDATE DateTime NULL) \r\n",
         "GRANT SELECT, INSERT, UPDATE, DELETE ON " + o + ".NEEDS_UPDATING TO DOCS_USERS\r\n",
-        "CREATE INDEX NEEDS_UPDATING_INDEX ON " + o + ".NEEDS_UPDATING\r\n(TARGET_LIBRARY, TABLE_NAME, SID)",
+        "CREATE INDEX NEEDS_UPDATING_INDEX ON " + o +
+            ".NEEDS_UPDATING\r\n(TARGET_LIBRARY, TABLE_NAME, SID)",
     };
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
@@ -155,7 +158,8 @@ class LibraryBuilder {
     char date[40];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                   local.tm_year + 1900);
-    statements.push_back("INSERT INTO " + o + ".DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION, "
+    statements.push_back("INSERT INTO " + o +
+                         ".DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION, "
                          "USER_MODIFIABLE, VALIDATION_TABLE, IMPORT_INTO) VALUES(" +
                          std::to_string(db_.NextKey("SYSTEMKEY")) +
                          ", 'NEEDS_UPDATING', 'KESTSYNC created " + date + "', 'Y', 'N', 'N')");
@@ -173,7 +177,8 @@ class LibraryBuilder {
     };
     for (const char* tail : kTails) {
       statements.push_back(
-          "INSERT INTO " + o + ".DOCSCOLUMN (SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, "
+          "INSERT INTO " + o +
+          ".DOCSCOLUMN (SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, "
           "PROTECTED, VISIBLEINLIST, USER_MODIFIABLE, USER_ADDED, REQUIRED, ALLUPPER, ALLOWNULLS, "
           "OBJECTTYPE, CMSKEY, KEYGROUP, COLNAME, PROMPT, CMSTYPE, COL_LENGTH) VALUES (" +
           std::to_string(db_.NextKey("SYSTEMKEY")) + ", 'NEEDS_UPDATING',  '', '', '" + o +
@@ -220,7 +225,8 @@ bool CreateSampleInstallation(const std::string& dir, bool with_queue, std::stri
   unsigned bit = 1;
   for (const auto& sample : SampleLibraries()) {
     const std::string path = JoinPath(dir, sample.file);
-    if (std::filesystem::exists(path)) return fail(path + " already exists; choose an empty folder");
+    if (std::filesystem::exists(path))
+      return fail(path + " already exists; choose an empty folder");
     LibraryConfig library;
     library.name = sample.name;
     library.database = sample.file;

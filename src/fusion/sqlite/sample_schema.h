@@ -20,10 +20,10 @@ enum class ColumnType {
 struct ColumnDef {
   std::string name;
   ColumnType type = ColumnType::kText;
-  int length = 0;          // text width; 0 for the other types
-  std::string cmskey;      // "P" parent key, "C" candidate key, "F" foreign, "X" foreign key part
-  std::string ftbname;     // the referenced table of a foreign column
-  std::string fcolname;    // its referenced column
+  int length = 0;        // text width; 0 for the other types
+  std::string cmskey;    // "P" parent key, "C" candidate key, "F" foreign, "X" foreign key part
+  std::string ftbname;   // the referenced table of a foreign column
+  std::string fcolname;  // its referenced column
   std::string prompt;
   std::int32_t cmstype = 0;  // the dictionary type: 0 text, 4 number, 1 or 2 date
 };

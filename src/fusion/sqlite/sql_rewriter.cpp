@@ -38,7 +38,9 @@ std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
   return end;
 }
 
-bool IsName(const Token& t) { return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted); }
+bool IsName(const Token& t) {
+  return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
+}
 
 bool IsCharType(const Token& t) {
   for (const char* type : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "VARCHAR2", "NVARCHAR2", "TEXT",
@@ -142,8 +144,9 @@ class Rewriter {
           continue;
         }
       }
-      if (!after_dot && (tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") ||
-                         tok.IsWord("SYSTEM_USER")) && !call) {
+      if (!after_dot &&
+          (tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") || tok.IsWord("SYSTEM_USER")) &&
+          !call) {
         out += QuoteString(ctx_.session_user);
         continue;
       }
@@ -202,8 +205,7 @@ class Rewriter {
     if (name.IsWord("object_id") && one_string) {
       bool other = false;
       const std::string local = LocalName(StringValue(t_[arg]), other);
-      out = other ? "NULL"
-                  : "(SELECT id FROM sysobjects WHERE name = " + QuoteString(local) + ")";
+      out = other ? "NULL" : "(SELECT id FROM sysobjects WHERE name = " + QuoteString(local) + ")";
       return true;
     }
     if (name.IsWord("serverproperty") && one_string) {
@@ -211,7 +213,8 @@ class Rewriter {
                                                                  : "NULL";
       return true;
     }
-    if (name.IsWord("CAST") || name.IsWord("TRY_CAST")) return Cast(name.IsWord("CAST"), open, close, out);
+    if (name.IsWord("CAST") || name.IsWord("TRY_CAST"))
+      return Cast(name.IsWord("CAST"), open, close, out);
     if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
     if (name.IsWord("LEN")) return Rename("length", open, close, out);
     if (name.IsWord("SUBSTRING")) return Rename("substr", open, close, out);
@@ -373,7 +376,10 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
         r.order = StringValue(t[value]);
       }
     }
-    if (r.name.empty()) r.error = "Procedure or function 'sp_settriggerorder' expects parameter '@triggername', which was not supplied.";
+    if (r.name.empty())
+      r.error =
+          "Procedure or function 'sp_settriggerorder' expects parameter '@triggername', which was "
+          "not supplied.";
     return r;
   }
   if (starts("GRANT") || starts("REVOKE") || starts("DENY") || starts("SET NOCOUNT")) {

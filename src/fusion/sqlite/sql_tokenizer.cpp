@@ -8,8 +8,12 @@ namespace kest::fusion::sqlite {
 
 namespace {
 
-bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80; }
-bool IsWordChar(unsigned char c) { return IsWordStart(c) || std::isdigit(c) || c == '$'; }
+bool IsWordStart(unsigned char c) {
+  return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
+}
+bool IsWordChar(unsigned char c) {
+  return IsWordStart(c) || std::isdigit(c) || c == '$';
+}
 
 }  // namespace
 
@@ -59,7 +63,8 @@ std::vector<Token> Tokenize(std::string_view sql) {
         ++j;
       }
       push(c == '\'' ? TokenKind::kString : TokenKind::kQuoted, j);
-    } else if (std::isdigit(c) || (c == '.' && j < n && std::isdigit(static_cast<unsigned char>(sql[j])))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && j < n && std::isdigit(static_cast<unsigned char>(sql[j])))) {
       if (c == '0' && j < n && (sql[j] == 'x' || sql[j] == 'X')) {
         j = i + 2;
         while (j < n && std::isxdigit(static_cast<unsigned char>(sql[j]))) ++j;

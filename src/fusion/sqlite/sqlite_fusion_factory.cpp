@@ -16,9 +16,13 @@ SqliteFusionFactory::SqliteFusionFactory(std::string dm_home, LibraryChooser* ch
 
 SqliteFusionFactory::~SqliteFusionFactory() = default;
 
-FaultInjection& SqliteFusionFactory::faults() { return installation_->faults; }
+FaultInjection& SqliteFusionFactory::faults() {
+  return installation_->faults;
+}
 
-const std::string& SqliteFusionFactory::home() const { return installation_->home(); }
+const std::string& SqliteFusionFactory::home() const {
+  return installation_->home();
+}
 
 bool SqliteFusionFactory::Refuses(const std::string& what, CallError& error) {
   if (installation_->faults.CreationFails(what)) {
@@ -37,7 +41,8 @@ std::shared_ptr<FusionApplication> SqliteFusionFactory::CreateApplication(
     const std::string& prog_id, CallError& error) {
   installation_->Load();
   if (!EqualsNoCase(prog_id, kApplicationProgId)) {
-    error = {kCannotCreate, kErrorSource, "ActiveX component can't create object (" + prog_id + ")"};
+    error = {kCannotCreate, kErrorSource,
+             "ActiveX component can't create object (" + prog_id + ")"};
     return nullptr;
   }
   if (Refuses("application", error)) return nullptr;
@@ -47,7 +52,8 @@ std::shared_ptr<FusionApplication> SqliteFusionFactory::CreateApplication(
 std::shared_ptr<PCDSQL> SqliteFusionFactory::CreateSql(const std::string& prog_id,
                                                        CallError& error) {
   if (!EqualsNoCase(prog_id, kSqlProgId)) {
-    error = {kCannotCreate, kErrorSource, "ActiveX component can't create object (" + prog_id + ")"};
+    error = {kCannotCreate, kErrorSource,
+             "ActiveX component can't create object (" + prog_id + ")"};
     return nullptr;
   }
   if (Refuses("sql", error)) return nullptr;

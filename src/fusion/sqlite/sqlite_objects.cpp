@@ -135,8 +135,8 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
   const LibraryConfig* config = installation_->config().Find(library_name);
   library_ = config ? config->name : "";
   error_ = config ? CallError{}
-                  : CallError{1, kErrorSource, "The DM installation has no library named " +
-                                                   library_name};
+                  : CallError{1, kErrorSource,
+                              "The DM installation has no library named " + library_name};
 }
 
 std::int32_t SqliteSql::EngineCode() const {
@@ -232,8 +232,9 @@ std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
   LibraryDatabase* db = library_.empty() ? nullptr : installation_->Database(library_, reason);
   const std::int64_t key = db ? db->NextKey(key_name) : 0;
   if (key <= 0 || key > INT32_MAX) {
-    error_ = {1, kErrorSource, "No key could be allocated from " + key_name +
-                                   (library_.empty() ? " (no library set)" : " in " + library_)};
+    error_ = {1, kErrorSource,
+              "No key could be allocated from " + key_name +
+                  (library_.empty() ? " (no library set)" : " in " + library_)};
     return 0;
   }
   error_ = {};

@@ -32,7 +32,8 @@ class SqliteLibrary : public Library {
 
 class SqliteLibraries : public Libraries {
  public:
-  explicit SqliteLibraries(std::vector<std::shared_ptr<Library>> items) : items_(std::move(items)) {}
+  explicit SqliteLibraries(std::vector<std::shared_ptr<Library>> items)
+      : items_(std::move(items)) {}
   CallError LastError() const override { return {}; }
   std::int32_t Count() const override { return static_cast<std::int32_t>(items_.size()); }
   std::shared_ptr<Library> Item(std::int32_t position) const override;

@@ -1,0 +1,149 @@
+// kestsync-dm, run as the operator runs it, and the installation file it writes.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fusion/sqlite/installation_config.h"
+#include "fusion/sqlite/sqlite_fusion_factory.h"
+
+namespace kest::fusion::sqlite {
+namespace {
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Run Tool(const std::vector<std::string>& args) {
+  std::string command = KESTSYNC_TOOL_DM;
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " 2>&1";
+  Run r{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kestsync-tool-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
+TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
+  Folder dir;
+  const std::string home = dir.path + "/dm";
+  auto r = Tool({"create-sample", home, "--with-queue"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(home + "/installation.ini"));
+  EXPECT_TRUE(std::filesystem::exists(home + "/machine-registry.ini"));
+
+  r = Tool({"sql", home, "london",
+            "SELECT TOP 2 USER_ID AS \"USER\", FULL_NAME FROM DOCSADM.PEOPLE ORDER BY USER_ID"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "USER\tFULL_NAME\nADMIN\tDM Administrator\nJSMITH\tJohn Smith\n"
+            "status=0 rows=2 affected=0 error=0 \n");
+
+  r = Tool({"sql", home, "NEWYORK",
+            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'It''s' WHERE GROUP_ID = 'docs_users'"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "status=0 rows=0 affected=1 error=0 \n");
+
+  r = Tool({"sql", home, "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"});
+  EXPECT_EQ(r.status, 0) << r.out;
+
+  r = Tool({"sql", home, "LONDON", "SELECT * FROM DOCSADM.MISSING"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("status=", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("error=12 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("no such table: MISSING"), std::string::npos) << r.out;
+
+  // The same folder again would overwrite libraries: refused.
+  r = Tool({"create-sample", home});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("already"), std::string::npos);
+
+  r = Tool({"sql", home, "PARIS", "SELECT 1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PARIS"), std::string::npos);
+  EXPECT_EQ(Tool({"sql", dir.path + "/none", "LONDON", "SELECT 1"}).status, 1);
+  EXPECT_EQ(Tool({"frobnicate"}).status, 2);
+  EXPECT_EQ(Tool({"sql", home}).status, 2);
+}
+
+TEST(InstallationConfig, RoundTripsAndReportsWhatIsWrong) {
+  Folder dir;
+  InstallationConfig config;
+  config.user = "ADMIN";
+  config.token = "T";
+  config.current_library = "A";
+  config.primary_library = "B";
+  config.full_sync = true;
+  LibraryConfig a;
+  a.name = "A";
+  a.database = "a.sqlite";
+  a.properties = {{"Server Name", "sql-01"}};
+  config.libraries = {a};
+  std::string error;
+  ASSERT_TRUE(WriteInstallation(dir.path, config, error)) << error;
+  InstallationConfig read;
+  ASSERT_TRUE(ReadInstallation(dir.path, read, error)) << error;
+  EXPECT_TRUE(read.full_sync);
+  ASSERT_NE(read.Find(" a "), nullptr);
+  EXPECT_EQ(read.Find("a")->properties, a.properties);
+  EXPECT_EQ(read.Find("a")->engine, 10);
+
+  std::ofstream(dir.path + "/installation.ini")
+      << "[installation]\nuser=X\n[library A]\nowner=DOCSADM\n";
+  EXPECT_FALSE(ReadInstallation(dir.path, read, error));
+  EXPECT_NE(error.find("names no database file"), std::string::npos) << error;
+  std::ofstream(dir.path + "/installation.ini") << "[installation]\nthis line is broken\n";
+  EXPECT_FALSE(ReadInstallation(dir.path, read, error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+}
+
+TEST(InstallationConfig, FullSynchronousWritesAreSelectable) {
+  Folder dir;
+  const std::string home = dir.path + "/dm";
+  ASSERT_EQ(Tool({"create-sample", home}).status, 0);
+  auto pragma = [&] {
+    const auto r = Tool({"sql", home, "LONDON", "PRAGMA synchronous"});
+    return r.out.substr(r.out.find('\n') + 1, 1);
+  };
+  EXPECT_EQ(pragma(), "1");  // NORMAL
+  std::string text;
+  {
+    std::ifstream in(home + "/installation.ini");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  text.replace(text.find("synchronous=NORMAL"), 18, "synchronous=FULL");
+  std::ofstream(home + "/installation.ini") << text;
+  EXPECT_EQ(pragma(), "2");  // FULL
+}
+
+}  // namespace
+}  // namespace kest::fusion::sqlite
