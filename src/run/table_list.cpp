@@ -12,6 +12,7 @@
 #include "core/table_test.h"
 #include "core/text.h"
 #include "run/command_line.h"
+#include "run/table_list.h"
 
 namespace kest {
 
@@ -35,30 +36,6 @@ void TableNotice(Program& p, const std::string& text) {
   if (p.KestSync.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
     p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
   }
-}
-
-std::string TriggerQuery(Program& p) {
-  if (IsOracle(p.core.DatabaseEngine)) {
-    // The owner conditions are grouped: without the brackets every trigger owned by dbo would
-    // be listed, whatever its name.
-    return "SELECT TRIGGER_NAME, TABLE_NAME FROM DBA_TRIGGERS WHERE TRIGGER_NAME LIKE "
-           "'%_NEEDS_UPDATING' AND (TABLE_OWNER = '[OWNER]' OR TABLE_OWNER = 'dbo')";
-  }
-  std::string sql =
-      "SELECT DISTINCT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' "
-      "FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' "
-      "AND A.PARENT_OBJ = B.ID "
-      "AND (B.NAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE "
-      "VALIDATION_TABLE = 'Y' OR TABLE_NAME IN "
-      "('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'APP_FILE_EXTNS', 'LAUNCH_METHODS', 'GROUPS', "
-      "'STOPWORDS', 'PEOPLEGROUPS', "
-      "'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', "
-      "'USER_ENTRY_FORM', 'LOOKUP_SECURITY'))";
-  if (TableExists(p, "ZR_DOCSTABLE")) {
-    sql += " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
-           "'Y')";
-  }
-  return sql + ")";
 }
 
 // The tables the query lists, trimmed and upper-cased, in its order; empty values skipped.
@@ -131,6 +108,30 @@ void UpgradeQueueTable(Program& p) {
 
 }  // namespace
 
+std::string TableTriggerQuery(std::int32_t engine, bool with_zr_dictionary) {
+  if (IsOracle(engine)) {
+    // The owner conditions are grouped: without the brackets every trigger owned by dbo would
+    // be listed, whatever its name.
+    return "SELECT TRIGGER_NAME, TABLE_NAME FROM DBA_TRIGGERS WHERE TRIGGER_NAME LIKE "
+           "'%_NEEDS_UPDATING' AND (TABLE_OWNER = '[OWNER]' OR TABLE_OWNER = 'dbo')";
+  }
+  std::string sql =
+      "SELECT DISTINCT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' "
+      "FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' "
+      "AND A.PARENT_OBJ = B.ID "
+      "AND (B.NAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE "
+      "VALIDATION_TABLE = 'Y' OR TABLE_NAME IN "
+      "('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'APP_FILE_EXTNS', 'LAUNCH_METHODS', 'GROUPS', "
+      "'STOPWORDS', 'PEOPLEGROUPS', "
+      "'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', "
+      "'USER_ENTRY_FORM', 'LOOKUP_SECURITY'))";
+  if (with_zr_dictionary) {
+    sql += " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
+           "'Y')";
+  }
+  return sql + ")";
+}
+
 void ui::KestSync::FetchTables(const std::string& source_library) {
   Program& p = program();
   const std::string entry_library = CurrentLibraryName(p);
@@ -155,7 +156,8 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
 
   if (p.core.HasNeedsUpdating) {
     const std::string library = CurrentLibraryName(p);
-    RunSQL(p, TriggerQuery(p));
+    const int engine = p.core.DatabaseEngine;
+    RunSQL(p, TableTriggerQuery(engine, !IsOracle(engine) && TableExists(p, "ZR_DOCSTABLE")));
     if (p.core.Ended) return;
     if (!p.core.pSQL || p.core.pSQL->RowCount() == 0) {
       TableNotice(p, "Notice: There are no tables in library " + library +

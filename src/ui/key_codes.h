@@ -37,5 +37,6 @@ inline constexpr std::int16_t kAltMask = 4;
 // Mouse buttons.
 inline constexpr std::int16_t kLeftButton = 1;
 inline constexpr std::int16_t kRightButton = 2;
+inline constexpr std::int16_t kMiddleButton = 4;
 
 }  // namespace kest::ui::keys

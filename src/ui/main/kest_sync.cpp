@@ -142,7 +142,7 @@ void KestSync::DesignControls() {
   for (const Option& o : options) {
     o.box.SetCaption(o.caption);
     o.box.SetToolTipText(o.tool_tip);
-    o.box.SetGeometry(120, row_top, 4440, 300);
+    o.box.SetGeometry(75, row_top, 4590, 300);
     row_top += 360;
   }
   DesignSelectionButtons(FrameCustomButtons, ButtonCustomSelect, ButtonCustomDeselect,
@@ -182,9 +182,9 @@ void KestSync::DesignControls() {
   // Tab "Exclusions".
   FrameExclusions.SetGeometry(kTabFrameLeft, 390, 4680, 3840);
   FrameExcTable.SetGeometry(90, 150, 4500, 600);
-  DesignLabel(LabelExcTable, "&Exclusion Table:", 120, 240, 1350, 255);
+  DesignLabel(LabelExcTable, "&Exclusion Table:", 120, 240, 1500, 255);
   ComboExcTable.SetToolTipText("Select the table to set exclusions");
-  ComboExcTable.SetGeometry(1500, 195, 2880, 330);
+  ComboExcTable.SetGeometry(1650, 195, 2730, 330);
   ColumnBox.SetToolTipText("Check the column(s) you wish to exclude");
   ColumnBox.SetGeometry(90, 810, 4500, 2220);
   DesignSelectionButtons(FrameExclusionButtons, ButtonExcSelect, ButtonExcDeselect,
@@ -206,22 +206,22 @@ void KestSync::DesignControls() {
   Button_Exit.SetGeometry(3480, 180, 1080, 360);
 
   FrameCounters.SetGeometry(30, 5010, 4680, 450);
-  DesignLabel(LabelKestStatus, "", 120, 165, 1860, 255);
-  DesignLabel(LabelTotalText, "Total:", 1980, 165, 510, 255);
-  DesignLabel(LabelTotal, "", 2490, 165, 600, 255);
-  DesignLabel(LabelRemainingText, "Remaining:", 3120, 165, 900, 255);
-  DesignLabel(LabelRemaining, "", 4020, 165, 600, 255);
+  DesignLabel(LabelKestStatus, "", 120, 165, 1680, 255);
+  DesignLabel(LabelTotalText, "Total:", 1830, 165, 480, 255);
+  DesignLabel(LabelTotal, "", 2340, 165, 600, 255);
+  DesignLabel(LabelRemainingText, "Remaining:", 2970, 165, 990, 255);
+  DesignLabel(LabelRemaining, "", 3990, 165, 600, 255);
 
   FrameStatus.SetCaption("Status:");
   FrameStatus.SetGeometry(30, 5460, 4680, 1560);
   DesignLabel(LabelStatus, "", 120, 270, 4440, 1170);
 
   FrameInfo.SetGeometry(30, 7020, 4680, 450);
-  DesignLabel(LabelLibraryName, "", 120, 165, 1440, 255);
+  DesignLabel(LabelLibraryName, "", 120, 165, 1260, 255);
   LabelLibraryName.SetToolTipText("Current library");
-  DesignLabel(LabelPrimaryGroup, "", 1620, 165, 1440, 255);
+  DesignLabel(LabelPrimaryGroup, "", 1440, 165, 1860, 255);
   LabelPrimaryGroup.SetToolTipText("Primary group");
-  DesignLabel(LabelUserName, "", 3120, 165, 1440, 255);
+  DesignLabel(LabelUserName, "", 3360, 165, 1230, 255);
   LabelUserName.SetToolTipText("User ID");
 
   CloseTimer.SetInterval(100);

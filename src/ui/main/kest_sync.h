@@ -203,6 +203,8 @@ class KestSync : public Form {
   // True while a close waits for a cancelled run to unwind.
   bool ClosePending() const { return close_pending_; }
 
+  // File > Exit: the Exit button's handler.
+  void MNFileExit_Click();
   void MNFileViewLog_Click();
   void MNFilePurgeLog_Click();
   void MNTimeStampLogFile_Click();

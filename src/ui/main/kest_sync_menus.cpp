@@ -1,10 +1,12 @@
-// The main window's log-file menu items and the About box.
+// The main window's File menu items of its own and the About box.
 
 #include "core/message_box.h"
 #include "core/program.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest::ui {
+
+void KestSync::MNFileExit_Click() { Button_Exit_Click(); }
 
 void KestSync::MNFileViewLog_Click() {
   CoreState& core = program_.core;

@@ -1,0 +1,356 @@
+#include "ui/main/kest_sync_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "core/program.h"
+#include "ui/qt/key_map.h"
+
+namespace kest::ui {
+
+namespace {
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+// The window is designed narrow, for a small, narrow dialog font; where none of these is
+// installed the platform's own takes its place. (A style sheet sets the font of every widget
+// it styles, so the font goes in the sheet.) Frames draw their border half a line down, where
+// their caption sits, as the system's do; the General tab's two frames overlap by that much.
+QString StyleSheet() {
+  QString family;
+  const QStringList installed = QFontDatabase::families();
+  for (const char* candidate : {"Tahoma", "Microsoft Sans Serif", "DejaVu Sans Condensed",
+                                "Liberation Sans Narrow", "Arial Narrow"}) {
+    if (installed.contains(QString::fromLatin1(candidate))) {
+      family = QStringLiteral("font-family: \"%1\"; ").arg(QString::fromLatin1(candidate));
+      break;
+    }
+  }
+  return QStringLiteral("QWidget { %1font-size: 8pt; }"
+                        "QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
+                        " margin-top: 7px; }"
+                        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                        " left: 6px; padding: 0px 2px; }"
+                        "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none;"
+                        " border-top-left-radius: 2px; border-top-right-radius: 2px;"
+                        " background: palette(button); padding: 2px 4px; margin-top: 2px;"
+                        " margin-right: -1px; }"
+                        "QTabBar::tab:selected { background: palette(window); margin-top: 0px;"
+                        " padding-bottom: 4px; }"
+                        "QLabel#LabelLocked { font-weight: bold; }")
+      .arg(family);
+}
+
+}  // namespace
+
+KestSyncView::KestSyncView(Program& program, QWidget* parent)
+    : QMainWindow(parent), program_(program) {
+  setStyleSheet(StyleSheet());
+
+  auto* central = Named(new QWidget(this), "KestSyncClientArea");
+  setCentralWidget(central);
+  BuildTabs(central);
+  BuildLowerRows(central);
+  BuildMenus();
+  BindForm();
+  // Key preview: every key pressed in the window reaches its window handle first, once,
+  // before the focused control.
+  create();
+  windowHandle()->installEventFilter(this);
+}
+
+KestSyncView::~KestSyncView() = default;
+
+QMenu* KestSyncView::MenuOf(const MenuItem& model) const {
+  const auto it = menus_.find(&model);
+  return it == menus_.end() ? nullptr : it->second;
+}
+
+void KestSyncView::BuildTabs(QWidget* central) {
+  KestSync& m = program_.KestSync;
+  qt::Bindings& b = bindings_;
+
+  // The tab strip is made first, so the frames of the tabs lie over its page.
+  Named(b.TabStrip(m.TabStrip, central, [&m] { m.TabStrip_Click(); }), "TabStrip");
+
+  // Tab "General".
+  QGroupBox* source = Named(b.Frame(m.FrameSourceLibrary, central), "FrameSourceLibrary");
+  QLabel* source_label = Named(b.Label(m.SourceLibraryLabel, source), "SourceLibraryLabel");
+  source_label->setBuddy(Named(
+      b.ComboBox(m.SourceLibraryCombo, source, [&m] { m.SourceLibraryCombo_GotFocus(); }),
+      "SourceLibraryCombo"));
+
+  QGroupBox* options = Named(b.Frame(m.FrameOptions, central), "FrameOptions");
+  Named(b.CheckBox(m.CheckLoop, options), "CheckLoop");
+  QLabel* delay = Named(b.Label(m.LabelLoopDelay, options), "LabelLoopDelay");
+  delay->setBuddy(Named(b.TextBox(m.TextLoopDelay, options, [&m] { m.TextLoopDelay_LostFocus(); }),
+                        "TextLoopDelay"));
+  QLabel* batch = Named(b.Label(m.LabelBatchSize, options), "LabelBatchSize");
+  batch->setBuddy(Named(b.TextBox(m.TextBatchSize, options, [&m] { m.TextBatchSize_LostFocus(); }),
+                        "TextBatchSize"));
+  Named(b.Label(m.LabelRetryCount, options), "LabelRetryCount");
+  Named(b.TextBox(m.TextRetryCount, options, [&m] { m.TextRetryCount_LostFocus(); }),
+        "TextRetryCount");
+  Named(b.CheckBox(m.CheckLogMethod, options), "CheckLogMethod");
+  Named(b.Button(m.ButtonLogDir, options, nullptr), "ButtonLogDir");
+  Named(b.CheckBox(m.CheckLockComputer, options), "CheckLockComputer");
+  Named(b.CheckBox(m.CheckKeepLibs, options), "CheckKeepLibs");
+  Named(b.CheckBox(m.CheckUseAlternateDateFormat, options), "CheckUseAlternateDateFormat");
+
+  // The selection buttons of a tab act on its list; their handlers come with the list commands.
+  const auto selection_buttons = [&b](Frame& frame_model, QWidget* parent, const char* frame_name,
+                                      CommandButton& select, const char* select_name,
+                                      CommandButton& deselect, const char* deselect_name,
+                                      CommandButton& toggle, const char* toggle_name) {
+    QGroupBox* frame = Named(b.Frame(frame_model, parent), frame_name);
+    Named(b.Button(select, frame, nullptr), select_name);
+    Named(b.Button(deselect, frame, nullptr), deselect_name);
+    Named(b.Button(toggle, frame, nullptr), toggle_name);
+  };
+
+  // Tab "Options".
+  QGroupBox* custom = Named(b.Frame(m.FrameCustomOptions, central), "FrameCustomOptions");
+  Named(b.CheckBox(m.CheckKestWallLinkReplace, custom), "CheckKestWallLinkReplace");
+  Named(b.CheckBox(m.CheckRMMethod, custom), "CheckRMMethod");
+  Named(b.CheckBox(m.CheckPeopleGroupsReplace, custom), "CheckPeopleGroupsReplace");
+  Named(b.CheckBox(m.CheckForceTargetDocsrvr, custom), "CheckForceTargetDocsrvr");
+  Named(b.CheckBox(m.CheckIncludePGs, custom), "CheckIncludePGs");
+  Named(b.CheckBox(m.CheckForcePrimaryLib, custom), "CheckForcePrimaryLib");
+  Named(b.CheckBox(m.CheckNetworkAliasReplace, custom), "CheckNetworkAliasReplace");
+  selection_buttons(m.FrameCustomButtons, custom, "FrameCustomButtons", m.ButtonCustomSelect,
+                    "ButtonCustomSelect", m.ButtonCustomDeselect, "ButtonCustomDeselect",
+                    m.ButtonCustomToggle, "ButtonCustomToggle");
+
+  // Tab "Targets".
+  QGroupBox* library = Named(b.Frame(m.FrameLibrary, central), "FrameLibrary");
+  Named(b.ListView(m.LibBox, library), "LibBox");
+  selection_buttons(m.FrameLibraryButtons, library, "FrameLibraryButtons", m.ButtonLibSelect,
+                    "ButtonLibSelect", m.ButtonLibDeselect, "ButtonLibDeselect", m.ButtonLibToggle,
+                    "ButtonLibToggle");
+
+  // Tab "Tables".
+  QGroupBox* tables = Named(b.Frame(m.FrameTables, central), "FrameTables");
+  Named(b.ListView(m.TableBox, tables), "TableBox");
+  selection_buttons(m.FrameTableButtons, tables, "FrameTableButtons", m.ButtonTableSelect,
+                    "ButtonTableSelect", m.ButtonTableDeselect, "ButtonTableDeselect",
+                    m.ButtonTableToggle, "ButtonTableToggle");
+
+  // Tab "Pause".
+  QGroupBox* pause = Named(b.Frame(m.FramePause, central), "FramePause");
+  QGroupBox* pause_time = Named(b.Frame(m.FramePauseTime, pause), "FramePauseTime");
+  Named(b.CheckBox(m.CheckPauseTime, pause_time), "CheckPauseTime");
+  Named(b.TextBox(m.TextPauseStart, pause_time, [&m] { m.TextPauseStart_LostFocus(); }),
+        "TextPauseStart");
+  Named(b.Label(m.LabelPause, pause_time), "LabelPause");
+  Named(b.TextBox(m.TextPauseEnd, pause_time, [&m] { m.TextPauseEnd_LostFocus(); }),
+        "TextPauseEnd");
+  Named(b.TreeView(m.TVPause, pause), "TVPause");
+  selection_buttons(m.FramePauseButtons, pause, "FramePauseButtons", m.ButtonPauseSelect,
+                    "ButtonPauseSelect", m.ButtonPauseDeselect, "ButtonPauseDeselect",
+                    m.ButtonPauseToggle, "ButtonPauseToggle");
+
+  // Tab "Exclusions".
+  QGroupBox* exclusions = Named(b.Frame(m.FrameExclusions, central), "FrameExclusions");
+  QGroupBox* exc_table = Named(b.Frame(m.FrameExcTable, exclusions), "FrameExcTable");
+  QLabel* exc_label = Named(b.Label(m.LabelExcTable, exc_table), "LabelExcTable");
+  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table), "ComboExcTable"));
+  Named(b.ListView(m.ColumnBox, exclusions), "ColumnBox");
+  selection_buttons(m.FrameExclusionButtons, exclusions, "FrameExclusionButtons",
+                    m.ButtonExcSelect, "ButtonExcSelect", m.ButtonExcDeselect,
+                    "ButtonExcDeselect", m.ButtonExcToggle, "ButtonExcToggle");
+}
+
+void KestSyncView::BuildLowerRows(QWidget* central) {
+  KestSync& m = program_.KestSync;
+  qt::Bindings& b = bindings_;
+
+  QGroupBox* buttons = Named(b.Frame(m.FrameButtons, central), "FrameButtons");
+  Named(b.Button(m.ButtonLock, buttons, [&m] { m.ButtonLock_Click(); }), "ButtonLock");
+  Named(b.Button(m.Button_Go, buttons, [&m] { m.Button_Go_Click(); }), "Button_Go");
+  Named(b.Button(m.Button_Exit, buttons, [&m] { m.Button_Exit_Click(); }), "Button_Exit");
+  Named(b.Label(m.LabelLocked, buttons), "LabelLocked");
+
+  QGroupBox* counters = Named(b.Frame(m.FrameCounters, central), "FrameCounters");
+  Named(b.Label(m.LabelKestStatus, counters), "LabelKestStatus");
+  Named(b.Label(m.LabelTotalText, counters), "LabelTotalText");
+  Named(b.Label(m.LabelTotal, counters), "LabelTotal");
+  Named(b.Label(m.LabelRemainingText, counters), "LabelRemainingText");
+  Named(b.Label(m.LabelRemaining, counters), "LabelRemaining");
+
+  QGroupBox* status = Named(b.Frame(m.FrameStatus, central), "FrameStatus");
+  Named(b.Label(m.LabelStatus, status), "LabelStatus");
+
+  QGroupBox* info = Named(b.Frame(m.FrameInfo, central), "FrameInfo");
+  QLabel* library_name = Named(b.Label(m.LabelLibraryName, info), "LabelLibraryName");
+  library_name->installEventFilter(this);
+  Named(b.Label(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
+  Named(b.Label(m.LabelUserName, info), "LabelUserName");
+
+  b.Timer(m.CloseTimer, this, [&m] { m.CloseTimer_Timer(); });
+}
+
+void KestSyncView::BuildMenus() {
+  KestSync& m = program_.KestSync;
+  qt::Bindings& b = bindings_;
+  QMenuBar* bar = menuBar();
+
+  const auto top_menu = [this, bar, &b](MenuItem& model, const char* name) {
+    QMenu* menu = Named(b.Submenu(model, nullptr), name);
+    menu->setParent(this, menu->windowFlags());
+    bar->addMenu(menu);
+    menus_[&model] = menu;
+    return menu;
+  };
+  const auto item = [&b](MenuItem& model, QMenu* menu, const char* name,
+                         std::function<void()> on_click) {
+    Named(b.MenuItem(model, menu, std::move(on_click)), name);
+  };
+  const auto sub_menu = [this, &b](MenuItem& model, QMenu* parent, const char* name) {
+    QMenu* menu = Named(b.Submenu(model, parent), name);
+    menus_[&model] = menu;
+    return menu;
+  };
+
+  QMenu* file = top_menu(m.MNMenuMain, "MNMenuMain");
+  item(m.MNFileViewLog, file, "MNFileViewLog", [&m] { m.MNFileViewLog_Click(); });
+  item(m.MNFilePurgeLog, file, "MNFilePurgeLog", [&m] { m.MNFilePurgeLog_Click(); });
+  item(m.MNFileLine01, file, "MNFileLine01", nullptr);
+  item(m.MNFileSaveConfig, file, "MNFileSaveConfig", nullptr);
+  item(m.MNFileRestoreConfig, file, "MNFileRestoreConfig", nullptr);
+  item(m.MNFileLine03, file, "MNFileLine03", nullptr);
+  item(m.MNTimeStampLogFile, file, "MNTimeStampLogFile", [&m] { m.MNTimeStampLogFile_Click(); });
+  item(m.MNFileLine02, file, "MNFileLine02", nullptr);
+  item(m.MNFileExit, file, "MNFileExit", [&m] { m.MNFileExit_Click(); });
+
+  QMenu* setup = top_menu(m.MNSetupMain, "MNSetupMain");
+  QMenu* initial = sub_menu(m.MNIntialSetupMain, setup, "MNIntialSetupMain");
+  item(m.MNSetup, initial, "MNSetup", nullptr);
+  item(m.MNRemove, initial, "MNRemove", nullptr);
+  item(m.MNLine02, setup, "MNLine02", nullptr);
+  QMenu* exclusion_tables = sub_menu(m.MNExclusionTablesMain, setup, "MNExclusionTablesMain");
+  b.MenuArray(m.MNExclusionTables, exclusion_tables, nullptr);
+  item(m.MNLine07, setup, "MNLine07", nullptr);
+  item(m.MNSetupRightFax, setup, "MNSetupRightFax", nullptr);
+  item(m.MNLine03, setup, "MNLine03", nullptr);
+  item(m.MNDisplayPendingRows, setup, "MNDisplayPendingRows", nullptr);
+  item(m.MNLine06, setup, "MNLine06", nullptr);
+  item(m.MNInitialize, setup, "MNInitialize", nullptr);
+
+  QMenu* help = top_menu(m.MNHelpMain, "MNHelpMain");
+  item(m.MNKestOptions, help, "MNKestOptions", nullptr);
+  item(m.MNHelpLine01, help, "MNHelpLine01", nullptr);
+  item(m.MNHelp, help, "MNHelp", [&m] { m.MNHelp_Click(); });
+
+  // The pop-up menus belong to the window but not to its menu bar. Their shortcuts and the
+  // menu bar's work while the window is active.
+  const auto popup_menu = [this, &b](MenuItem& model, const char* name) {
+    QMenu* menu = Named(new QMenu(this), name);
+    menus_[&model] = menu;
+    b.Observe(model, [&model, menu] { menu->setTitle(qt::ToQString(model.Caption())); });
+    return menu;
+  };
+  QMenu* libraries = popup_menu(m.MNLibMain, "MNLibMain");
+  b.MenuArray(m.MNLibList, libraries, [&m](int index) { m.MNLibList_Click(index); });
+  QMenu* table_list = popup_menu(m.MNTableList, "MNTableList");
+  item(m.MNTableInitialize, table_list, "MNTableInitialize", nullptr);
+  item(m.MNLine05, table_list, "MNLine05", nullptr);
+  item(m.MNTableSelectAll, table_list, "MNTableSelectAll", nullptr);
+  item(m.MNTableDeselectAll, table_list, "MNTableDeselectAll", nullptr);
+  QMenu* library_list = popup_menu(m.MNLibraryList, "MNLibraryList");
+  item(m.MNLibrarySelectAll, library_list, "MNLibrarySelectAll", nullptr);
+  item(m.MNLibraryDeselectAll, library_list, "MNLibraryDeselectAll", nullptr);
+
+  // Every menu shortcut works wherever the focus is in the window.
+  for (QAction* a : findChildren<QAction*>()) a->setShortcutContext(Qt::WindowShortcut);
+  for (QMenu* menu : findChildren<QMenu*>()) addActions(menu->actions());
+}
+
+void KestSyncView::BindForm() {
+  KestSync& m = program_.KestSync;
+  bindings_.ObserveForm(m, [this, &m] {
+    setWindowTitle(qt::ToQString(m.Caption()));
+    setEnabled(m.Enabled());
+    const Control::Rect& g = m.Geometry();
+    applying_geometry_ = true;
+    setFixedSize(qt::TwipsToPixels(g.width) - kFrameWidthPixels,
+                 qt::TwipsToPixels(g.height) - kFrameHeightPixels);
+    move(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
+    applying_geometry_ = false;
+    if (m.WindowState() == 1) {
+      setWindowState(Qt::WindowMinimized);
+    } else if (m.WindowState() == 2) {
+      setWindowState(Qt::WindowMaximized);
+    } else {
+      setWindowState(Qt::WindowNoState);
+    }
+    setVisible(m.Visible());
+    if (m.FocusRequests() != focus_requests_seen_) {
+      focus_requests_seen_ = m.FocusRequests();
+      if (isVisible()) {
+        raise();
+        activateWindow();
+      }
+    }
+  });
+  m.OnPopupMenu([this](MenuItem& menu) {
+    if (QMenu* popup = MenuOf(menu)) popup->exec(QCursor::pos());
+  });
+}
+
+void KestSyncView::closeEvent(QCloseEvent* event) {
+  // The model decides: a running task is cancelled and the window stays; otherwise the program
+  // ends.
+  if (program_.KestSync.Unload()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void KestSyncView::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (applying_geometry_ || !isVisible()) return;
+  // The configuration store reads the window's position from the model.
+  KestSync& m = program_.KestSync;
+  const Control::Rect& g = m.Geometry();
+  m.SetGeometry(qt::PixelsToTwips(x()), qt::PixelsToTwips(y()), g.width, g.height);
+}
+
+bool KestSyncView::eventFilter(QObject* watched, QEvent* event) {
+  KestSync& m = program_.KestSync;
+  // The window sees every key before the focused control does, and passes it on.
+  if (watched == windowHandle() && event->type() == QEvent::KeyPress && m.KeyPreview) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::int16_t code = qt::KeyCodeOf(key->key());
+    if (code != 0) m.Form_KeyDown(code, qt::ShiftMaskOf(key->modifiers()));
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             watched->objectName() == QLatin1String("LabelLibraryName")) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    m.LabelLibraryName_MouseUp(qt::MouseButtonOf(mouse->button()),
+                               qt::ShiftMaskOf(mouse->modifiers()),
+                               float(qt::PixelsToTwips(int(mouse->position().x()))),
+                               float(qt::PixelsToTwips(int(mouse->position().y()))));
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kest::ui

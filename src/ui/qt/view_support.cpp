@@ -1,0 +1,411 @@
+#include "ui/qt/view_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cmath>
+#include <memory>
+
+namespace kest::ui::qt {
+
+namespace {
+
+// Runs handlers when the widget gets or loses the input focus within the application (not
+// when a menu pops up or another application is activated).
+class FocusFilter : public QObject {
+ public:
+  FocusFilter(QObject* parent, std::function<void()> got, std::function<void()> lost)
+      : QObject(parent), got_(std::move(got)), lost_(std::move(lost)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      const auto& handler = event->type() == QEvent::FocusIn ? got_ : lost_;
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && handler) {
+        handler();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> got_;
+  std::function<void()> lost_;
+};
+
+void ApplyCommon(const Control& model, QWidget* widget) {
+  widget->setEnabled(model.Enabled());
+  widget->setToolTip(ToQString(model.ToolTipText()));
+  const Control::Rect& g = model.Geometry();
+  if (g.width > 0 && g.height > 0) widget->setGeometry(ToPixels(g));
+  widget->setVisible(model.Visible());
+}
+
+void SetColours(QWidget* widget, const ui::Label& model, bool opaque) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(model.ForeColor()));
+  palette.setColor(QPalette::ButtonText, ToQColor(model.ForeColor()));
+  palette.setColor(QPalette::Text, ToQColor(model.ForeColor()));
+  if (opaque) palette.setColor(QPalette::Window, ToQColor(model.BackColor()));
+  widget->setAutoFillBackground(opaque);
+  widget->setPalette(palette);
+}
+
+Qt::CheckState CheckStateOf(int value) {
+  if (value == 1) return Qt::Checked;
+  if (value == 2) return Qt::PartiallyChecked;
+  return Qt::Unchecked;
+}
+
+// Fills a list widget from the model's entries, rebuilding only what changed.
+template <typename Entry, typename TextOf>
+void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of) {
+  while (tree->topLevelItemCount() > count) delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
+  for (int i = 0; i < count; ++i) {
+    QTreeWidgetItem* item = tree->topLevelItem(i);
+    if (item == nullptr) {
+      item = new QTreeWidgetItem(tree);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    }
+    const auto& e = entry_at(i + 1);
+    const std::vector<std::string> columns = columns_of(e);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const QString text = ToQString(columns[c]);
+      if (item->text(int(c)) != text) item->setText(int(c), text);
+    }
+    const Qt::CheckState state = e.checked ? Qt::Checked : Qt::Unchecked;
+    if (item->checkState(0) != state || item->data(0, Qt::CheckStateRole).isNull()) {
+      item->setCheckState(0, state);
+    }
+  }
+}
+
+QTreeWidget* MakeTree(QWidget* parent) {
+  auto* tree = new QTreeWidget(parent);
+  tree->setRootIsDecorated(false);
+  tree->setUniformRowHeights(true);
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setHeaderHidden(true);
+  tree->setColumnCount(1);
+  return tree;
+}
+
+}  // namespace
+
+int TwipsToPixels(int twips) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+QRect ToPixels(const Control::Rect& twips) {
+  return QRect(TwipsToPixels(twips.left), TwipsToPixels(twips.top), TwipsToPixels(twips.width),
+               TwipsToPixels(twips.height));
+}
+
+QColor ToQColor(std::uint32_t value) {
+  return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QString ToQString(const std::string& text) {
+  QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  // The system breaks lines with CR LF.
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return s;
+}
+
+std::string ToStdString(const QString& text) { return text.toStdString(); }
+
+Bindings::~Bindings() {
+  for (Control* c : observed_) c->OnChanged(nullptr);
+  for (ui::MenuArray* a : arrays_) {
+    for (int i = 0; i < a->Count(); ++i) a->Item(i).OnChanged(nullptr);
+  }
+  for (Form* f : forms_) {
+    f->OnPopupMenu(nullptr);
+    f->OnShowModal(nullptr);
+  }
+}
+
+void Bindings::Observe(Control& model, std::function<void()> refresh) {
+  refresh();
+  model.OnChanged(std::move(refresh));
+  observed_.push_back(&model);
+}
+
+void Bindings::ObserveForm(Form& model, std::function<void()> refresh) {
+  Observe(model, std::move(refresh));
+  forms_.push_back(&model);
+}
+
+QLabel* Bindings::Label(ui::Label& model, QWidget* parent, bool opaque) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  // Labels taller than one line wrap and start at the top, as the status line does.
+  const bool multi_line = model.Geometry().height > 2 * 255;
+  label->setWordWrap(multi_line);
+  label->setAlignment(multi_line ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+  Observe(model, [&model, label, opaque] {
+    label->setText(ToQString(model.Caption()));
+    SetColours(label, model, opaque);
+    ApplyCommon(model, label);
+  });
+  return label;
+}
+
+QPushButton* Bindings::Button(CommandButton& model, QWidget* parent,
+                              std::function<void()> on_click) {
+  auto* button = new QPushButton(parent);
+  button->setAutoDefault(false);
+  if (on_click) QObject::connect(button, &QPushButton::clicked, button, [on_click] { on_click(); });
+  Observe(model, [&model, button] {
+    button->setText(ToQString(model.Caption()));
+    ApplyCommon(model, button);
+  });
+  return button;
+}
+
+QCheckBox* Bindings::CheckBox(ui::CheckBox& model, QWidget* parent) {
+  auto* box = new QCheckBox(parent);
+  QObject::connect(box, &QCheckBox::clicked, box, [&model, box](bool checked) {
+    box->setTristate(false);
+    model.SetValue(checked ? 1 : 0);
+  });
+  Observe(model, [&model, box] {
+    const QSignalBlocker block(box);
+    box->setText(ToQString(model.Caption()));
+    box->setCheckState(CheckStateOf(model.Value()));
+    SetColours(box, model, false);
+    ApplyCommon(model, box);
+  });
+  return box;
+}
+
+QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
+                             std::function<void()> on_lost_focus) {
+  auto* edit = new QLineEdit(parent);
+  QObject::connect(edit, &QLineEdit::textEdited, edit,
+                   [&model](const QString& text) { model.SetText(ToStdString(text)); });
+  if (on_lost_focus) edit->installEventFilter(new FocusFilter(edit, nullptr, std::move(on_lost_focus)));
+  Observe(model, [&model, edit] {
+    const QSignalBlocker block(edit);
+    edit->setMaxLength(model.MaxLength() > 0 ? model.MaxLength() : 32767);
+    const QString text = ToQString(model.Text());
+    if (edit->text() != text) edit->setText(text);
+    ApplyCommon(model, edit);
+  });
+  return edit;
+}
+
+QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
+                              std::function<void()> on_got_focus) {
+  auto* combo = new QComboBox(parent);
+  if (on_got_focus) combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), nullptr));
+  QObject::connect(combo, &QComboBox::activated, combo,
+                   [&model](int index) { model.SetListIndex(index); });
+  Observe(model, [&model, combo] {
+    const QSignalBlocker block(combo);
+    bool same = combo->count() == model.Count();
+    for (int i = 0; same && i < model.Count(); ++i) {
+      same = combo->itemText(i) == ToQString(model.Entry(i));
+    }
+    if (!same) {
+      combo->clear();
+      for (int i = 0; i < model.Count(); ++i) combo->addItem(ToQString(model.Entry(i)));
+    }
+    combo->setCurrentIndex(model.ListIndex());
+    ApplyCommon(model, combo);
+  });
+  return combo;
+}
+
+QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent) {
+  QTreeWidget* tree = MakeTree(parent);
+  QObject::connect(tree, &QTreeWidget::itemChanged, tree,
+                   [&model, tree](QTreeWidgetItem* item, int column) {
+                     const int index = tree->indexOfTopLevelItem(item) + 1;
+                     if (column != 0 || index < 1 || index > model.Count()) return;
+                     model.SetChecked(index, item->checkState(0) == Qt::Checked);
+                   });
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [&model, tree] {
+    for (int i = 0; i < tree->topLevelItemCount() && i < model.Count(); ++i) {
+      model.SetSelected(i + 1, tree->topLevelItem(i)->isSelected());
+    }
+  });
+  Observe(model, [&model, tree] {
+    const QSignalBlocker block(tree);
+    const auto& headers = model.ColumnHeaders();
+    tree->setHeaderHidden(headers.empty());
+    const int columns = headers.empty() ? 1 : int(headers.size());
+    tree->setColumnCount(columns);
+    if (!headers.empty()) {
+      QStringList labels;
+      for (const auto& h : headers) labels << ToQString(h.text);
+      tree->setHeaderLabels(labels);
+      for (int c = 0; c < columns; ++c) tree->setColumnWidth(c, TwipsToPixels(headers[std::size_t(c)].width));
+    }
+    FillItems(tree, model.Count(), [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
+              [](const ui::ListView::Item& e) {
+                std::vector<std::string> columns{e.text};
+                columns.insert(columns.end(), e.sub_items.begin(), e.sub_items.end());
+                return columns;
+              });
+    for (int i = 0; i < model.Count(); ++i) {
+      tree->topLevelItem(i)->setSelected(model.At(i + 1).selected);
+    }
+    ApplyCommon(model, tree);
+  });
+  return tree;
+}
+
+QTreeWidget* Bindings::TreeView(ui::TreeView& model, QWidget* parent) {
+  QTreeWidget* tree = MakeTree(parent);
+  QObject::connect(tree, &QTreeWidget::itemChanged, tree,
+                   [&model, tree](QTreeWidgetItem* item, int column) {
+                     const int index = tree->indexOfTopLevelItem(item) + 1;
+                     if (column != 0 || index < 1 || index > model.Count()) return;
+                     model.SetChecked(index, item->checkState(0) == Qt::Checked);
+                   });
+  Observe(model, [&model, tree] {
+    const QSignalBlocker block(tree);
+    FillItems(tree, model.Count(), [&model](int i) -> const ui::TreeView::Node& { return model.At(i); },
+              [](const ui::TreeView::Node& n) { return std::vector<std::string>{n.text}; });
+    ApplyCommon(model, tree);
+  });
+  return tree;
+}
+
+QGroupBox* Bindings::Frame(ui::Frame& model, QWidget* parent) {
+  auto* frame = new QGroupBox(parent);
+  Observe(model, [&model, frame] {
+    frame->setTitle(ToQString(model.Caption()));
+    ApplyCommon(model, frame);
+  });
+  return frame;
+}
+
+QTabBar* Bindings::TabStrip(ui::TabStrip& model, QWidget* parent, std::function<void()> on_click) {
+  // The strip is its tabs over a page; the frames of the tabs lie on the page as siblings.
+  auto* area = new QWidget(parent);
+  area->setObjectName(QStringLiteral("TabStripArea"));
+  auto* page = new QFrame(area);
+  page->setFrameShape(QFrame::StyledPanel);
+  page->setFrameShadow(QFrame::Raised);
+  auto* bar = new QTabBar(area);
+  bar->setDrawBase(false);
+  bar->setExpanding(false);
+  bar->setUsesScrollButtons(false);
+  // A click on any tab, the shown one included, is a click of the strip.
+  QObject::connect(bar, &QTabBar::tabBarClicked, bar, [&model, on_click](int index) {
+    if (index < 0) return;
+    model.SetSelectedIndex(index + 1);
+    if (on_click) on_click();
+  });
+  QObject::connect(bar, &QTabBar::currentChanged, bar, [&model, on_click](int index) {
+    if (index < 0 || index + 1 == model.SelectedIndex()) return;
+    model.SetSelectedIndex(index + 1);
+    if (on_click) on_click();
+  });
+  Observe(model, [&model, area, page, bar] {
+    const QSignalBlocker block(bar);
+    while (bar->count() > model.Count()) bar->removeTab(bar->count() - 1);
+    for (int i = 1; i <= model.Count(); ++i) {
+      if (bar->count() < i) bar->addTab(QString());
+      bar->setTabText(i - 1, ToQString(model.Caption(i)));
+      bar->setTabToolTip(i - 1, ToQString(model.TabToolTip(i)));
+    }
+    bar->setCurrentIndex(model.SelectedIndex() - 1);
+    ApplyCommon(model, area);
+    area->setToolTip(QString());
+    const int tab_height = bar->sizeHint().height();
+    bar->setGeometry(2, 0, area->width() - 4, tab_height);
+    page->setGeometry(0, tab_height - 1, area->width(), area->height() - tab_height + 1);
+    bar->raise();
+  });
+  return bar;
+}
+
+namespace {
+
+void ApplyMenuItem(const ui::MenuItem& model, QAction* action) {
+  const bool separator = model.Caption() == "-";
+  action->setSeparator(separator);
+  if (!separator) action->setText(ToQString(model.Caption()));
+  action->setShortcut(QKeySequence(ToQString(model.Shortcut())));
+  // Only a checked item shows its mark.
+  action->setCheckable(model.Checked());
+  action->setChecked(model.Checked());
+  action->setEnabled(model.Enabled());
+  action->setVisible(model.Visible());
+}
+
+}  // namespace
+
+QAction* Bindings::MenuItem(ui::MenuItem& model, QMenu* menu, std::function<void()> on_click) {
+  auto* action = new QAction(menu);
+  menu->addAction(action);
+  if (on_click) QObject::connect(action, &QAction::triggered, action, [on_click] { on_click(); });
+  Observe(model, [&model, action] { ApplyMenuItem(model, action); });
+  return action;
+}
+
+QMenu* Bindings::Submenu(ui::MenuItem& model, QMenu* parent_menu) {
+  auto* menu = new QMenu(parent_menu);
+  if (parent_menu != nullptr) parent_menu->addMenu(menu);
+  Observe(model, [&model, menu] {
+    menu->setTitle(ToQString(model.Caption()));
+    menu->menuAction()->setEnabled(model.Enabled());
+    menu->menuAction()->setVisible(model.Visible());
+  });
+  return menu;
+}
+
+void Bindings::MenuArray(ui::MenuArray& model, QMenu* menu, std::function<void(int)> on_click) {
+  auto actions = std::make_shared<std::vector<QAction*>>();
+  arrays_.push_back(&model);
+  Observe(model, [&model, menu, actions, on_click] {
+    for (QAction* a : *actions) delete a;
+    actions->clear();
+    for (int i = 0; i < model.Count(); ++i) {
+      ui::MenuItem& entry = model.Item(i);
+      auto* action = new QAction(menu);
+      menu->addAction(action);
+      if (on_click) {
+        QObject::connect(action, &QAction::triggered, action, [on_click, i] { on_click(i); });
+      }
+      ApplyMenuItem(entry, action);
+      entry.OnChanged([&entry, action] { ApplyMenuItem(entry, action); });
+      actions->push_back(action);
+    }
+  });
+}
+
+QTimer* Bindings::Timer(ui::Timer& model, QWidget* owner, std::function<void()> on_tick) {
+  auto* timer = new QTimer(owner);
+  QObject::connect(timer, &QTimer::timeout, timer, [on_tick] {
+    if (on_tick) on_tick();
+  });
+  Observe(model, [&model, timer] {
+    timer->setInterval(model.Interval());
+    if (model.Enabled() && !timer->isActive()) timer->start();
+    if (!model.Enabled()) timer->stop();
+  });
+  return timer;
+}
+
+}  // namespace kest::ui::qt

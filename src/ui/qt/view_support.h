@@ -1,0 +1,81 @@
+#pragma once
+// What every Qt view needs to mirror its form model: twips to pixels, the system's colour
+// values, and binders that keep a widget in step with a control model and hand the operator's
+// input back to it. A view owns one Bindings object; it detaches every observer when the view
+// goes, so the models may outlive their views (never the other way round).
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/form_controls.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+
+namespace kest::ui::qt {
+
+// Designs are in twips; the screen has 15 twips to the pixel at 96 dots per inch.
+inline constexpr int kTwipsPerPixel = 15;
+int TwipsToPixels(int twips);
+int PixelsToTwips(int pixels);
+QRect ToPixels(const Control::Rect& twips);
+// The system's colour values keep red in the low byte.
+QColor ToQColor(std::uint32_t value);
+QString ToQString(const std::string& text);
+std::string ToStdString(const QString& text);
+
+class Bindings {
+ public:
+  Bindings() = default;
+  Bindings(const Bindings&) = delete;
+  Bindings& operator=(const Bindings&) = delete;
+  ~Bindings();
+
+  // Labels are transparent unless `opaque`, which paints the model's back colour.
+  QLabel* Label(ui::Label& model, QWidget* parent, bool opaque = false);
+  QPushButton* Button(CommandButton& model, QWidget* parent, std::function<void()> on_click);
+  QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
+  // `on_lost_focus` runs when the box loses the input focus.
+  QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus);
+  // Choosing an entry selects it in the model, which runs the combo's click handler.
+  QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
+                      std::function<void()> on_got_focus = nullptr);
+  QTreeWidget* ListView(ui::ListView& model, QWidget* parent);
+  QTreeWidget* TreeView(ui::TreeView& model, QWidget* parent);
+  QGroupBox* Frame(ui::Frame& model, QWidget* parent);
+  // `on_click` runs after the model has taken the tab the operator chose.
+  QTabBar* TabStrip(ui::TabStrip& model, QWidget* parent, std::function<void()> on_click);
+  // A menu item; a caption of "-" is a separator. `submenu` items open a menu of their own.
+  QAction* MenuItem(ui::MenuItem& model, QMenu* menu, std::function<void()> on_click);
+  QMenu* Submenu(ui::MenuItem& model, QMenu* parent_menu);
+  // The entries of a menu array at the end of `menu`; `on_click` gets the entry's index.
+  void MenuArray(ui::MenuArray& model, QMenu* menu, std::function<void(int)> on_click);
+  QTimer* Timer(ui::Timer& model, QWidget* owner, std::function<void()> on_tick);
+
+  // Runs `refresh` now and on every change of the model; detached when the bindings go.
+  void Observe(Control& model, std::function<void()> refresh);
+  // Detaches the popup and modal hooks of a form too.
+  void ObserveForm(Form& model, std::function<void()> refresh);
+
+ private:
+  std::vector<Control*> observed_;
+  std::vector<ui::MenuArray*> arrays_;
+  std::vector<Form*> forms_;
+};
+
+}  // namespace kest::ui::qt

@@ -1,0 +1,261 @@
+// The Go run on the embedded installation: refusals, passes, the wait between passes, the
+// workstation lock, cancellation and the restart of the DM connection.
+
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "run/embedded_rig.h"
+
+namespace kest {
+namespace {
+
+using testing::EmbeddedRig;
+using Handed = std::vector<std::pair<std::string, std::string>>;
+
+// The program started without switches, waiting for the operator: source LONDON, every
+// target and table ticked.
+class GoRunTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    r.AddTriggers("LONDON", {"GROUPS", "CLIENT"});
+    r.Queue("GROUPS", 5, "NEWYORK");
+    r.Start({});
+    r.ui.boxes.clear();
+    ASSERT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+    w.CheckLogMethod.SetValue(1);
+  }
+  void Tick(ui::ListView& list, const std::string& text, bool ticked) {
+    list.SetChecked(list.Find(text), ticked);
+  }
+  std::vector<std::string> Prompts() const {
+    std::vector<std::string> v;
+    for (const auto& b : r.ui.boxes) v.push_back(b.prompt);
+    return v;
+  }
+
+  EmbeddedRig r;
+  Program& p = *r.program;
+  ui::KestSync& w = p.KestSync;
+};
+
+TEST_F(GoRunTest, OnePassThenTheWindowIsAsBefore) {
+  w.CheckLoop.SetValue(0);
+  w.TextBatchSize.SetText("25");
+  w.Button_Go_Click();
+  const Handed expected = {{"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "CLIENT"}};
+  EXPECT_EQ(r.handed, expected);  // SYDNEY has no queued rows
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"Finished processing"});
+  EXPECT_EQ(r.ui.boxes[0].style, mb::kInformation);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  EXPECT_EQ(w.LabelStatus.ForeColor(), ui::Rgb(0, 0, 192));
+  EXPECT_TRUE(w.Button_Go.Enabled());
+  EXPECT_TRUE(w.TabStrip.Enabled());
+  EXPECT_FALSE(p.run.TaskRunning);
+  EXPECT_EQ(w.TextBatchSize.Text(), "25");
+  EXPECT_FALSE(p.core.Ended);
+  EXPECT_FALSE(r.ui.busy);
+  for (int i = 1; i <= w.TableBox.Count(); ++i) EXPECT_FALSE(w.TableBox.At(i).selected);
+}
+
+TEST_F(GoRunTest, RefusalsTouchNoQueue) {
+  struct Case {
+    const char* name;
+    std::function<void(GoRunTest&)> arrange;
+    const char* message;
+    std::int32_t icon;
+  } cases[] = {
+      {"no table", [](GoRunTest& t) { t.Tick(t.w.TableBox, "GROUPS", false); t.Tick(t.w.TableBox, "CLIENT", false); },
+       "No tables have been selected - cannot continue", mb::kCritical},
+      {"no target",
+       [](GoRunTest& t) {
+         for (int i = 1; i <= t.w.LibBox.Count(); ++i) t.w.LibBox.SetChecked(i, false);
+       },
+       "No libraries have been selected - cannot continue", mb::kExclamation},
+      {"source without queue table",
+       [](GoRunTest& t) {
+         t.w.SourceLibraryCombo.OnClick(nullptr);
+         t.w.SourceLibraryCombo.SetText("SYDNEY");
+       },
+       "Error: KestSync does not appear to be installed in library SYDNEY - if you wish for "
+       "this library to be your Source Library, please run Setup - Initial Setup - Setup Source",
+       mb::kCritical},
+  };
+  for (const auto& c : cases) {
+    w.TableBox.SetChecked(1, true);
+    w.TableBox.SetChecked(2, true);
+    for (int i = 1; i <= w.LibBox.Count(); ++i) w.LibBox.SetChecked(i, true);
+    w.SourceLibraryCombo.SetText("LONDON");
+    r.ui.boxes.clear();
+    c.arrange(*this);
+    w.Button_Go_Click();
+    EXPECT_TRUE(r.handed.empty()) << c.name;
+    ASSERT_EQ(r.ui.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(r.ui.boxes[0].prompt, c.message) << c.name;
+    EXPECT_EQ(r.ui.boxes[0].style, c.icon) << c.name;
+    EXPECT_TRUE(w.Button_Go.Enabled()) << c.name;
+    // Error lines carry a time stamp after their "Error:".
+    const std::string logged = StartsWith(c.message, "Error: ") ? c.message + 7 : c.message;
+    EXPECT_TRUE(Contains(r.Log(), logged)) << c.name;
+  }
+  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
+}
+
+TEST_F(GoRunTest, AnEmptyQueueSaysSoAndDeletesNothing) {
+  r.inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
+  w.Button_Go_Click();
+  EXPECT_TRUE(r.handed.empty());
+  EXPECT_EQ(Prompts(), (std::vector<std::string>{"No rows found to process in library LONDON",
+                                                  "Finished processing"}));
+  EXPECT_EQ(r.ui.boxes[0].style, mb::kCritical);
+  // The line is written while the count is still quiet, so it stays out of the log.
+  EXPECT_FALSE(Contains(r.Log(), "No rows found to process"));
+}
+
+TEST_F(GoRunTest, TablesNamedPdAreCopiedWhole) {
+  r.inst.Exec("LONDON",
+              "UPDATE DOCSADM.DOCSTABLE SET VALIDATION_TABLE = 'Y' WHERE TABLE_NAME = "
+              "'PD_LOCATIONS'");
+  r.AddTriggers("LONDON", {"PD_LOCATIONS"});
+  w.FetchTables("LONDON");
+  ASSERT_EQ(w.TableBox.Count(), 3);
+  w.CheckLoop.SetValue(0);
+  w.Button_Go_Click();
+  const Handed expected = {{"LONDON>NEWYORK", "GROUPS"},
+                           {"LONDON>NEWYORK", "CLIENT"},
+                           {"LONDON>NEWYORK", "whole PD_LOCATIONS"}};
+  EXPECT_EQ(r.handed, expected);
+}
+
+TEST_F(GoRunTest, LoopsWithTheDelayUntilCancelled) {
+  struct Case {
+    const char* delay;
+    const char* delay_after;
+    int waited_per_pass;
+  } cases[] = {{"3", "3", 3}, {"0", "1", 1}, {"-5", "1", 1}, {"2.5", "2.5", 2},
+               {"3.5", "3.5", 4}, {"0.4", "0.4", 0}};
+  for (const auto& c : cases) {
+    r.handed.clear();
+    r.clock.sleeps = 0;
+    w.CheckLoop.SetValue(1);
+    w.TextLoopDelay.SetText(c.delay);
+    int passes = 0;
+    // The third pass cancels the run: two waits lie between the three passes.
+    p.run.queue_work.process_table = [&](Program&, const std::string&, const std::string&,
+                                         const std::string& table) {
+      if (table == "CLIENT" && ++passes == 3) p.run.CancelRequested = true;
+    };
+    w.Button_Go_Click();
+    EXPECT_EQ(passes, 3) << c.delay;
+    EXPECT_EQ(r.clock.sleeps, 2 * c.waited_per_pass) << c.delay;
+    EXPECT_EQ(w.TextLoopDelay.Text(), c.delay_after) << c.delay;
+    EXPECT_EQ(w.CheckLoop.Value(), 1) << c.delay;
+    EXPECT_TRUE(r.ui.boxes.empty()) << c.delay;  // no box while looping
+  }
+}
+
+TEST_F(GoRunTest, TheWaitShowsItsCountdownAndExitEndsIt) {
+  w.CheckLoop.SetValue(1);
+  w.TextLoopDelay.SetText("60");
+  std::vector<std::string> waits;
+  r.ui.on_pump = [&] {
+    if (StartsWith(w.LabelStatus.Caption(), "Waiting ")) {
+      waits.push_back(w.LabelStatus.Caption());
+      if (waits.size() == 3) w.Button_Exit_Click();
+    }
+  };
+  w.Button_Go_Click();
+  ASSERT_GE(waits.size(), 3u);
+  EXPECT_EQ(waits[0], "Waiting 60 seconds before starting (09:00:00 on 2026-12-14)");
+  EXPECT_EQ(waits[2], "Waiting 58 seconds before starting (09:00:02 on 2026-12-14)");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"Task Canceled"});
+  EXPECT_EQ(r.handed.size(), 2u);  // one pass only
+  EXPECT_EQ(w.DelaySecondsLeft, 0);
+  EXPECT_FALSE(p.run.TaskRunning);
+  EXPECT_FALSE(p.core.Ended);  // Exit during a run cancels; the window stays
+}
+
+TEST_F(GoRunTest, XMakesOnePassAndLockOnGoLoopsAgain) {
+  p.core.CommandLine = "/X";
+  w.CheckLoop.SetValue(1);
+  w.Button_Go_Click();
+  EXPECT_EQ(r.handed.size(), 2u);
+  EXPECT_TRUE(p.core.Ended);
+  EXPECT_EQ(*r.ui.ended_with, 0);
+  EXPECT_EQ(r.Setting("General", "Loop"), "1");  // the earlier tick was put back and saved
+}
+
+TEST_F(GoRunTest, LockOnGoLocksAndLoops) {
+  w.CheckLockComputer.SetValue(1);
+  w.CheckLoop.SetValue(0);
+  w.TextLoopDelay.SetText("0");
+  int passes = 0;
+  p.run.queue_work.process_table = [&](Program&, const std::string&, const std::string&,
+                                       const std::string& table) {
+    if (table == "CLIENT" && ++passes == 2) p.run.CancelRequested = true;
+  };
+  w.Button_Go_Click();
+  EXPECT_EQ(r.system.locks, 1);
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(r.clock.sleeps, 60);
+  EXPECT_EQ(w.TextLoopDelay.Text(), "60");
+  EXPECT_EQ(w.CheckLoop.Value(), 0);
+}
+
+// TargetConnectFailed tells about the last target a pass reached: each entry clears it.
+TEST_F(GoRunTest, AFailedLastTargetRestartsTheDmConnectionBeforeTheNextPass) {
+  r.Queue("GROUPS", 6, "SYDNEY");
+  struct Case {
+    const char* failing_target;
+    bool restarted;
+  } cases[] = {{"SYDNEY", true}, {"NEWYORK", false}};
+  for (const auto& c : cases) {
+    w.CheckLoop.SetValue(1);
+    w.TextLoopDelay.SetText("1");
+    int passes = 0;
+    p.run.queue_work.process_table = [&](Program& prog, const std::string&,
+                                         const std::string& target, const std::string& table) {
+      if (table != "CLIENT") return;
+      if (target == c.failing_target) prog.run.TargetConnectFailed = true;
+      if (target == "SYDNEY" && ++passes == 2) prog.run.CancelRequested = true;
+    };
+    std::vector<std::string> statuses;
+    r.ui.on_pump = [&] { statuses.push_back(w.LabelStatus.Caption()); };
+    w.Button_Go_Click();
+    EXPECT_EQ(passes, 2) << c.failing_target;
+    const bool restarted = std::find(statuses.begin(), statuses.end(),
+                                     "Fusion Restart successful - commencing next loop") !=
+                           statuses.end();
+    EXPECT_EQ(restarted, c.restarted) << c.failing_target;
+  }
+}
+
+TEST_F(GoRunTest, AFailedRestartEndsTheRun) {
+  r.Queue("GROUPS", 6, "SYDNEY");
+  w.CheckLoop.SetValue(1);
+  w.TextLoopDelay.SetText("1");
+  int calls = 0;
+  p.run.queue_work.process_table = [&](Program& prog, const std::string&,
+                                       const std::string& target, const std::string&) {
+    ++calls;
+    if (target != "SYDNEY") return;
+    prog.run.TargetConnectFailed = true;
+    r.inst.faults().empty_token = true;  // nobody is logged on any more
+  };
+  w.Button_Go_Click();
+  EXPECT_EQ(calls, 4);  // one pass only
+  EXPECT_TRUE(Contains(r.Log(), "Unable to restart the Fusion application."));
+  // Without a DM connection the end steps cannot make the previous library current: the
+  // connection check ends the program.
+  EXPECT_TRUE(p.core.Ended);
+  EXPECT_EQ(*r.ui.ended_with, 1);
+}
+
+TEST_F(GoRunTest, ExitWithoutARunClosesTheProgram) {
+  w.Button_Exit_Click();
+  EXPECT_TRUE(p.core.Ended);
+  EXPECT_EQ(*r.ui.ended_with, 0);
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+}
+
+}  // namespace
+}  // namespace kest

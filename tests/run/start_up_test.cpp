@@ -1,0 +1,176 @@
+// Start-up on the embedded DM installation: the unattended pass, the order of the start, and
+// the ways a start fails without touching the stored settings.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "run/embedded_rig.h"
+#include "run/version_info.h"
+
+namespace kest {
+namespace {
+
+using testing::EmbeddedRig;
+
+using Handed = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StartUp, UnattendedPassOverTheTickedTargetsAndTables) {
+  EmbeddedRig r;
+  r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS", "NETWORK_ALIASES"});
+  r.Queue("GROUPS", 5, "NEWYORK");
+  r.Queue("CLIENT", 7, "SYDNEY");
+  r.Start({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X", "/V"});
+
+  Program& p = *r.program;
+  EXPECT_TRUE(p.core.Ended);
+  ASSERT_TRUE(r.ui.ended_with.has_value());
+  EXPECT_EQ(*r.ui.ended_with, 0);
+  EXPECT_TRUE(r.ui.boxes.empty());
+  // Groups and their links come first, whatever order the catalogue lists them in.
+  const Handed expected = {
+      {"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "NETWORK_ALIASES"},
+      {"LONDON>NEWYORK", "CLIENT"}, {"LONDON>SYDNEY", "GROUPS"},
+      {"LONDON>SYDNEY", "NETWORK_ALIASES"}, {"LONDON>SYDNEY", "CLIENT"}};
+  EXPECT_EQ(r.handed, expected);
+  EXPECT_EQ(p.run.LockOwner, "WORKSTATION1");
+
+  const std::string log = r.Log();
+  const std::string build = p.core.BuildNumber;
+  EXPECT_TRUE(Contains(log, "KestSync for OpenText eDOCS Build " + build +
+                                " (Dec 12, 2026) initiating startup on Monday, December 14, "
+                                "2026 at 9:00:00 AM using DM 16.7 patch 3"));
+  EXPECT_TRUE(Contains(log, "KestSync for OpenText eDOCS Build " + build + " Started on "));
+  EXPECT_TRUE(Contains(log, "Command-switches: /S=LONDON /T=NEWYORK /T=SYDNEY /G /X /V"));
+  EXPECT_TRUE(Contains(log, "Command-switch set target library to SYDNEY"));
+  EXPECT_TRUE(Contains(log, "Start of Loop at 09:00:0"));
+  EXPECT_TRUE(Contains(log, "Finished processing"));
+  EXPECT_TRUE(Contains(log, ") Ended on Monday, December 14, 2026 at "));
+
+  // The end saved what the switches set, and "/X" put the loop tick back.
+  EXPECT_EQ(r.Setting("General", "Library NEWYORK"), "-1");
+  EXPECT_EQ(r.Setting("General", "Library LONDON"), "0");
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+  EXPECT_EQ(r.Setting("General", "Loop"), "0");
+  EXPECT_EQ(r.Setting("General", "LogMethod"), "1");
+  EXPECT_EQ(r.Setting("Messages", "Check parameters"), "1");
+}
+
+TEST(StartUp, APassSkipsTheSourceAndTargetsWithoutRowsAndDropsRowsAimedAtTheSource) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"GROUPS"});
+  r.Queue("GROUPS", 5, "LONDON");
+  r.Queue("GROUPS", 6, "SYDNEY");
+  r.Start({"/S=LONDON", "/T=LONDON", "/T=NEWYORK", "/G", "/X"});
+  EXPECT_TRUE(r.handed.empty());
+  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                                   "TARGET_LIBRARY = 'LONDON'"),
+            "0");
+  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
+  EXPECT_EQ(*r.ui.ended_with, 0);
+}
+
+TEST(StartUp, TheStepsComeInTheirOrder) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"GROUPS"});
+  std::vector<std::string> splash;
+  std::string version;
+  auto& s = r.program->KestSplash;
+  s.LabelStatus.OnChanged([&] {
+    splash.push_back(s.LabelStatus.Caption());
+    if (s.LabelStatus.Caption() == "One moment...") version = s.KestVersion.Caption();
+  });
+  r.Start({});
+
+  const std::vector<std::string> steps = {
+      "One moment...",
+      "Getting Command Line Parameters",
+      "Connecting to OpenText eDOCS 16.7 patch 3",
+      "Starting DM Browser Object",
+      "Placing Libraries",
+      "Setting Tables and Libraries",
+      "Getting command-line parameters",
+      "Checking Lock Status",
+      "Activating main form",
+  };
+  auto at = splash.begin();
+  for (const auto& s : steps) {
+    at = std::find(at, splash.end(), s);
+    EXPECT_NE(at, splash.end()) << "missing or out of order: " << s;
+  }
+
+  Program& p = *r.program;
+  auto& w = p.KestSync;
+  EXPECT_FALSE(p.core.Ended);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  EXPECT_TRUE(w.Visible());
+  EXPECT_TRUE(w.Enabled());
+  EXPECT_FALSE(p.KestSplash.Visible());
+  EXPECT_EQ(p.core.StatusLabel, &w.LabelStatus);
+  EXPECT_EQ(p.core.MessageTitle, "KestSync\xE2\x84\xA2 for OpenText eDOCS");
+  EXPECT_EQ(w.Caption(), p.core.MessageTitle);
+  EXPECT_EQ(version, "Build " + p.core.BuildNumber + " - " + p.core.ReleaseDate);
+  EXPECT_EQ(w.TVPause.Count(), 7);
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
+  EXPECT_EQ(w.TableBox.Count(), 1);
+  EXPECT_EQ(w.MNLibList.Count(), 3);
+  EXPECT_EQ(w.MNLibList.Item(2).Caption(), "SYDNEY");
+  // Without switches the one-time notice is shown, once.
+  ASSERT_EQ(r.ui.boxes.size(), 1u);
+  EXPECT_TRUE(StartsWith(r.ui.boxes[0].prompt, "With this update, please check all your "));
+  EXPECT_EQ(r.Setting("Messages", "Check parameters"), "1");
+}
+
+// A start that fails ends the program with a failure status and leaves the stored settings as
+// they were: the window's initial state must not replace them.
+TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
+  struct Case {
+    const char* name;
+    bool empty_token;
+    const char* unreachable;
+    std::vector<std::string> arguments;
+    const char* logged;
+  } cases[] = {
+      {"nobody logged on", true, "", {"/G", "/X"},
+       "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"},
+      {"source cannot be made current", false, "SYDNEY", {"/S=SYDNEY", "/G", "/X", "/V"},
+       "Error! Unable to connect to source library SYDNEY"},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
+    r.settings.SaveSetting(kProductName, "General", "BatchSize", "250");
+    r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
+    r.inst.faults().empty_token = c.empty_token;
+    if (*c.unreachable) r.inst.faults().fail_activate.insert(c.unreachable);
+    r.Start(c.arguments);
+
+    EXPECT_TRUE(r.program->core.Ended) << c.name;
+    ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
+    EXPECT_EQ(*r.ui.ended_with, 1) << c.name;
+    EXPECT_TRUE(Contains(r.Log(), c.logged)) << c.name << "\n" << r.Log();
+    EXPECT_EQ(r.Setting("General", "BatchSize"), "250") << c.name;
+    EXPECT_EQ(r.Setting("General", "SourceLibrary"), "NEWYORK") << c.name;
+    EXPECT_EQ(r.Setting("General", "Loop"), "<none>") << c.name;
+    EXPECT_TRUE(r.ui.boxes.empty()) << c.name;
+    EXPECT_TRUE(r.handed.empty()) << c.name;
+  }
+}
+
+TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
+  EmbeddedRig r;
+  r.inst.faults().empty_token = true;
+  r.Start({});
+  EXPECT_EQ(*r.ui.ended_with, 1);
+  ASSERT_FALSE(r.ui.boxes.empty());
+  EXPECT_EQ(r.ui.boxes.back().prompt,
+            "Error: Unable to start the DM 16.7 (patch 3) application (Connecting to OpenText "
+            "eDOCS 16.7 patch 3) - I will end the program now");
+  EXPECT_TRUE(Contains(r.Log(), "Unable to start the DM 16.7 (patch 3) application (Connecting "
+                                "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
+}
+
+}  // namespace
+}  // namespace kest

@@ -1,0 +1,23 @@
+#pragma once
+// The application object the widget tests share, and a way to answer a modal window that a
+// call under test opens.
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+namespace kest::testing {
+
+QApplication& TestApp();
+
+// Once a modal window is up, runs `act` on it (once). Call before the call that opens it.
+void WhenModal(std::function<void(QWidget*)> act);
+
+// Lets the event loop run until `done` holds or `max_rounds` rounds of 10 ms have passed.
+bool SpinUntil(const std::function<bool()>& done, int max_rounds = 500);
+
+// Where the screenshot tests write their pictures: $KESTSYNC_SCREENSHOT_DIR, else
+// "screenshots" under the working directory.
+QString ScreenshotPath(const QString& file_name);
+
+}  // namespace kest::testing
