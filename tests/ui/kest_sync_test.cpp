@@ -45,9 +45,9 @@ TEST_F(KestSyncModel, OpensOnGeneralWithBothFramesAndNoTabChangeYet) {
   }
   ASSERT_EQ(w.TabStrip.Count(), 6);
   const char* captions[] = {"General", "Options", "Targets", "Tables", "Pause", "Exclusions"};
-  const char* tips[] = {"General Options", "Application-Specific Options", "Target Libraries",
-                        "Tables to Synchronize", "Days and times to pause processing",
-                        "Set table exclusions"};
+  const char* tips[] = {
+      "General Options",       "Application-Specific Options",       "Target Libraries",
+      "Tables to Synchronize", "Days and times to pause processing", "Set table exclusions"};
   for (int i = 1; i <= 6; ++i) {
     EXPECT_EQ(w.TabStrip.Caption(i), captions[i - 1]);
     EXPECT_EQ(w.TabStrip.TabToolTip(i), tips[i - 1]);
@@ -67,8 +67,8 @@ TEST_F(KestSyncModel, EachTabShowsItsOwnFramesAtTheTopOfTheTabArea) {
       {KestSync::kTabPause, {&w.FramePause}},
       {KestSync::kTabExclusions, {&w.FrameExclusions}},
   };
-  const std::vector<Frame*> all = {&w.FrameSourceLibrary, &w.FrameOptions,  &w.FrameCustomOptions,
-                                   &w.FrameLibrary,       &w.FrameTables,   &w.FramePause,
+  const std::vector<Frame*> all = {&w.FrameSourceLibrary, &w.FrameOptions, &w.FrameCustomOptions,
+                                   &w.FrameLibrary,       &w.FrameTables,  &w.FramePause,
                                    &w.FrameExclusions};
   const int top = w.TabStrip.Geometry().top + 360;
   // Every tab after every other, so no frame is left over from the previous one.
@@ -109,8 +109,8 @@ TEST_F(KestSyncModel, NumericBoxesAreNormalisedWhenTheyLoseTheFocus) {
     const char* delay;  // loop delay
   };
   const Case cases[] = {
-      {"-5", "0", "5"},   {"12.6", "13", "13"}, {"250", "250", "250"}, {"", "0", "0"},
-      {"abc", "0", "0"},  {"7x", "7", "7"},     {"-30", "0", "30"},   {"0.4", "0", "0"},
+      {"-5", "0", "5"},    {"12.6", "13", "13"}, {"250", "250", "250"}, {"", "0", "0"},
+      {"abc", "0", "0"},   {"7x", "7", "7"},     {"-30", "0", "30"},    {"0.4", "0", "0"},
       {" 42", "42", "42"}, {"-0.4", "0", "0"},
   };
   for (const Case& c : cases) {
@@ -131,8 +131,11 @@ TEST_F(KestSyncModel, TextBoxesAcceptTheirLengthAtMost) {
     TextBox& box;
     std::size_t length;
   };
-  const Case cases[] = {{w.TextBatchSize, 4}, {w.TextRetryCount, 4}, {w.TextLoopDelay, 6},
-                        {w.TextPauseStart, 5}, {w.TextPauseEnd, 5}};
+  const Case cases[] = {{w.TextBatchSize, 4},
+                        {w.TextRetryCount, 4},
+                        {w.TextLoopDelay, 6},
+                        {w.TextPauseStart, 5},
+                        {w.TextPauseEnd, 5}};
   for (const Case& c : cases) {
     c.box.SetText("1234567890");
     EXPECT_EQ(c.box.Text(), std::string("1234567890").substr(0, c.length));
@@ -146,15 +149,20 @@ TEST_F(KestSyncModel, TheLockFreezesTheSettingsButNotTabsListButtonsGoOrExit) {
   EXPECT_TRUE(w.LabelLocked.Visible());
   EXPECT_EQ(w.ButtonLock.Caption(), "Unlock");
   EXPECT_EQ(w.ButtonLock.ToolTipText(), "Unlock the tabs and options so you can change them");
-  const std::vector<Control*> frozen = {
-      &w.FrameSourceLibrary, &w.FrameOptions, &w.FramePauseTime,       &w.FrameCustomOptions,
-      &w.LibBox,             &w.TableBox,     &w.TVPause,              &w.FrameExclusions,
-      &w.FrameExclusionButtons, &w.FrameExcTable};
+  const std::vector<Control*> frozen = {&w.FrameSourceLibrary,
+                                        &w.FrameOptions,
+                                        &w.FramePauseTime,
+                                        &w.FrameCustomOptions,
+                                        &w.LibBox,
+                                        &w.TableBox,
+                                        &w.TVPause,
+                                        &w.FrameExclusions,
+                                        &w.FrameExclusionButtons,
+                                        &w.FrameExcTable};
   for (Control* c : frozen) EXPECT_FALSE(c->Enabled());
-  const std::vector<Control*> free = {&w.TabStrip,          &w.FrameLibraryButtons,
-                                      &w.FrameTableButtons, &w.FramePauseButtons,
-                                      &w.Button_Go,         &w.Button_Exit,
-                                      &w.ButtonLock,        &w.MNMenuMain};
+  const std::vector<Control*> free = {
+      &w.TabStrip,  &w.FrameLibraryButtons, &w.FrameTableButtons, &w.FramePauseButtons,
+      &w.Button_Go, &w.Button_Exit,         &w.ButtonLock,        &w.MNMenuMain};
   for (Control* c : free) EXPECT_TRUE(c->Enabled());
   // Every tab can still be shown while locked.
   SelectTab(KestSync::kTabTargets);

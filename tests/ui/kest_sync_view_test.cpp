@@ -50,8 +50,8 @@ void FillAsAfterStartUp(Program& p) {
                         "MATTER", "CLIENT"}) {
     w.TableBox.Add({t, {}, true, false});
   }
-  for (const char* d : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                        "Saturday"}) {
+  for (const char* d :
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
     w.TVPause.Add(d, std::string(d) == "Saturday" || std::string(d) == "Sunday");
   }
   for (const char* t : {"PEOPLE", "GROUPS", "MATTER"}) w.ComboExcTable.AddItem(t);
@@ -132,8 +132,8 @@ TEST_F(KestSyncViewTest, EveryControlIsInItsFrameWithItsCaptionAndTooltip) {
       {"CheckLoop", "FrameOptions", "&Loop Continuously", "To loop continuously"},
       {"LabelLoopDelay", "FrameOptions", "&Delay Time (in seconds):", ""},
       {"TextLoopDelay", "FrameOptions", "", "Enter the amount of time to wait before looping"},
-      {"LabelBatchSize", "FrameOptions", "&Batch Size:",
-       "Enter the size of each batch of archiving rows to process"},
+      {"LabelBatchSize", "FrameOptions",
+       "&Batch Size:", "Enter the size of each batch of archiving rows to process"},
       {"TextBatchSize", "FrameOptions", "",
        "Enter the size of each batch of archiving rows to process"},
       {"LabelRetryCount", "FrameOptions", "Retry Count:", ""},
@@ -161,9 +161,11 @@ TEST_F(KestSyncViewTest, EveryControlIsInItsFrameWithItsCaptionAndTooltip) {
        "&Include PeopleGroups when synching People && Groups",
        "To automatically attempt to synchronize PeopleGroups whenever you synchronize People "
        "and/or Groups"},
-      {"CheckForcePrimaryLib", "FrameCustomOptions", "Set People &Primary Library to Target Library",
+      {"CheckForcePrimaryLib", "FrameCustomOptions",
+       "Set People &Primary Library to Target Library",
        "Forces a user's primary library to be the target library"},
-      {"CheckNetworkAliasReplace", "FrameCustomOptions", "Append Missing &Network Aliases to Target",
+      {"CheckNetworkAliasReplace", "FrameCustomOptions",
+       "Append Missing &Network Aliases to Target",
        "To append missing Network Aliases in the Target library (otherwise, KestTools will "
        "replace them)"},
       {"FrameCustomButtons", "FrameCustomOptions", "", ""},

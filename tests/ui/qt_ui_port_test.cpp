@@ -159,7 +159,8 @@ TEST(QtUiPort, FileFiltersTakeTheSystemsForm) {
       {"", ""},
       {"Logs (*.log)", "Logs (*.log)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(QtFileFilter(c.filter), QString::fromUtf8(c.qt)) << c.filter;
+  for (const Case& c : cases)
+    EXPECT_EQ(QtFileFilter(c.filter), QString::fromUtf8(c.qt)) << c.filter;
 }
 
 TEST(QtUiPort, ArgumentsAreTheProcesssOwnWithoutItsPath) {

@@ -18,7 +18,9 @@ std::string DmVersionText(const std::string& dm_version, const std::string& dm_p
   return t;
 }
 
-KestSplash::KestSplash(Program& program) : program_(program) { Design(); }
+KestSplash::KestSplash(Program& program) : program_(program) {
+  Design();
+}
 
 void KestSplash::Design() {
   SetCaption("");
@@ -50,7 +52,9 @@ void KestSplash::Design() {
   LabelStatus.SetGeometry(240, 3540, 6600, 330);
 }
 
-void KestSplash::Form_Load() { KeyPreview = true; }
+void KestSplash::Form_Load() {
+  KeyPreview = true;
+}
 
 // Unloading puts the design back at once, so what code writes into an unloaded window (as the
 // start-up does before it shows the splash) is kept until the next unload.

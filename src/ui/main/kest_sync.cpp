@@ -30,8 +30,8 @@ void DesignLabel(Label& label, const char* caption, int left, int top, int width
   label.SetGeometry(left, top, width, height);
 }
 
-void DesignTextBox(TextBox& box, int max_length, const char* text, const char* tool_tip,
-                   int left, int top, int width, int height) {
+void DesignTextBox(TextBox& box, int max_length, const char* text, const char* tool_tip, int left,
+                   int top, int width, int height) {
   box.SetMaxLength(max_length);
   box.SetText(text);
   box.SetToolTipText(tool_tip);
@@ -55,6 +55,8 @@ std::string NonNegativeWholeText(const std::string& text) {
 KestSync::KestSync(Program& program) : program_(program) {
   SetCaption("KestSync for OpenText eDOCS");
   SetGeometry(0, 0, 4860, 8385);
+  // Start-up shows the window once the splash has gone.
+  SetVisible(false);
   DesignControls();
   DesignMenus();
   // The window opens on the tab "General"; CurrentTab stays 0 until the first tab change.
@@ -88,8 +90,8 @@ void KestSync::DesignControls() {
                 570, 1080, 315);
   DesignLabel(LabelBatchSize, "&Batch Size:", 120, 975, 2400, 255);
   LabelBatchSize.SetToolTipText("Enter the size of each batch of archiving rows to process");
-  DesignTextBox(TextBatchSize, 4, "100", "Enter the size of each batch of archiving rows to process",
-                3480, 930, 1080, 315);
+  DesignTextBox(TextBatchSize, 4, "100",
+                "Enter the size of each batch of archiving rows to process", 3480, 930, 1080, 315);
   DesignLabel(LabelRetryCount, "Retry Count:", 120, 1335, 2400, 255);
   DesignTextBox(TextRetryCount, 4, "3", "Enter the number of times to retry an operation", 3480,
                 1290, 1080, 315);
@@ -152,8 +154,7 @@ void KestSync::DesignControls() {
   FrameLibrary.SetGeometry(kTabFrameLeft, 390, 4680, 3840);
   LibBox.SetToolTipText("Check the target libraries you wish to process");
   LibBox.SetGeometry(90, 210, 4500, 2820);
-  DesignSelectionButtons(FrameLibraryButtons, ButtonLibSelect, ButtonLibDeselect,
-                         ButtonLibToggle);
+  DesignSelectionButtons(FrameLibraryButtons, ButtonLibSelect, ButtonLibDeselect, ButtonLibToggle);
 
   // Tab "Tables".
   FrameTables.SetGeometry(kTabFrameLeft, 390, 4680, 3840);
@@ -169,8 +170,8 @@ void KestSync::DesignControls() {
   CheckPauseTime.SetToolTipText(
       "Check this box to enable the pause timer (set the start/end time)");
   CheckPauseTime.SetGeometry(120, 180, 3000, 300);
-  DesignTextBox(TextPauseStart, 5, "12:00", "Enter the pause Start time (24 hour clock)", 120,
-                510, 750, 315);
+  DesignTextBox(TextPauseStart, 5, "12:00", "Enter the pause Start time (24 hour clock)", 120, 510,
+                750, 315);
   DesignLabel(LabelPause, "to", 960, 555, 300, 255);
   DesignTextBox(TextPauseEnd, 5, "12:00", "Enter the pause End time (24 hour clock)", 1320, 510,
                 750, 315);

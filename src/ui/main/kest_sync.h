@@ -160,8 +160,8 @@ class KestSync : public Form {
   MenuItem MNHelp;
 
   // Pop-up menus, not in the menu bar.
-  MenuItem MNLibMain;  // on LabelLibraryName
-  MenuArray MNLibList;  // element 0 is designed ("LibList")
+  MenuItem MNLibMain;    // on LabelLibraryName
+  MenuArray MNLibList;   // element 0 is designed ("LibList")
   MenuItem MNTableList;  // on TableBox
   MenuItem MNTableInitialize;
   MenuItem MNLine05;
@@ -175,7 +175,7 @@ class KestSync : public Form {
   Timer CloseTimer;
 
   // --- Form variables ------------------------------------------------------------------------
-  bool KeyPreview = true;  // the window sees every key before the focused control
+  bool KeyPreview = true;       // the window sees every key before the focused control
   std::int32_t CurrentTab = 0;  // the tab shown since the last tab change; 0 before the first
   bool ForceSourceReload = false;
   std::string PreviousSourceLibrary;

@@ -6,6 +6,8 @@
 
 namespace kest::ui {
 
-void KestSync::ComboExcTable_Validate(bool& Cancel) { (void)Cancel; }
+void KestSync::ComboExcTable_Validate(bool& Cancel) {
+  (void)Cancel;
+}
 
 }  // namespace kest::ui

@@ -6,7 +6,9 @@
 
 namespace kest::ui {
 
-void KestSync::MNFileExit_Click() { Button_Exit_Click(); }
+void KestSync::MNFileExit_Click() {
+  Button_Exit_Click();
+}
 
 void KestSync::MNFileViewLog_Click() {
   CoreState& core = program_.core;
@@ -14,7 +16,9 @@ void KestSync::MNFileViewLog_Click() {
   ViewLogFile(program_, core.CurrentLogFile);
 }
 
-void KestSync::MNFilePurgeLog_Click() { PurgeLogFile(program_, program_.core.CurrentLogFile); }
+void KestSync::MNFilePurgeLog_Click() {
+  PurgeLogFile(program_, program_.core.CurrentLogFile);
+}
 
 void KestSync::MNTimeStampLogFile_Click() {
   MNTimeStampLogFile.SetChecked(!MNTimeStampLogFile.Checked());

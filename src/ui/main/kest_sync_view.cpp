@@ -45,18 +45,19 @@ QString StyleSheet() {
       break;
     }
   }
-  return QStringLiteral("QWidget { %1font-size: 8pt; }"
-                        "QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
-                        " margin-top: 7px; }"
-                        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                        " left: 6px; padding: 0px 2px; }"
-                        "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none;"
-                        " border-top-left-radius: 2px; border-top-right-radius: 2px;"
-                        " background: palette(button); padding: 2px 4px; margin-top: 2px;"
-                        " margin-right: -1px; }"
-                        "QTabBar::tab:selected { background: palette(window); margin-top: 0px;"
-                        " padding-bottom: 4px; }"
-                        "QLabel#LabelLocked { font-weight: bold; }")
+  return QStringLiteral(
+             "QWidget { %1font-size: 8pt; }"
+             "QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
+             " margin-top: 7px; }"
+             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+             " left: 6px; padding: 0px 2px; }"
+             "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none;"
+             " border-top-left-radius: 2px; border-top-right-radius: 2px;"
+             " background: palette(button); padding: 2px 4px; margin-top: 2px;"
+             " margin-right: -1px; }"
+             "QTabBar::tab:selected { background: palette(window); margin-top: 0px;"
+             " padding-bottom: 4px; }"
+             "QLabel#LabelLocked { font-weight: bold; }")
       .arg(family);
 }
 
@@ -95,9 +96,9 @@ void KestSyncView::BuildTabs(QWidget* central) {
   // Tab "General".
   QGroupBox* source = Named(b.Frame(m.FrameSourceLibrary, central), "FrameSourceLibrary");
   QLabel* source_label = Named(b.Label(m.SourceLibraryLabel, source), "SourceLibraryLabel");
-  source_label->setBuddy(Named(
-      b.ComboBox(m.SourceLibraryCombo, source, [&m] { m.SourceLibraryCombo_GotFocus(); }),
-      "SourceLibraryCombo"));
+  source_label->setBuddy(
+      Named(b.ComboBox(m.SourceLibraryCombo, source, [&m] { m.SourceLibraryCombo_GotFocus(); }),
+            "SourceLibraryCombo"));
 
   QGroupBox* options = Named(b.Frame(m.FrameOptions, central), "FrameOptions");
   Named(b.CheckBox(m.CheckLoop, options), "CheckLoop");
@@ -118,13 +119,12 @@ void KestSyncView::BuildTabs(QWidget* central) {
 
   // The selection buttons of a tab act on its list; their handlers come with the list commands.
   const auto selection_buttons = [&b](Frame& frame_model, QWidget* parent, const char* frame_name,
-                                      CommandButton& select, const char* select_name,
-                                      CommandButton& deselect, const char* deselect_name,
-                                      CommandButton& toggle, const char* toggle_name) {
+                                      const std::string& prefix, CommandButton& select,
+                                      CommandButton& deselect, CommandButton& toggle) {
     QGroupBox* frame = Named(b.Frame(frame_model, parent), frame_name);
-    Named(b.Button(select, frame, nullptr), select_name);
-    Named(b.Button(deselect, frame, nullptr), deselect_name);
-    Named(b.Button(toggle, frame, nullptr), toggle_name);
+    b.Button(select, frame, nullptr)->setObjectName(QString::fromStdString(prefix + "Select"));
+    b.Button(deselect, frame, nullptr)->setObjectName(QString::fromStdString(prefix + "Deselect"));
+    b.Button(toggle, frame, nullptr)->setObjectName(QString::fromStdString(prefix + "Toggle"));
   };
 
   // Tab "Options".
@@ -136,23 +136,20 @@ void KestSyncView::BuildTabs(QWidget* central) {
   Named(b.CheckBox(m.CheckIncludePGs, custom), "CheckIncludePGs");
   Named(b.CheckBox(m.CheckForcePrimaryLib, custom), "CheckForcePrimaryLib");
   Named(b.CheckBox(m.CheckNetworkAliasReplace, custom), "CheckNetworkAliasReplace");
-  selection_buttons(m.FrameCustomButtons, custom, "FrameCustomButtons", m.ButtonCustomSelect,
-                    "ButtonCustomSelect", m.ButtonCustomDeselect, "ButtonCustomDeselect",
-                    m.ButtonCustomToggle, "ButtonCustomToggle");
+  selection_buttons(m.FrameCustomButtons, custom, "FrameCustomButtons", "ButtonCustom",
+                    m.ButtonCustomSelect, m.ButtonCustomDeselect, m.ButtonCustomToggle);
 
   // Tab "Targets".
   QGroupBox* library = Named(b.Frame(m.FrameLibrary, central), "FrameLibrary");
   Named(b.ListView(m.LibBox, library), "LibBox");
-  selection_buttons(m.FrameLibraryButtons, library, "FrameLibraryButtons", m.ButtonLibSelect,
-                    "ButtonLibSelect", m.ButtonLibDeselect, "ButtonLibDeselect", m.ButtonLibToggle,
-                    "ButtonLibToggle");
+  selection_buttons(m.FrameLibraryButtons, library, "FrameLibraryButtons", "ButtonLib",
+                    m.ButtonLibSelect, m.ButtonLibDeselect, m.ButtonLibToggle);
 
   // Tab "Tables".
   QGroupBox* tables = Named(b.Frame(m.FrameTables, central), "FrameTables");
   Named(b.ListView(m.TableBox, tables), "TableBox");
-  selection_buttons(m.FrameTableButtons, tables, "FrameTableButtons", m.ButtonTableSelect,
-                    "ButtonTableSelect", m.ButtonTableDeselect, "ButtonTableDeselect",
-                    m.ButtonTableToggle, "ButtonTableToggle");
+  selection_buttons(m.FrameTableButtons, tables, "FrameTableButtons", "ButtonTable",
+                    m.ButtonTableSelect, m.ButtonTableDeselect, m.ButtonTableToggle);
 
   // Tab "Pause".
   QGroupBox* pause = Named(b.Frame(m.FramePause, central), "FramePause");
@@ -164,9 +161,8 @@ void KestSyncView::BuildTabs(QWidget* central) {
   Named(b.TextBox(m.TextPauseEnd, pause_time, [&m] { m.TextPauseEnd_LostFocus(); }),
         "TextPauseEnd");
   Named(b.TreeView(m.TVPause, pause), "TVPause");
-  selection_buttons(m.FramePauseButtons, pause, "FramePauseButtons", m.ButtonPauseSelect,
-                    "ButtonPauseSelect", m.ButtonPauseDeselect, "ButtonPauseDeselect",
-                    m.ButtonPauseToggle, "ButtonPauseToggle");
+  selection_buttons(m.FramePauseButtons, pause, "FramePauseButtons", "ButtonPause",
+                    m.ButtonPauseSelect, m.ButtonPauseDeselect, m.ButtonPauseToggle);
 
   // Tab "Exclusions".
   QGroupBox* exclusions = Named(b.Frame(m.FrameExclusions, central), "FrameExclusions");
@@ -174,9 +170,8 @@ void KestSyncView::BuildTabs(QWidget* central) {
   QLabel* exc_label = Named(b.Label(m.LabelExcTable, exc_table), "LabelExcTable");
   exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table), "ComboExcTable"));
   Named(b.ListView(m.ColumnBox, exclusions), "ColumnBox");
-  selection_buttons(m.FrameExclusionButtons, exclusions, "FrameExclusionButtons",
-                    m.ButtonExcSelect, "ButtonExcSelect", m.ButtonExcDeselect,
-                    "ButtonExcDeselect", m.ButtonExcToggle, "ButtonExcToggle");
+  selection_buttons(m.FrameExclusionButtons, exclusions, "FrameExclusionButtons", "ButtonExc",
+                    m.ButtonExcSelect, m.ButtonExcDeselect, m.ButtonExcToggle);
 }
 
 void KestSyncView::BuildLowerRows(QWidget* central) {

@@ -7,35 +7,56 @@
 namespace kest::ui::qt {
 
 std::int16_t KeyCodeOf(int qt_key) {
-  if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) {
+  if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) ||
+      (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) {
     return static_cast<std::int16_t>(qt_key);  // the same codes as the characters
   }
   if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) {
     return static_cast<std::int16_t>(keys::kF1 + (qt_key - Qt::Key_F1));
   }
   switch (qt_key) {
-    case Qt::Key_Backspace: return keys::kBack;
+    case Qt::Key_Backspace:
+      return keys::kBack;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return keys::kTab;
+    case Qt::Key_Backtab:
+      return keys::kTab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return keys::kReturn;
-    case Qt::Key_Shift: return keys::kShiftKey;
-    case Qt::Key_Control: return keys::kControlKey;
-    case Qt::Key_Alt: return keys::kMenuKey;
-    case Qt::Key_Pause: return keys::kPause;
-    case Qt::Key_Escape: return keys::kEscape;
-    case Qt::Key_Space: return keys::kSpace;
-    case Qt::Key_PageUp: return keys::kPageUp;
-    case Qt::Key_PageDown: return keys::kPageDown;
-    case Qt::Key_End: return keys::kEnd;
-    case Qt::Key_Home: return keys::kHome;
-    case Qt::Key_Left: return keys::kLeft;
-    case Qt::Key_Up: return keys::kUp;
-    case Qt::Key_Right: return keys::kRight;
-    case Qt::Key_Down: return keys::kDown;
-    case Qt::Key_Insert: return keys::kInsert;
-    case Qt::Key_Delete: return keys::kDelete;
-    default: return 0;
+    case Qt::Key_Enter:
+      return keys::kReturn;
+    case Qt::Key_Shift:
+      return keys::kShiftKey;
+    case Qt::Key_Control:
+      return keys::kControlKey;
+    case Qt::Key_Alt:
+      return keys::kMenuKey;
+    case Qt::Key_Pause:
+      return keys::kPause;
+    case Qt::Key_Escape:
+      return keys::kEscape;
+    case Qt::Key_Space:
+      return keys::kSpace;
+    case Qt::Key_PageUp:
+      return keys::kPageUp;
+    case Qt::Key_PageDown:
+      return keys::kPageDown;
+    case Qt::Key_End:
+      return keys::kEnd;
+    case Qt::Key_Home:
+      return keys::kHome;
+    case Qt::Key_Left:
+      return keys::kLeft;
+    case Qt::Key_Up:
+      return keys::kUp;
+    case Qt::Key_Right:
+      return keys::kRight;
+    case Qt::Key_Down:
+      return keys::kDown;
+    case Qt::Key_Insert:
+      return keys::kInsert;
+    case Qt::Key_Delete:
+      return keys::kDelete;
+    default:
+      return 0;
   }
 }
 
@@ -49,20 +70,28 @@ std::int16_t ShiftMaskOf(Qt::KeyboardModifiers modifiers) {
 
 std::int16_t MouseButtonOf(Qt::MouseButton button) {
   switch (button) {
-    case Qt::LeftButton: return keys::kLeftButton;
-    case Qt::RightButton: return keys::kRightButton;
-    case Qt::MiddleButton: return keys::kMiddleButton;
-    default: return 0;
+    case Qt::LeftButton:
+      return keys::kLeftButton;
+    case Qt::RightButton:
+      return keys::kRightButton;
+    case Qt::MiddleButton:
+      return keys::kMiddleButton;
+    default:
+      return 0;
   }
 }
 
 std::int16_t KeyAsciiOf(const QKeyEvent& event) {
   switch (event.key()) {
-    case Qt::Key_Escape: return keys::kEscape;
+    case Qt::Key_Escape:
+      return keys::kEscape;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return keys::kReturn;
-    case Qt::Key_Backspace: return keys::kBack;
-    default: break;
+    case Qt::Key_Enter:
+      return keys::kReturn;
+    case Qt::Key_Backspace:
+      return keys::kBack;
+    default:
+      break;
   }
   const QString text = event.text();
   if (text.isEmpty()) return 0;

@@ -12,7 +12,9 @@ namespace kest::ui::qt {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // The system writes line breaks as CR LF; a bare CR would show as a box.
 QString PlainText(const std::string& text) {
@@ -30,12 +32,24 @@ MessageBoxLook LookOfStyle(std::int32_t style) {
   // The buttons in the order the system numbers them for the default-button bits.
   std::vector<B> order;
   switch (style & 0x0F) {
-    case 1: order = {B::Ok, B::Cancel}; break;
-    case 2: order = {B::Abort, B::Retry, B::Ignore}; break;
-    case mb::kYesNoCancel: order = {B::Yes, B::No, B::Cancel}; break;
-    case mb::kYesNo: order = {B::Yes, B::No}; break;
-    case mb::kRetryCancel: order = {B::Retry, B::Cancel}; break;
-    default: order = {B::Ok}; break;
+    case 1:
+      order = {B::Ok, B::Cancel};
+      break;
+    case 2:
+      order = {B::Abort, B::Retry, B::Ignore};
+      break;
+    case mb::kYesNoCancel:
+      order = {B::Yes, B::No, B::Cancel};
+      break;
+    case mb::kYesNo:
+      order = {B::Yes, B::No};
+      break;
+    case mb::kRetryCancel:
+      order = {B::Retry, B::Cancel};
+      break;
+    default:
+      order = {B::Ok};
+      break;
   }
   for (B b : order) {
     look.buttons |= b;
@@ -46,25 +60,43 @@ MessageBoxLook LookOfStyle(std::int32_t style) {
   look.default_button = order[default_index < order.size() ? default_index : 0];
 
   switch (style & 0x70) {
-    case mb::kCritical: look.icon = QMessageBox::Critical; break;
-    case mb::kQuestion: look.icon = QMessageBox::Question; break;
-    case mb::kExclamation: look.icon = QMessageBox::Warning; break;
-    case mb::kInformation: look.icon = QMessageBox::Information; break;
-    default: look.icon = QMessageBox::NoIcon; break;
+    case mb::kCritical:
+      look.icon = QMessageBox::Critical;
+      break;
+    case mb::kQuestion:
+      look.icon = QMessageBox::Question;
+      break;
+    case mb::kExclamation:
+      look.icon = QMessageBox::Warning;
+      break;
+    case mb::kInformation:
+      look.icon = QMessageBox::Information;
+      break;
+    default:
+      look.icon = QMessageBox::NoIcon;
+      break;
   }
   return look;
 }
 
 std::int32_t AnswerOfButton(int standard_button) {
   switch (standard_button) {
-    case QMessageBox::Ok: return mb::kAnswerOk;
-    case QMessageBox::Cancel: return mb::kAnswerCancel;
-    case QMessageBox::Abort: return 3;
-    case QMessageBox::Retry: return mb::kAnswerRetry;
-    case QMessageBox::Ignore: return 5;
-    case QMessageBox::Yes: return mb::kAnswerYes;
-    case QMessageBox::No: return mb::kAnswerNo;
-    default: return mb::kAnswerNone;
+    case QMessageBox::Ok:
+      return mb::kAnswerOk;
+    case QMessageBox::Cancel:
+      return mb::kAnswerCancel;
+    case QMessageBox::Abort:
+      return 3;
+    case QMessageBox::Retry:
+      return mb::kAnswerRetry;
+    case QMessageBox::Ignore:
+      return 5;
+    case QMessageBox::Yes:
+      return mb::kAnswerYes;
+    case QMessageBox::No:
+      return mb::kAnswerNo;
+    default:
+      return mb::kAnswerNone;
   }
 }
 

@@ -3,8 +3,8 @@
 // style values and answer codes, the event pump, the hourglass, the save-file dialog, the
 // process's arguments and ending the process.
 
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>

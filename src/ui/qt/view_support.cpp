@@ -75,7 +75,8 @@ Qt::CheckState CheckStateOf(int value) {
 // Fills a list widget from the model's entries, rebuilding only what changed.
 template <typename Entry, typename TextOf>
 void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of) {
-  while (tree->topLevelItemCount() > count) delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
+  while (tree->topLevelItemCount() > count)
+    delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
   for (int i = 0; i < count; ++i) {
     QTreeWidgetItem* item = tree->topLevelItem(i);
     if (item == nullptr) {
@@ -95,13 +96,21 @@ void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of) 
   }
 }
 
-QTreeWidget* MakeTree(QWidget* parent) {
+// A flat list with a check box per item; the operator's ticks go into the model.
+template <typename Model>
+QTreeWidget* MakeCheckList(Model& model, QWidget* parent) {
   auto* tree = new QTreeWidget(parent);
   tree->setRootIsDecorated(false);
   tree->setUniformRowHeights(true);
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
+  QObject::connect(tree, &QTreeWidget::itemChanged, tree,
+                   [&model, tree](QTreeWidgetItem* item, int column) {
+                     const int index = tree->indexOfTopLevelItem(item) + 1;
+                     if (column != 0 || index < 1 || index > model.Count()) return;
+                     model.SetChecked(index, item->checkState(0) == Qt::Checked);
+                   });
   return tree;
 }
 
@@ -111,7 +120,9 @@ int TwipsToPixels(int twips) {
   return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
 }
 
-int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+int PixelsToTwips(int pixels) {
+  return pixels * kTwipsPerPixel;
+}
 
 QRect ToPixels(const Control::Rect& twips) {
   return QRect(TwipsToPixels(twips.left), TwipsToPixels(twips.top), TwipsToPixels(twips.width),
@@ -129,7 +140,9 @@ QString ToQString(const std::string& text) {
   return s;
 }
 
-std::string ToStdString(const QString& text) { return text.toStdString(); }
+std::string ToStdString(const QString& text) {
+  return text.toStdString();
+}
 
 Bindings::~Bindings() {
   for (Control* c : observed_) c->OnChanged(nullptr);
@@ -201,7 +214,8 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
   auto* edit = new QLineEdit(parent);
   QObject::connect(edit, &QLineEdit::textEdited, edit,
                    [&model](const QString& text) { model.SetText(ToStdString(text)); });
-  if (on_lost_focus) edit->installEventFilter(new FocusFilter(edit, nullptr, std::move(on_lost_focus)));
+  if (on_lost_focus)
+    edit->installEventFilter(new FocusFilter(edit, nullptr, std::move(on_lost_focus)));
   Observe(model, [&model, edit] {
     const QSignalBlocker block(edit);
     edit->setMaxLength(model.MaxLength() > 0 ? model.MaxLength() : 32767);
@@ -215,7 +229,8 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
 QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
                               std::function<void()> on_got_focus) {
   auto* combo = new QComboBox(parent);
-  if (on_got_focus) combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), nullptr));
+  if (on_got_focus)
+    combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), nullptr));
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
   Observe(model, [&model, combo] {
@@ -235,13 +250,7 @@ QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
 }
 
 QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent) {
-  QTreeWidget* tree = MakeTree(parent);
-  QObject::connect(tree, &QTreeWidget::itemChanged, tree,
-                   [&model, tree](QTreeWidgetItem* item, int column) {
-                     const int index = tree->indexOfTopLevelItem(item) + 1;
-                     if (column != 0 || index < 1 || index > model.Count()) return;
-                     model.SetChecked(index, item->checkState(0) == Qt::Checked);
-                   });
+  QTreeWidget* tree = MakeCheckList(model, parent);
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [&model, tree] {
     for (int i = 0; i < tree->topLevelItemCount() && i < model.Count(); ++i) {
       model.SetSelected(i + 1, tree->topLevelItem(i)->isSelected());
@@ -257,14 +266,16 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent) {
       QStringList labels;
       for (const auto& h : headers) labels << ToQString(h.text);
       tree->setHeaderLabels(labels);
-      for (int c = 0; c < columns; ++c) tree->setColumnWidth(c, TwipsToPixels(headers[std::size_t(c)].width));
+      for (int c = 0; c < columns; ++c)
+        tree->setColumnWidth(c, TwipsToPixels(headers[std::size_t(c)].width));
     }
-    FillItems(tree, model.Count(), [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
-              [](const ui::ListView::Item& e) {
-                std::vector<std::string> columns{e.text};
-                columns.insert(columns.end(), e.sub_items.begin(), e.sub_items.end());
-                return columns;
-              });
+    FillItems(
+        tree, model.Count(), [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
+        [](const ui::ListView::Item& e) {
+          std::vector<std::string> columns{e.text};
+          columns.insert(columns.end(), e.sub_items.begin(), e.sub_items.end());
+          return columns;
+        });
     for (int i = 0; i < model.Count(); ++i) {
       tree->topLevelItem(i)->setSelected(model.At(i + 1).selected);
     }
@@ -274,17 +285,12 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent) {
 }
 
 QTreeWidget* Bindings::TreeView(ui::TreeView& model, QWidget* parent) {
-  QTreeWidget* tree = MakeTree(parent);
-  QObject::connect(tree, &QTreeWidget::itemChanged, tree,
-                   [&model, tree](QTreeWidgetItem* item, int column) {
-                     const int index = tree->indexOfTopLevelItem(item) + 1;
-                     if (column != 0 || index < 1 || index > model.Count()) return;
-                     model.SetChecked(index, item->checkState(0) == Qt::Checked);
-                   });
+  QTreeWidget* tree = MakeCheckList(model, parent);
   Observe(model, [&model, tree] {
     const QSignalBlocker block(tree);
-    FillItems(tree, model.Count(), [&model](int i) -> const ui::TreeView::Node& { return model.At(i); },
-              [](const ui::TreeView::Node& n) { return std::vector<std::string>{n.text}; });
+    FillItems(
+        tree, model.Count(), [&model](int i) -> const ui::TreeView::Node& { return model.At(i); },
+        [](const ui::TreeView::Node& n) { return std::vector<std::string>{n.text}; });
     ApplyCommon(model, tree);
   });
   return tree;
