@@ -238,6 +238,7 @@ class KestSync : public Form {
   // Hides the frames of the other tabs and places the tab's own frame(s) in the tab area.
   void ShowTabFrames(int index);
   void RequestCancel();
+  void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
 
   Program& program_;
   bool close_pending_ = false;

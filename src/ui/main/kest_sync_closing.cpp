@@ -1,6 +1,9 @@
 // The main window's keys and the rules for closing it.
 
+#include <exception>
+
 #include "core/dm_connection.h"
+#include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "ui/key_codes.h"
@@ -27,6 +30,15 @@ void KestSync::RequestCancel() {
 }
 
 void KestSync::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift) {
+  // A key handler must never take the window down: an unexpected error goes to the log only.
+  try {
+    KeyDown(KeyCode, Shift);
+  } catch (const std::exception& e) {
+    ReportError(program_, -1, kProgramName, e.what());
+  }
+}
+
+void KestSync::KeyDown(std::int16_t KeyCode, std::int16_t Shift) {
   RunState& run = program_.run;
   switch (KeyCode) {
     case keys::kEscape:

@@ -290,12 +290,12 @@ void KestSyncView::BindForm() {
                  qt::TwipsToPixels(g.height) - kFrameHeightPixels);
     move(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
     applying_geometry_ = false;
-    if (m.WindowState() == 1) {
-      setWindowState(Qt::WindowMinimized);
-    } else if (m.WindowState() == 2) {
-      setWindowState(Qt::WindowMaximized);
-    } else {
-      setWindowState(Qt::WindowNoState);
+    // Applied when the model changes it, so other changes leave the operator's choice alone.
+    if (m.WindowState() != window_state_applied_) {
+      window_state_applied_ = m.WindowState();
+      setWindowState(m.WindowState() == 1   ? Qt::WindowMinimized
+                     : m.WindowState() == 2 ? Qt::WindowMaximized
+                                            : Qt::WindowNoState);
     }
     setVisible(m.Visible());
     if (m.FocusRequests() != focus_requests_seen_) {

@@ -45,6 +45,7 @@ class KestSyncView : public QMainWindow {
   qt::Bindings bindings_;
   std::map<const MenuItem*, QMenu*> menus_;
   int focus_requests_seen_ = 0;
+  int window_state_applied_ = 0;
   bool applying_geometry_ = false;
 };
 
