@@ -12,6 +12,7 @@
 #include "queue/queue_state.h"
 #include "rowcopy/rowcopy_state.h"
 #include "run/run_state.h"
+#include "ui/dialogs/kest_progress.h"
 #include "ui/dialogs/kest_splash.h"
 #include "ui/main/kest_sync.h"
 
@@ -29,7 +30,8 @@ struct Ports {
 
 class Program {
  public:
-  explicit Program(Ports ports) : ports(ports), KestSync(*this), KestSplash(*this) {}
+  explicit Program(Ports ports)
+      : ports(ports), KestSync(*this), KestProgress(*this), KestSplash(*this) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -41,6 +43,7 @@ class Program {
 
   // Windows, named as the system names them.
   ui::KestSync KestSync;
+  ui::KestProgress KestProgress;
   ui::KestSplash KestSplash;
 };
 

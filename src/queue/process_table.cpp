@@ -1,0 +1,409 @@
+#include "queue/process_table.h"
+
+#include <set>
+#include <vector>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/run_sql.h"
+#include "core/table_test.h"
+#include "core/text.h"
+#include "queue/queue_rows.h"
+#include "queue/queue_steps.h"
+#include "queue/queue_support.h"
+
+namespace kest {
+
+using namespace queue_support;
+
+namespace {
+
+struct QueueEntry {
+  std::string sid;
+  std::string old_candidate_key;
+  std::string old_foreign_key;
+};
+
+// One table of the dispatch: the handler that takes its rows instead of the row copier.
+struct Dispatch {
+  const char* table;
+  bool (*available)(const TableHandlers& h);
+  bool (*call)(Program& p, const TableHandlers& h, const std::string& source,
+               const std::string& target, const QueueEntry& row);
+};
+
+constexpr Dispatch kDispatch[] = {
+    {"LOOKUP_SECURITY", [](const TableHandlers& h) { return bool(h.SyncLookupSecurity); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncLookupSecurity(p, s, t, ValInt(r.sid)); }},
+    {"FORMS", [](const TableHandlers& h) { return bool(h.SyncForm); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncForm(p, s, t, r.sid); }},
+    {"PEOPLEGROUPS", [](const TableHandlers& h) { return bool(h.SyncPeopleGroups); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncPeopleGroups(p, s, t, r.sid); }},
+    {"NETWORK_ALIASES", [](const TableHandlers& h) { return bool(h.SyncNetworkAliases); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncNetworkAliases(p, s, t, r.sid); }},
+    {"FORM_USER", [](const TableHandlers& h) { return bool(h.SyncFormUser); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncFormUser(p, s, t, r.sid); }},
+    {"SEARCH_FORM", [](const TableHandlers& h) { return bool(h.SyncSearchForms); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncSearchForms(p, s, t, r.sid); }},
+    {"USER_ENTRY_FORM", [](const TableHandlers& h) { return bool(h.SyncUserEntryForms); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncUserEntryForms(p, s, t, r.sid); }},
+    {"LAUNCH_METHODS", [](const TableHandlers& h) { return bool(h.SyncLaunchMethods); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncLaunchMethods(p, s, t, r.sid, 1, r.old_candidate_key); }},
+    {"VOZARODE_ZODA", [](const TableHandlers& h) { return bool(h.SyncKestWallLinks); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncKestWallLinks(p, s, t, r.sid); }},
+    {"APP_FILE_EXTNS", [](const TableHandlers& h) { return bool(h.SyncAppFileExtns); },
+     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
+        const QueueEntry& r) { return h.SyncAppFileExtns(p, s, t, ValInt(r.sid)); }},
+};
+
+const Dispatch* FindDispatch(const std::string& table_name) {
+  const std::string table = UCase(table_name);
+  for (const auto& d : kDispatch) {
+    if (table == d.table) return &d;
+  }
+  return nullptr;
+}
+
+class TableBatch {
+ public:
+  TableBatch(Program& p, const std::string& source, const std::string& target,
+             const std::string& table)
+      : p_(p), source_(source), target_(target), table_(table), dispatch_(FindDispatch(table)) {}
+
+  void Run() {
+    entry_library_ = CurrentLibraryName(p_);
+    entry_status_ = p_.KestSync.LabelStatus.Caption();
+    entry_verbose_ = p_.KestSync.CheckLogMethod.Value();
+    MainRoad();
+    EndSteps();
+  }
+
+ private:
+  bool Cancelled() const { return p_.run.CancelRequested || p_.core.Ended; }
+
+  void ConnectFailed(const std::string& library) {
+    WriteLog(p_, "Error: Unable to connect to library " + library);
+  }
+
+  // A table whose handler or row copier is not part of the program keeps its queued rows.
+  bool CanProcess() {
+    std::string missing;
+    if (dispatch_ != nullptr) {
+      if (!dispatch_->available(p_.queue.handlers)) missing = "its table handler";
+    } else if (!p_.queue.row_copier.Available()) {
+      missing = "the row copier";
+    } else if (table_ == "POMVANE_EXCLUSION" && !p_.queue.handlers.SyncPomvaneExclusion) {
+      missing = "its whole-table copy";
+    }
+    if (missing.empty()) return true;
+    WriteLog(p_, "Error: Table " + table_ + " cannot be processed: " + missing +
+                     " is not available. Its queued rows stay in NEEDS_UPDATING.");
+    Separator(p_);
+    return false;
+  }
+
+  void MainRoad() {
+    if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
+    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
+    const std::int32_t pending = Count_Needs_Updating(p_, table_, target_, 0);
+    if (pending == 0 || Cancelled()) return;
+    if (!CanProcess()) return;
+
+    if (table_ == "POMVANE_EXCLUSION") {
+      p_.queue.handlers.SyncPomvaneExclusion(p_, source_, target_);
+    }
+
+    WriteLog(p_, "Table " + table_ + " from source library " + CurrentLibraryName(p_) +
+                     " to target library " + target_ + " will be processed");
+    Separator(p_);
+    p_.KestSync.LabelTotal.SetCaption("");
+    p_.KestSync.LabelRemaining.SetCaption("");
+    EventLoop(p_);
+    if (Cancelled()) return;
+
+    if (!ConnectLibrary(p_, target_)) {
+      ConnectFailed(target_);
+      p_.run.TargetConnectFailed = true;
+      return;
+    }
+    if (!TableExists(p_, table_)) {
+      // Logged as a warning so that it reaches the log without Verbose Logging.
+      WriteLog(p_, "Warning: " + table_ + " table does not exist in library " +
+                       CurrentLibraryName(p_));
+      Separator(p_);
+      return;
+    }
+    if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
+
+    if (table_ == "PEOPLEGROUPS" && p_.KestSync.CheckPeopleGroupsReplace.Value() == 0) {
+      CleanUpMembershipOrphans(p_, source_, target_, table_);
+    }
+    if (table_ == "LOOKUP_SECURITY") CleanUpLookupSecurityOrphans(p_);
+    if (table_ == "NETWORK_ALIASES" && p_.KestSync.CheckNetworkAliasReplace.Value() == 0) {
+      CleanUpAliasOrphans(p_, source_, target_, table_);
+    }
+
+    const std::int32_t locked = LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner);
+    if (locked == 0) return;
+    EventLoop(p_);
+    if (Cancelled()) return;
+    EventLoop(p_);
+
+    WriteLog(p_, "Fetching " + FormatWhole(locked) + " row(s) from Needs_Updating for Table " +
+                     table_ + " for Target Library " + target_);
+    Separator(p_);
+    ApplyDictionarySwitch(p_, table_, switched_);
+    if (!Fetch()) return;
+
+    if (Cancelled()) return;
+    const std::string k = FormatWhole(static_cast<double>(rows_.size()));
+    p_.KestSync.LabelTotal.SetCaption(k);
+    p_.KestSync.LabelRemaining.SetCaption(k);
+    SetStatus(p_, "Processing " + k + " row(s) in table " + table_ + " from library " + source_ +
+                      " to library " + target_);
+    Separator(p_);
+    EventLoop(p_);
+
+    ShowProgress();
+    EventLoop(p_);
+    if (dispatch_ == nullptr) BuildStatementSet();
+    p_.queue.LinkOrgColumnsCount = 0;
+    RemoveObsoleteWallLinks(p_, source_, target_, table_);
+    ConnectLibrary(p_, source_);
+
+    if (!RowLoop()) return;
+    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, "", 0);
+    SetStatus(p_, "Table " + table_ + " processed from library " + source_ + " to library " +
+                      target_);
+    SetStatus(p_, "Results: " + FormatWhole(processed_) + " row(s) processed and " +
+                      FormatWhole(errors_) + " error(s).");
+    Separator(p_);
+  }
+
+  // Reads the batch this computer locked, in SID order. False ends the call.
+  bool Fetch() {
+    RunSQL(p_, "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
+               "WHERE " +
+                   TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
+                   "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) +
+                   "' ORDER BY SID ASC");
+    auto* sql = Sql(p_);
+    const std::int32_t row_count = sql ? sql->RowCount() : 0;
+    if (row_count == 0) {
+      WriteLog(p_, "No rows found in NEEDS_UPDATING for table " + table_ + " to target library " +
+                       target_);
+      Release(p_);
+      return false;
+    }
+    rows_.reserve(static_cast<std::size_t>(row_count));
+    std::int32_t k = 0;
+    do {
+      if (k % 200 == 0) {
+        p_.KestSync.LabelStatus.SetCaption("Fetching row " + FormatWhole(k) +
+                                           " from Needs_Updating for Table " + table_ +
+                                           " for Target Library " + target_);
+        EventLoop(p_);
+      }
+      if (Cancelled()) return false;
+      sql = Sql(p_);
+      if (!sql) return false;
+      const std::string sid = Trim(sql->ColumnValue(1));
+      if (!sid.empty()) {
+        ++k;
+        rows_.push_back(
+            {FormatWhole(Val(sid)), Trim(sql->ColumnValue(2)), Trim(sql->ColumnValue(3))});
+      }
+    } while (k < row_count && sql->NextRow() != 0);
+    Release(p_);
+    if (rows_.empty()) {
+      WriteLog(p_, "No rows found in NEEDS_UPDATING for table " + table_);
+      return false;
+    }
+    return true;
+  }
+
+  void ShowProgress() {
+    auto& w = p_.KestProgress;
+    const std::string k = FormatWhole(static_cast<double>(rows_.size()));
+    w.Load();
+    w.SetVisible(false);
+    w.LabelTableName.SetCaption(table_);
+    w.LabelSourceName.SetCaption(source_);
+    w.LabelTargetName.SetCaption(target_);
+    w.LabelTotalRows.SetCaption(k);
+    w.LabelRemainingRows.SetCaption(k);
+    w.LabelInserts.SetCaption("");
+    w.LabelUpdates.SetCaption("");
+    w.LabelErrorRows.SetCaption("");
+    w.LabelElapsedTime.SetCaption("");
+    w.ProgressTimer.SetEnabled(true);
+    w.BarProgress.SetValue(w.BarProgress.Min());
+    w.BarProgress.SetMax(static_cast<int>(rows_.size()));
+    p_.queue.BatchStartTime = p_.ports.clock->Now();
+    p_.KestSync.SetEnabled(false);
+    w.Show();
+  }
+
+  void BuildStatementSet() {
+    auto& copier = p_.queue.row_copier;
+    StatementSet set;
+    set.SelectStatement = copier.BuildSQLStmt(p_, table_, "SELECT");
+    set.UpdateStatement = copier.BuildSQLStmt(p_, table_, "UPDATE");
+    set.InsertStatement = copier.BuildSQLStmt(p_, table_, "INSERT");
+    set.SelSidFromKeyStatement = copier.BuildSQLStmt(p_, table_, "SELSIDFROMKEY");
+    copier.SetStatementSet(p_, set);
+  }
+
+  // False when a cancel ended the batch before a row: the final release and results are skipped.
+  bool RowLoop() {
+    const std::int32_t k = static_cast<std::int32_t>(rows_.size());
+    for (std::int32_t i = 1; i <= k; ++i) {
+      if (Cancelled()) return false;
+      const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
+      const bool ok = HandleRow(row);
+      if (!ok) {
+        p_.run.SyncHadErrors = true;
+      } else {
+        FollowUps(row);
+      }
+      const std::int32_t sid = ValInt(row.sid);
+      if (ok) {
+        ++processed_;
+        // Only the queue row this computer locked: a change queued for the same key while it
+        // was being copied waits, unlocked, for the next batch.
+        ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner, 1);
+      } else {
+        WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
+        Separator(p_);
+        ++errors_;
+        const bool drop = table_ == "NETWORK_ALIASES" || table_ == "PEOPLEGROUPS" ||
+                          table_ == "LAUNCH_METHODS";
+        ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner,
+                                 drop ? 1 : 0);
+      }
+      Separator(p_);
+      if (i % 100 == 0) EventLoop(p_);
+      if (Cancelled()) break;
+
+      auto& w = p_.KestProgress;
+      w.Load();
+      w.LabelRemainingRows.SetCaption(FormatWhole(k - i));
+      w.LabelErrorRows.SetCaption(FormatWhole(errors_));
+      w.BarProgress.SetValue(i);
+      p_.KestSync.LabelRemaining.SetCaption(FormatWhole(k - i));
+      EventLoop(p_);
+    }
+    return true;
+  }
+
+  bool HandleRow(const QueueEntry& row) {
+    if (dispatch_ == nullptr) {
+      return p_.queue.row_copier.SyncTableRow(p_, source_, target_, table_, row.sid,
+                                              row.old_candidate_key, row.old_foreign_key);
+    }
+    const bool ok = dispatch_->call(p_, p_.queue.handlers, source_, target_, row);
+    if (ok) {
+      p_.KestProgress.Load();
+      ui::KestProgress::RaiseCounter(p_.KestProgress.LabelInserts, RowsAffected(p_));
+    } else if (std::string(dispatch_->table) == "PEOPLEGROUPS" && ConnectLibrary(p_, source_)) {
+      RequeueParent(p_, target_, row.sid);
+    }
+    return ok;
+  }
+
+  // A follow-up whose handler is not part of the program is skipped; its table's own queue
+  // rows wait for it.
+  template <typename Handler>
+  bool Have(const Handler& handler, const char* table) {
+    if (handler) return true;
+    if (missing_follow_ups_.insert(table).second) {
+      WriteLog(p_, std::string("Warning: No handler is available for ") + table + "; the " +
+                       table + " rows of " + table_ + " are not synchronized.");
+    }
+    return false;
+  }
+
+  void FollowUps(const QueueEntry& row) {
+    const auto& h = p_.queue.handlers;
+    const std::int32_t sid = ValInt(row.sid);
+    if (table_ == "PEOPLE" || table_ == "GROUPS") {
+      if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
+        if (h.SyncPeopleGroups(p_, source_, target_, row.sid)) {
+          ReleaseNeedsUpdatingRows(p_, source_, "PEOPLEGROUPS", target_, sid, "", 1);
+        } else if (ConnectLibrary(p_, source_)) {
+          RequeueParent(p_, target_, row.sid);
+        }
+      }
+      if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES") &&
+          h.SyncNetworkAliases(p_, source_, target_, row.sid)) {
+        ReleaseNeedsUpdatingRows(p_, source_, "NETWORK_ALIASES", target_, sid, "", 1);
+      }
+      if (Have(h.SyncFormUser, "FORM_USER")) h.SyncFormUser(p_, source_, target_, row.sid);
+      if (table_ == "GROUPS") {
+        if (Have(h.SyncSearchForms, "SEARCH_FORM")) {
+          h.SyncSearchForms(p_, source_, target_, row.sid);
+        }
+      } else if (Have(h.SyncUserEntryForms, "USER_ENTRY_FORM")) {
+        h.SyncUserEntryForms(p_, source_, target_, row.sid);
+      }
+    } else if (table_ == "APPS") {
+      if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
+          h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key)) {
+        ReleaseNeedsUpdatingRows(p_, source_, "LAUNCH_METHODS", target_, sid, "", 1);
+      }
+      if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
+    }
+  }
+
+  void EndSteps() {
+    p_.KestSync.CheckLogMethod.SetValue(entry_verbose_);
+    Separator(p_);
+    UndoDictionarySwitch(p_, source_, table_, switched_);
+    if (!entry_library_.empty() && !ConnectLibrary(p_, entry_library_)) {
+      WriteLog(p_, "Error: Unable to connect to library " + entry_library_);
+    }
+    p_.KestSync.SetEnabled(true);
+    if (p_.KestProgress.Loaded()) {
+      p_.KestProgress.ProgressTimer.SetEnabled(false);
+      p_.KestProgress.SetVisible(false);
+    }
+    p_.KestSync.SetFocus();
+    p_.KestSync.LabelTotal.SetCaption("");
+    p_.KestSync.LabelRemaining.SetCaption("");
+    p_.KestSync.LabelStatus.SetCaption(entry_status_);
+  }
+
+  Program& p_;
+  const std::string source_;
+  const std::string target_;
+  const std::string table_;
+  const Dispatch* dispatch_;
+
+  std::string entry_library_;
+  std::string entry_status_;
+  int entry_verbose_ = 0;
+  std::vector<QueueEntry> rows_;
+  std::int32_t processed_ = 0;
+  std::int32_t errors_ = 0;
+  DictionarySwitch switched_;
+  std::set<std::string> missing_follow_ups_;
+};
+
+}  // namespace
+
+void ProcessTable(Program& p, const std::string& source_library,
+                  const std::string& target_library, const std::string& table_name) {
+  TableBatch(p, source_library, target_library, table_name).Run();
+}
+
+}  // namespace kest

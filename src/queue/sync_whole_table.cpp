@@ -1,0 +1,232 @@
+#include "queue/sync_whole_table.h"
+
+#include <vector>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/run_sql.h"
+#include "core/table_test.h"
+#include "core/text.h"
+#include "queue/queue_support.h"
+
+namespace kest {
+
+using namespace queue_support;
+
+namespace {
+
+struct Column {
+  std::string name;
+  std::string type;  // CMSTYPE: "4" number, "1" date, anything else text
+};
+
+bool LooksNumeric(const std::string& value) {
+  return value.find_first_not_of("0123456789+-.eE ") == std::string::npos;
+}
+
+std::string Literal(const std::string& value, const std::string& type, bool oracle) {
+  if (type == "4") {
+    if (value.empty()) return "NULL";
+    // Anything but a number goes in quoted, so that no stored text becomes part of the SQL.
+    if (LooksNumeric(value)) return value;
+  }
+  if (type == "1") {
+    return oracle ? "TO_DATE('" + Quoted(value) + "', 'RRRR-MM-DD HH24:MI:SS')"
+                  : "TRY_CAST('" + Quoted(value) + "' AS DATETIME)";
+  }
+  return "'" + Quoted(value) + "'";
+}
+
+class WholeTableCopy {
+ public:
+  WholeTableCopy(Program& p, const std::string& source, const std::string& target,
+                 const std::string& table)
+      : p_(p), source_(source), target_(target), table_(table) {}
+
+  void Run() {
+    entry_library_ = CurrentLibraryName(p_);
+    Copy();
+    EndSteps();
+  }
+
+ private:
+  void Copy() {
+    SetStatus(p_, "Preparing to synchronize table " + table_ + " from " + source_ + " to " +
+                      target_);
+    if (!ConnectLibrary(p_, source_)) {
+      WriteLog(p_, "Error: Unable to connect to library " + source_);
+      return;
+    }
+    SetStatus(p_, "Synchronizing table " + table_);
+    if (!ReadColumns()) return;
+    if (!ReadRows()) return;
+
+    if (!ConnectLibrary(p_, target_)) {
+      WriteLog(p_, "Error: Unable to connect to library " + target_);
+      return;
+    }
+    // Without the table every insert would fail one by one: say so once and leave it.
+    if (!TableExists(p_, table_)) {
+      WriteLog(p_, "Error: " + table_ + " table does not exist in library " + target_);
+      return;
+    }
+    const std::string r = FormatWhole(static_cast<double>(rows_.size()));
+    SetStatus(p_, "Processing " + r + " row(s) in " + table_ + " from " + source_ + " to " +
+                      target_);
+    RunSQL(p_, "DELETE FROM [OWNER]." + table_);
+    // Inserting on top of rows that could not be deleted would duplicate them.
+    const bool emptied = !LastStatementFailed(p_);
+    Release(p_);
+    if (!emptied) {
+      WriteLog(p_, "Error: Unable to empty table " + table_ + " in library " + target_ +
+                       "; the table was left as it was");
+      return;
+    }
+    ShowProgress();
+    Insert();
+  }
+
+  bool ReadColumns() {
+    const std::string dictionary = StartsWith(table_, "ZR_") ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";
+    RunSQL(p_, "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID FROM [OWNER]." +
+                   dictionary + " WHERE TBNAME = '" + Quoted(table_) + "' ORDER BY SYSTEM_ID");
+    for (const auto& row : queue_support::ReadRows(p_, 4)) {
+      if (Trim(row[0]).empty()) continue;
+      columns_.push_back({Trim(row[0]), Trim(row[1])});
+      if (row[3] == "PROFILE") {
+        WriteLog(p_, "A link to the profile table (" + row[2] + ") has been found for table name " +
+                         table_);
+        Separator(p_);
+      }
+    }
+    if (columns_.empty()) {
+      WriteLog(p_, "Error: No columns found for table " + table_);
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadRows() {
+    const bool oracle = IsOracle(p_.core.DatabaseEngine);
+    std::string select_list;
+    for (const auto& c : columns_) {
+      if (!select_list.empty()) select_list += ", ";
+      // Oracle hands dates back in its session format; ask for the form the insert expects.
+      select_list += oracle && c.type == "1"
+                         ? "TO_CHAR(" + c.name + ", 'YYYY-MM-DD HH24:MI:SS') " + c.name
+                         : c.name;
+    }
+    RunSQL(p_, "SELECT " + select_list + " FROM [OWNER]." + table_);
+    auto* sql = Sql(p_);
+    if (LastStatementFailed(p_)) {
+      // A failed read is no empty table: the target keeps its rows.
+      WriteLog(p_, "Error: Unable to read table " + table_ + " in library " + source_);
+      Release(p_);
+      return false;
+    }
+    if (sql->ColumnCount() == 0 || sql->RowCount() == 0) {
+      WriteLog(p_, "Nothing to synchronize for table " + table_);
+      Release(p_);
+      return false;
+    }
+    const std::int32_t column_count = sql->ColumnCount();
+    const auto c = static_cast<std::int32_t>(columns_.size());
+    if (column_count != c) {
+      WriteLog(p_, "Warning: The column count returned from the SELECT statement (" +
+                       FormatWhole(column_count) +
+                       ") does not match the data dictionary column count (" + FormatWhole(c) +
+                       ")");
+    }
+    do {
+      auto& values = rows_.emplace_back();
+      for (std::int32_t i = 1; i <= column_count; ++i) {
+        const std::string type =
+            i <= c ? columns_[static_cast<std::size_t>(i - 1)].type : std::string();
+        values.push_back(Literal(sql->ColumnValue(i), type, oracle));
+      }
+    } while (sql->NextRow() != 0);
+    Release(p_);
+    return true;
+  }
+
+  void ShowProgress() {
+    auto& w = p_.KestProgress;
+    const std::string r = FormatWhole(static_cast<double>(rows_.size()));
+    w.Load();
+    w.SetVisible(false);
+    w.LabelTableName.SetCaption(table_);
+    w.LabelSourceName.SetCaption(source_);
+    w.LabelTargetName.SetCaption(target_);
+    w.LabelTotalRows.SetCaption(r);
+    w.LabelInserts.SetCaption("");
+    w.LabelUpdates.SetCaption("");
+    w.LabelErrorRows.SetCaption("");
+    w.LabelRemainingRows.SetCaption(r);
+    w.LabelElapsedTime.SetCaption("");
+    w.ProgressTimer.SetEnabled(true);
+    w.BarProgress.SetValue(w.BarProgress.Min());
+    w.BarProgress.SetMax(static_cast<int>(rows_.size()));
+    p_.queue.BatchStartTime = p_.ports.clock->Now();
+    p_.KestSync.SetEnabled(false);
+    w.Show();
+  }
+
+  void Insert() {
+    std::string column_list;
+    for (const auto& c : columns_) {
+      if (!column_list.empty()) column_list += ", ";
+      column_list += c.name;
+    }
+    const std::string head = "INSERT INTO [OWNER]." + table_ + " (" + column_list + ") ";
+    const auto r = static_cast<std::int32_t>(rows_.size());
+    for (std::int32_t j = 1; j <= r && !p_.core.Ended; ++j) {
+      std::string values;
+      for (const auto& v : rows_[static_cast<std::size_t>(j - 1)]) {
+        if (v.empty()) continue;
+        if (!values.empty()) values += ", ";
+        values += v;
+      }
+      RunSQL(p_, head + "VALUES(" + values + ")");
+      auto& w = p_.KestProgress;
+      w.Load();
+      if (RowsAffected(p_) == 0) ui::KestProgress::RaiseCounter(w.LabelErrorRows, 1);
+      Release(p_);
+      w.LabelRemainingRows.SetCaption(FormatWhole(r - j));
+      w.BarProgress.SetValue(j);
+      p_.KestSync.LabelRemaining.SetCaption(FormatWhole(r - j));
+      EventLoop(p_);
+    }
+  }
+
+  void EndSteps() {
+    p_.KestSync.SetEnabled(true);
+    if (p_.KestProgress.Loaded()) {
+      p_.KestProgress.ProgressTimer.SetEnabled(false);
+      p_.KestProgress.SetVisible(false);
+    }
+    p_.KestSync.SetFocus();
+    Separator(p_);
+    if (!entry_library_.empty() && !ConnectLibrary(p_, entry_library_)) {
+      WriteLog(p_, "Error: Unable to connect to library " + entry_library_);
+    }
+  }
+
+  Program& p_;
+  const std::string source_;
+  const std::string target_;
+  const std::string table_;
+  std::string entry_library_;
+  std::vector<Column> columns_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+}  // namespace
+
+void SyncWholeTable(Program& p, const std::string& source_library,
+                    const std::string& target_library, const std::string& table_name) {
+  if (source_library.empty() || target_library.empty() || table_name.empty()) return;
+  WholeTableCopy(p, source_library, target_library, table_name).Run();
+}
+
+}  // namespace kest

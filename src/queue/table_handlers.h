@@ -1,0 +1,40 @@
+#pragma once
+// The table handlers as the queue processor calls them. Each returns true when the target now
+// matches the source for the key (also when the source holds nothing for it). The handlers are
+// installed here by their own module; an empty member means the table has no handler yet, and
+// the queue processor then leaves that table's queued rows in place.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kest {
+
+class Program;
+
+struct TableHandlers {
+  using TextKey = std::function<bool(Program& p, const std::string& source_library,
+                                     const std::string& target_library, const std::string& sid)>;
+  using WholeKey = std::function<bool(Program& p, const std::string& source_library,
+                                      const std::string& target_library, std::int32_t sid)>;
+  using LaunchMethods = std::function<bool(
+      Program& p, const std::string& source_library, const std::string& target_library,
+      const std::string& key, std::int32_t mode, const std::string& old_candidate_key)>;
+  using WholeTable = std::function<std::int32_t(Program& p, const std::string& source_library,
+                                                const std::string& target_library)>;
+
+  WholeKey SyncLookupSecurity;
+  TextKey SyncForm;
+  TextKey SyncPeopleGroups;
+  TextKey SyncNetworkAliases;
+  TextKey SyncFormUser;
+  TextKey SyncSearchForms;
+  TextKey SyncUserEntryForms;
+  LaunchMethods SyncLaunchMethods;
+  TextKey SyncKestWallLinks;
+  WholeKey SyncAppFileExtns;
+  TextKey SyncCompatApps;
+  WholeTable SyncPomvaneExclusion;
+};
+
+}  // namespace kest

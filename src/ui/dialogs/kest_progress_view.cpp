@@ -1,0 +1,181 @@
+#include "ui/dialogs/kest_progress_view.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kest::ui {
+
+namespace {
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+KestProgressView::KestProgressView(KestProgress& model, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      model_(model) {
+  setObjectName("KestProgress");
+
+  auto* border = new QFrame(this);
+  border->setObjectName("FrameBorder");
+  border->setFrameShape(QFrame::StyledPanel);
+  auto* inside = new QVBoxLayout(border);
+
+  // Current table, source, target and elapsed time: prompts in one column, values beside them.
+  auto* names = new QGridLayout;
+  const std::pair<Label*, Label*> name_rows[] = {
+      {&model_.LabelTablePrompt, &model_.LabelTableName},
+      {&model_.LabelSourcePrompt, &model_.LabelSourceName},
+      {&model_.LabelTargetPrompt, &model_.LabelTargetName},
+      {&model_.LabelElapsedPrompt, &model_.LabelElapsedTime}};
+  const char* name_ids[][2] = {{"LabelTablePrompt", "LabelTableName"},
+                               {"LabelSourcePrompt", "LabelSourceName"},
+                               {"LabelTargetPrompt", "LabelTargetName"},
+                               {"LabelElapsedPrompt", "LabelElapsedTime"}};
+  for (int row = 0; row < 4; ++row) {
+    names->addWidget(AddLabel(*name_rows[row].first, name_ids[row][0]), row, 0);
+    auto* value = AddLabel(*name_rows[row].second, name_ids[row][1]);
+    value->setMinimumWidth(220);
+    names->addWidget(value, row, 1);
+  }
+  inside->addLayout(names);
+
+  // The five counters, each a prompt above its value.
+  frame_info_ = new QGroupBox(border);
+  frame_info_->setObjectName("FrameInfo");
+  auto* counters = new QGridLayout(frame_info_);
+  const std::pair<Label*, Label*> counter_columns[] = {
+      {&model_.LabelTotalPrompt, &model_.LabelTotalRows},
+      {&model_.LabelInsertPrompt, &model_.LabelInserts},
+      {&model_.LabelUpdatePrompt, &model_.LabelUpdates},
+      {&model_.LabelErrorsPrompt, &model_.LabelErrorRows},
+      {&model_.LabelRemainingPrompt, &model_.LabelRemainingRows}};
+  const char* counter_ids[][2] = {{"LabelTotalPrompt", "LabelTotalRows"},
+                                  {"LabelInsertPrompt", "LabelInserts"},
+                                  {"LabelUpdatePrompt", "LabelUpdates"},
+                                  {"LabelErrorsPrompt", "LabelErrorRows"},
+                                  {"LabelRemainingPrompt", "LabelRemainingRows"}};
+  for (int column = 0; column < 5; ++column) {
+    auto* prompt = AddLabel(*counter_columns[column].first, counter_ids[column][0]);
+    auto* value = AddLabel(*counter_columns[column].second, counter_ids[column][1]);
+    prompt->setAlignment(Qt::AlignCenter);
+    value->setAlignment(Qt::AlignCenter);
+    value->setMinimumWidth(60);
+    counters->addWidget(prompt, 0, column);
+    counters->addWidget(value, 1, column);
+  }
+  inside->addWidget(frame_info_);
+
+  frame_progress_ = new QGroupBox(border);
+  frame_progress_->setObjectName("FrameProgress");
+  auto* progress = new QVBoxLayout(frame_progress_);
+  bar_ = new QProgressBar(frame_progress_);
+  bar_->setObjectName("BarProgress");
+  bar_->setTextVisible(false);
+  progress->addWidget(bar_);
+  inside->addWidget(frame_progress_);
+
+  button_exit_ = new QPushButton(this);
+  button_exit_->setObjectName("Button_Exit");
+  connect(button_exit_, &QPushButton::clicked, this, [this] { model_.Button_Exit_Click(); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(border);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(button_exit_);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  timer_ = new QTimer(this);
+  timer_->setObjectName("ProgressTimer");
+  connect(timer_, &QTimer::timeout, this, &KestProgressView::Tick);
+
+  auto refresh = [this] { Refresh(); };
+  model_.OnChanged(refresh);
+  model_.FrameInfo.OnChanged(refresh);
+  model_.FrameProgress.OnChanged(refresh);
+  model_.BarProgress.OnChanged(refresh);
+  model_.ProgressTimer.OnChanged(refresh);
+  model_.Button_Exit.OnChanged(refresh);
+  Refresh();
+}
+
+KestProgressView::~KestProgressView() {
+  model_.OnChanged({});
+  model_.FrameInfo.OnChanged({});
+  model_.FrameProgress.OnChanged({});
+  model_.BarProgress.OnChanged({});
+  model_.ProgressTimer.OnChanged({});
+  model_.Button_Exit.OnChanged({});
+  for (auto& [label, widget] : labels_) label->OnChanged({});
+}
+
+QLabel* KestProgressView::AddLabel(Label& model, const char* name) {
+  auto* widget = new QLabel(this);
+  widget->setObjectName(name);
+  widget->setTextFormat(Qt::PlainText);
+  labels_.emplace_back(&model, widget);
+  model.OnChanged([this] { Refresh(); });
+  return widget;
+}
+
+void KestProgressView::Refresh() {
+  setWindowTitle(Text(model_.Caption()));
+  for (auto& [label, widget] : labels_) {
+    widget->setText(Text(label->Caption()));
+    widget->setVisible(label->Visible());
+  }
+  frame_info_->setTitle(Text(model_.FrameInfo.Caption()));
+  frame_progress_->setTitle(Text(model_.FrameProgress.Caption()));
+  const auto& bar = model_.BarProgress;
+  bar_->setRange(bar.Min(), std::max(bar.Min(), bar.Max()));
+  bar_->setValue(std::clamp(bar.Value(), bar.Min(), std::max(bar.Min(), bar.Max())));
+  button_exit_->setText(Text(model_.Button_Exit.Caption()));
+  button_exit_->setToolTip(Text(model_.Button_Exit.ToolTipText()));
+  button_exit_->setEnabled(model_.Button_Exit.Enabled());
+
+  const bool running = model_.Loaded() && model_.ProgressTimer.Enabled();
+  timer_->setInterval(model_.ProgressTimer.Interval());
+  if (running && !timer_->isActive()) timer_->start();
+  if (!running && timer_->isActive()) timer_->stop();
+
+  const bool shown = model_.Loaded() && model_.Visible();
+  if (shown != isVisible()) {
+    setVisible(shown);
+    if (shown) raise();
+  }
+  if (focus_requests_ != model_.FocusRequests()) {
+    focus_requests_ = model_.FocusRequests();
+    if (shown) activateWindow();
+  }
+}
+
+void KestProgressView::Tick() {
+  // The tick hands control to the event loop itself; a tick that comes due meanwhile waits.
+  if (ticking_) return;
+  ticking_ = true;
+  model_.ProgressTimer_Timer();
+  ticking_ = false;
+}
+
+void KestProgressView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    model_.Button_Exit_Click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void KestProgressView::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+}  // namespace kest::ui

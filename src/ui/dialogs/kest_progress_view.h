@@ -1,0 +1,48 @@
+#pragma once
+// The progress window on screen: mirrors the KestProgress form model, drives its clock while the
+// model's timer is enabled and forwards Cancel (the button or Esc).
+
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+#include "ui/dialogs/kest_progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QGroupBox;
+
+namespace kest::ui {
+
+class KestProgressView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit KestProgressView(KestProgress& model, QWidget* parent = nullptr);
+  ~KestProgressView() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  // The window has no control box: it cannot be closed from its title bar.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QLabel* AddLabel(Label& model, const char* name);
+  void Refresh();
+  void Tick();
+
+  KestProgress& model_;
+  std::vector<std::pair<Label*, QLabel*>> labels_;
+  QGroupBox* frame_info_ = nullptr;
+  QGroupBox* frame_progress_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QPushButton* button_exit_ = nullptr;
+  QTimer* timer_ = nullptr;
+  bool ticking_ = false;
+  int focus_requests_ = 0;
+};
+
+}  // namespace kest::ui

@@ -1,0 +1,132 @@
+// The progress window's form model: created on first use, its clock, its counters and Cancel.
+
+#include <gtest/gtest.h>
+
+#include "core/program.h"
+#include "support/fakes.h"
+#include "ui/dialogs/kest_progress.h"
+
+namespace kest::testing {
+namespace {
+
+class KestProgressTest : public ::testing::Test {
+ protected:
+  TestRig rig;
+  Program& p = *rig.program;
+  ui::KestProgress& w = p.KestProgress;
+};
+
+TEST_F(KestProgressTest, StartsUnloadedWithItsDesignedCaptions) {
+  EXPECT_FALSE(w.Loaded());
+  EXPECT_FALSE(w.Visible());
+  EXPECT_EQ(w.Caption(), "Synchronization Status:");
+  EXPECT_EQ(w.LabelElapsedTime.Caption(), "00:00:00");
+  EXPECT_EQ(w.FrameProgress.Caption(), "Total Progress:");
+  EXPECT_EQ(w.Button_Exit.Caption(), "&Cancel");
+  EXPECT_EQ(w.Button_Exit.ToolTipText(), "Exit and Close this form");
+  EXPECT_EQ(w.ProgressTimer.Interval(), 500);
+  EXPECT_FALSE(w.ProgressTimer.Enabled());
+  EXPECT_EQ(w.BarProgress.Max(), 100);
+}
+
+TEST_F(KestProgressTest, FirstUseLoadsItHiddenAndStartsTheClock) {
+  rig.clock.Advance(42);
+  w.Load();
+  EXPECT_TRUE(w.Loaded());
+  EXPECT_FALSE(w.Visible());
+  EXPECT_EQ(p.queue.BatchStartTime, rig.clock.now);
+
+  // A second use does not load it again.
+  rig.clock.Advance(5);
+  w.Load();
+  EXPECT_NE(p.queue.BatchStartTime, rig.clock.now);
+}
+
+TEST_F(KestProgressTest, UnloadPutsTheDesignedWindowBackForItsNextUse) {
+  w.Show();
+  w.LabelTableName.SetCaption("GROUPS");
+  w.LabelElapsedTime.SetCaption("");
+  w.ProgressTimer.SetEnabled(true);
+  w.Form_Unload(0);
+  EXPECT_FALSE(w.Loaded());
+  EXPECT_FALSE(w.Visible());
+  EXPECT_FALSE(w.ProgressTimer.Enabled());
+  w.Load();
+  EXPECT_EQ(w.LabelTableName.Caption(), "");
+  EXPECT_EQ(w.LabelElapsedTime.Caption(), "00:00:00");
+  // Unloading a window that is not open does nothing.
+  w.Form_Unload(0);
+  w.Form_Unload(0);
+  EXPECT_FALSE(w.Loaded());
+}
+
+TEST_F(KestProgressTest, ClockShowsHoursMinutesAndSecondsSinceTheBatchStart) {
+  struct Case {
+    std::int64_t seconds;
+    const char* shown;
+  } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},         {3725, "01:02:05"},
+               {86399, "23:59:59"}, {360000, "100:00:00"},     {-5, "00:00:00"}};
+  w.Load();
+  w.ProgressTimer.SetEnabled(true);
+  for (const auto& c : cases) {
+    p.queue.BatchStartTime = rig.clock.now;
+    rig.clock.Advance(c.seconds);
+    const int pumps = rig.ui.pumps;
+    w.ProgressTimer_Timer();
+    EXPECT_EQ(w.LabelElapsedTime.Caption(), c.shown) << c.seconds;
+    EXPECT_EQ(rig.ui.pumps, pumps + 2);
+  }
+  // A disabled timer does not tick.
+  w.ProgressTimer.SetEnabled(false);
+  rig.clock.Advance(10);
+  w.ProgressTimer_Timer();
+  EXPECT_EQ(w.LabelElapsedTime.Caption(), "00:00:00");
+}
+
+TEST_F(KestProgressTest, CountersAddToTheNumberTheyShow) {
+  struct Case {
+    const char* shown;
+    double add;
+    const char* after;
+  } cases[] = {{"", 0, "0"}, {"", 3, "3"}, {"7", 2, "9"}, {"abc", 1, "1"}, {"4", -1, "3"}};
+  for (const auto& c : cases) {
+    w.LabelInserts.SetCaption(c.shown);
+    ui::KestProgress::RaiseCounter(w.LabelInserts, c.add);
+    EXPECT_EQ(w.LabelInserts.Caption(), c.after) << c.shown << " + " << c.add;
+  }
+}
+
+TEST_F(KestProgressTest, CancelStopsARunningTaskOnce) {
+  p.core.MessageTitle = "KestSync";
+  w.Show();
+  p.run.TaskRunning = true;
+  w.Button_Exit_Click();
+  EXPECT_TRUE(p.run.CancelRequested);
+  EXPECT_FALSE(p.run.TaskRunning);
+  EXPECT_EQ(p.KestSync.LabelStatus.ForeColor(), ui::Rgb(0, 0, 192));
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  EXPECT_EQ(rig.ui.boxes[0].prompt, "Task Canceled");
+  EXPECT_EQ(rig.ui.boxes[0].title, "KestSync");
+  EXPECT_FALSE(w.Loaded());
+}
+
+TEST_F(KestProgressTest, CancelDoesNothingWithoutARunningTaskOrWhenAlreadyCancelled) {
+  struct Case {
+    bool running;
+    bool cancelled;
+  } cases[] = {{false, false}, {true, true}, {false, true}};
+  for (const auto& c : cases) {
+    w.Show();
+    p.run.TaskRunning = c.running;
+    p.run.CancelRequested = c.cancelled;
+    w.Button_Exit_Click();
+    EXPECT_EQ(p.run.TaskRunning, c.running);
+    EXPECT_EQ(p.run.CancelRequested, c.cancelled);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+    EXPECT_TRUE(w.Visible());
+    EXPECT_EQ(p.KestSync.LabelStatus.ForeColor(), ui::Rgb(0, 0, 0));
+  }
+}
+
+}  // namespace
+}  // namespace kest::testing

@@ -1,0 +1,197 @@
+#include "queue_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/dm_connection.h"
+#include "core/library_connection.h"
+#include "core/text.h"
+
+namespace kest::testing {
+
+QueueTest::QueueTest() : p(*rig.program) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kest_queue_XXXXXX").string();
+  dir = mkdtemp(pattern.data());
+  p.core.LogFileName = (dir / "Sync.LOG").string();
+  p.core.MessageTitle = "KestSync for OpenText eDOCS";
+  p.KestSync.CheckLogMethod.SetValue(1);
+  p.run.LockOwner = "WORKSTATION1";
+}
+
+QueueTest::~QueueTest() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+void QueueTest::StartEmbedded() {
+  dm_home = std::make_unique<TempInstallation>(true);
+  p.ports.fusion_factory = &dm_home->factory();
+  ASSERT_TRUE(StartFusion(p));
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+}
+
+void QueueTest::StartScripted(std::int32_t engine) {
+  auto& dm = rig.dm;
+  dm.AddLibrary("LONDON", engine, "JSMITH", "DOCS_SUPERVISORS");
+  dm.AddLibrary("NEWYORK", engine, "JSMITH", "DOCS_SUPERVISORS");
+  dm.sql->OnMatch([](const std::string& statement,
+                     const std::string& library) -> std::optional<SqlAnswer> {
+    if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
+      std::vector<std::vector<std::string>> rows;
+      for (const char* name : {"LONDON", "NEWYORK"}) {
+        if (ContainsNoCase(statement, std::string("'") + name + "'")) {
+          rows.push_back({name, "DOCSADM"});
+        }
+      }
+      return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
+    }
+    if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
+      return SqlAnswer::Value("USER", "dbo");
+    }
+    if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
+    if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+    if (ContainsNoCase(statement, "count(*) from sysobjects") ||
+        ContainsNoCase(statement, "FROM ALL_TABLES")) {
+      // The source holds the queue; every library holds every other table.
+      const bool queue = Contains(statement, "NEEDS_UPDATING");
+      return SqlAnswer::Value("C", !queue || UCase(library) == "LONDON" ? "1" : "0");
+    }
+    return std::nullopt;
+  });
+  dm.current_library = "LONDON";
+  dm.primary_library = "LONDON";
+  ASSERT_TRUE(StartFusion(p));
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+  dm.sql->executed.clear();
+}
+
+void QueueTest::Queue(const std::string& table, int sid, const std::string& target,
+                      const std::string& status, const std::string& locked_by, int retry_count,
+                      const std::string& old_candidate_key) {
+  const std::string name = Contains(table, ".") ? table : "DOCSADM." + table;
+  const std::string locked = locked_by == "NULL" ? "NULL" : "'" + locked_by + "'";
+  ASSERT_EQ(dm_home->Exec("LONDON",
+                          "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
+                          "STATUS, LOCKED_BY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) "
+                          "VALUES ('" +
+                              name + "', " + std::to_string(sid) + ", '" + target + "', " +
+                              status + ", " + locked + ", " + std::to_string(retry_count) +
+                              ", '" + old_candidate_key + "', '2026-12-14 08:00:00')"),
+            1)
+      << dm_home->last_error();
+}
+
+std::vector<std::string> QueueTest::QueueRows() {
+  std::vector<std::string> out;
+  for (const auto& r : dm_home->Rows(
+           "LONDON",
+           "SELECT TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, RETRY_COUNT FROM "
+           "DOCSADM.NEEDS_UPDATING ORDER BY TABLE_NAME, TARGET_LIBRARY, SID, LOCKED_BY")) {
+    std::string line;
+    for (const auto& v : r) line += (line.empty() ? "" : " ") + (v.empty() ? "-" : v);
+    out.push_back(line);
+  }
+  return out;
+}
+
+void QueueTest::ScriptHandlers() {
+  auto record = [this](const std::string& call, const std::string& name) {
+    calls.push_back(call);
+    if (during_call) during_call(call);
+    auto it = answers.find(name);
+    return it == answers.end() || it->second;
+  };
+  auto text = [record](const char* name) {
+    return [record, name](Program&, const std::string& s, const std::string& t,
+                          const std::string& sid) {
+      return record(std::string(name) + "(" + s + "," + t + "," + sid + ")", name);
+    };
+  };
+  auto whole = [record](const char* name) {
+    return [record, name](Program&, const std::string& s, const std::string& t, std::int32_t sid) {
+      return record(std::string(name) + "(" + s + "," + t + "," + std::to_string(sid) + ")", name);
+    };
+  };
+  auto& h = p.queue.handlers;
+  h.SyncLookupSecurity = whole("SyncLookupSecurity");
+  h.SyncForm = text("SyncForm");
+  h.SyncPeopleGroups = text("SyncPeopleGroups");
+  h.SyncNetworkAliases = text("SyncNetworkAliases");
+  h.SyncFormUser = text("SyncFormUser");
+  h.SyncSearchForms = text("SyncSearchForms");
+  h.SyncUserEntryForms = text("SyncUserEntryForms");
+  h.SyncLaunchMethods = [record](Program&, const std::string& s, const std::string& t,
+                                 const std::string& key, std::int32_t mode,
+                                 const std::string& ock) {
+    return record("SyncLaunchMethods(" + s + "," + t + "," + key + "," + std::to_string(mode) +
+                      "," + ock + ")",
+                  "SyncLaunchMethods");
+  };
+  h.SyncKestWallLinks = text("SyncKestWallLinks");
+  h.SyncAppFileExtns = whole("SyncAppFileExtns");
+  h.SyncCompatApps = text("SyncCompatApps");
+  h.SyncPomvaneExclusion = [this](Program&, const std::string& s, const std::string& t) {
+    calls.push_back("SyncPomvaneExclusion(" + s + "," + t + ")");
+    return 0;
+  };
+}
+
+void QueueTest::ScriptRowCopier() {
+  auto& c = p.queue.row_copier;
+  c.BuildSQLStmt = [this](Program&, const std::string& table, const std::string& mode) {
+    calls.push_back("BuildSQLStmt(" + table + "," + mode + ")");
+    return mode + " " + table;
+  };
+  c.SetStatementSet = [](Program& p, const StatementSet& set) {
+    p.rowcopy.SelectStatement = set.SelectStatement;
+    p.rowcopy.UpdateStatement = set.UpdateStatement;
+    p.rowcopy.InsertStatement = set.InsertStatement;
+    p.rowcopy.SelSidFromKeyStatement = set.SelSidFromKeyStatement;
+  };
+  c.SyncTableRow = [this](Program&, const std::string& s, const std::string& t,
+                          const std::string& table, const std::string& sid,
+                          const std::string& ock, const std::string& ofk) {
+    const std::string call =
+        "SyncTableRow(" + s + "," + t + "," + table + "," + sid + "," + ock + "," + ofk + ")";
+    calls.push_back(call);
+    if (during_call) during_call(call);
+    return failing_sids.count(sid) == 0;
+  };
+}
+
+std::vector<std::string> QueueTest::LogLines() const {
+  std::ifstream in(dir / "Sync_20261214.LOG", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    // "Error: " / "Warning: " + the 23-character stamp + " ".
+    for (std::size_t prefix : {6u, 8u}) {
+      if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
+          (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
+        line = line.substr(0, prefix) + " " + line.substr(prefix + 25);
+        break;
+      }
+    }
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool QueueTest::Logged(const std::string& line) const { return CountLogged(line) > 0; }
+
+int QueueTest::CountLogged(const std::string& line) const {
+  const auto lines = LogLines();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace kest::testing
