@@ -2,12 +2,15 @@
 //
 //   kestsync-dm create-sample DIR [--with-queue]   writes a ready installation into DIR
 //   kestsync-dm sql DIR LIBRARY STATEMENT          runs one statement as the program would
+//   kestsync-dm sample-changes DIR                 changes rows in the sample's LONDON and queues
+//                                                  them as its queue triggers would
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "fusion/fusion.h"
+#include "fusion/sqlite/queued_changes.h"
 #include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 
@@ -15,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestsync-dm create-sample DIR [--with-queue]\n"
-    "       kestsync-dm sql DIR LIBRARY STATEMENT\n";
+    "       kestsync-dm sql DIR LIBRARY STATEMENT\n"
+    "       kestsync-dm sample-changes DIR\n";
 
 int CreateSample(const std::vector<std::string>& args) {
   std::string dir;
@@ -90,6 +94,18 @@ int Sql(const std::string& dir, const std::string& library, const std::string& s
   return status == 0 ? 0 : 1;
 }
 
+int SampleChanges(const std::string& dir) {
+  std::vector<std::string> done;
+  std::string error;
+  if (!kest::fusion::sqlite::MakeSampleChanges(dir, &done, &error)) {
+    std::cerr << "kestsync-dm: " << error << "\n";
+    return 1;
+  }
+  std::cout << "Changed in LONDON and queued for every remote library:\n";
+  for (const auto& line : done) std::cout << "  " << line << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -105,6 +121,13 @@ int main(int argc, char* argv[]) {
       return 2;
     }
     return Sql(args[1], args[2], args[3]);
+  }
+  if (args[0] == "sample-changes") {
+    if (args.size() != 2) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    return SampleChanges(args[1]);
   }
   std::cerr << "kestsync-dm: unknown command " << args[0] << "\n" << kUsage;
   return 2;

@@ -106,9 +106,11 @@ std::vector<TableDef> MakeTables() {
                true,
                {Parent(), Key("GROUP_ID", 20, "Group ID"), Text("GROUP_NAME", 40, "Group Name"),
                 Flag("DISABLED", "Disabled"), LastUpdate()}});
+  // People are a lookup of the profile (author, typist), so the DM lists them as a
+  // validation table.
   t.push_back({"PEOPLE",
                "People",
-               false,
+               true,
                true,
                {Parent(), Key("USER_ID", 20, "User ID"), Text("FULL_NAME", 40, "Full Name"),
                 Flag("DISABLED", "Disabled"), Foreign("PRIMARY_GROUP", "GROUPS", "Primary Group"),

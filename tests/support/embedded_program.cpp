@@ -1,0 +1,60 @@
+#include "support/embedded_program.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/date_text.h"
+#include "core/log.h"
+
+namespace kest::testing {
+
+EmbeddedProgram::EmbeddedProgram(bool with_queue)
+    : owned_(std::make_unique<TempInstallation>(with_queue)),
+      factory_(&owned_->factory()),
+      inst(*owned_),
+      registry(inst.MachineRegistryPath()) {
+  Build(inst.path());
+}
+
+EmbeddedProgram::EmbeddedProgram(TempInstallation& shared, const std::string& computer)
+    : own_factory_(
+          std::make_unique<fusion::sqlite::SqliteFusionFactory>(shared.path(), &shared.chooser)),
+      factory_(own_factory_.get()),
+      inst(shared),
+      registry(inst.MachineRegistryPath()) {
+  system.computer_name = computer;
+  const std::string folder = (std::filesystem::path(inst.path()) / computer).string();
+  std::filesystem::create_directories(folder);
+  Build(folder);
+}
+
+void EmbeddedProgram::Build(const std::string& folder) {
+  Ports ports;
+  ports.ui = &ui;
+  ports.settings = &settings;
+  ports.machine_registry = &registry;
+  ports.clock = &clock;
+  ports.system = &system;
+  ports.fusion_factory = factory_;
+  program = std::make_unique<Program>(ports);
+  program->run.ProgramFolder = folder;
+}
+
+void EmbeddedProgram::Start(std::vector<std::string> arguments) {
+  ui.arguments = std::move(arguments);
+  program->KestSync.Form_Load();
+}
+
+std::string EmbeddedProgram::Log() const {
+  std::ifstream in(DailyLogFile(program->core.LogFileName, DateDigits(clock.now)),
+                   std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string EmbeddedProgram::Setting(const std::string& section, const std::string& key) {
+  return settings.GetSetting(kProductName, section, key, "<none>");
+}
+
+}  // namespace kest::testing
