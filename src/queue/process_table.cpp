@@ -85,6 +85,11 @@ class TableBatch {
     entry_status_ = p_.KestSync.LabelStatus.Caption();
     entry_verbose_ = p_.KestSync.CheckLogMethod.Value();
     MainRoad();
+    // A batch left before its end (a cancel, a failed fetch) gives back the rows this computer
+    // still holds, so that they do not wait for it to come back.
+    if (locked_ && !released_ && !p_.core.Ended) {
+      ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
+    }
     EndSteps();
   }
 
@@ -155,6 +160,7 @@ class TableBatch {
 
     const std::int32_t locked = LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner);
     if (locked == 0) return;
+    locked_ = true;
     EventLoop(p_);
     if (Cancelled()) return;
     EventLoop(p_);
@@ -182,7 +188,10 @@ class TableBatch {
     ConnectLibrary(p_, source_);
 
     if (!RowLoop()) return;
-    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, "", 0);
+    // Only this computer's rows: another computer's batch of the same table and target is still
+    // being copied, and freed now it would be taken and copied a second time.
+    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
+    released_ = true;
     SetStatus(p_, "Table " + table_ + " processed from library " + source_ + " to library " +
                       target_);
     SetStatus(p_, "Results: " + FormatWhole(processed_) + " row(s) processed and " +
@@ -393,6 +402,8 @@ class TableBatch {
   std::string entry_status_;
   int entry_verbose_ = 0;
   std::vector<QueueEntry> rows_;
+  bool locked_ = false;    // this call locked a batch
+  bool released_ = false;  // and gave it back at its end
   std::int32_t processed_ = 0;
   std::int32_t errors_ = 0;
   DictionarySwitch switched_;

@@ -134,7 +134,13 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
     RunSQL(p, "SELECT RETRY_COUNT FROM [OWNER].NEEDS_UPDATING " + where);
     retries = ValInt(FirstValue(p));
     Release(p);
-    if (retries >= retry_limit) return remove();
+    if (retries >= retry_limit) {
+      // The change is given up for this target: say so whatever the logging option.
+      WriteLog(p, "Error: " + table_name + " row " + FormatWhole(sid) + " failed " +
+                      FormatWhole(retries + 1.0) + " times for library " + target_library +
+                      " and is removed from NEEDS_UPDATING");
+      return remove();
+    }
   }
 
   SetStatus(p, "Unlocking NEEDS_UPDATING row(s) " + where);

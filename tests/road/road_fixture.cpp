@@ -126,6 +126,15 @@ std::string Road::Arrived(const std::vector<ChangedRow>& changes, const std::str
   return problems;
 }
 
+std::string LineWith(const std::string& log, const std::string& text) {
+  const auto at = log.find(text);
+  if (at == std::string::npos) return "";
+  const auto begin = log.rfind('\n', at);
+  const auto end = log.find('\r', at);
+  return log.substr(begin == std::string::npos ? 0 : begin + 1,
+                    end == std::string::npos ? std::string::npos : end - begin - 1);
+}
+
 RoadProgram::RoadProgram() {
   // Everything from the start line on reaches the log.
   settings.SaveSetting(kProductName, "General", "LogMethod", "1");

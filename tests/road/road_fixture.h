@@ -53,6 +53,10 @@ class Road {
   TempInstallation& inst_;
 };
 
+// The first line of `log` that holds `text` ("" when none): error lines carry a time stamp
+// after their "Error:".
+std::string LineWith(const std::string& log, const std::string& text);
+
 // A program on its own installation whose run logs everything from its start, with the
 // demo's changes queued in LONDON.
 class RoadProgram : public EmbeddedProgram {

@@ -38,17 +38,22 @@ std::string TempInstallation::MachineRegistryPath() const {
 }
 
 namespace {
-bool Run(const std::string& home, const std::string& library, const std::string& sql,
-         fs::QueryResult& result, std::string& error) {
+std::unique_ptr<fs::LibraryDatabase> Open(const std::string& home, const std::string& library,
+                                          std::string& error) {
   fs::InstallationConfig config;
-  if (!fs::ReadInstallation(home, config, error)) return false;
+  if (!fs::ReadInstallation(home, config, error)) return nullptr;
   const fs::LibraryConfig* lib = config.Find(library);
   if (lib == nullptr) {
     error = "no library " + library;
-    return false;
+    return nullptr;
   }
-  auto db = fs::LibraryDatabase::Open(fs::JoinPath(home, lib->database), *lib, config.full_sync,
-                                      false, error);
+  return fs::LibraryDatabase::Open(fs::JoinPath(home, lib->database), *lib, config.full_sync,
+                                   false, error);
+}
+
+bool Run(const std::string& home, const std::string& library, const std::string& sql,
+         fs::QueryResult& result, std::string& error) {
+  auto db = Open(home, library, error);
   if (!db) return false;
   fs::SqlFailure failure;
   if (!db->Execute(sql, result, failure)) {
@@ -75,6 +80,11 @@ int TempInstallation::Exec(const std::string& library, const std::string& sql) {
   fs::QueryResult result;
   if (!Run(path_, library, sql, result, last_error_)) return -1;
   return result.rows_affected;
+}
+
+bool TempInstallation::Queue(const std::string& library, const fs::QueuedChange& change) {
+  auto db = Open(path_, library, last_error_);
+  return db && fs::QueueChange(*db, change, last_error_);
 }
 
 }  // namespace kest::testing

@@ -9,6 +9,7 @@
 
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
+#include "fusion/sqlite/queued_changes.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 
 namespace kest::testing {
@@ -52,6 +53,8 @@ class TempInstallation {
   // Runs a statement; its changed rows, or -1 (with the reason in last_error()) on failure.
   int Exec(const std::string& library, const std::string& sql);
   const std::string& last_error() const { return last_error_; }
+  // Queues a changed row of `library` as its queue trigger would; false on failure.
+  bool Queue(const std::string& library, const fusion::sqlite::QueuedChange& change);
 
  private:
   std::string path_;

@@ -1,0 +1,299 @@
+// The main road under faults: a run that dies part-way, a target that cannot be reached, a row
+// that always fails, two computers draining one queue, and a run cancelled between rows. In
+// every case nothing queued is lost and nothing arrives twice.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "core/text.h"
+#include "queue/process_table.h"
+#include "road/road_fixture.h"
+#include "ui/key_codes.h"
+
+namespace kest {
+namespace {
+
+using testing::ChangedRow;
+using testing::EmbeddedProgram;
+using testing::kUnattendedRun;
+using testing::LineWith;
+using testing::RoadProgram;
+
+// The process ends abruptly: nothing after the statement runs, not even the end steps.
+struct Crash {};
+
+// The target writes a program sends, per target library and table.
+class WriteCounter {
+ public:
+  void Watch(EmbeddedProgram& program) {
+    auto previous = program.faults().after_statement;
+    program.faults().after_statement = [this, previous](std::int64_t n, const std::string& lib,
+                                                        const std::string& sql, bool ran) {
+      if (ran && lib != "LONDON" &&
+          (StartsWith(sql, "INSERT INTO DOCSADM.") || StartsWith(sql, "UPDATE DOCSADM."))) {
+        const auto table = sql.substr(sql.find("DOCSADM.") + 8);
+        ++writes[lib + " " + table.substr(0, table.find_first_of(" ("))];
+      }
+      if (previous) previous(n, lib, sql, ran);
+    };
+  }
+  std::map<std::string, int> writes;
+};
+
+// Every change is in the target or still queued for it.
+std::string NothingLost(RoadProgram& r, const std::vector<ChangedRow>& changes,
+                        const std::string& target) {
+  std::string lost;
+  for (const auto& c : changes) {
+    const bool arrived = r.road.Arrived({c}, target).empty();
+    const bool queued =
+        r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY "
+                               "= '" + target + "' AND SID = " + c.sid) != "0";
+    if (!arrived && !queued) lost += target + " " + c.table + " " + c.sid + "\n";
+  }
+  return lost;
+}
+
+TEST(RoadFaults, ARunThatDiesAfterAnyStatementLosesNothingAndTheNextRunDeliversOnce) {
+  struct Case {
+    const char* name;
+    const char* library;
+    const char* statement;
+    int occurrence;
+  } cases[] = {
+      {"between a target write and its queue delete", "NEWYORK", "INSERT INTO DOCSADM.PEOPLE", 1},
+      {"after the renamed group is changed", "NEWYORK", "UPDATE DOCSADM.GROUPS", 1},
+      {"after the last write of the pass", "SYDNEY", "INSERT INTO DOCSADM.MATTER", 1},
+      {"after the rows aimed at the source are deleted", "LONDON",
+       "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'LONDON'", 1},
+      {"after a batch is locked", "LONDON", "SET STATUS = 1", 3},
+      {"after a done row leaves the queue", "LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING", 3},
+      {"after a batch is released", "LONDON", "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 0", 2},
+      {"while a new row's key is looked up", "SYDNEY", "SELECT SYSTEM_ID FROM DOCSADM.CLIENT", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoadProgram first;
+    const auto changes = first.road.Queued();
+    int seen = 0;
+    bool crashed = false;
+    first.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                         const std::string& sql, bool ran) {
+      if (ran && library == c.library && Contains(sql, c.statement) && ++seen == c.occurrence) {
+        crashed = true;
+        throw Crash{};
+      }
+    };
+    try {
+      first.Start(kUnattendedRun);
+    } catch (const Crash&) {
+    }
+    ASSERT_TRUE(crashed);
+    first.faults().after_statement = nullptr;
+    for (const char* target : {"NEWYORK", "SYDNEY"}) {
+      EXPECT_EQ(NothingLost(first, changes, target), "");
+    }
+
+    EmbeddedProgram again(first.inst, "WORKSTATION1");
+    again.Start(kUnattendedRun);
+    for (const char* target : {"NEWYORK", "SYDNEY"}) {
+      EXPECT_EQ(first.road.Arrived(changes, target), "") << target;
+    }
+    EXPECT_TRUE(first.road.QueueLeft().empty());
+    EXPECT_FALSE(Contains(again.Log(), "Error:")) << again.Log();
+  }
+}
+
+// A run that loops, with the given settings; `after_table` runs after each table's batch and
+// may end the run by asking to cancel.
+void LoopingRun(EmbeddedProgram& r, const std::map<std::string, std::string>& general,
+                std::function<void(const std::string& target, const std::string& table)>
+                    after_table) {
+  for (const auto& [key, value] : general) r.settings.SaveSetting(kProductName, "General", key, value);
+  r.program->run.queue_work.process_table = [after_table](Program& p, const std::string& source,
+                                                         const std::string& target,
+                                                         const std::string& table) {
+    ProcessTable(p, source, target, table);
+    after_table(target, table);
+  };
+  r.Start({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/L", "/V"});
+}
+
+TEST(RoadFaults, AnUnreachableTargetKeepsItsRowsQueuedAndTheNextPassRestartsTheDmConnection) {
+  RoadProgram r;
+  const auto changes = r.road.Queued();
+  r.faults().fail_activate = {"SYDNEY"};
+  std::vector<std::vector<std::string>> queue_at_restart;
+  bool restarted = false;
+  r.ui.on_pump = [&] {
+    if (!restarted &&
+        r.program->KestSync.LabelStatus.Caption() ==
+            "Fusion Restart successful - commencing next loop") {
+      restarted = true;
+      queue_at_restart = r.road.QueueLeft();
+      r.faults().fail_activate.clear();  // SYDNEY is back
+    }
+  };
+  int passes = 0;
+  LoopingRun(r, {{"Loop_Delay", "1"}}, [&](const std::string& target, const std::string& table) {
+    if (target == "SYDNEY" && table == "MATTER" && ++passes == 2) {
+      r.program->run.CancelRequested = true;
+    }
+  });
+
+  ASSERT_TRUE(restarted);
+  // The first pass served NEWYORK and left every SYDNEY row waiting, untried.
+  ASSERT_EQ(queue_at_restart.size(), changes.size());
+  for (const auto& row : queue_at_restart) {
+    EXPECT_EQ(row[0], "SYDNEY");
+    EXPECT_EQ(row[3], "0");
+    EXPECT_EQ(row[4], "");
+    EXPECT_EQ(row[5], "0");
+  }
+  EXPECT_EQ(passes, 2);
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(r.road.Arrived(changes, target), "") << target;
+  }
+  EXPECT_TRUE(r.road.QueueLeft().empty());
+  EXPECT_TRUE(StartsWith(LineWith(r.Log(), "Unable to connect to library SYDNEY"), "Error:"));
+}
+
+TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
+  RoadProgram r;
+  const auto changes = r.road.Queued();
+  const std::string brief =
+      r.inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'BRIEF'");
+  r.faults().fail_matching = "INSERT INTO DOCSADM.DOCUMENTTYPES";
+  r.faults().fail_matching_library = "SYDNEY";
+  std::vector<std::string> retries;
+  int passes = 0;
+  LoopingRun(r, {{"Loop_Delay", "1"}, {"Retry_Count", "2"}},
+             [&](const std::string& target, const std::string& table) {
+               if (target != "SYDNEY" || table != "MATTER") return;
+               retries.push_back(r.inst.Value(
+                   "LONDON", "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING WHERE SID = " + brief));
+               // An empty queue ends a pass before any table: the run ends here.
+               if (retries.back().empty() || ++passes == 5) r.program->run.CancelRequested = true;
+             });
+
+  // Tried three times: twice given back with its count raised, then dropped.
+  EXPECT_EQ(retries, (std::vector<std::string>{"1", "2", ""}));
+  EXPECT_TRUE(r.road.QueueLeft().empty());
+  std::vector<ChangedRow> others;
+  for (const auto& c : changes) {
+    if (c.sid != brief) others.push_back(c);
+  }
+  EXPECT_EQ(r.road.Arrived(changes, "NEWYORK"), "");
+  EXPECT_EQ(r.road.Arrived(others, "SYDNEY"), "");
+  EXPECT_EQ(r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = "
+                                   "'BRIEF'"),
+            "0");
+  const std::string log = r.Log();
+  EXPECT_TRUE(StartsWith(LineWith(log, "Unable to process DOCUMENTTYPES row " + brief), "Error:"));
+  EXPECT_TRUE(StartsWith(LineWith(log, "DOCUMENTTYPES row " + brief +
+                                           " failed 3 times for library SYDNEY and is removed "
+                                           "from NEEDS_UPDATING"),
+                         "Error:"))
+      << log;
+}
+
+TEST(RoadFaults, TwoComputersDrainingOneQueueDeliverEveryChangeExactlyOnce) {
+  RoadProgram first;
+  const auto changes = first.road.Queued();
+  WriteCounter by_first, by_second;
+  by_first.Watch(first);
+  // The second computer runs a whole pass of its own while the first is in the middle of a
+  // batch: after the first has fetched its locked rows of the table with two changes.
+  auto previous = first.faults().after_statement;
+  int second_runs = 0;
+  first.faults().after_statement = [&](std::int64_t n, const std::string& library,
+                                       const std::string& sql, bool ran) {
+    previous(n, library, sql, ran);
+    const bool fetched = library == "LONDON" && StartsWith(sql, "SELECT DISTINCT SID") &&
+                         Contains(sql, "'DOCUMENTTYPES'");
+    if (!ran || !fetched) return;
+    ++second_runs;
+    EmbeddedProgram second(first.inst, "WORKSTATION2");
+    second.settings.SaveSetting(kProductName, "General", "BatchSize", "1");
+    by_second.Watch(second);
+    second.Start(kUnattendedRun);
+    EXPECT_FALSE(Contains(second.Log(), "Error:")) << second.Log();
+  };
+  int passes = 0;
+  LoopingRun(first, {{"Loop_Delay", "1"}, {"BatchSize", "1"}},
+             [&](const std::string&, const std::string&) {
+               if (first.road.QueueLeft().empty() || ++passes > 60) {
+                 first.program->run.CancelRequested = true;
+               }
+             });
+
+  EXPECT_GE(second_runs, 2);
+  EXPECT_FALSE(by_second.writes.empty());
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(first.road.Arrived(changes, target), "") << target;
+  }
+  EXPECT_TRUE(first.road.QueueLeft().empty());
+  EXPECT_FALSE(Contains(first.Log(), "Error:")) << first.Log();
+  // Each change written once into each target, by one computer or the other.
+  std::map<std::string, int> expected, written = by_first.writes;
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    for (const auto& c : changes) ++expected[std::string(target) + " " + c.table];
+  }
+  for (const auto& [key, n] : by_second.writes) written[key] += n;
+  EXPECT_EQ(written, expected);
+}
+
+TEST(RoadFaults, ACancelBetweenRowsLeavesNothingHalfWrittenAndReleasesTheRowsLeft) {
+  RoadProgram r;
+  const auto changes = r.road.Queued();
+  const auto memo_before = r.road.Natural(
+      "NEWYORK", "DOCUMENTTYPES",
+      r.inst.Value("NEWYORK", "SELECT SYSTEM_ID FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"));
+  // Esc as soon as the first document type has been written into NEWYORK.
+  bool written = false, cancelled = false;
+  r.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                   const std::string& sql, bool ran) {
+    written = written || (ran && library == "NEWYORK" &&
+                          (StartsWith(sql, "UPDATE DOCSADM.DOCUMENTTYPES") ||
+                           StartsWith(sql, "INSERT INTO DOCSADM.DOCUMENTTYPES")));
+  };
+  r.ui.on_pump = [&] {
+    if (written && !cancelled) {
+      cancelled = true;
+      r.program->KestSync.Form_KeyDown(ui::keys::kEscape, 0);
+    }
+  };
+  r.Start(kUnattendedRun);
+
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(*r.ui.ended_with, 0);
+  // One document type arrived whole; the other is as it was or not there at all.
+  int arrived = 0;
+  for (const auto& c : changes) {
+    if (c.table != "DOCUMENTTYPES") continue;
+    if (r.road.Arrived({c}, "NEWYORK").empty()) {
+      ++arrived;
+      continue;
+    }
+    const auto row = r.road.Natural("LONDON", c.table, c.sid);
+    const auto ids = r.road.Matching("NEWYORK", c.table, row);
+    if (!ids.empty()) EXPECT_EQ(r.road.Natural("NEWYORK", c.table, ids[0]), memo_before);
+  }
+  EXPECT_EQ(arrived, 1);
+  // Whatever is left waits, free for any computer, its retries untouched.
+  const auto left = r.road.QueueLeft();
+  EXPECT_FALSE(left.empty());
+  for (const auto& row : left) {
+    EXPECT_EQ(row[3], "0") << row[0] << " " << row[1] << " " << row[2];
+    EXPECT_EQ(row[4], "") << row[0] << " " << row[1] << " " << row[2];
+    EXPECT_EQ(row[5], "0");
+  }
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(NothingLost(r, changes, target), "");
+  }
+}
+
+}  // namespace
+}  // namespace kest
