@@ -11,8 +11,10 @@ namespace kest::platform {
 
 std::optional<Hive> HiveFromName(const std::string& hive_name) {
   static const std::pair<const char*, Hive> kHives[] = {
-      {"HKEY_CLASSES_ROOT", Hive::kClassesRoot}, {"HKEY_CURRENT_CONFIG", Hive::kCurrentConfig},
-      {"HKEY_CURRENT_USER", Hive::kCurrentUser}, {"HKEY_LOCAL_MACHINE", Hive::kLocalMachine},
+      {"HKEY_CLASSES_ROOT", Hive::kClassesRoot},
+      {"HKEY_CURRENT_CONFIG", Hive::kCurrentConfig},
+      {"HKEY_CURRENT_USER", Hive::kCurrentUser},
+      {"HKEY_LOCAL_MACHINE", Hive::kLocalMachine},
       {"HKEY_USERS", Hive::kUsers},
   };
   const std::string upper = UCase(hive_name);
@@ -52,11 +54,16 @@ namespace {
 
 std::string HiveName(Hive hive) {
   switch (hive) {
-    case Hive::kClassesRoot: return "HKEY_CLASSES_ROOT";
-    case Hive::kCurrentConfig: return "HKEY_CURRENT_CONFIG";
-    case Hive::kCurrentUser: return "HKEY_CURRENT_USER";
-    case Hive::kLocalMachine: return "HKEY_LOCAL_MACHINE";
-    case Hive::kUsers: return "HKEY_USERS";
+    case Hive::kClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case Hive::kCurrentConfig:
+      return "HKEY_CURRENT_CONFIG";
+    case Hive::kCurrentUser:
+      return "HKEY_CURRENT_USER";
+    case Hive::kLocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    case Hive::kUsers:
+      return "HKEY_USERS";
   }
   return "";
 }
@@ -158,7 +165,8 @@ bool IniRegistry::WriteValue(const std::string& file_path, const std::string& ke
       continue;
     }
     const auto eq = lines[i].find('=');
-    if (in_section && eq != std::string::npos && UCase(Trim(lines[i].substr(0, eq))) == wanted_name) {
+    if (in_section && eq != std::string::npos &&
+        UCase(Trim(lines[i].substr(0, eq))) == wanted_name) {
       lines[i] = name + "=" + value;
       done = true;
     }

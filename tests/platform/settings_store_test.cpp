@@ -43,7 +43,8 @@ void ExpectRoundTrips(RegistrySettings& store) {
 
   // Application, section and key names match without regard to case, and one value stays one.
   store.SaveSetting(app, "Rightfax", "ExportTable", "MATTER");
-  EXPECT_EQ(store.GetSetting("KESTSYNC FOR OPENTEXT EDOCS", "RightFax", "exporttable", ""), "MATTER");
+  EXPECT_EQ(store.GetSetting("KESTSYNC FOR OPENTEXT EDOCS", "RightFax", "exporttable", ""),
+            "MATTER");
   store.SaveSetting(app, "RIGHTFAX", "EXPORTTABLE", "CLIENT");
   EXPECT_EQ(store.GetSetting(app, "Rightfax", "ExportTable", ""), "CLIENT");
   store.DeleteSetting(app, "rightfax", "exporttable");

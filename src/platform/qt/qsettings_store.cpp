@@ -48,16 +48,15 @@ QString EnterSection(QSettings& s, const std::string& section, const std::string
 
 QSettingsStore::QSettingsStore(std::string folder) : folder_(std::move(folder)) {
   if (folder_.empty()) {
-    folder_ = (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-               "/KestSync")
-                  .toStdString();
+    folder_ =
+        (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/KestSync")
+            .toStdString();
   }
 }
 
 std::string QSettingsStore::FilePath(const std::string& app_name) const {
   const QDir folder(QString::fromStdString(folder_));
-  const QString name =
-      StoredSpelling(folder.entryList({"*.ini"}, QDir::Files), FileName(app_name));
+  const QString name = StoredSpelling(folder.entryList({"*.ini"}, QDir::Files), FileName(app_name));
   return folder.filePath(name).toStdString();
 }
 
