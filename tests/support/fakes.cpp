@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include "core/log.h"
 #include "core/text.h"
 
 namespace kest::testing {
@@ -50,8 +51,16 @@ std::unique_ptr<platform::RegistryKey> FakeRegistry::NewKey() {
   return std::make_unique<FakeRegistryKey>(*this, "");
 }
 
+void ScriptedUi::WatchStatus(Program& program) {
+  status_caption_ = [&program] {
+    const ui::Label* label = StatusFormLabel(program);
+    return label ? label->Caption() : std::string();
+  };
+}
+
 TestRig::TestRig() {
   program = std::make_unique<Program>(MakePorts());
+  ui.WatchStatus(*program);
 }
 
 Ports TestRig::MakePorts() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +54,19 @@ class ScriptedUi : public UiPort {
   std::optional<int> ended_with;
   // Runs on each pump, e.g. to press Cancel in the middle of a run.
   std::function<void()> on_pump;
+  // The status line as it stood at each pump (every status line is shown with one), a line
+  // equal to the one before counted once. Filled once WatchStatus has named the program.
+  std::vector<std::string> status_lines;
+  void WatchStatus(Program& program);
 
   void PumpEvents() override {
     ++pumps;
+    if (status_caption_) {
+      std::string line = status_caption_();
+      if (!line.empty() && (status_lines.empty() || status_lines.back() != line)) {
+        status_lines.push_back(std::move(line));
+      }
+    }
     if (on_pump) on_pump();
   }
   std::int32_t MessageBox(const std::string& prompt, std::int32_t style,
@@ -79,6 +90,9 @@ class ScriptedUi : public UiPort {
   std::vector<std::string> ProcessArguments() override { return arguments; }
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
+
+ private:
+  std::function<std::string()> status_caption_;
 };
 
 class FakeSystemCalls : public platform::SystemCalls {
