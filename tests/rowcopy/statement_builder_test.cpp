@@ -96,7 +96,7 @@ TEST_F(StatementBuilderTest, WorkedExampleForEveryMode) {
   EXPECT_EQ(p.rowcopy.StatementCache[0].key, "MATTER:SELECT");
   EXPECT_EQ(p.rowcopy.StatementCache[0].library, "LONDON");
   EXPECT_EQ(p.rowcopy.StatementCache[9].key, "MATTER:DELETE");
-  // A lower-case mode is built upper-cased and found again as such.
+  // A mode given in lower case is built, and kept, as its upper-case form.
   EXPECT_EQ(BuildSQLStmt(p, "MATTER", "select"), cases[0].text);
   EXPECT_EQ(p.rowcopy.StatementCache.back().key, "MATTER:SELECT");
 }
