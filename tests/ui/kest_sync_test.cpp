@@ -470,6 +470,33 @@ TEST_F(KestSyncModel, MenusCarryTheirCaptionsAndShortcuts) {
   EXPECT_FALSE(w.MNLibraryList.Visible());
 }
 
+TEST(KestSyncLock, IsStoredAtTheEndAndComesBackAtTheNextStartUnlessKxIsGiven) {
+  testing::EmbeddedRig r;
+  r.Start({});
+  Program& first = *r.program;
+  first.KestSync.ButtonLock_Click();
+  first.KestSync.Button_Exit_Click();
+  ASSERT_TRUE(first.core.Ended);
+  EXPECT_EQ(r.Setting("General", "Locked"), "-1");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    bool locked;
+  };
+  const Case cases[] = {{{}, true}, {{"/KX"}, false}};
+  for (const Case& c : cases) {
+    r.ui.arguments = c.arguments;
+    Program next(first.ports);
+    next.run.ProgramFolder = r.inst.path();
+    next.KestSync.Form_Load();
+    ASSERT_FALSE(next.core.Ended);
+    EXPECT_EQ(next.run.SettingsLocked, c.locked) << c.arguments.size();
+    EXPECT_EQ(next.KestSync.LabelLocked.Visible(), c.locked);
+    EXPECT_EQ(next.KestSync.FrameSourceLibrary.Enabled(), !c.locked);
+    EXPECT_EQ(next.KestSync.ButtonLock.Caption(), c.locked ? "Unlock" : "Lock");
+  }
+}
+
 // The second Exit against the Go run and the queue processor as they are built, on an embedded
 // installation with four GROUPS rows queued for NEWYORK.
 class ExitTwiceDuringARun : public ::testing::Test {
