@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
-#include "queue/process_table.h"
 #include "run/embedded_rig.h"
 #include "support/fakes.h"
 #include "ui/key_codes.h"
@@ -505,7 +504,7 @@ class ExitTwiceDuringARun : public ::testing::Test {
     r.AddTriggers("LONDON", {"GROUPS"});
     for (int sid : {1168, 1169, 1170, 1171}) r.Queue("GROUPS", sid, "NEWYORK");
     r.Start({});
-    p.run.queue_work.process_table = ProcessTable;
+    p.run.queue_work = {};  // the queue processor itself, not the rig's recorder
     w.CheckLoop.SetValue(0);
     r.ui.boxes.clear();
   }
