@@ -57,7 +57,8 @@ class ScriptedLibraries : public fusion::Libraries, ScriptedCalls {
     return Fails("Libraries.Count") ? 0 : static_cast<std::int32_t>(inst_.libraries.size());
   }
   std::shared_ptr<fusion::Library> Item(std::int32_t position) const override {
-    if (Fails("Libraries.Item")) return nullptr;
+    // Each item is checked for an error as it is fetched.
+    if (FailsOrClears("Libraries.Item")) return nullptr;
     if (position < 1 || position > static_cast<std::int32_t>(inst_.libraries.size())) {
       return nullptr;
     }
@@ -89,6 +90,23 @@ SqlAnswer SqlAnswer::Rows(std::vector<std::string> columns,
   a.columns = std::move(columns);
   a.rows = std::move(rows);
   return a;
+}
+
+std::optional<SqlAnswer> AnswerConnectionFacts(const std::string& statement,
+                                               const std::vector<std::string>& libraries) {
+  if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& name : libraries) {
+      if (ContainsNoCase(statement, "'" + name + "'")) rows.push_back({name, "DOCSADM"});
+    }
+    return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
+  }
+  if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
+    return SqlAnswer::Value("USER", "dbo");
+  }
+  if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
+  if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+  return std::nullopt;
 }
 
 SqlAnswer SqlAnswer::Value(std::string column, std::string value) {
@@ -382,7 +400,9 @@ std::shared_ptr<fusion::FusionApplication> ScriptedInstallation::CreateApplicati
 std::shared_ptr<fusion::PCDSQL> ScriptedInstallation::CreateSql(const std::string& prog_id,
                                                                 fusion::CallError& error) {
   if (prog_id != fusion::kSqlProgId || ConsumeFailure(create_failures, "sql")) {
-    error = {429, "ScriptedInstallation", "ActiveX component can't create object"};
+    if (!silent_create_failures) {
+      error = {429, "ScriptedInstallation", "ActiveX component can't create object"};
+    }
     return nullptr;
   }
   ++sql_objects_created;

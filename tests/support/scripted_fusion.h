@@ -35,6 +35,12 @@ struct SqlAnswer {
                          std::int32_t sql_error_code = 1);
 };
 
+// What ConnectLibrary asks a SQL Server library on its first connection, answered for
+// `libraries` that all belong to the owner DOCSADM with the session user dbo: the owner from
+// REMOTE_LIBRARIES, the session user, the server version and the compatibility level.
+std::optional<SqlAnswer> AnswerConnectionFacts(const std::string& statement,
+                                               const std::vector<std::string>& libraries);
+
 class ScriptedInstallation;
 
 // What every scripted object shares: a call named in the installation's `call_failures` fails,
@@ -189,6 +195,8 @@ class ScriptedInstallation : public fusion::FusionFactory {
   // Object creation failures, by what would be created: "application", "sql", "browser",
   // "helper". Each entry fails that many creations (-1: always).
   std::map<std::string, int> create_failures;
+  // A failed creation hands back nothing without saying why.
+  bool silent_create_failures = false;
   // Calls that fail, by "Object.Call": each entry fails that many calls (-1: always). Every
   // call of every object can fail: "Application." Libraries, CurrentLibrary, PrimaryLibrary,
   // DST, ParentWindow, ChooseLibrary; "Libraries." Count, Item; "Library." Name, UserName,
