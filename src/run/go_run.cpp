@@ -38,11 +38,6 @@ double QuietCount(Program& p, const std::string& sql, int verbose) {
   return count;
 }
 
-void LogWithSeparator(Program& p, const std::string& text) {
-  WriteLog(p, text);
-  WriteLog(p, LogSeparator);
-}
-
 // A box on the run's path, shown only while the run does not loop and no switch was given.
 void RunPathBox(Program& p, const std::string& text, std::int32_t icon) {
   if (p.KestSync.CheckLoop.Value() == 1 || !p.core.CommandLine.empty()) return;
@@ -171,22 +166,22 @@ void ui::KestSync::Button_Go_Click() {
   bool refused = true;
   if (!ConnectLibrary(p, source)) {
     const std::string text = "Error: unable to connect to library " + source;
-    LogWithSeparator(p, text);
+    WriteLogWithSeparator(p, text);
     RunPathBox(p, text, mb::kCritical);
   } else if (!p.core.HasNeedsUpdating) {
     const std::string text = "Error: KestSync does not appear to be installed in library " +
                              CurrentLibraryName(p) +
                              " - if you wish for this library to be your Source Library, "
                              "please run Setup - Initial Setup - Setup Source";
-    LogWithSeparator(p, text);
+    WriteLogWithSeparator(p, text);
     RunPathBox(p, text, mb::kCritical);
   } else if (!AnyTicked(TableBox)) {
     const std::string text = "No tables have been selected - cannot continue";
-    LogWithSeparator(p, text);
+    WriteLogWithSeparator(p, text);
     RunPathBox(p, text, mb::kCritical);
   } else if (!AnyTicked(LibBox)) {
     const std::string text = "No libraries have been selected - cannot continue";
-    LogWithSeparator(p, text);
+    WriteLogWithSeparator(p, text);
     // Held back by looping or by "/G", not by any switch: "/X" alone still shows it.
     if (CheckLoop.Value() != 1 && !Contains(p.core.CommandLine, "/G")) {
       p.ports.ui->MessageBox(text, mb::kExclamation, p.core.MessageTitle);
@@ -217,7 +212,7 @@ void ui::KestSync::Button_Go_Click() {
 
     // --- Passes ---
     for (;;) {
-      LogWithSeparator(p, "Start of Loop at " + TimeOfDay(p.ports.clock->Now()));
+      WriteLogWithSeparator(p, "Start of Loop at " + TimeOfDay(p.ports.clock->Now()));
       CheckForPause();
       if (p.core.Ended) break;
       LabelStatus.SetForeColor(kWorkingColour);
@@ -234,7 +229,7 @@ void ui::KestSync::Button_Go_Click() {
           if (p.core.Ended) break;
           // Written while still quiet, as the run has always done: these lines stay out of the log.
           CheckLogMethod.SetValue(0);
-          LogWithSeparator(p, "No rows found to process in library " + source_name);
+          WriteLogWithSeparator(p, "No rows found to process in library " + source_name);
           CheckLogMethod.SetValue(verbose);
           RunPathBox(p, "No rows found to process in library " + source_name, mb::kCritical);
         } else {
@@ -250,11 +245,11 @@ void ui::KestSync::Button_Go_Click() {
       if (p.core.Ended) break;
 
       CheckLogMethod.SetValue(verbose);
-      LogWithSeparator(p, "End of Loop at " + TimeOfDay(p.ports.clock->Now()));
+      WriteLogWithSeparator(p, "End of Loop at " + TimeOfDay(p.ports.clock->Now()));
       pump();
       if (stopped()) break;
       if (CheckLoop.Value() != 1) {
-        LogWithSeparator(p, "Finished processing");
+        WriteLogWithSeparator(p, "Finished processing");
         if (p.core.CommandLine.empty()) {
           p.ports.ui->MessageBox("Finished processing", mb::kInformation, p.core.MessageTitle);
         }
@@ -290,7 +285,7 @@ void ui::KestSync::Button_Go_Click() {
         if (!StartFusion(p)) {
           if (p.core.Ended) break;
           const std::string text = "Error: Unable to restart the Fusion application.";
-          LogWithSeparator(p, text);
+          WriteLogWithSeparator(p, text);
           RunPathBox(p, text, mb::kCritical);
           break;
         }

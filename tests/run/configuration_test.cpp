@@ -233,6 +233,48 @@ TEST_F(ConfigurationTest, TableTicksAreKeptPerSourceLibrary) {
   EXPECT_EQ(r.Setting("General", "[NEWYORK]Table[CLIENT]"), "<none>");
 }
 
+TEST_F(ConfigurationTest, AnEmptyRegistryLeavesTheOptionsAndTicksEverything) {
+  Begin(false);
+  SetWindow();
+  w.TextLoopDelay.SetText("");
+  w.TextBatchSize.SetText("abc");
+  w.TextPauseStart.SetText("9:30");
+  for (int i = 1; i <= w.TableBox.Count(); ++i) w.TableBox.SetChecked(i, false);
+  RestoreConfiguration(p);
+  EXPECT_EQ(w.CheckLoop.Value(), 1);
+  EXPECT_EQ(w.TextLoopDelay.Text(), "");
+  EXPECT_EQ(w.TextBatchSize.Text(), "abc");
+  EXPECT_EQ(w.TextRetryCount.Text(), "4");
+  EXPECT_EQ(w.TextPauseStart.Text(), "09:30");
+  EXPECT_EQ(w.TextPauseEnd.Text(), "06:30");
+  for (auto* list : {&w.TableBox, &w.LibBox}) {
+    for (int i = 1; i <= list->Count(); ++i) EXPECT_TRUE(list->At(i).checked) << list->At(i).text;
+  }
+  for (int i = 1; i <= w.TVPause.Count(); ++i) EXPECT_TRUE(w.TVPause.At(i).checked);
+  EXPECT_FALSE(p.run.SettingsLocked);
+}
+
+// The File menu's commands: the operation, a word that it is done, the status line and pointer
+// as they were, and the lock display left alone.
+TEST_F(ConfigurationTest, FileMenuCommandsSaveAndRestore) {
+  Begin(false);
+  SetWindow();
+  w.LabelStatus.SetCaption("Before");
+  const bool lock_shown = w.LabelLocked.Visible();
+  w.MNFileSaveConfig_Click();
+  EXPECT_EQ(r.Setting("General", "Loop_Delay"), "90");
+  ScrambleWindow();
+  w.MNFileRestoreConfig_Click();
+  ExpectWindowAsSet();
+  ASSERT_EQ(r.ui.boxes.size(), 2u);
+  EXPECT_EQ(r.ui.boxes[0].prompt, "Settings saved");
+  EXPECT_EQ(r.ui.boxes[1].prompt, "Settings restored");
+  EXPECT_EQ(r.ui.boxes[1].style, mb::kInformation);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Before");
+  EXPECT_FALSE(r.ui.busy);
+  EXPECT_EQ(w.LabelLocked.Visible(), lock_shown);
+}
+
 TEST_F(ConfigurationTest, NothingIsSavedBeforeARestore) {
   testing::TestRig rig;
   rig.program->KestSync.CheckLoop.SetValue(1);

@@ -73,19 +73,32 @@ TEST_F(PauseTimerTest, ShowsThePauseWhileItLasts) {
   Window("09:00", "17:30");
   At(17, 29);
   std::string status, caption, tool_tip;
-  bool pausing = false;
+  bool pausing = false, busy_while_paused = true;
+  r.rig.ui.busy = true;  // the run's hourglass
   r.rig.ui.on_pump = [&] {
     status = w.LabelStatus.Caption();
     caption = w.Button_Exit.Caption();
     tool_tip = w.Button_Exit.ToolTipText();
     pausing = w.IsPausing;
+    busy_while_paused = r.rig.ui.busy;
   };
   w.CheckForPause();
   EXPECT_EQ(status, "Paused until 05:30 PM - Press Cancel or Esc to exit pausing");
   EXPECT_EQ(caption, "Cancel");
   EXPECT_EQ(tool_tip, "Exit pausing");
   EXPECT_TRUE(pausing);
+  EXPECT_FALSE(busy_while_paused);
+  // Afterwards everything is as the pause found it.
   EXPECT_FALSE(w.IsPausing);
+  EXPECT_TRUE(r.rig.ui.busy);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Working");
+  EXPECT_EQ(w.Button_Exit.Caption(), "E&xit");
+
+  // A pause check outside any run leaves the default pointer as it was.
+  r.rig.ui.busy = false;
+  At(17, 29);
+  w.CheckForPause();
+  EXPECT_FALSE(r.rig.ui.busy);
 }
 
 TEST_F(PauseTimerTest, OnlyTickedDaysPause) {
