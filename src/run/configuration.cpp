@@ -112,14 +112,20 @@ void ApplyOption(const Option& o, const std::string& stored) {
   }
 }
 
-std::string Bool(bool v) { return v ? "-1" : "0"; }
-bool IsTrue(const std::string& stored) { return Val(stored) != 0; }
+std::string Bool(bool v) {
+  return v ? "-1" : "0";
+}
+bool IsTrue(const std::string& stored) {
+  return Val(stored) != 0;
+}
 
 std::string TableTickKey(const std::string& source, const std::string& table) {
   return "[" + Trim(source) + "]Table[" + Trim(table) + "]";
 }
 
-std::string LibraryTickKey(const std::string& library) { return "Library " + library; }
+std::string LibraryTickKey(const std::string& library) {
+  return "Library " + library;
+}
 
 // Makes the user's primary library current; true when it is, so that HasSettingsTable
 // describes that library.
@@ -247,8 +253,8 @@ void SaveConfiguration(Program& p) {
                      kKeyTypeWhole, Bool(w.TableBox.At(i).checked));
     }
     for (int i = 1; i <= w.LibBox.Count(); ++i) {
-      SetKestSetting(p, kProductName, "General", LibraryTickKey(w.LibBox.At(i).text),
-                     kKeyTypeWhole, Bool(w.LibBox.At(i).checked));
+      SetKestSetting(p, kProductName, "General", LibraryTickKey(w.LibBox.At(i).text), kKeyTypeWhole,
+                     Bool(w.LibBox.At(i).checked));
     }
     SetKestSetting(p, kProductName, "General", "SourceLibrary", kKeyTypeText, source);
     for (const auto& o : options) {

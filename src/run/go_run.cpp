@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/date_text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/text.h"
-#include "core/dm_connection.h"
 #include "platform/system_calls.h"
 #include "queue/process_table.h"
 #include "queue/sync_whole_table.h"
@@ -66,7 +66,9 @@ bool AnyTicked(const ui::ListView& list) {
 }
 
 // A name written into a quoted literal.
-std::string Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+std::string Quoted(const std::string& text) {
+  return "'" + ReplaceAll(text, "'", "''") + "'";
+}
 
 // One target library: every ticked table, each handed to the queue processor. False when the
 // walk over targets is to stop (a cancel, or the program has ended).
@@ -112,11 +114,11 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
     if (item.checked && UCase(item.text) != UCase(CurrentLibraryName(p))) {
       w.LibBox.SetSelected(i, true);
       p.ports.ui->PumpEvents();
-      const double queued = QuietCount(
-          p,
-          "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
-              Quoted(UCase(item.text)),
-          verbose);
+      const double queued =
+          QuietCount(p,
+                     "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
+                         Quoted(UCase(item.text)),
+                     verbose);
       if (p.core.Ended) return;
       if (queued > 0 && !WalkTables(p, source, item.text)) return;
     }

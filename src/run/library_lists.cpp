@@ -21,7 +21,9 @@ ui::ListView::Item Entry(const std::string& text) {
 }
 
 // Lists' single column takes this share of the list's width.
-int ColumnWidth(const ui::Control& list) { return list.Geometry().width * 93 / 100; }
+int ColumnWidth(const ui::Control& list) {
+  return list.Geometry().width * 93 / 100;
+}
 
 void ResetColumn(ui::ListView& list, const char* header) {
   list.ClearColumnHeaders();
@@ -45,8 +47,8 @@ void ui::KestSync::PlaceLibraries() {
   if (!cl.empty()) WriteLogWithSeparator(p, "Command-switches: " + cl);
 
   const std::string current = CurrentLibraryName(p);
-  std::string source = p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary",
-                                                    current);
+  std::string source =
+      p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary", current);
   const auto libs = p.core.Libs;
   const int count = libs ? libs->Count() : 0;
   if (HasSwitch(cl, "/S=")) {

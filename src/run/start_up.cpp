@@ -77,8 +77,8 @@ void AbortStartup(Program& p, bool after_dm_start_failure) {
   std::string where;
   if (p.core.StatusLabel) where = p.core.StatusLabel->Caption();
   if (where.empty()) where = std::string("Starting ") + kProductName;
-  const std::string stop = std::string(kProductName) +
-                           " stopped at point where the program was " + where;
+  const std::string stop =
+      std::string(kProductName) + " stopped at point where the program was " + where;
   WriteLogWithSeparator(p, stop);
   if (!after_dm_start_failure) {
     WriteLogWithSeparator(p, stop);
@@ -144,22 +144,20 @@ void Start(Program& p) {
   w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
   w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
 
-  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " +
-                      core.DmPatchLevel);
+  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " + core.DmPatchLevel);
   ui.SetBusyPointer(true);
   pump();
   const auto now = p.ports.clock->Now();
-  WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" +
-                  core.ReleaseDate + ") initiating startup on " + LongDate(now) + " at " +
-                  LongTime(now) + " using DM " + core.DmVersion + " patch " +
-                  core.DmPatchLevel);
+  WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" + core.ReleaseDate +
+                  ") initiating startup on " + LongDate(now) + " at " + LongTime(now) +
+                  " using DM " + core.DmVersion + " patch " + core.DmPatchLevel);
   WriteLog(p, LogSeparator);
 
   if (!StartFusion(p)) {
     if (core.Ended) return;
     const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
-                             core.DmPatchLevel + ") application (" +
-                             splash.LabelStatus.Caption() + ") - I will end the program now";
+                             core.DmPatchLevel + ") application (" + splash.LabelStatus.Caption() +
+                             ") - I will end the program now";
     WriteLogWithSeparator(p, text);
     StartupBox(p, text);
     AbortStartup(p, true);

@@ -81,13 +81,14 @@ void UpgradeQueueTable(Program& p) {
   if (sql) sql->ReleaseResults();
   if (p.core.Ended || !sql) return;
 
-  WriteLogWithSeparator(p, "Obtaining a System_ID for inserting a new DOCSCOLUMN row into library " +
-                          library);
+  WriteLogWithSeparator(
+      p, "Obtaining a System_ID for inserting a new DOCSCOLUMN row into library " + library);
   const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
   if (key == 0) {
-    WriteLogWithSeparator(p, "Error: Unable to retrieve System_ID for inserting new row into library " +
-                            library + ".\r\n(Note: This is a known OpenText issue described in "
-                                      "SD017875)");
+    WriteLogWithSeparator(
+        p, "Error: Unable to retrieve System_ID for inserting new row into library " + library +
+               ".\r\n(Note: This is a known OpenText issue described in "
+               "SD017875)");
     return;
   }
   RunSQL(p,
@@ -121,8 +122,9 @@ std::string TableTriggerQuery(std::int32_t engine, bool with_zr_dictionary) {
       "'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', "
       "'USER_ENTRY_FORM', 'LOOKUP_SECURITY'))";
   if (with_zr_dictionary) {
-    sql += " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
-           "'Y')";
+    sql +=
+        " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
+        "'Y')";
   }
   return sql + ")";
 }

@@ -90,8 +90,7 @@ class ConfigurationTest : public ::testing::Test {
     EXPECT_EQ(w.Geometry().top, 800);
     EXPECT_TRUE(p.run.SettingsLocked);
   }
-  std::string TableValue(const std::string& section, const std::string& key,
-                         const char* column) {
+  std::string TableValue(const std::string& section, const std::string& key, const char* column) {
     return r.inst.Value("LONDON", std::string("SELECT ") + column +
                                       " FROM DOCSADM.KEST_SETTINGS WHERE SECTION_KEY = '" +
                                       section + "' AND SUB_KEY = '" + key + "'");
@@ -137,8 +136,9 @@ TEST_F(ConfigurationTest, RoundTripThroughTheSettingsTable) {
   EXPECT_EQ(r.Setting("General", "Loop_Delay"), "90");
   // A save replaces rows: saving twice leaves one row per setting.
   SaveConfiguration(p);
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
-                                   "'Loop_Delay'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
+                         "'Loop_Delay'"),
             "1");
   // Verbose Logging is as it was; the quiet save kept its statements out of the log.
   EXPECT_EQ(w.CheckLogMethod.Value(), 1);
@@ -211,8 +211,7 @@ TEST_F(ConfigurationTest, SwitchesKeepTheirListsAtTheRestore) {
     w.SourceLibraryCombo.OnClick(nullptr);
     w.SourceLibraryCombo.SetText("SYDNEY");
     RestoreConfiguration(p);
-    EXPECT_EQ(!w.LibBox.At(w.LibBox.Find("SYDNEY")).checked, c.targets_restored)
-        << c.command_line;
+    EXPECT_EQ(!w.LibBox.At(w.LibBox.Find("SYDNEY")).checked, c.targets_restored) << c.command_line;
     EXPECT_EQ(w.SourceLibraryCombo.Text() == "LONDON", c.source_restored) << c.command_line;
     EXPECT_EQ(!w.TableBox.At(w.TableBox.Find("CLIENT")).checked, c.tables_restored)
         << c.command_line;
@@ -310,10 +309,12 @@ TEST_F(ConfigurationTest, SettingsTableReadsAndReplacesOneValue) {
   // Two rows of the same keys are both replaced.
   r.inst.Exec("LONDON",
               "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, "
-              "INT_VAL) VALUES ('" + master + "', 'General', 'Loop', 2, 7)");
+              "INT_VAL) VALUES ('" +
+                  master + "', 'General', 'Loop', 2, 7)");
   EXPECT_TRUE(SetKestSetting(p, master, "General", "Loop", kKeyTypeWhole, "1"));
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
-                                   "'Loop'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
+                         "'Loop'"),
             "1");
 
   ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "fusion/sqlite/installation_config.h"
 
@@ -36,8 +36,8 @@ TEST(StartUp, UnattendedPassOverTheTickedTargetsAndTables) {
   EXPECT_TRUE(r.ui.boxes.empty());
   // Groups and their links come first, whatever order the catalogue lists them in.
   const Handed expected = {
-      {"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "NETWORK_ALIASES"},
-      {"LONDON>NEWYORK", "CLIENT"}, {"LONDON>SYDNEY", "GROUPS"},
+      {"LONDON>NEWYORK", "GROUPS"},         {"LONDON>NEWYORK", "NETWORK_ALIASES"},
+      {"LONDON>NEWYORK", "CLIENT"},         {"LONDON>SYDNEY", "GROUPS"},
       {"LONDON>SYDNEY", "NETWORK_ALIASES"}, {"LONDON>SYDNEY", "CLIENT"}};
   EXPECT_EQ(r.handed, expected);
   EXPECT_EQ(p.run.LockOwner, "WORKSTATION1");
@@ -70,8 +70,9 @@ TEST(StartUp, APassSkipsTheSourceAndTargetsWithoutRowsAndDropsRowsAimedAtTheSour
   r.Queue("GROUPS", 6, "SYDNEY");
   r.Start({"/S=LONDON", "/T=LONDON", "/T=NEWYORK", "/G", "/X"});
   EXPECT_TRUE(r.handed.empty());
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
-                                   "TARGET_LIBRARY = 'LONDON'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                         "TARGET_LIBRARY = 'LONDON'"),
             "0");
   EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
   EXPECT_EQ(*r.ui.ended_with, 0);
@@ -138,12 +139,18 @@ TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
     std::vector<std::string> arguments;
     const char* logged;
   } cases[] = {
-      {"no DM client", [](Faults& f) { f.fail_create["application"] = -1; }, {"/G", "/X"},
+      {"no DM client",
+       [](Faults& f) { f.fail_create["application"] = -1; },
+       {"/G", "/X"},
        "Unable to set FUSION object - cannot start KestSync for OpenText eDOCS"},
-      {"nobody logged on", [](Faults& f) { f.empty_token = true; }, {"/G", "/X"},
+      {"nobody logged on",
+       [](Faults& f) { f.empty_token = true; },
+       {"/G", "/X"},
        "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"},
-      {"source cannot be made current", [](Faults& f) { f.fail_activate.insert("SYDNEY"); },
-       {"/S=SYDNEY", "/G", "/X", "/V"}, "Error! Unable to connect to source library SYDNEY"},
+      {"source cannot be made current",
+       [](Faults& f) { f.fail_activate.insert("SYDNEY"); },
+       {"/S=SYDNEY", "/G", "/X", "/V"},
+       "Error! Unable to connect to source library SYDNEY"},
   };
   for (const auto& c : cases) {
     EmbeddedRig r;
@@ -174,8 +181,9 @@ TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
   EXPECT_EQ(r.ui.boxes.back().prompt,
             "Error: Unable to start the DM 16.7 (patch 3) application (Connecting to OpenText "
             "eDOCS 16.7 patch 3) - I will end the program now");
-  EXPECT_TRUE(Contains(r.Log(), "Unable to start the DM 16.7 (patch 3) application (Connecting "
-                                "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
+  EXPECT_TRUE(Contains(r.Log(),
+                       "Unable to start the DM 16.7 (patch 3) application (Connecting "
+                       "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
 }
 
 // With one library there is nothing to synchronise: the warning comes even unattended, and
