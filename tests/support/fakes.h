@@ -56,6 +56,8 @@ class ScriptedUi : public UiPort {
   std::optional<int> ended_with;
   // Runs on each pump, e.g. to press Cancel in the middle of a run.
   std::function<void()> on_pump;
+  // The screen's width and height in twips; 0 by 0: unknown.
+  std::pair<int, int> screen_twips{0, 0};
   // The status line as it stood at each pump (every status line is shown with one), a line
   // equal to the one before counted once. Filled once WatchStatus has named the program.
   std::vector<std::string> status_lines;
@@ -93,6 +95,7 @@ class ScriptedUi : public UiPort {
   std::vector<std::string> ProcessArguments() override { return arguments; }
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
+  std::pair<int, int> ScreenSizeTwips() override { return screen_twips; }
 
  private:
   std::function<std::string()> status_caption_;
