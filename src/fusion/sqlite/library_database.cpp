@@ -54,14 +54,13 @@ bool IsDateColumn(const char* decltype_text) {
   return Contains(u, "DATE") || Contains(u, "TIME");
 }
 
-std::string Shorten(const std::string& sql) {
-  std::string flat = ReplaceAll(ReplaceAll(sql, "\r", " "), "\n", " ");
-  flat = Trim(flat);
-  if (flat.size() > 100) flat = flat.substr(0, 100) + "...";
-  return flat;
-}
-
 }  // namespace
+
+std::string FailureText(const std::string& cause, const std::string& statement) {
+  std::string start = Trim(ReplaceAll(ReplaceAll(statement, "\r", " "), "\n", " "));
+  if (start.size() > 100) start = start.substr(0, 100) + "...";
+  return cause + " in statement: " + start;
+}
 
 LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config) : db_(db) {
   context_.owner = config.owner;
@@ -113,8 +112,11 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
       "COLLATE NOCASE), " +
       owner + " FROM main." + kTriggerCatalogue +
       " t;"
-      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (" +
-      owner + " || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
+      // A trigger on a ZR_ table belongs to dbo, as the ZR_ tables do.
+      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (CASE WHEN name LIKE 'ZR!_%' ESCAPE "
+      "'!' THEN 'dbo' ELSE " +
+      owner +
+      " END || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
       kTriggerCatalogue +
       ";"
       "CREATE TEMP VIEW IF NOT EXISTS kest_sys_databases AS SELECT " +
@@ -190,7 +192,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
                            const std::string& message, const std::string& original) const {
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
-  failure.description = "[KestSync DM][SQLite] " + message + " in statement: " + Shorten(original);
+  failure.description = "[KestSync DM][SQLite] " + FailureText(message, original);
 }
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
@@ -208,7 +210,12 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   }
   switch (s.kind) {
     case StatementKind::kAccepted:
-      return true;
+      if (s.table.empty() || TableExists(s.table)) return true;
+      Fail(failure, SQLITE_ERROR, 12,
+           "Cannot find the object '" + s.table +
+               "', because it does not exist or you do not have permission.",
+           original);
+      return false;
     case StatementKind::kCreateTrigger:
       return CreateTrigger(s, original, failure);
     case StatementKind::kDropTrigger:
@@ -298,19 +305,21 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
   return true;
 }
 
-bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::string& text,
-                                    SqlFailure& failure) {
+bool LibraryDatabase::TableExists(const std::string& name) {
   std::string error;
   sqlite3_stmt* table = Cached(
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", error);
-  if (table == nullptr) {
-    Fail(failure, SQLITE_ERROR, 3, error, text);
-    return false;
-  }
-  sqlite3_bind_text(table, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
+  if (table == nullptr) return false;
+  sqlite3_bind_text(table, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   const bool exists = sqlite3_step(table) == SQLITE_ROW;
   sqlite3_reset(table);
-  if (!exists) {
+  return exists;
+}
+
+bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::string& text,
+                                    SqlFailure& failure) {
+  std::string error;
+  if (!TableExists(s.table)) {
     Fail(failure, SQLITE_ERROR, 12,
          "Cannot find the object \"" + s.table +
              "\" because it does not exist or you do not have permissions.",

@@ -1,5 +1,6 @@
 #include "fusion/sqlite/sql_rewriter.h"
 
+#include <set>
 #include <utility>
 
 #include "core/text.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr const char* kNow = "strftime('%Y-%m-%d %H:%M:%S','now')";
 constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime')";
+// A result column a SQL Server library leaves without a name.
+constexpr const char* kNoName = " AS \"\"";
 
 using Tokens = std::vector<Token>;
 
@@ -63,8 +66,10 @@ std::string TrimSpace(const std::string& text) {
 
 class Rewriter {
  public:
-  Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl)
-      : t_(tokens), ctx_(context), ddl_(ddl) {}
+  // `nameless`: token positions before which a select item gets an empty name.
+  Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl,
+           std::set<std::size_t> nameless = {})
+      : t_(tokens), ctx_(context), ddl_(ddl), nameless_(std::move(nameless)) {}
 
   // Rewrites tokens [begin, end) into SQLite text.
   std::string Range(std::size_t begin, std::size_t end) {
@@ -80,6 +85,7 @@ class Rewriter {
     };
     for (std::size_t i = begin; i < end; ++i) {
       const Token& tok = t_[i];
+      if (nameless_.count(i)) out += kNoName;
       if (tok.Is(TokenKind::kPunct)) {
         if (tok.text == "(") ++depth;
         if (tok.text == ")") flush(depth--);
@@ -157,12 +163,16 @@ class Rewriter {
           !t_[prev].IsWord("AS")) {
         if (next < end && t_[next].IsPunct("(")) {
           const std::size_t close = MatchParen(t_, next, end);
-          for (std::size_t k = i + 1; k <= close && k < end; ++k) out += t_[k].text;
+          // (MAX) is SQL Server's unlimited length; SQLite takes a number or nothing.
+          const std::size_t inner = NextSig(t_, next + 1, close);
+          const bool max = inner < close && t_[inner].IsWord("MAX");
+          for (std::size_t k = i + 1; !max && k <= close && k < end; ++k) out += t_[k].text;
           i = close;
         }
         out += " COLLATE NOCASE";
       }
     }
+    if (end == t_.size() && nameless_.count(end)) out += kNoName;
     flush(depth);
     while (!limits.empty()) flush(limits.back().first);
     return out;
@@ -265,6 +275,7 @@ class Rewriter {
   const Tokens& t_;
   const RewriteContext& ctx_;
   bool ddl_;
+  std::set<std::size_t> nameless_;
 };
 
 // The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
@@ -293,6 +304,81 @@ std::string Words(const Tokens& t, std::size_t count) {
     words += UCase(t[i].text);
   }
   return words;
+}
+
+// Words that end an expression but never name it.
+bool IsClosingKeyword(const Token& t) {
+  return t.IsWord("END") || t.IsWord("NULL");
+}
+
+// Functions written without parentheses.
+bool IsNiladic(const Token& t) {
+  return t.IsWord("SESSION_USER") || t.IsWord("CURRENT_USER") || t.IsWord("SYSTEM_USER") ||
+         t.IsWord("CURRENT_TIMESTAMP");
+}
+
+bool EndsSelectList(const Token& t) {
+  for (const char* word : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                           "INTERSECT", "LIMIT"}) {
+    if (t.IsWord(word)) return true;
+  }
+  return t.IsPunct(";");
+}
+
+// Whether a select item names its column: a column reference (A.B.C, *) or an item with an
+// alias, written with AS or directly after the expression.
+bool ItemHasName(const Tokens& t, const std::vector<std::size_t>& sig) {
+  const Token& last = t[sig.back()];
+  if (last.IsPunct("*")) return true;
+  bool reference = true;
+  for (std::size_t k = 0; k < sig.size(); ++k) {
+    const Token& tok = t[sig[k]];
+    if (k % 2 == 0 ? !IsName(tok) : !tok.IsPunct(".")) reference = false;
+  }
+  if (reference && sig.size() % 2 == 1) return !(sig.size() == 1 && IsNiladic(last));
+  if (sig.size() < 2) return false;
+  const Token& before = t[sig[sig.size() - 2]];
+  if (before.IsWord("AS")) return IsName(last) || last.Is(TokenKind::kString);
+  if (!IsName(last) || IsClosingKeyword(last)) return false;
+  return IsName(before) || before.IsPunct(")") || before.Is(TokenKind::kNumber) ||
+         before.Is(TokenKind::kString);
+}
+
+// The positions (a token index, or the end) right after the unnamed items of the statement's
+// first select list. SQL Server leaves an expression without alias unnamed; SQLite would name it
+// after its text, which here is the rewritten text.
+std::set<std::size_t> NamelessItems(const Tokens& t) {
+  const std::size_t end = t.size();
+  std::size_t i = 0;
+  for (int depth = 0; i < end; ++i) {
+    if (t[i].IsPunct("(")) ++depth;
+    if (t[i].IsPunct(")")) --depth;
+    if (depth == 0 && t[i].IsWord("SELECT")) break;
+  }
+  std::set<std::size_t> marks;
+  if (i == end) return marks;
+  i = NextSig(t, i + 1, end);
+  if (i < end && (t[i].IsWord("DISTINCT") || t[i].IsWord("ALL"))) i = NextSig(t, i + 1, end);
+  if (i < end && t[i].IsWord("TOP")) {
+    i = NextSig(t, i + 1, end);
+    if (i < end && t[i].IsPunct("(")) i = MatchParen(t, i, end);
+    i = i < end ? i + 1 : end;
+  }
+  std::vector<std::size_t> sig;
+  int depth = 0;
+  for (; i <= end; ++i) {
+    const bool stop = i == end || (depth == 0 && (t[i].IsPunct(",") || EndsSelectList(t[i])));
+    if (stop) {
+      if (!sig.empty() && !ItemHasName(t, sig)) marks.insert(sig.back() + 1);
+      sig.clear();
+      if (i == end || !t[i].IsPunct(",")) break;
+      continue;
+    }
+    if (t[i].IsPunct("(")) ++depth;
+    if (t[i].IsPunct(")")) --depth;
+    if (!t[i].IsSpace()) sig.push_back(i);
+  }
+  return marks;
 }
 
 }  // namespace
@@ -384,6 +470,13 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   }
   if (starts("GRANT") || starts("REVOKE") || starts("DENY") || starts("SET NOCOUNT")) {
     r.kind = StatementKind::kAccepted;
+    for (std::size_t i = first; i < end; ++i) {
+      if (t[i].IsWord("ON")) {
+        ++i;
+        r.table = TakeName(t, i, end);
+        break;
+      }
+    }
     return r;
   }
 
@@ -396,7 +489,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     r.table = TakeName(t, i, end);
   }
   r.writes = starts("INSERT") || starts("UPDATE") || starts("DELETE");
-  Rewriter w(t, context, ddl);
+  Rewriter w(t, context, ddl, NamelessItems(t));
   r.sql = w.Range(0, end);
   return r;
 }
