@@ -13,6 +13,8 @@
 #include "core/text.h"
 #include "core/dm_connection.h"
 #include "platform/system_calls.h"
+#include "queue/process_table.h"
+#include "queue/sync_whole_table.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -54,13 +56,11 @@ void HandTableToQueue(Program& p, const std::string& source, const std::string& 
   const auto& step = whole ? p.run.queue_work.sync_whole_table : p.run.queue_work.process_table;
   if (step) {
     step(p, source, target, table);
+  } else if (whole) {
+    SyncWholeTable(p, source, target, table);
   } else {
-    WriteLog(p, "Error: the queue processor is not available for table " + table);
+    ProcessTable(p, source, target, table);
   }
-}
-
-void UnloadProgress(Program& p) {
-  (void)p;
 }
 
 bool AnyTicked(const ui::ListView& list) {
@@ -263,7 +263,7 @@ void ui::KestSync::Button_Go_Click() {
 
       // --- The wait between passes ---
       if (Val(TextLoopDelay.Text()) <= 0) TextLoopDelay.SetText("1");
-      UnloadProgress(p);
+      p.KestProgress.Unload();
       // Halves go to the even neighbour: 2.5 waits two seconds, 3.5 four.
       DelaySecondsLeft = static_cast<std::int32_t>(std::nearbyint(Val(TextLoopDelay.Text())));
       const std::string kept_status = LabelStatus.Caption();
@@ -305,7 +305,7 @@ void ui::KestSync::Button_Go_Click() {
   if (ended) return;
 
   // --- End steps ---
-  UnloadProgress(p);
+  p.KestProgress.Unload();
   LabelStatus.SetCaption("Finished processing");
   if (!previous_library.empty() && !ConnectLibrary(p, previous_library)) {
     if (p.core.Ended) return;
