@@ -68,8 +68,12 @@ class StatementForms : public ::testing::Test {
         continue;
       }
       ASSERT_EQ(status, 0) << sql_->ErrorDescription();
-      if (f.rows != kAny) EXPECT_EQ(sql_->RowCount(), f.rows);
-      if (f.affected != kAny) EXPECT_EQ(sql_->RowsAffected(), f.affected);
+      if (f.rows != kAny) {
+        EXPECT_EQ(sql_->RowCount(), f.rows);
+      }
+      if (f.affected != kAny) {
+        EXPECT_EQ(sql_->RowsAffected(), f.affected);
+      }
       for (std::size_t i = 0; i < f.first_row.size(); ++i) {
         if (f.first_row[i] == kAnyValue) continue;
         EXPECT_EQ(sql_->ColumnValue(static_cast<std::int32_t>(i + 1)), f.first_row[i])
