@@ -16,6 +16,17 @@ struct RewriteCase {
   const char* expected;
 };
 
+// The rewritten text with its parameters put back in place of the "?" marks, as written.
+std::string Inline(const RewrittenStatement& r) {
+  std::string text;
+  std::size_t next = 0;
+  for (const auto& token : Tokenize(r.sql)) {
+    text += token.IsPunct("?") && next < r.parameters.size() ? r.parameters[next++].text : token.text;
+  }
+  EXPECT_EQ(next, r.parameters.size()) << r.sql;
+  return text;
+}
+
 TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
   const RewriteCase cases[] = {
       // owner- and dbo-qualified names, but never inside quotes
@@ -68,8 +79,39 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
     const auto r = RewriteStatement(c.sql, context);
     EXPECT_EQ(r.kind, StatementKind::kSql) << c.sql;
     EXPECT_EQ(r.error, "") << c.sql;
+    EXPECT_EQ(Inline(r), c.expected) << c.sql;
+  }
+}
+
+// The values of queries and changes go to the library as parameters, so that a statement is
+// prepared once for all its values; literals that are no values stay in the text.
+TEST(SqlRewriter, ValuesBecomeParameters) {
+  const RewriteCase cases[] = {
+      {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND D LIKE ?"},
+      {"INSERT INTO T (A, B) VALUES('it''s', 7)", "INSERT INTO T (A, B) VALUES(?, ?)"},
+      {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_datetime(?, 1) WHERE C = ?"},
+      {"DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999", "DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999"},
+      {"SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2", "SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2"},
+      {"SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > 1", "SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > ?"},
+      {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = 3", "SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = ?"},
+      {"SELECT TOP 5 N'x' AS X FROM T", "SELECT 'x' AS X FROM T LIMIT 5"},
+      {"CREATE TABLE T (A Varchar(32) NULL DEFAULT 'x')", "CREATE TABLE T (A Varchar(32) COLLATE NOCASE NULL DEFAULT 'x')"},
+  };
+  const RewriteContext context;
+  for (const auto& c : cases) {
+    const auto r = RewriteStatement(c.sql, context);
     EXPECT_EQ(r.sql, c.expected) << c.sql;
   }
+  const auto r = RewriteStatement("SELECT A FROM T WHERE B = 'it''s' AND C = 12 AND D = 1.5", context);
+  ASSERT_EQ(r.parameters.size(), 3u);
+  EXPECT_EQ(StringValue(r.parameters[0]), "it's");
+  NumberValue n;
+  ASSERT_TRUE(ParseNumber(r.parameters[1].text, n));
+  EXPECT_TRUE(n.whole);
+  EXPECT_EQ(n.integer, 12);
+  ASSERT_TRUE(ParseNumber(r.parameters[2].text, n));
+  EXPECT_FALSE(n.whole);
+  EXPECT_EQ(n.real, 1.5);
 }
 
 TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
@@ -79,7 +121,7 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
       "\r\nand sysstat & 0xf = 3) \r\ndrop table DOCSADM.NEEDS_UPDATING",
       context);
   EXPECT_EQ(r.kind, StatementKind::kIfExists);
-  EXPECT_EQ(r.sql,
+  EXPECT_EQ(Inline(r),
             "SELECT EXISTS (select * from sysobjects \r\nwhere id = (SELECT id FROM sysobjects "
             "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3)");
   EXPECT_EQ(r.then_text, "drop table DOCSADM.NEEDS_UPDATING");

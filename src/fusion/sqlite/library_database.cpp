@@ -48,6 +48,24 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// The literals the rewriting took out of the statement, as its parameters 1, 2, ...
+void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters) {
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    const int at = static_cast<int>(k + 1);
+    const Token& p = parameters[k];
+    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+      if (number.whole) {
+        sqlite3_bind_int64(stmt, at, number.integer);
+      } else {
+        sqlite3_bind_double(stmt, at, number.real);
+      }
+    } else {
+      const std::string text = StringValue(p);
+      sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
 bool IsDateColumn(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
   const std::string u = UCase(decltype_text);
@@ -227,7 +245,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     }
     case StatementKind::kIfExists: {
       QueryResult condition;
-      if (!RunSqlite(s.sql, false, condition, failure, original)) return false;
+      if (!RunSqlite(s.sql, s.parameters, false, condition, failure, original)) return false;
       const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
       if (!holds || depth > 2) return true;
       return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
@@ -236,7 +254,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     case StatementKind::kSql:
       break;
   }
-  if (!RunSqlite(s.sql, s.writes, result, failure, original)) return false;
+  if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original)) return false;
   if (s.drops_table) {
     // A dropped table takes its triggers with it, as on the server.
     sqlite3_stmt* stmt = nullptr;
@@ -252,8 +270,9 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   return true;
 }
 
-bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, QueryResult& result,
-                                SqlFailure& failure, const std::string& original) {
+bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters,
+                                bool writes, QueryResult& result, SqlFailure& failure,
+                                const std::string& original) {
   std::string error;
   sqlite3_stmt* stmt = Cached(sqlite_sql, error);
   if (stmt == nullptr) {
@@ -264,6 +283,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
   }
+  Bind(stmt, parameters);
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));
@@ -290,6 +310,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
     const int code = sqlite3_extended_errcode(db_);
     const std::string message = sqlite3_errmsg(db_);
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     result = QueryResult{};
     const int primary = code & 0xff;
     const std::int32_t sql_code =
@@ -302,6 +323,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
   }
   if (writes && columns == 0) result.rows_affected = sqlite3_changes(db_);
   sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
   return true;
 }
 

@@ -59,8 +59,8 @@ class LibraryDatabase {
 
  private:
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
-  bool RunSqlite(const std::string& sqlite_sql, bool writes, QueryResult& result,
-                 SqlFailure& failure, const std::string& original);
+  bool RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters, bool writes,
+                 QueryResult& result, SqlFailure& failure, const std::string& original);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
                     QueryResult& result, SqlFailure& failure, int depth);
   // A user table of that name, in any case.

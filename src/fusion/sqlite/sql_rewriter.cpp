@@ -1,6 +1,8 @@
 #include "fusion/sqlite/sql_rewriter.h"
 
+#include <initializer_list>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "core/text.h"
@@ -16,6 +18,16 @@ constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime
 constexpr const char* kNoName = " AS \"\"";
 
 using Tokens = std::vector<Token>;
+using namespace std::string_view_literals;
+
+// Whether the token is one of the words, without regard to case.
+bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words) {
+  if (t.kind != TokenKind::kWord) return false;
+  for (const auto word : words) {
+    if (word.size() == t.text.size() && EqualsNoCase(t.text, word)) return true;
+  }
+  return false;
+}
 
 std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
   while (i < end && t[i].IsSpace()) ++i;
@@ -41,16 +53,42 @@ std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
   return end;
 }
 
+// Marks the tokens of ORDER BY and GROUP BY lists, where a number names a result column.
+std::vector<bool> OrderingLists(const Tokens& t) {
+  std::vector<bool> marks(t.size());
+  std::vector<bool> open(1);  // by depth
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].IsPunct("(")) {
+      open.push_back(false);
+      continue;
+    }
+    if (t[i].IsPunct(")")) {
+      if (open.size() > 1) open.pop_back();
+      continue;
+    }
+    if (t[i].IsWord("BY")) {
+      const std::size_t prev = PrevSig(t, i);
+      if (prev != std::string::npos && (t[prev].IsWord("ORDER") || t[prev].IsWord("GROUP"))) {
+        open.back() = true;
+        continue;
+      }
+    }
+    if (IsAnyWord(t[i],
+                  {"LIMIT"sv, "OFFSET"sv, "HAVING"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv})) {
+      open.back() = false;
+    }
+    marks[i] = open.back();
+  }
+  return marks;
+}
+
 bool IsName(const Token& t) {
   return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
 }
 
 bool IsCharType(const Token& t) {
-  for (const char* type : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "VARCHAR2", "NVARCHAR2", "TEXT",
-                           "NTEXT", "CHARACTER"}) {
-    if (t.IsWord(type)) return true;
-  }
-  return false;
+  return IsAnyWord(t, {"VARCHAR"sv, "NVARCHAR"sv, "CHAR"sv, "NCHAR"sv, "VARCHAR2"sv, "NVARCHAR2"sv,
+                       "TEXT"sv, "NTEXT"sv, "CHARACTER"sv});
 }
 
 bool IsDateType(const std::string& type) {
@@ -70,6 +108,12 @@ class Rewriter {
   Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl,
            std::set<std::size_t> nameless = {})
       : t_(tokens), ctx_(context), ddl_(ddl), nameless_(std::move(nameless)) {}
+
+  // Takes the literals that stand for values out as parameters, into `parameters`.
+  void Parameterise(std::vector<Token>* parameters) {
+    parameters_ = parameters;
+    ordering_ = OrderingLists(t_);
+  }
 
   // Rewrites tokens [begin, end) into SQLite text.
   std::string Range(std::size_t begin, std::size_t end) {
@@ -95,6 +139,11 @@ class Rewriter {
       }
       if (tok.Is(TokenKind::kComment)) {
         out += tok.text[0] == '-' ? "\n" : " ";
+        continue;
+      }
+      if (parameters_ != nullptr && IsValue(i)) {
+        out += "?";
+        parameters_->push_back(tok);
         continue;
       }
       if (!tok.Is(TokenKind::kWord)) {
@@ -179,6 +228,24 @@ class Rewriter {
   }
 
  private:
+  // Whether the literal at i stands for a value: not an alias, not a column position of ORDER
+  // BY or GROUP BY, not a hexadecimal or out-of-range number.
+  bool IsValue(std::size_t i) const {
+    const Token& tok = t_[i];
+    if (NumberValue number; tok.Is(TokenKind::kNumber) && !ParseNumber(tok.text, number)) {
+      return false;
+    }
+    if (!tok.Is(TokenKind::kNumber) && !tok.Is(TokenKind::kString)) return false;
+    if (ordering_[i]) return false;
+    const std::size_t prev = PrevSig(t_, i);
+    if (prev == std::string::npos) return false;
+    const Token& p = t_[prev];
+    if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");
+    return IsAnyWord(
+        p, {"SELECT"sv, "DISTINCT"sv, "ALL"sv, "WHERE"sv, "ON"sv, "HAVING"sv, "AND"sv, "OR"sv,
+            "NOT"sv, "LIKE"sv, "ESCAPE"sv, "BETWEEN"sv, "CASE"sv, "WHEN"sv, "THEN"sv, "ELSE"sv});
+  }
+
   // Whether t_[i] is an owner or dbo qualifier: a name followed directly by a point and a
   // further name.
   bool Qualifier(std::size_t i, std::size_t end) const {
@@ -267,7 +334,10 @@ class Rewriter {
         out = "substr(" + out + ", 1, " + length + ")";
       }
     } else {
-      out = "CAST(" + expr + " AS " + Range(type_at, close) + ")";
+      // The type as written: its precision and scale are no values.
+      out = "CAST(" + expr + " AS ";
+      for (std::size_t k = type_at; k < close; ++k) out += t_[k].text;
+      out += ")";
     }
     return true;
   }
@@ -276,6 +346,8 @@ class Rewriter {
   const RewriteContext& ctx_;
   bool ddl_;
   std::set<std::size_t> nameless_;
+  std::vector<Token>* parameters_ = nullptr;
+  std::vector<bool> ordering_;
 };
 
 // The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
@@ -318,9 +390,9 @@ bool IsNiladic(const Token& t) {
 }
 
 bool EndsSelectList(const Token& t) {
-  for (const char* word : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
-                           "INTERSECT", "LIMIT"}) {
-    if (t.IsWord(word)) return true;
+  if (IsAnyWord(t, {"FROM"sv, "INTO"sv, "WHERE"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
+                    "EXCEPT"sv, "INTERSECT"sv, "LIMIT"sv})) {
+    return true;
   }
   return t.IsPunct(";");
 }
@@ -339,7 +411,7 @@ bool ItemHasName(const Tokens& t, const std::vector<std::size_t>& sig) {
   if (sig.size() < 2) return false;
   const Token& before = t[sig[sig.size() - 2]];
   if (before.IsWord("AS")) return IsName(last) || last.Is(TokenKind::kString);
-  if (!IsName(last) || IsClosingKeyword(last)) return false;
+  if (!(IsName(last) || last.Is(TokenKind::kString)) || IsClosingKeyword(last)) return false;
   return IsName(before) || before.IsPunct(")") || before.Is(TokenKind::kNumber) ||
          before.Is(TokenKind::kString);
 }
@@ -406,6 +478,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
       return r;
     }
     Rewriter w(t, context, false);
+    w.Parameterise(&r.parameters);
     r.kind = StatementKind::kIfExists;
     r.sql = std::string("SELECT ") + (starts("IF NOT EXISTS") ? "NOT " : "") + "EXISTS (" +
             w.Range(open + 1, close) + ")";
@@ -490,6 +563,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   }
   r.writes = starts("INSERT") || starts("UPDATE") || starts("DELETE");
   Rewriter w(t, context, ddl, NamelessItems(t));
+  if (r.writes || starts("SELECT")) w.Parameterise(&r.parameters);
   r.sql = w.Range(0, end);
   return r;
 }

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "fusion/sqlite/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
 
@@ -36,7 +39,10 @@ struct RewrittenStatement {
   bool replace = false;      // CREATE OR REPLACE TRIGGER
   bool writes = false;       // INSERT, UPDATE or DELETE: its changed rows are counted
   bool drops_table = false;  // DROP TABLE: the table's triggers go with it
-  std::string error;         // not empty: the statement cannot be run, for this reason
+  // The literals of a query or a change, taken out of `sql` as "?" parameters in order (each as
+  // written: 'x', 12, 1.5), so that the statement is prepared once for all its values.
+  std::vector<Token> parameters;
+  std::string error;  // not empty: the statement cannot be run, for this reason
 };
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context);
