@@ -3,7 +3,7 @@
 # source library LONDON and queued as its queue triggers queue them, KestSync runs one pass as
 # a scheduler would start it, and the changed rows of both targets are shown before and after,
 # with the queue left over. Ends non-zero unless every change reached both targets and the
-# queue is empty.
+# queue is empty. KESTSYNC_JOBS limits the parallel build jobs (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -12,7 +12,7 @@ build="$root/build/release"
 echo "Building KestSync (release) in $build ..."
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTSYNC_TESTS=OFF \
   -DKESTSYNC_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${KESTSYNC_JOBS:-$(nproc)}" >/dev/null
 dm="$build/kestsync-dm"
 
 # Everything the demo makes lives here: the DM installation, KestSync's settings and its log.

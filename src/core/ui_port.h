@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -38,9 +39,12 @@ class UiPort {
                                   const std::string& title) = 0;
   // The hourglass while busy, the default pointer otherwise.
   virtual void SetBusyPointer(bool busy) = 0;
-  // A save-file dialog; the chosen path, or "" on cancel.
+  // A save-file dialog; the chosen path, or "" on cancel. `filter` is in the system's form
+  // ("Log files (*.log)|*.log"); `default_extension` (without the dot, may be empty) is added
+  // to a typed name that has none.
   virtual std::string SaveFileDialog(const std::string& title, const std::string& initial_path,
-                                     const std::string& filter) = 0;
+                                     const std::string& filter,
+                                     const std::string& default_extension) = 0;
   // The process's arguments as the platform gives them (without the program's own path).
   virtual std::vector<std::string> ProcessArguments() = 0;
   // Ends the process with the exit code once control returns to the event loop.
@@ -49,6 +53,8 @@ class UiPort {
   virtual bool BusyPointer() { return false; }
   // The main window's native handle, handed to the DM application object as its parent.
   virtual std::intptr_t MainWindowHandle() { return 0; }
+  // The screen's width and height in twips; 0 by 0 when the platform does not say.
+  virtual std::pair<int, int> ScreenSizeTwips() { return {0, 0}; }
 };
 
 }  // namespace kest

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ class FakeClock : public platform::Clock {
  public:
   FakeClock() { now = {2026, 12, 14, 9, 0, 0}; }  // a Monday morning
   platform::DateTime Now() override { return now; }
+  double Timer() override { return now.SecondsOfDay() + fraction; }
   void SleepOneSecond() override {
     ++sleeps;
     Advance(1);
@@ -31,6 +33,7 @@ class FakeClock : public platform::Clock {
     now = platform::DateTime::FromSeconds(now.ToSeconds() + seconds);
   }
   platform::DateTime now;
+  double fraction = 0;  // of the present second, for the log stamp's hundredths
   int sleeps = 0;
 };
 
@@ -53,9 +56,21 @@ class ScriptedUi : public UiPort {
   std::optional<int> ended_with;
   // Runs on each pump, e.g. to press Cancel in the middle of a run.
   std::function<void()> on_pump;
+  // The screen's width and height in twips; 0 by 0: unknown.
+  std::pair<int, int> screen_twips{0, 0};
+  // The status line as it stood at each pump (every status line is shown with one), a line
+  // equal to the one before counted once. Filled once WatchStatus has named the program.
+  std::vector<std::string> status_lines;
+  void WatchStatus(Program& program);
 
   void PumpEvents() override {
     ++pumps;
+    if (status_caption_) {
+      std::string line = status_caption_();
+      if (!line.empty() && (status_lines.empty() || status_lines.back() != line)) {
+        status_lines.push_back(std::move(line));
+      }
+    }
     if (on_pump) on_pump();
   }
   std::int32_t MessageBox(const std::string& prompt, std::int32_t style,
@@ -70,7 +85,8 @@ class ScriptedUi : public UiPort {
     busy = b;
     pointer_changes.push_back(b);
   }
-  std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override {
+  std::string SaveFileDialog(const std::string&, const std::string&, const std::string&,
+                             const std::string&) override {
     if (save_paths.empty()) return "";
     auto p = save_paths.front();
     save_paths.pop_front();
@@ -79,6 +95,10 @@ class ScriptedUi : public UiPort {
   std::vector<std::string> ProcessArguments() override { return arguments; }
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
+  std::pair<int, int> ScreenSizeTwips() override { return screen_twips; }
+
+ private:
+  std::function<std::string()> status_caption_;
 };
 
 class FakeSystemCalls : public platform::SystemCalls {
@@ -88,6 +108,8 @@ class FakeSystemCalls : public platform::SystemCalls {
   bool lock_available = true;
   int locks = 0;
   std::vector<std::string> viewed;
+  // Runs as the viewer starts, e.g. to look at the status line then.
+  std::function<void()> on_view;
 
   bool GetComputerName(std::string& buffer) override {
     if (!computer_name || computer_name->size() >= buffer.size()) return false;
@@ -102,6 +124,7 @@ class FakeSystemCalls : public platform::SystemCalls {
   }
   bool OpenInViewer(const std::string& path) override {
     viewed.push_back(path);
+    if (on_view) on_view();
     return true;
   }
 };

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include "ui/qt/view_support.h"
 
 namespace kest::ui::qt {
 
@@ -162,7 +165,8 @@ void QtUiPort::SetBusyPointer(bool busy) {
 }
 
 std::string QtUiPort::SaveFileDialog(const std::string& title, const std::string& initial_path,
-                                     const std::string& filter) {
+                                     const std::string& filter,
+                                     const std::string& default_extension) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return "";
   QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -170,6 +174,7 @@ std::string QtUiPort::SaveFileDialog(const std::string& title, const std::string
   dialog.setFileMode(QFileDialog::AnyFile);
   const QString filters = QtFileFilter(filter);
   if (!filters.isEmpty()) dialog.setNameFilter(filters);
+  if (!default_extension.empty()) dialog.setDefaultSuffix(FromUtf8(default_extension));
   if (!initial_path.empty()) {
     const QFileInfo initial(FromUtf8(initial_path));
     if (initial.isDir()) {
@@ -210,6 +215,13 @@ void QtUiPort::EndProcess(int exit_code) {
 std::intptr_t QtUiPort::MainWindowHandle() {
   if (main_window_.isNull()) return 0;
   return static_cast<std::intptr_t>(main_window_->winId());
+}
+
+std::pair<int, int> QtUiPort::ScreenSizeTwips() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {0, 0};
+  const QRect g = screen->geometry();
+  return {PixelsToTwips(g.width()), PixelsToTwips(g.height())};
 }
 
 int QtUiPort::Exec() {

@@ -38,7 +38,8 @@ class QtUiPort : public UiPort {
                           const std::string& title) override;
   void SetBusyPointer(bool busy) override;
   std::string SaveFileDialog(const std::string& title, const std::string& initial_path,
-                             const std::string& filter) override;
+                             const std::string& filter,
+                             const std::string& default_extension) override;
   std::vector<std::string> ProcessArguments() override;
   // Remembers the exit code and quits the event loop when it runs; a call before the loop
   // started makes Exec return at once.
@@ -46,6 +47,8 @@ class QtUiPort : public UiPort {
   bool BusyPointer() override { return busy_; }
   // The native handle of the window set with SetMainWindow, 0 before.
   std::intptr_t MainWindowHandle() override;
+  // The primary screen's size; 0 by 0 without a screen.
+  std::pair<int, int> ScreenSizeTwips() override;
 
   void SetMainWindow(QWidget* window) { main_window_ = window; }
 
