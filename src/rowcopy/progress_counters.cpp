@@ -4,8 +4,15 @@
 
 namespace kest {
 
-// Until the progress window is part of the program the counts have nowhere to go.
-void CountInsertedRows(Program&, std::int32_t) {}
-void CountUpdatedRows(Program&, std::int32_t) {}
+// The window is created on first use, hidden, as any write to it does.
+void CountInsertedRows(Program& p, std::int32_t rows) {
+  p.KestProgress.Load();
+  p.KestProgress.LabelInserts.Raise(rows);
+}
+
+void CountUpdatedRows(Program& p, std::int32_t rows) {
+  p.KestProgress.Load();
+  p.KestProgress.LabelUpdates.Raise(rows);
+}
 
 }  // namespace kest

@@ -13,6 +13,8 @@
 #include "core/text.h"
 #include "core/dm_connection.h"
 #include "platform/system_calls.h"
+#include "queue/process_table.h"
+#include "queue/sync_whole_table.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -54,14 +56,14 @@ void HandTableToQueue(Program& p, const std::string& source, const std::string& 
   const auto& step = whole ? p.run.queue_work.sync_whole_table : p.run.queue_work.process_table;
   if (step) {
     step(p, source, target, table);
+  } else if (whole) {
+    SyncWholeTable(p, source, target, table);
   } else {
-    WriteLog(p, "Error: the queue processor is not available for table " + table);
+    ProcessTable(p, source, target, table);
   }
 }
 
-void UnloadProgress(Program& p) {
-  (void)p;
-}
+void UnloadProgress(Program& p) { p.KestProgress.Unload(); }
 
 bool AnyTicked(const ui::ListView& list) {
   for (int i = 1; i <= list.Count(); ++i) {
