@@ -5,9 +5,6 @@
 // per second for both, the ratio, and where the processor's time goes: statements and commits
 // per row, by library.
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,41 +27,20 @@
 #include "platform/system_calls.h"
 #include "queue/process_table.h"
 
+#include "bench_sqlite.h"
+
 namespace {
 
+using bench::Check;
+using bench::Exec;
+using bench::OpenLibrary;
+using bench::Stmt;
+using bench::TempDir;
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
 
 constexpr int kRows = 10000;
 const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
-
-std::string TempDir(const char* tag) {
-  std::string pattern = (std::filesystem::temp_directory_path() /
-                         (std::string("kestsync-queue-bench-") + tag + "-XXXXXX"))
-                            .string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  return pattern;
-}
-
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-  Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
-}
-
-// The library files as the embedded installation opens them.
-sqlite3* OpenLibrary(const std::string& dir, const std::string& library) {
-  sqlite3* db = nullptr;
-  const std::string file = dir + "/" + library + ".sqlite";
-  Check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, file.c_str());
-  Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  sqlite3_busy_timeout(db, 15000);
-  return db;
-}
 
 std::string Lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -81,7 +57,7 @@ std::string MakeInstallation(const char* tag) {
   const std::string dir = TempDir(tag);
   std::string error;
   if (!dm::CreateSampleInstallation(dir, true, &error)) throw std::runtime_error(error);
-  sqlite3* london = OpenLibrary(dir, "london");
+  sqlite3* london = OpenLibrary(dir, "london.sqlite");
   Exec(london, "BEGIN");
   for (int i = 1; i <= kRows; ++i) {
     const std::string id = std::to_string(500000 + i);
@@ -99,7 +75,7 @@ std::string MakeInstallation(const char* tag) {
   Exec(london, "COMMIT");
   sqlite3_close(london);
   for (const char* target : kTargets) {
-    sqlite3* db = OpenLibrary(dir, Lower(target));
+    sqlite3* db = OpenLibrary(dir, Lower(target) + ".sqlite");
     Exec(db, "BEGIN");
     for (int i = 2; i <= kRows; i += 2) {
       Exec(db, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (" +
@@ -128,12 +104,12 @@ void Inspect(const std::string& dir, Outcome& out) {
     return v;
   };
   for (const char* target : kTargets) {
-    sqlite3* db = OpenLibrary(dir, Lower(target));
+    sqlite3* db = OpenLibrary(dir, Lower(target) + ".sqlite");
     out.target_rows[target] =
         value(db, "SELECT COUNT(*) FROM DEPARTMENT WHERE DEPT_NAME LIKE 'Department %'");
     sqlite3_close(db);
   }
-  sqlite3* london = OpenLibrary(dir, "london");
+  sqlite3* london = OpenLibrary(dir, "london.sqlite");
   out.queue_left = value(london, "SELECT COUNT(*) FROM NEEDS_UPDATING");
   sqlite3_close(london);
 }
@@ -197,47 +173,14 @@ Outcome ThroughQueueProcessor(const std::string& dir,
   return out;
 }
 
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) : db_(db) {
-    Check(sqlite3_prepare_v2(db, sql, -1, &s_, nullptr), db, sql);
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt& Text(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& Int(int i, long long v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  bool Step() {
-    const int rc = sqlite3_step(s_);
-    Check(rc, db_, "step");
-    return rc == SQLITE_ROW;
-  }
-  std::string Column(int i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
-    return t ? t : "";
-  }
-  void Reset() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-};
-
 // The same copy with nothing between the program and SQLite: lock, fetch, and per row read the
 // source, look the key up in the target, update or insert with a new key, delete the queue row.
 Outcome Direct(const std::string& dir) {
-  sqlite3* london = OpenLibrary(dir, "london");
+  sqlite3* london = OpenLibrary(dir, "london.sqlite");
   Outcome out;
   const auto start = Clock::now();
   for (const char* target_name : kTargets) {
-    sqlite3* target = OpenLibrary(dir, Lower(target_name));
+    sqlite3* target = OpenLibrary(dir, Lower(target_name) + ".sqlite");
     {
       Stmt lock(london,
                 "UPDATE NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = ?1 WHERE (STATUS = 0 OR STATUS "
