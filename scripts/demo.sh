@@ -16,7 +16,7 @@ rm -rf "$DM_HOME"
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 set +e
-"$build/kestsync" /G /X
+"$build/kestsync" /S=LONDON /T=NEWYORK /T=SYDNEY /G /X /V
 status=$?
 set -e
 echo "kestsync exited with status $status"

@@ -1,19 +1,95 @@
 // KestSync: keeps the administrative tables of a DM installation's libraries in step.
+//
+// main() puts the program together: the DM client's objects over the installation that DM_HOME
+// names, the per-user settings store, the machine registry, the clock, the operating-system
+// calls and the Qt windows. The main window's load event is the whole start; the process ends
+// when the program ends (closing the main window, or "/X" after its run), with status 0, or
+// non-zero when the start failed.
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "core/program.h"
+#include "fusion/sqlite/installation_config.h"
+#include "fusion/sqlite/machine_registry_file.h"
+#include "fusion/sqlite/qt/library_chooser_dialog.h"
+#include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "platform/clock.h"
+#include "platform/machine_registry.h"
+#include "platform/qt/qsettings_store.h"
+#include "platform/system_calls.h"
+#include "ui/dialogs/kest_progress_view.h"
+#include "ui/dialogs/kest_splash_view.h"
+#include "ui/main/kest_sync_view.h"
+#include "ui/qt/qt_ui_port.h"
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  const char* dm_home = std::getenv("DM_HOME");
-  if (dm_home == nullptr || std::string(dm_home).empty()) {
+  // The program decides when it ends (EndProgram), not the last window to close: the splash
+  // closes before the main window shows.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const char* dm_home_env = std::getenv("DM_HOME");
+  const std::string dm_home = dm_home_env != nullptr ? dm_home_env : "";
+  if (dm_home.empty()) {
     std::cerr << "KestSync: no DM installation is set up. Set DM_HOME to the folder of a DM "
                  "installation (kestsync-dm create-sample DIR makes one).\n";
     return 1;
   }
-  std::cerr << "KestSync: DM installation at " << dm_home << "\n";
-  return 0;
+  {
+    // The program logs its own failure to start the DM client; say it here too, for whoever
+    // started the process from a shell or a scheduler.
+    kest::fusion::sqlite::InstallationConfig config;
+    std::string error;
+    if (!kest::fusion::sqlite::ReadInstallation(dm_home, config, error)) {
+      std::cerr << "KestSync: DM_HOME=" << dm_home << " holds no usable DM installation: "
+                << error << "\n";
+    }
+  }
+
+  kest::fusion::sqlite::QtLibraryChooser chooser;
+  kest::fusion::sqlite::SqliteFusionFactory fusion_factory(dm_home, &chooser);
+  kest::platform::IniRegistry machine_registry(
+      kest::fusion::sqlite::MachineRegistryPath(dm_home));
+  kest::platform::QSettingsStore settings;
+  kest::platform::SystemClock clock;
+  kest::platform::PosixSystemCalls system_calls;
+  kest::ui::qt::QtUiPort ui;
+
+  kest::Ports ports;
+  ports.ui = &ui;
+  ports.settings = &settings;
+  ports.machine_registry = &machine_registry;
+  ports.clock = &clock;
+  ports.system = &system_calls;
+  ports.fusion_factory = &fusion_factory;
+
+  kest::Program program(ports);
+  program.run.ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
+
+  int exit_code = 0;
+  {
+    kest::ui::KestSyncView main_window(program);
+    kest::ui::KestSplashView splash(program);
+    kest::ui::KestProgressView progress(program.KestProgress);
+    ui.SetMainWindow(&main_window);
+    chooser.SetParent(&main_window);
+
+    // The load event runs inside the event loop, so that the windows it shows are served.
+    QTimer::singleShot(0, &main_window, [&program] { program.KestSync.Form_Load(); });
+    exit_code = ui.Exec();
+  }
+
+  if (exit_code != 0) {
+    std::cerr << "KestSync: ended with status " << exit_code;
+    if (!program.core.CurrentLogFile.empty()) {
+      std::cerr << "; see the log " << program.core.CurrentLogFile;
+    }
+    std::cerr << "\n";
+  }
+  return exit_code;
 }

@@ -7,11 +7,16 @@ namespace kest {
 namespace {
 const char* const kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
-int Hour12(int hour) { return hour % 12 == 0 ? 12 : hour % 12; }
-const char* Designator(int hour) { return hour < 12 ? "AM" : "PM"; }
+int Hour12(int hour) {
+  return hour % 12 == 0 ? 12 : hour % 12;
+}
+const char* Designator(int hour) {
+  return hour < 12 ? "AM" : "PM";
+}
 }  // namespace
 
 std::string DateDigits(const platform::DateTime& t) {

@@ -12,7 +12,9 @@ namespace kest {
 
 namespace {
 
-std::string ProductName() { return kProductName; }
+std::string ProductName() {
+  return kProductName;
+}
 
 // What a start failure writes: the text, a separator and the box on the run path.
 void StartFailure(Program& p, const std::string& text) {
@@ -97,8 +99,8 @@ bool StartFusion(Program& p) {
     step = 8;
     const std::string current = LibraryName(core.Fusion->CurrentLibrary());
     if (current.empty()) {
-      StartFailure(p, "Error: Unable to identify CurrentLibrary object - cannot start " +
-                          ProductName());
+      StartFailure(
+          p, "Error: Unable to identify CurrentLibrary object - cannot start " + ProductName());
       return;
     }
 

@@ -14,7 +14,9 @@ namespace kest {
 namespace {
 
 // A library name inside a quoted literal: an apostrophe in it must not end the literal.
-std::string Quoted(const std::string& name) { return ReplaceAll(name, "'", "''"); }
+std::string Quoted(const std::string& name) {
+  return ReplaceAll(name, "'", "''");
+}
 
 // Every failed switch ends here: the DM connection's own current library becomes Lib.
 bool Fallback(Program& p, const std::string& name, const std::string& held_owner) {
@@ -22,7 +24,8 @@ bool Fallback(Program& p, const std::string& name, const std::string& held_owner
   if (core.Fusion) core.Lib = core.Fusion->CurrentLibrary();
   WriteLog(p, LogSeparator);
   if (!core.Lib) {
-    WriteLog(p, "Error: Unable to set library object to " + name + " - library object set to nothing");
+    WriteLog(p,
+             "Error: Unable to set library object to " + name + " - library object set to nothing");
   } else if (UCase(core.Lib->Name()) == name) {
     WriteLog(p, "Library object is set to " + core.Lib->Name());
   } else {
@@ -67,7 +70,9 @@ std::string EngineName(std::int32_t engine) {
 
 }  // namespace
 
-std::string CurrentLibraryName(Program& p) { return p.core.Lib ? p.core.Lib->Name() : ""; }
+std::string CurrentLibraryName(Program& p) {
+  return p.core.Lib ? p.core.Lib->Name() : "";
+}
 
 bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (!CheckFusion(p, "ConnectLibrary")) return false;
@@ -113,8 +118,9 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   for (std::int32_t i = 1; i <= count; ++i) {
     auto item = core.Libs->Item(i);
     if (!item || core.Libs->LastError().Failed()) {
-      const std::string text = std::string("Error: The LIBS object is not set - this indicates a "
-                                           "problem with how ") +
+      const std::string text = std::string(
+                                   "Error: The LIBS object is not set - this indicates a "
+                                   "problem with how ") +
                                kProductName + " accesses the Fusion API on your computer";
       WriteLog(p, text);
       WriteLog(p, LogSeparator);
@@ -165,7 +171,8 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     }
     WriteLog(p, "Setting pSQL Security Token");
     core.pSQL->SetDST(core.Fusion->DST());
-    if (core.pSQL->LastError().Failed()) return Trapped(p, core.pSQL->LastError(), name, held_owner);
+    if (core.pSQL->LastError().Failed())
+      return Trapped(p, core.pSQL->LastError(), name, held_owner);
     WriteLog(p, LogSeparator);
   }
   auto& sql = *core.pSQL;
@@ -176,9 +183,9 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
 
   core.DatabaseEngine = sql.EngineCode();
   if (core.DatabaseEngine == 0) {
-    core.DatabaseEngine = ValInt(LookUp(
-        p, "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
-               Quoted(lib_name) + "'"));
+    core.DatabaseEngine = ValInt(
+        LookUp(p, "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                      Quoted(lib_name) + "'"));
     WriteLog(p, "SQL Database_Engine value for library " + lib_name + " is " +
                     std::to_string(core.DatabaseEngine));
     WriteLog(p, LogSeparator);
@@ -200,7 +207,8 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     WriteLog(p, LogSeparator);
   }
   core.SessionUser = info.SessionUser;
-  WriteLog(p, "Database_Engine is " + std::to_string(engine) + " (" + core.DatabaseEngineName + ")");
+  WriteLog(p,
+           "Database_Engine is " + std::to_string(engine) + " (" + core.DatabaseEngineName + ")");
   WriteLog(p, LogSeparator);
   form.CheckUseAlternateDateFormat.SetVisible(oracle);
 
@@ -220,11 +228,12 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     }
     core.DatabaseVersion = info.DatabaseVersion;
     if (info.CompatibilityLevel.empty()) {
-      const std::string database = LookUp(
-          p, "SELECT DATABASE_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
-                 Quoted(lib_name) + "'");
-      info.CompatibilityLevel = LookUp(
-          p, "SELECT compatibility_level FROM sys.databases WHERE name = '" + Quoted(database) + "'");
+      const std::string database =
+          LookUp(p, "SELECT DATABASE_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                        Quoted(lib_name) + "'");
+      info.CompatibilityLevel =
+          LookUp(p, "SELECT compatibility_level FROM sys.databases WHERE name = '" +
+                        Quoted(database) + "'");
       WriteLog(p, "Database Compatibility Level is " + info.CompatibilityLevel);
       WriteLog(p, LogSeparator);
     }
@@ -284,7 +293,8 @@ bool CheckSQLSettings(Program& p, const std::string& target_library) {
   if (!found) {
     WriteLog(p, "Error: The library you are attempting to connect to (" + target_library +
                     ") is not properly configured in the REMOTE_LIBRARIES table in your current "
-                    "library (" + current + ")");
+                    "library (" +
+                    current + ")");
     WriteLog(p, LogSeparator);
     return true;
   }
@@ -311,8 +321,8 @@ bool SelectLibrary(Program& p) {
   const std::string name = chosen->Name();
   if (name.empty()) {
     WriteLog(p, LogSeparator);
-    ShowMessageBox(p, "Error: Unable to determine the name for the selected library",
-                   mb::kCritical, core.MessageTitle);
+    ShowMessageBox(p, "Error: Unable to determine the name for the selected library", mb::kCritical,
+                   core.MessageTitle);
     return false;
   }
   if (ConnectLibrary(p, name)) return true;

@@ -14,7 +14,11 @@ bool SelectLibrary(Program& p);
 // The name of the current library ("" when none).
 std::string CurrentLibraryName(Program& p);
 
-inline bool IsOracle(int engine) { return engine == 2 || engine == 5; }
-inline bool IsSybase(int engine) { return engine == 6; }
+inline bool IsOracle(int engine) {
+  return engine == 2 || engine == 5;
+}
+inline bool IsSybase(int engine) {
+  return engine == 6;
+}
 
 }  // namespace kest

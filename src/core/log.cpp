@@ -14,8 +14,12 @@ const std::string LogSeparator(70, '-');
 
 namespace {
 
-bool IsErrorText(const std::string& text) { return StartsWith(UCase(text), "ERROR:"); }
-bool IsWarningText(const std::string& text) { return StartsWith(UCase(text), "WARNING:"); }
+bool IsErrorText(const std::string& text) {
+  return StartsWith(UCase(text), "ERROR:");
+}
+bool IsWarningText(const std::string& text) {
+  return StartsWith(UCase(text), "WARNING:");
+}
 
 // The stamp goes in front of every line, or, without Timestamp Logfile, after the prefix of an
 // error or warning text only.
@@ -51,8 +55,7 @@ void WriteLog(Program& p, const std::string& text) {
   if (p.core.Ended) return;
   const std::string t = Trim(text);
   if (t.empty() || t == p.core.LastLogLine) return;
-  const bool written =
-      IsErrorText(t) || IsWarningText(t) || p.KestSync.CheckLogMethod.Value() == 1;
+  const bool written = IsErrorText(t) || IsWarningText(t) || p.KestSync.CheckLogMethod.Value() == 1;
   if (!written) return;
   p.core.LastLogLine = t;
   p.core.CurrentLogFile = DailyLogFile(p.core.LogFileName, DateDigits(p.ports.clock->Now()));

@@ -108,11 +108,6 @@ std::vector<Token> Tokenize(const std::string& sql) {
   return tokens;
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // "2021-05-04" as "2021.05.04"; anything that is not such a date stays as it is.
 std::string DottedDate(const std::string& ten) {
   if (ten.size() != 10 || ten[4] != '-' || ten[7] != '-') return ten;
@@ -122,26 +117,19 @@ std::string DottedDate(const std::string& ten) {
   return ten.substr(0, 4) + "." + ten.substr(5, 2) + "." + ten.substr(8, 2);
 }
 
-// The alternate Oracle date form: the mask "RRRR-MM-DD" that stands as the second argument of
-// TO_DATE becomes "YYYY.MM.DD", and a date literal 'YYYY-MM-DD HH:MM:SS' written right in front
-// of it (", " between) gets its date part in the same form.
+// The alternate Oracle date form: every date mask (a literal beginning "RRRR-MM-DD") gets
+// "YYYY.MM.DD", and a date literal 'YYYY-MM-DD HH:MM:SS' written right in front of it (", "
+// between, as TO_DATE's first argument) gets its date part in the same form.
 void AlternateDateFormat(std::vector<Token>& tokens) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     Token& mask = tokens[i];
-    if (!mask.literal || !StartsWith(mask.Content(), "RRRR-MM-DD") || i == 0) continue;
-    const Token& before = tokens[i - 1];
-    if (before.literal) continue;
-    Token* date = nullptr;
-    if (before.text == ", " && i >= 3 && tokens[i - 2].literal && !tokens[i - 3].literal &&
-        EndsWithNoCase(tokens[i - 3].text, "TO_DATE(")) {
-      date = &tokens[i - 2];
-    } else if (!EndsWithNoCase(RTrim(before.text), "TO_DATE(NULL,")) {
-      continue;
-    }
+    if (!mask.literal || !StartsWith(mask.Content(), "RRRR-MM-DD")) continue;
     mask.text = ReplaceRepeatedly(mask.text, "RRRR-MM-DD", "YYYY.MM.DD");
     // 'YYYY-MM-DD HH:MM:SS' is 21 characters with its apostrophes.
-    if (date && date->text.size() == 21) {
-      date->text = "'" + DottedDate(date->text.substr(1, 10)) + date->text.substr(11);
+    if (i >= 2 && !tokens[i - 1].literal && tokens[i - 1].text == ", " && tokens[i - 2].literal &&
+        tokens[i - 2].text.size() == 21) {
+      Token& date = tokens[i - 2];
+      date.text = "'" + DottedDate(date.text.substr(1, 10)) + date.text.substr(11);
     }
   }
 }
@@ -225,7 +213,8 @@ std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
     work = ReplaceRepeatedly(std::move(work), "TO_DATE('',", "TO_DATE(NULL,");
   } else {
     work = ReplaceRepeatedly(std::move(work), "CAST('' AS ", "CAST(NULL AS ");
-    const bool try_cast_known = Val(ctx.database_version) >= 11 && Val(ctx.compatibility_level) >= 110;
+    const bool try_cast_known =
+        Val(ctx.database_version) >= 11 && Val(ctx.compatibility_level) >= 110;
     if (!try_cast_known) work = ReplaceRepeatedly(std::move(work), "TRY_CAST", "CAST");
     work = ReplaceRepeatedly(std::move(work), "SYSDATE", "GETUTCDATE()");
   }

@@ -10,12 +10,12 @@
 namespace kest {
 
 struct SqlDialectContext {
-  std::int32_t engine = 0;            // 2 or 5 Oracle; any other value SQL Server
-  std::string owner;                  // put in place of "[OWNER]"
-  std::string database_version;       // server product version ("13.0.5026.0")
-  std::string compatibility_level;    // database compatibility level ("130")
-  std::string dm_version;             // the installed DM client's version ("16.7")
-  bool alternate_date_format = false; // Oracle dates as "YYYY.MM.DD"
+  std::int32_t engine = 0;             // 2 or 5 Oracle; any other value SQL Server
+  std::string owner;                   // put in place of "[OWNER]"
+  std::string database_version;        // server product version ("13.0.5026.0")
+  std::string compatibility_level;     // database compatibility level ("130")
+  std::string dm_version;              // the installed DM client's version ("16.7")
+  bool alternate_date_format = false;  // Oracle dates as "YYYY.MM.DD"
 };
 
 // The statement as it is sent. The owner rewriting also acts inside quoted values; every other

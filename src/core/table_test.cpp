@@ -14,8 +14,8 @@ std::string TableQuery(std::int32_t engine, const std::string& table_name) {
   if (IsOracle(engine)) {
     return "SELECT COUNT(*) FROM ALL_TABLES WHERE TABLE_NAME = '" + table_name + "'";
   }
-  const std::string sybase = "select count(*) from sysobjects where id = object_id('[OWNER]." +
-                             table_name + "') ";
+  const std::string sybase =
+      "select count(*) from sysobjects where id = object_id('[OWNER]." + table_name + "') ";
   if (IsSybase(engine)) return sybase;
   if (engine == 0) {
     return "SELECT COUNT(*) FROM [OWNER].DOCSTABLE WHERE UPPER(TABLE_NAME) = '" +

@@ -63,8 +63,6 @@ void HandTableToQueue(Program& p, const std::string& source, const std::string& 
   }
 }
 
-void UnloadProgress(Program& p) { p.KestProgress.Unload(); }
-
 bool AnyTicked(const ui::ListView& list) {
   for (int i = 1; i <= list.Count(); ++i) {
     if (list.At(i).checked) return true;
@@ -265,7 +263,7 @@ void ui::KestSync::Button_Go_Click() {
 
       // --- The wait between passes ---
       if (Val(TextLoopDelay.Text()) <= 0) TextLoopDelay.SetText("1");
-      UnloadProgress(p);
+      p.KestProgress.Unload();
       // Halves go to the even neighbour: 2.5 waits two seconds, 3.5 four.
       DelaySecondsLeft = static_cast<std::int32_t>(std::nearbyint(Val(TextLoopDelay.Text())));
       const std::string kept_status = LabelStatus.Caption();
@@ -307,7 +305,7 @@ void ui::KestSync::Button_Go_Click() {
   if (ended) return;
 
   // --- End steps ---
-  UnloadProgress(p);
+  p.KestProgress.Unload();
   LabelStatus.SetCaption("Finished processing");
   if (!previous_library.empty() && !ConnectLibrary(p, previous_library)) {
     if (p.core.Ended) return;

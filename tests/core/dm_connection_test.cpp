@@ -90,7 +90,9 @@ TEST_F(DmConnectionTest, StartFailureSteps) {
     std::ifstream in(q.core.CurrentLogFile, std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(Contains(log, std::string(c.failure_text) + "\r\n")) << c.name;
-    if (*c.message) EXPECT_TRUE(Contains(log, std::string(c.message).substr(7))) << c.name;
+    if (*c.message) {
+      EXPECT_TRUE(Contains(log, std::string(c.message).substr(7))) << c.name;
+    }
   }
 }
 
@@ -192,7 +194,8 @@ TEST_F(DmConnectionTest, CheckFusionEndsTheProgramWhenItCannotRestore) {
                               " on Monday, December 14, 2026 at 09:00:00 AM";
     ASSERT_FALSE(fresh.ui.boxes.empty()) << c.name;
     EXPECT_EQ(fresh.ui.boxes.back().prompt,
-              fatal + "\r\n\r\nI will exit KestSync for OpenText eDOCS now") << c.name;
+              fatal + "\r\n\r\nI will exit KestSync for OpenText eDOCS now")
+        << c.name;
     std::ifstream in(q.core.CurrentLogFile, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(Unstamped(l.substr(0, l.size() - 1)));

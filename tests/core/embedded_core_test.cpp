@@ -13,6 +13,7 @@
 #include "core/run_sql.h"
 #include "core/table_test.h"
 #include "core/text.h"
+#include "fusion/sqlite/installation_config.h"
 #include "support/fakes.h"
 #include "support/temp_installation.h"
 
@@ -33,33 +34,73 @@ class EmbeddedCoreTest : public ::testing::Test {
   std::unique_ptr<Program> program;
 };
 
-TEST_F(EmbeddedCoreTest, EachSampleLibraryPublishesWhatItIs) {
+TEST_F(EmbeddedCoreTest, EachLibraryPublishesWhatItIs) {
+  // The sample libraries made different: New York on an older server under its own owner,
+  // Sydney on Sybase; every REMOTE_LIBRARIES table records the owners.
+  fusion::sqlite::InstallationConfig config;
+  std::string error;
+  ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
+  for (auto& lib : config.libraries) {
+    if (lib.name == "NEWYORK") {
+      lib.owner = "NYADM";
+      lib.session_user = "NYUSER";
+      lib.server_version = "10.50.6000.34";
+      lib.compatibility_level = "100";
+    } else if (lib.name == "SYDNEY") {
+      lib.owner = "SYADM";
+      lib.engine = 6;
+      lib.session_user = "SYUSER";
+      lib.server_version = "16.0.4";
+      lib.compatibility_level = "0";
+    }
+  }
+  ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+  for (const char* lib : {"LONDON", "NEWYORK", "SYDNEY"}) {
+    ASSERT_EQ(inst.Exec(lib,
+                        "UPDATE REMOTE_LIBRARIES SET OWNER = CASE LIBRARY_NAME WHEN 'NEWYORK' "
+                        "THEN 'NYADM' WHEN 'SYDNEY' THEN 'SYADM' ELSE OWNER END"),
+              3)
+        << inst.last_error();
+  }
+
   Program& p = *program;
   ASSERT_TRUE(StartFusion(p));
   struct Case {
     const char* library;
+    std::int32_t engine;
+    const char* engine_name;
+    const char* owner;
+    const char* session_user;
+    const char* version;
+    const char* level;
     bool needs_updating;
-  } cases[] = {{"NEWYORK", false}, {"sydney", false}, {"London", true}};
+  } cases[] = {
+      {"London", 10, "MSSQL", "DOCSADM", "DOCSADM", "15.0.4198.2", "150", true},
+      {" newyork", 10, "MSSQL", "NYADM", "NYUSER", "10.50.6000.34", "100", false},
+      {"SYDNEY", 6, "Sybase", "SYADM", "SYUSER", "16.0.4", "0", false},
+      {"NewYork", 10, "MSSQL", "NYADM", "NYUSER", "10.50.6000.34", "100", false},
+  };
   for (const auto& c : cases) {
     ASSERT_TRUE(ConnectLibrary(p, c.library)) << c.library;
-    EXPECT_TRUE(EqualsNoCase(CurrentLibraryName(p), c.library)) << c.library;
-    EXPECT_EQ(p.core.DatabaseEngine, 10) << c.library;
-    EXPECT_EQ(p.core.DatabaseEngineName, "MSSQL") << c.library;
-    EXPECT_EQ(p.core.OuterJoinOperator, " =* ") << c.library;
-    EXPECT_EQ(p.core.LibraryOwner, "DOCSADM") << c.library;
-    EXPECT_EQ(p.core.SessionUser, "DOCSADM") << c.library;
-    EXPECT_EQ(p.core.DatabaseVersion, "15.0.4198.2") << c.library;
-    EXPECT_EQ(p.core.CompatibilityLevel, "150") << c.library;
-    EXPECT_EQ(p.core.HasNeedsUpdating, c.needs_updating) << c.library;
-    EXPECT_FALSE(p.core.HasSettingsTable) << c.library;
-    EXPECT_EQ(p.KestSync.LabelLibraryName.Caption(), UCase(c.library)) << c.library;
+    const auto& core = p.core;
+    EXPECT_EQ(CurrentLibraryName(p), UCase(Trim(c.library))) << c.library;
+    EXPECT_EQ(core.DatabaseEngine, c.engine) << c.library;
+    EXPECT_EQ(core.DatabaseEngineName, c.engine_name) << c.library;
+    EXPECT_EQ(core.OuterJoinOperator, " =* ") << c.library;
+    EXPECT_EQ(core.LibraryOwner, c.owner) << c.library;
+    EXPECT_EQ(core.SessionUser, c.session_user) << c.library;
+    EXPECT_EQ(core.DatabaseVersion, c.version) << c.library;
+    EXPECT_EQ(core.CompatibilityLevel, c.level) << c.library;
+    EXPECT_EQ(core.HasNeedsUpdating, c.needs_updating) << c.library;
+    EXPECT_FALSE(core.HasSettingsTable) << c.library;
+    EXPECT_EQ(p.KestSync.LabelLibraryName.Caption(), UCase(Trim(c.library))) << c.library;
     EXPECT_EQ(p.KestSync.LabelKestStatus.Caption(), c.needs_updating ? "KestSync Installed" : "");
+    // Statements now go to this library under its owner.
+    EXPECT_GT(RunSQL(p, "SELECT COUNT(*) FROM [OWNER].PEOPLE"), 0) << c.library;
   }
   ASSERT_EQ(p.core.LibraryArray.size(), 3u);
-  for (const auto& info : p.core.LibraryArray) {
-    EXPECT_EQ(info.Owner, "DOCSADM") << info.Name;
-    EXPECT_EQ(info.SessionUser, "DOCSADM") << info.Name;
-  }
+  EXPECT_EQ(p.core.LibraryArray[1].Owner, "NYADM");
+  EXPECT_EQ(p.core.LibraryArray[2].CompatibilityLevel, "0");
   // A name the installation does not know: refused, the DM client's current library is kept.
   EXPECT_FALSE(ConnectLibrary(p, "TOKYO"));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
@@ -74,7 +115,8 @@ TEST_F(EmbeddedCoreTest, RunSqlResultsOnARealLibrary) {
   ASSERT_GT(ValInt(people), 1);
 
   // A query: the rows returned, the first row current.
-  EXPECT_EQ(RunSQL(p, "SELECT USER_ID, FULL_NAME FROM [OWNER].PEOPLE ORDER BY USER_ID"), ValInt(people));
+  EXPECT_EQ(RunSQL(p, "SELECT USER_ID, FULL_NAME FROM [OWNER].PEOPLE ORDER BY USER_ID"),
+            ValInt(people));
   EXPECT_EQ(sql.ColumnValue(1),
             inst.Value("NEWYORK", "SELECT USER_ID FROM DOCSADM.PEOPLE ORDER BY USER_ID"));
   // A count, also of nothing.
@@ -83,16 +125,19 @@ TEST_F(EmbeddedCoreTest, RunSqlResultsOnARealLibrary) {
   // A one-value result: its number, or 0 for a text, with the row still readable.
   EXPECT_EQ(RunSQL(p, "SELECT MAX(SYSTEM_ID) FROM [OWNER].PEOPLE"),
             ValInt(inst.Value("NEWYORK", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.PEOPLE")));
-  EXPECT_EQ(RunSQL(p, "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = "
-                      "(SELECT MIN(SYSTEM_ID) FROM [OWNER].PEOPLE)"),
+  EXPECT_EQ(RunSQL(p,
+                   "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = "
+                   "(SELECT MIN(SYSTEM_ID) FROM [OWNER].PEOPLE)"),
             0);
   EXPECT_FALSE(sql.ColumnValue(1).empty());
   // An INSERT: one row changed, a value with an apostrophe and SYSDATE-like text kept.
-  EXPECT_EQ(RunSQL(p, "INSERT INTO [OWNER].DOCSERVERS (SYSTEM_ID, LOCATION, DESCRIPTION) VALUES "
-                      "(990001, 'NY_DS9', 'O''Brien SYSDATE <> x')"),
+  EXPECT_EQ(RunSQL(p,
+                   "INSERT INTO [OWNER].DOCSERVERS (SYSTEM_ID, LOCATION, DESCRIPTION) VALUES "
+                   "(990001, 'NY_DS9', 'O''Brien SYSDATE <> x')"),
             1);
-  EXPECT_EQ(inst.Value("NEWYORK", "SELECT DESCRIPTION FROM DOCSADM.DOCSERVERS WHERE SYSTEM_ID = 990001"),
-            "O'Brien SYSDATE <> x");
+  EXPECT_EQ(
+      inst.Value("NEWYORK", "SELECT DESCRIPTION FROM DOCSADM.DOCSERVERS WHERE SYSTEM_ID = 990001"),
+      "O'Brien SYSDATE <> x");
   // An UPDATE that matches nothing.
   EXPECT_EQ(RunSQL(p, "UPDATE [OWNER].DOCSERVERS SET DESCRIPTION = 'x' WHERE SYSTEM_ID = -5"), -1);
   // A DELETE: the rows changed.
@@ -116,6 +161,19 @@ TEST_F(EmbeddedCoreTest, TableTestOnARealLibrary) {
   EXPECT_FALSE(TableExists(p, "NO_SUCH_TABLE"));
   ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
   EXPECT_FALSE(TableExists(p, "NEEDS_UPDATING"));
+  // The Sybase catalogue question and, with the engine undetermined, the data dictionary.
+  struct Case {
+    std::int32_t engine;
+    const char* table;
+    bool exists;
+  } cases[] = {{6, "PEOPLE", true},
+               {6, "NO_SUCH_TABLE", false},
+               {0, "people", true},
+               {0, "NO_SUCH_TABLE", false}};
+  for (const auto& c : cases) {
+    p.core.DatabaseEngine = c.engine;
+    EXPECT_EQ(TableExists(p, c.table), c.exists) << c.engine << " " << c.table;
+  }
 }
 
 TEST_F(EmbeddedCoreTest, NobodyLoggedOn) {
@@ -124,7 +182,8 @@ TEST_F(EmbeddedCoreTest, NobodyLoggedOn) {
   EXPECT_FALSE(StartFusion(p));
   std::ifstream in(p.core.CurrentLogFile, std::ios::binary);
   const std::string log((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(Contains(log, "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"));
+  EXPECT_TRUE(Contains(
+      log, "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"));
 }
 
 }  // namespace

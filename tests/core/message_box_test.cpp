@@ -24,11 +24,13 @@ TEST_F(MessageBoxTest, UnattendedAnswers) {
   struct Case {
     std::int32_t style;
     std::int32_t answer;
-  } cases[] = {{4, 6}, {3, 6}, {36, 6}, {5, 2}, {0, 0}, {16, 0}, {48, 0}, {64, 0}, {35, 0}, {20, 0}};
+  } cases[] = {{4, 6},  {3, 6},  {36, 6}, {5, 2},  {0, 0},
+               {16, 0}, {48, 0}, {64, 0}, {35, 0}, {20, 0}};
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"/G", "/X"}, {"/x", "/g"}, {"/S=LIB/G/X"}, {"/T=A", "/GX/X"}}) {
     rig.ui.arguments = args;
-    for (const auto& c : cases) EXPECT_EQ(ShowMessageBox(p, "Q?", c.style, "T"), c.answer) << c.style;
+    for (const auto& c : cases)
+      EXPECT_EQ(ShowMessageBox(p, "Q?", c.style, "T"), c.answer) << c.style;
   }
   EXPECT_TRUE(rig.ui.boxes.empty());
   // Decided from the process's arguments, not the start-up copy.
@@ -92,7 +94,7 @@ TEST_F(MessageBoxTest, PurgeOfNothing) {
   EXPECT_EQ(rig.ui.boxes[0].style, 48);
   EXPECT_EQ(rig.ui.boxes[1].prompt, missing + " not found");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"File not specified", LogSeparator,
-                                                   missing + " not found", LogSeparator}));
+                                                  missing + " not found", LogSeparator}));
 }
 
 TEST_F(MessageBoxTest, RefusedDeletionIsReported) {
@@ -123,9 +125,12 @@ TEST_F(MessageBoxTest, ViewLog) {
   const auto path = MakeFile("with blanks.LOG");
   p.KestSync.LabelStatus.SetCaption("Waiting for user input");
   std::string shown;
-  rig.ui.on_pump = [&] { shown = p.KestSync.LabelStatus.Caption(); };
+  rig.system.on_view = [&] { shown = p.KestSync.LabelStatus.Caption(); };
   ViewLogFile(p, path);
   ASSERT_EQ(rig.system.viewed, std::vector<std::string>{path});  // one argument, blanks and all
+  EXPECT_EQ(shown, "Viewing File " + path + " using Notepad");
+  EXPECT_EQ(rig.ui.pumps, 1);
+  EXPECT_FALSE(Logged("Viewing File " + path + " using Notepad"));
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input");
   EXPECT_FALSE(rig.ui.busy);
   EXPECT_EQ(rig.ui.pointer_changes, (std::vector<bool>{true, false}));

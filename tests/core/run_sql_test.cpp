@@ -74,7 +74,8 @@ TEST_F(RunSqlTest, LogsTheRewrittenStatementAndReleasesFirst) {
   EXPECT_EQ(Last(), "SELECT A FROM DOCSADM.T WHERE B = ''");
   EXPECT_EQ(sql.release_count, released + 1);
   const auto lines = LogLines();
-  const auto at = std::find(lines.begin(), lines.end(), "Executing MSSQL SQL Instruction on London");
+  const auto at =
+      std::find(lines.begin(), lines.end(), "Executing MSSQL SQL Instruction on London");
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*(at + 1), "SELECT A FROM DOCSADM.T WHERE B = ''");
   EXPECT_EQ(lines.back(), LogSeparator);
@@ -92,9 +93,11 @@ TEST_F(RunSqlTest, FailuresByTableB) {
        "returned"},
       {"query with code 0", "SELECT A FROM T", SqlAnswer::Error(-5, "", 0),
        "SQL Instruction Executed Successfully on library London."},
-      {"rejected", "SELECT B FROM T", SqlAnswer::Error(-1, "  [Microsoft][ODBC] Invalid column name 'B'.", 207),
+      {"rejected", "SELECT B FROM T",
+       SqlAnswer::Error(-1, "  [Microsoft][ODBC] Invalid column name 'B'.", 207),
        "SQL Error #207 (Invalid column name 'B'.) encountered in library London"},
-      {"bracket after apostrophe", "SELECT C FROM T", SqlAnswer::Error(-1, "[Src] Bad 'x]' here", 102),
+      {"bracket after apostrophe", "SELECT C FROM T",
+       SqlAnswer::Error(-1, "[Src] Bad 'x]' here", 102),
        "SQL Error #102 (Bad 'x]' here) encountered in library London"},
       {"no description", "SELECT D FROM T", SqlAnswer::Error(-1, "", 5),
        "SQL Error #5 encountered in library London"},
@@ -116,10 +119,12 @@ TEST_F(RunSqlTest, FailuresByTableB) {
 
 TEST_F(RunSqlTest, ServerInterfaceMessageShownOncePerUser) {
   const std::int32_t code = static_cast<std::int32_t>(0x80010105u);
-  const std::string m_start = "Error: Cannot load the DOCSFusion Server Interface on library London.";
+  const std::string m_start =
+      "Error: Cannot load the DOCSFusion Server Interface on library London.";
   auto count_m = [&] {
     int n = 0;
-    for (const auto& l : LogLines()) n += Contains(l, "Cannot load the DOCSFusion Server Interface");
+    for (const auto& l : LogLines())
+      n += Contains(l, "Cannot load the DOCSFusion Server Interface");
     return n;
   };
   sql.Queue(SqlAnswer::Error(-1, "RPC", code));

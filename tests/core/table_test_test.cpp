@@ -24,11 +24,14 @@ TEST_F(TableTestTest, QueryPerEngine) {
     const char* sent;
   } cases[] = {
       {1, "NEEDS_UPDATING",
-       "select count(*) from sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING') and sysstat & "
+       "select count(*) from sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING') and sysstat "
+       "& "
        "0xf = 3 "},
       {1, "ZR_DOCSCOLUMN",
-       "select count(*) from sysobjects where id = object_id('dbo.ZR_DOCSCOLUMN') and sysstat & 0xf = 3 "},
-      {6, "NEEDS_UPDATING", "select count(*) from sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING') "},
+       "select count(*) from sysobjects where id = object_id('dbo.ZR_DOCSCOLUMN') and sysstat & "
+       "0xf = 3 "},
+      {6, "NEEDS_UPDATING",
+       "select count(*) from sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING') "},
       {2, "needs_updating", "SELECT COUNT(*) FROM ALL_TABLES WHERE TABLE_NAME = 'needs_updating'"},
       {5, "PEOPLE", "SELECT COUNT(*) FROM ALL_TABLES WHERE TABLE_NAME = 'PEOPLE'"},
       {0, "people", "SELECT COUNT(*) FROM DOCSADM.DOCSTABLE WHERE UPPER(TABLE_NAME) = 'PEOPLE'"},
@@ -66,8 +69,12 @@ TEST_F(TableTestTest, ResolveQuotes) {
     const char* value;
     const char* result;
   } cases[] = {
-      {"  O'Brien  ", "O''Brien"}, {"it''s", "it''''s"}, {"say \"hi\"", "say \"hi\""},
-      {"   ", ""},                 {"", ""},              {"'", "''"},
+      {"  O'Brien  ", "O''Brien"},
+      {"it''s", "it''''s"},
+      {"say \"hi\"", "say \"hi\""},
+      {"   ", ""},
+      {"", ""},
+      {"'", "''"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveQuotes(p, c.value), c.result) << c.value;
   EXPECT_EQ(LogLines(), (std::vector<std::string>{

@@ -10,8 +10,8 @@ TEST(Text, ValTakesTheLeadingNumber) {
     const char* text;
     double value;
   } cases[] = {
-      {"42", 42}, {"  42abc", 42}, {"-7", -7}, {"+3.5", 3.5}, {"abc", 0}, {"", 0},
-      {".5", 0.5}, {"1,000", 1}, {"  -", 0}, {"12.34.56", 12.34},
+      {"42", 42}, {"  42abc", 42}, {"-7", -7},   {"+3.5", 3.5}, {"abc", 0},
+      {"", 0},    {".5", 0.5},     {"1,000", 1}, {"  -", 0},    {"12.34.56", 12.34},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
   EXPECT_EQ(ValInt("99999999999"), 2147483647);

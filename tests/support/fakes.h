@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ class FakeClock : public platform::Clock {
  public:
   FakeClock() { now = {2026, 12, 14, 9, 0, 0}; }  // a Monday morning
   platform::DateTime Now() override { return now; }
+  double Timer() override { return now.SecondsOfDay() + fraction; }
   void SleepOneSecond() override {
     ++sleeps;
     Advance(1);
@@ -31,6 +33,7 @@ class FakeClock : public platform::Clock {
     now = platform::DateTime::FromSeconds(now.ToSeconds() + seconds);
   }
   platform::DateTime now;
+  double fraction = 0;  // of the present second, for the log stamp's hundredths
   int sleeps = 0;
 };
 
@@ -88,6 +91,8 @@ class FakeSystemCalls : public platform::SystemCalls {
   bool lock_available = true;
   int locks = 0;
   std::vector<std::string> viewed;
+  // Runs as the viewer starts, e.g. to look at the status line then.
+  std::function<void()> on_view;
 
   bool GetComputerName(std::string& buffer) override {
     if (!computer_name || computer_name->size() >= buffer.size()) return false;
@@ -102,6 +107,7 @@ class FakeSystemCalls : public platform::SystemCalls {
   }
   bool OpenInViewer(const std::string& path) override {
     viewed.push_back(path);
+    if (on_view) on_view();
     return true;
   }
 };

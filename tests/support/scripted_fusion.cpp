@@ -45,9 +45,14 @@ class ScriptedProperties : public fusion::LibraryProperties {
 class ScriptedLibraries : public fusion::Libraries {
  public:
   explicit ScriptedLibraries(ScriptedInstallation& inst) : inst_(inst) {}
-  fusion::CallError LastError() const override { return {}; }
+  fusion::CallError LastError() const override { return error_; }
   std::int32_t Count() const override { return static_cast<std::int32_t>(inst_.libraries.size()); }
   std::shared_ptr<fusion::Library> Item(std::int32_t position) const override {
+    if (inst_.ConsumeFailure(inst_.call_failures, "Libraries.Item")) {
+      error_ = MakeError("Libraries.Item");
+      return nullptr;
+    }
+    error_ = {};
     if (position < 1 || position > Count()) return nullptr;
     return std::make_shared<ScriptedLibrary>(inst_,
                                              inst_.libraries[static_cast<std::size_t>(position - 1)].name);
@@ -55,6 +60,7 @@ class ScriptedLibraries : public fusion::Libraries {
 
  private:
   ScriptedInstallation& inst_;
+  mutable fusion::CallError error_;
 };
 }  // namespace
 
@@ -340,7 +346,9 @@ std::shared_ptr<fusion::FusionApplication> ScriptedInstallation::CreateApplicati
 std::shared_ptr<fusion::PCDSQL> ScriptedInstallation::CreateSql(const std::string& prog_id,
                                                                 fusion::CallError& error) {
   if (prog_id != fusion::kSqlProgId || ConsumeFailure(create_failures, "sql")) {
-    error = {429, "ScriptedInstallation", "ActiveX component can't create object"};
+    if (!silent_create_failures) {
+      error = {429, "ScriptedInstallation", "ActiveX component can't create object"};
+    }
     return nullptr;
   }
   ++sql_objects_created;

@@ -187,6 +187,8 @@ class ScriptedInstallation : public fusion::FusionFactory {
   // Object creation failures, by what would be created: "application", "sql", "browser",
   // "helper". Each entry fails that many creations (-1: always).
   std::map<std::string, int> create_failures;
+  // A failed creation hands back nothing without saying why.
+  bool silent_create_failures = false;
   // Calls that fail, by "Object.Call" (e.g. "PCDSQL.Execute", "Library.Activate"): each
   // entry fails that many calls (-1: always).
   std::map<std::string, int> call_failures;
