@@ -182,6 +182,9 @@ struct LockForm {
   std::int32_t engine;
   const char* batch_size;
   const char* sent;
+  friend void PrintTo(const LockForm& f, std::ostream* os) {
+    *os << "engine " << f.engine << ", batch size " << f.batch_size;
+  }
 };
 
 class LockStatementTest : public QueueTest, public ::testing::WithParamInterface<LockForm> {};
