@@ -38,9 +38,12 @@ class UiPort {
                                   const std::string& title) = 0;
   // The hourglass while busy, the default pointer otherwise.
   virtual void SetBusyPointer(bool busy) = 0;
-  // A save-file dialog; the chosen path, or "" on cancel.
+  // A save-file dialog; the chosen path, or "" on cancel. `filter` is in the system's form
+  // ("Log files (*.log)|*.log"); `default_extension` (without the dot, may be empty) is added
+  // to a typed name that has none.
   virtual std::string SaveFileDialog(const std::string& title, const std::string& initial_path,
-                                     const std::string& filter) = 0;
+                                     const std::string& filter,
+                                     const std::string& default_extension) = 0;
   // The process's arguments as the platform gives them (without the program's own path).
   virtual std::vector<std::string> ProcessArguments() = 0;
   // Ends the process with the exit code once control returns to the event loop.

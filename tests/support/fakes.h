@@ -73,7 +73,8 @@ class ScriptedUi : public UiPort {
     busy = b;
     pointer_changes.push_back(b);
   }
-  std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override {
+  std::string SaveFileDialog(const std::string&, const std::string&, const std::string&,
+                             const std::string&) override {
     if (save_paths.empty()) return "";
     auto p = save_paths.front();
     save_paths.pop_front();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
+#include "run/embedded_rig.h"
 #include "support/fakes.h"
 #include "ui/key_codes.h"
 
@@ -373,7 +375,7 @@ TEST_F(KestSyncModel, ASecondCloseWaitsForTheCancelledRunToUnwind) {
   EXPECT_FALSE(w.ClosePending());
 }
 
-TEST_F(KestSyncModel, APendingCloseWaitsWhileTheRunUnwindsAndYieldsToANewRun) {
+TEST_F(KestSyncModel, APendingCloseCancelsARunThatTakesUpItsWorkAgain) {
   p.run.CancelRequested = true;  // cancelled, still unwinding
   std::int16_t cancel = 0;
   w.Form_Unload(cancel);
@@ -383,11 +385,19 @@ TEST_F(KestSyncModel, APendingCloseWaitsWhileTheRunUnwindsAndYieldsToANewRun) {
   EXPECT_FALSE(rig.ui.ended_with.has_value());
   EXPECT_TRUE(w.CloseTimer.Enabled());
 
-  // The run ended and the operator started another before the timer looked again.
+  // The cancel only ended a pause: the run starts its pass after all.
   p.run.CancelRequested = false;
   p.run.TaskRunning = true;
   w.CloseTimer_Timer();
+  EXPECT_TRUE(p.run.CancelRequested);
+  EXPECT_FALSE(p.run.TaskRunning);
+  EXPECT_TRUE(rig.ui.boxes.empty());  // the operator has been told once already
   EXPECT_FALSE(rig.ui.ended_with.has_value());
+  EXPECT_TRUE(w.ClosePending());
+
+  p.run.CancelRequested = false;  // the run has unwound
+  w.CloseTimer_Timer();
+  EXPECT_EQ(rig.ui.ended_with, 0);
   EXPECT_FALSE(w.ClosePending());
   EXPECT_FALSE(w.CloseTimer.Enabled());
 }
@@ -457,6 +467,108 @@ TEST_F(KestSyncModel, MenusCarryTheirCaptionsAndShortcuts) {
   EXPECT_FALSE(w.MNLibMain.Visible());
   EXPECT_FALSE(w.MNTableList.Visible());
   EXPECT_FALSE(w.MNLibraryList.Visible());
+}
+
+TEST(KestSyncLock, IsStoredAtTheEndAndComesBackAtTheNextStartUnlessKxIsGiven) {
+  testing::EmbeddedRig r;
+  r.Start({});
+  Program& first = *r.program;
+  first.KestSync.ButtonLock_Click();
+  first.KestSync.Button_Exit_Click();
+  ASSERT_TRUE(first.core.Ended);
+  EXPECT_EQ(r.Setting("General", "Locked"), "-1");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    bool locked;
+  };
+  const Case cases[] = {{{}, true}, {{"/KX"}, false}};
+  for (const Case& c : cases) {
+    r.ui.arguments = c.arguments;
+    Program next(first.ports);
+    next.run.ProgramFolder = r.inst.path();
+    next.KestSync.Form_Load();
+    ASSERT_FALSE(next.core.Ended);
+    EXPECT_EQ(next.run.SettingsLocked, c.locked) << c.arguments.size();
+    EXPECT_EQ(next.KestSync.LabelLocked.Visible(), c.locked);
+    EXPECT_EQ(next.KestSync.FrameSourceLibrary.Enabled(), !c.locked);
+    EXPECT_EQ(next.KestSync.ButtonLock.Caption(), c.locked ? "Unlock" : "Lock");
+  }
+}
+
+// The second Exit against the Go run and the queue processor as they are built, on an embedded
+// installation with four GROUPS rows queued for NEWYORK.
+class ExitTwiceDuringARun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    r.AddTriggers("LONDON", {"GROUPS"});
+    for (int sid : {1168, 1169, 1170, 1171}) r.Queue("GROUPS", sid, "NEWYORK");
+    r.Start({});
+    p.run.queue_work = {};  // the queue processor itself, not the rig's recorder
+    w.CheckLoop.SetValue(0);
+    r.ui.boxes.clear();
+  }
+  // The operator presses Exit twice at the first pump where `now` holds; the view's close
+  // timer ticks on every pump, as it does while the run hands control to the event loop.
+  void PressExitTwiceWhen(std::function<bool()> now) {
+    r.ui.on_pump = [this, now] {
+      if (w.CloseTimer.Enabled()) w.CloseTimer_Timer();
+      if (!pressed && now()) {
+        pressed = true;
+        w.Button_Exit_Click();
+        w.Button_Exit_Click();
+      }
+    };
+  }
+  std::string Queued(const char* condition = "1 = 1") {
+    return r.inst.Value(
+        "LONDON", std::string("SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE ") + condition);
+  }
+  // After the run's handler has returned: the program is still there, with the run's end
+  // steps done, and the close timer's next tick ends it.
+  void ExpectEndOnlyAfterTheRunHasUnwound() {
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(r.ui.ended_with.has_value()) << "ended while the run was unwinding";
+    EXPECT_FALSE(p.core.Ended);
+    EXPECT_FALSE(p.run.TaskRunning);
+    EXPECT_FALSE(p.run.CancelRequested);
+    EXPECT_EQ(w.LabelStatus.ForeColor(), Rgb(0, 0, 192));
+    ASSERT_EQ(r.ui.boxes.size(), 1u);  // the first Exit's box; the second asks nothing
+    r.ui.on_pump = nullptr;
+    w.CloseTimer_Timer();
+    EXPECT_EQ(r.ui.ended_with, 0);
+    EXPECT_TRUE(p.core.Ended);
+  }
+
+  testing::EmbeddedRig r;
+  Program& p = *r.program;
+  KestSync& w = p.KestSync;
+  bool pressed = false;
+};
+
+TEST_F(ExitTwiceDuringARun, BetweenRowsTheRowInHandIsFinishedBeforeTheProgramEnds) {
+  PressExitTwiceWhen([this] { return w.LabelRemaining.Caption() == "3"; });
+  w.Button_Go_Click();
+  EXPECT_EQ(r.ui.boxes.at(0).prompt, "Task Canceled");
+  // The first row was copied and left the queue; the cancel stopped the batch before the next.
+  EXPECT_EQ(Queued(), "3");
+  EXPECT_EQ(Queued("SID = 1168"), "0");
+  ExpectEndOnlyAfterTheRunHasUnwound();
+}
+
+TEST_F(ExitTwiceDuringARun, DuringThePauseBeforeAPassNoBatchIsStarted) {
+  // A pause window round the clock's 09:00 on every day.
+  w.CheckPauseTime.SetValue(1);
+  w.TextPauseStart.SetText("08:00");
+  w.TextPauseEnd.SetText("10:00");
+  for (int i = 1; i <= w.TVPause.Count(); ++i) w.TVPause.SetChecked(i, true);
+  PressExitTwiceWhen([this] { return w.IsPausing; });
+  w.Button_Go_Click();
+  EXPECT_EQ(r.ui.boxes.at(0).prompt, "Pause Canceled");
+  // The first Exit ended only the pause and the pass took up its work; the pending close
+  // cancelled it again before any queue row was locked.
+  EXPECT_EQ(Queued("STATUS = 0"), "4");
+  ExpectEndOnlyAfterTheRunHasUnwound();
 }
 
 }  // namespace

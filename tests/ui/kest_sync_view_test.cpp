@@ -399,6 +399,24 @@ TEST_F(KestSyncViewTest, ExitButtonAndFileExitCancelARunThenEndTheProgram) {
   EXPECT_FALSE(view->isVisible());
 }
 
+TEST_F(KestSyncViewTest, GoAndTheMenuCommandsReachTheirHandlers) {
+  FillAsAfterStartUp(p);
+  Show();
+  p.core.LogFileName = "/nonexistent/kestsync.log";
+  Find<QAction>("MNFileViewLog")->trigger();
+  Find<QAction>("MNFilePurgeLog")->trigger();
+  ASSERT_EQ(rig.ui.boxes.size(), 2u);
+  EXPECT_EQ(rig.ui.boxes[0].prompt, "Log file /nonexistent/kestsync.log not found");
+  EXPECT_EQ(rig.ui.boxes[1].prompt, "/nonexistent/kestsync.log not found");
+  // Go takes the computer's name as the lock owner before it looks at the source library.
+  Find<QPushButton>("Button_Go")->click();
+  EXPECT_EQ(p.run.LockOwner, "WORKSTATION1");
+  // Help > About fills the splash window as the About box (without its view it returns at once).
+  Find<QAction>("MNHelp")->trigger();
+  EXPECT_TRUE(p.KestSplash.Visible());
+  EXPECT_EQ(p.KestSplash.LabelStatus.Caption(), "Press any key to continue");
+}
+
 TEST_F(KestSyncViewTest, ARightClickOnTheLibraryNamePopsUpTheLibrariesMenu) {
   FillAsAfterStartUp(p);
   w.MNLibList.Item(0).SetCaption("LONDON");

@@ -62,8 +62,9 @@ bool SpinUntil(const std::function<bool()>& done, int max_rounds) {
 
 QString ScreenshotPath(const QString& file_name) {
   const char* dir = std::getenv("KESTSYNC_SCREENSHOT_DIR");
-  const QString folder =
-      dir != nullptr && *dir != '\0' ? QString::fromLocal8Bit(dir) : QStringLiteral("screenshots");
+  const QString folder = dir != nullptr && *dir != '\0'
+                             ? QString::fromLocal8Bit(dir)
+                             : QStringLiteral(KESTSYNC_SOURCE_DIR "/docs");
   QDir().mkpath(folder);
   return QDir(folder).filePath(file_name);
 }

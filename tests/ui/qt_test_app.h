@@ -16,8 +16,8 @@ void WhenModal(std::function<void(QWidget*)> act);
 // Lets the event loop run until `done` holds or `max_rounds` rounds of 10 ms have passed.
 bool SpinUntil(const std::function<bool()>& done, int max_rounds = 500);
 
-// Where the screenshot tests write their pictures: $KESTSYNC_SCREENSHOT_DIR, else
-// "screenshots" under the working directory.
+// Where the screenshot tests write their pictures: $KESTSYNC_SCREENSHOT_DIR, else the docs
+// folder of the source tree, so every test run keeps the README's pictures current.
 QString ScreenshotPath(const QString& file_name);
 
 }  // namespace kest::testing

@@ -129,23 +129,28 @@ TEST(QtUiPort, SaveDialogGivesTheChosenPathOrNothing) {
   TestApp();
   QtUiPort port;
   QTemporaryDir dir;
-  const QString chosen = dir.filePath(QStringLiteral("my logs/sync.log"));
   QDir().mkpath(dir.filePath(QStringLiteral("my logs")));
-  QString filter;
+  const QString initial = dir.filePath(QStringLiteral("my logs/KestSync.LOG"));
+  QString filter, title, directory;
   WhenModal([&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     filter = dialog->nameFilters().join(QStringLiteral(";;"));
-    dialog->selectFile(chosen);
+    title = dialog->windowTitle();
+    directory = dialog->directory().absolutePath();
+    // A name typed without an extension gets the default one.
+    dialog->selectFile(dir.filePath(QStringLiteral("my logs/sync")));
     static_cast<QDialog*>(dialog)->accept();
   });
-  EXPECT_EQ(port.SaveFileDialog("Log file", dir.path().toStdString(),
-                                "Log files (*.log)|*.log|All files|*.*"),
-            chosen.toStdString());
+  EXPECT_EQ(port.SaveFileDialog("Select location for log file:", initial.toStdString(),
+                                "Log files (*.log)|*.log|All files|*.*", "LOG"),
+            dir.filePath(QStringLiteral("my logs/sync.LOG")).toStdString());
   EXPECT_EQ(filter, QStringLiteral("Log files (*.log);;All files (*.*)"));
+  EXPECT_EQ(title, QStringLiteral("Select location for log file:"));
+  EXPECT_EQ(directory, dir.filePath(QStringLiteral("my logs")));
 
   WhenModal([](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
-  EXPECT_EQ(port.SaveFileDialog("Log file", chosen.toStdString(), ""), "");
+  EXPECT_EQ(port.SaveFileDialog("Log file", initial.toStdString(), "", ""), "");
 }
 
 TEST(QtUiPort, FileFiltersTakeTheSystemsForm) {

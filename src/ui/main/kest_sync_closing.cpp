@@ -96,13 +96,21 @@ bool KestSync::Unload() {
 }
 
 void KestSync::CloseTimer_Timer() {
-  const RunState& run = program_.run;
-  if (close_pending_ && run.CancelRequested && !run.TaskRunning) return;  // still unwinding
+  RunState& run = program_.run;
+  if (!close_pending_) {
+    CloseTimer.SetEnabled(false);
+    return;
+  }
+  // A cancel that only ended the pause at the start of a pass lets the run take up its work
+  // again; the operator has asked to close, so it is cancelled once more, without a second box.
+  if (run.TaskRunning) {
+    run.CancelRequested = true;
+    run.TaskRunning = false;
+    return;
+  }
+  if (run.CancelRequested) return;  // still unwinding
   CloseTimer.SetEnabled(false);
-  if (!close_pending_) return;
   close_pending_ = false;
-  // A new run has started since: the operator has changed their mind.
-  if (run.TaskRunning) return;
   Unload();
 }
 

@@ -162,7 +162,8 @@ void QtUiPort::SetBusyPointer(bool busy) {
 }
 
 std::string QtUiPort::SaveFileDialog(const std::string& title, const std::string& initial_path,
-                                     const std::string& filter) {
+                                     const std::string& filter,
+                                     const std::string& default_extension) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return "";
   QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -170,6 +171,7 @@ std::string QtUiPort::SaveFileDialog(const std::string& title, const std::string
   dialog.setFileMode(QFileDialog::AnyFile);
   const QString filters = QtFileFilter(filter);
   if (!filters.isEmpty()) dialog.setNameFilter(filters);
+  if (!default_extension.empty()) dialog.setDefaultSuffix(FromUtf8(default_extension));
   if (!initial_path.empty()) {
     const QFileInfo initial(FromUtf8(initial_path));
     if (initial.isDir()) {

@@ -38,7 +38,8 @@ class QtUiPort : public UiPort {
                           const std::string& title) override;
   void SetBusyPointer(bool busy) override;
   std::string SaveFileDialog(const std::string& title, const std::string& initial_path,
-                             const std::string& filter) override;
+                             const std::string& filter,
+                             const std::string& default_extension) override;
   std::vector<std::string> ProcessArguments() override;
   // Remembers the exit code and quits the event loop when it runs; a call before the loop
   // started makes Exec return at once.
