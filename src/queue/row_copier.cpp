@@ -10,10 +10,7 @@ RowCopier RealRowCopier() {
   RowCopier copier;
   copier.BuildSQLStmt = &BuildSQLStmt;
   copier.SetStatementSet = [](Program& p, const StatementSet& set) {
-    p.rowcopy.SelectStatement = set.SelectStatement;
-    p.rowcopy.UpdateStatement = set.UpdateStatement;
-    p.rowcopy.InsertStatement = set.InsertStatement;
-    p.rowcopy.SelSidFromKeyStatement = set.SelSidFromKeyStatement;
+    p.rowcopy.SetCurrentStatements(set);
   };
   copier.SyncTableRow = &SyncTableRow;
   return copier;

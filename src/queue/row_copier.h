@@ -5,17 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "rowcopy/rowcopy_state.h"
+
 namespace kest {
 
 class Program;
-
-// The templates of the table being processed, which the row copier reads.
-struct StatementSet {
-  std::string SelectStatement;
-  std::string UpdateStatement;
-  std::string InsertStatement;
-  std::string SelSidFromKeyStatement;
-};
 
 struct RowCopier {
   // The table's template for a mode; "" when none can be built.

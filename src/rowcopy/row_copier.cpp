@@ -9,7 +9,6 @@
 #include "core/table_test.h"
 #include "core/text.h"
 #include "rowcopy/column_catalogue.h"
-#include "rowcopy/progress_counters.h"
 #include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"
 
@@ -280,17 +279,54 @@ class RowCopy {
   }
 
   // --- the write ------------------------------------------------------------------------------
-  void PeopleRule() {
-    if (table_ != "PEOPLE") return;
+  // The first entry whose upper-cased name begins with `column`; null when there is none.
+  SourceRowEntry* EntryFor(const std::string& column) {
     for (auto& entry : row_) {
-      if (!StartsWith(UCase(entry.name), "PRIMARY_GROUP")) continue;
-      if (entry.value.empty()) {
-        Log("Forcing Primary Group to DOCS_USERS");
-        Separator();
-        entry.value = "DOCS_USERS";
-      }
-      return;
+      if (StartsWith(UCase(entry.name), column)) return &entry;
     }
+    return nullptr;
+  }
+
+  // A person without a primary group gets DOCS_USERS; the two options of the main window force
+  // the primary library and the document server to the target's. False when the copy cannot
+  // go on.
+  bool PeopleRules() {
+    if (table_ != "PEOPLE") return true;
+    if (auto* group = EntryFor("PRIMARY_GROUP"); group && group->value.empty()) {
+      Log("Forcing Primary Group to DOCS_USERS");
+      Separator();
+      group->value = "DOCS_USERS";
+    }
+    const auto& w = p_.KestSync;
+    if (auto* lib = EntryFor("PRIMARY_LIB"); lib && w.CheckForcePrimaryLib.Ticked()) {
+      if (UCase(target_library_) != UCase(lib->value)) {
+        Log("Forcing Primary Library to " + target_library_);
+        lib->value = ResolveQuotes(p_, target_library_);
+      } else {
+        Log("Not Overriding Primary Library - set to " + lib->value);
+      }
+      Separator();
+    }
+    if (auto* docsrvr = EntryFor("TARGET_DOCSRVR"); docsrvr && w.CheckForceTargetDocsrvr.Ticked()) {
+      auto* sql = Query(
+          "SELECT LOCATION FROM [OWNER].DOCSERVERS WHERE SYSTEM_ID = (SELECT PRIMARY_DOCSRVR "
+          "FROM [OWNER].DOCSPARMS)");
+      if (!sql) return FailWith(MissingSqlObject(kSource));
+      if (StatementFailed(*sql)) {
+        const auto error = StatementError(*sql, kSource);
+        sql->ReleaseResults();
+        return FailWith(error);
+      }
+      const std::string location = ResolveQuotes(p_, sql->ColumnValue(1));
+      sql->ReleaseResults();
+      // A target without a default document server keeps the person's own.
+      if (!location.empty()) {
+        Log("Forcing Default Docsrvr to " + location);
+        docsrvr->value = location;
+      }
+      Separator();
+    }
+    return true;
   }
 
   static bool WriteSucceeded(const fusion::PCDSQL& sql) {
@@ -303,7 +339,10 @@ class RowCopy {
     if (!sql) return FailWith(MissingSqlObject(kSource));
     const bool written = WriteSucceeded(*sql);
     if (written) {
-      (insert ? CountInsertedRows : CountUpdatedRows)(p_, sql->RowsAffected());
+      auto& progress = p_.KestProgress;
+      progress.Load();
+      ui::KestProgress::RaiseCounter(insert ? progress.LabelInserts : progress.LabelUpdates,
+                                     sql->RowsAffected());
     } else {
       Log(std::string("Error: Row not ") + (insert ? "inserted" : "updated") +
           " (Error code:" + FormatWhole(sql->ErrorNumber()) + ")");
@@ -315,7 +354,7 @@ class RowCopy {
 
   bool Write() {
     std::string statement = match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
-    PeopleRule();
+    if (!PeopleRules()) return false;
     FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink());
     if (!ResolveReferenceLookups(p_, statement)) return false;
     if (Trim(statement).empty()) {

@@ -14,19 +14,25 @@ struct StatementCacheEntry {
   std::string text;
 };
 
-struct RowCopyState {
+// The templates of one table that the row copier fills.
+struct StatementSet {
+  std::string SelectStatement;
+  std::string UpdateStatement;
+  std::string InsertStatement;
+  std::string SelSidFromKeyStatement;
+};
+
+// The current statement set is the table being processed: set by the queue processor (and
+// saved and restored by the launch-method handler); SyncTableRow reads it.
+struct RowCopyState : StatementSet {
   // Appended to by BuildSQLStmt, never pruned; a lookup takes the first matching entry.
   std::vector<StatementCacheEntry> StatementCache;
   std::size_t StatementCacheCount() const { return StatementCache.size(); }
   // Start-up empties the cache once; nothing else does.
   void ResetStatementCache() { StatementCache.clear(); }
 
-  // The current statement set: the templates of the table being processed. Set by the queue
-  // processor (and saved and restored by the launch-method handler); SyncTableRow reads them.
-  std::string SelectStatement;
-  std::string UpdateStatement;
-  std::string InsertStatement;
-  std::string SelSidFromKeyStatement;
+  const StatementSet& CurrentStatements() const { return *this; }
+  void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }
 };
 
 }  // namespace kest

@@ -20,7 +20,7 @@ bool StatementFailed(const fusion::PCDSQL& sql) {
 
 fusion::CallError StatementError(const fusion::PCDSQL& sql, const std::string& source) {
   fusion::CallError error;
-  error.number = sql.SqlErrorCode();
+  error.number = sql.ErrorNumber() != 0 ? sql.ErrorNumber() : sql.SqlErrorCode();
   error.source = source;
   error.description = sql.ErrorDescription();
   if (error.description.empty()) error.description = "The SQL statement could not be run";

@@ -17,7 +17,6 @@
 #include "core/text.h"
 #include "queue/process_table.h"
 #include "queue_fixture.h"
-#include "rowcopy/progress_counters.h"
 #include "support/fakes.h"
 #include "ui/dialogs/kest_progress_view.h"
 
@@ -78,9 +77,9 @@ TEST_F(KestProgressBatchViewTest, ShowsABatchsCountersAndElapsedTime) {
     if (call.rfind("SyncTableRow", 0) != 0) return;
     visible_during_batch = view.isVisible();
     // The row copier counts what it wrote: an insert for the first row, an update for the last.
-    if (Contains(call, ",11,")) CountInsertedRows(p, 1);
+    if (Contains(call, ",11,")) p.KestProgress.LabelInserts.Raise(1);
     if (!Contains(call, ",13,")) return;
-    CountUpdatedRows(p, 1);
+    p.KestProgress.LabelUpdates.Raise(1);
     rig.clock.Advance(3725);
     EXPECT_TRUE(ClockShows("01:02:05")) << Shown("LabelElapsedTime").toStdString();
     for (const char* label : {"LabelTableName", "LabelSourceName", "LabelTargetName",

@@ -39,20 +39,7 @@ void QueueTest::StartScripted(std::int32_t engine) {
   dm.AddLibrary("NEWYORK", engine, "JSMITH", "DOCS_SUPERVISORS");
   dm.sql->OnMatch([](const std::string& statement,
                      const std::string& library) -> std::optional<SqlAnswer> {
-    if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
-      std::vector<std::vector<std::string>> rows;
-      for (const char* name : {"LONDON", "NEWYORK"}) {
-        if (ContainsNoCase(statement, std::string("'") + name + "'")) {
-          rows.push_back({name, "DOCSADM"});
-        }
-      }
-      return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
-    }
-    if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
-      return SqlAnswer::Value("USER", "dbo");
-    }
-    if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
-    if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+    if (auto answer = AnswerConnectionFacts(statement, {"LONDON", "NEWYORK"})) return answer;
     if (ContainsNoCase(statement, "count(*) from sysobjects") ||
         ContainsNoCase(statement, "FROM ALL_TABLES")) {
       // The source holds the queue; every library holds every other table.
@@ -148,10 +135,7 @@ void QueueTest::ScriptRowCopier() {
     return mode + " " + table;
   };
   c.SetStatementSet = [](Program& p, const StatementSet& set) {
-    p.rowcopy.SelectStatement = set.SelectStatement;
-    p.rowcopy.UpdateStatement = set.UpdateStatement;
-    p.rowcopy.InsertStatement = set.InsertStatement;
-    p.rowcopy.SelSidFromKeyStatement = set.SelSidFromKeyStatement;
+    p.rowcopy.SetCurrentStatements(set);
   };
   c.SyncTableRow = [this](Program&, const std::string& s, const std::string& t,
                           const std::string& table, const std::string& sid,

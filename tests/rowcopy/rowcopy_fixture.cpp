@@ -24,28 +24,15 @@ std::string QuotedAfter(const std::string& sql, const std::string& key) {
 
 }  // namespace
 
-Dictionary& Dictionary::Add(std::string table, std::string column, std::string cmskey,
-                            std::string cmstype, std::string fcolname, std::string ftbname) {
-  rows.push_back({std::move(table), std::move(column), std::move(cmskey), std::move(cmstype),
-                  std::move(fcolname), std::move(ftbname)});
-  return *this;
-}
-
-Dictionary& Dictionary::MatterAndClient() {
-  Add("MATTER", "SYSTEM_ID", "P", "4");
-  Add("MATTER", "MATTER_ID", "C", "0");
-  Add("MATTER", "MATTER_NAME", "", "0");
-  Add("MATTER", "CLIENT_ID", "X", "4", "SYSTEM_ID", "CLIENT");
-  Add("MATTER", "OPEN_DATE", "", "1");
-  Add("CLIENT", "SYSTEM_ID", "P", "4");
-  Add("CLIENT", "CLIENT_ID", "C", "0");
-  return *this;
+std::vector<DictionaryRow> WorkedExample() {
+  return {
+      {"MATTER", "SYSTEM_ID", "P", "4"},  {"MATTER", "MATTER_ID", "C", "0"},
+      {"MATTER", "MATTER_NAME", "", "0"}, {"MATTER", "CLIENT_ID", "X", "4", "SYSTEM_ID", "CLIENT"},
+      {"MATTER", "OPEN_DATE", "", "1"},   {"CLIENT", "SYSTEM_ID", "P", "4"},
+      {"CLIENT", "CLIENT_ID", "C", "0"}};
 }
 
 std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
-  if (ContainsNoCase(sql, "from sysobjects") && Contains(sql, "KESTSYNC_EXCLUSION")) {
-    return SqlAnswer::Value("C", has_exclusion_table ? "1" : "0");
-  }
   if (StartsWith(sql, "UPDATE ") && Contains(sql, "DOCSCOLUMN SET CMSKEY")) {
     static const std::regex kSwitch(
         "SET CMSKEY = '(.?)' WHERE TBNAME = '(\\w+)' AND CMSKEY (= '(.?)'|IS NULL) AND "
@@ -63,13 +50,6 @@ std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
     return SqlAnswer::Affected(changed);
   }
   if (!Contains(sql, "DOCSCOLUMN") || !StartsWith(sql, "SELECT ")) return std::nullopt;
-  for (auto& [needle, times] : failures) {
-    if (times > 0 && Contains(sql, needle)) {
-      --times;
-      return SqlAnswer::Error(-1, "connection lost", 12);
-    }
-  }
-  ++queries;
   const std::string table = QuotedAfter(sql, "TBNAME = ");
   const bool keys_only = Contains(sql, "CMSKEY IN ('C', 'X')");
   std::vector<std::vector<std::string>> found;
@@ -84,7 +64,6 @@ std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
         (r.colname == "LAST_LOGIN_DATE" || r.colname == "LAST_LOGIN_TIME")) {
       continue;
     }
-    if (Contains(sql, "KESTSYNC_EXCLUSION") && excluded[table].count(r.colname)) continue;
     found.push_back({r.colname, r.tbname, r.cmskey, r.cmstype, r.fcolname, r.ftbname});
   }
   if (StartsWith(sql, "SELECT COLNAME, TBNAME")) {
@@ -115,21 +94,9 @@ void RowCopyTest::Start(std::int32_t engine) {
   dm.AddLibrary("NEWYORK", engine, "JSMITH", "DOCS_SUPERVISORS");
   sql.OnMatch(
       [this](const std::string& statement, const std::string& library) -> std::optional<SqlAnswer> {
-        if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
-          std::vector<std::vector<std::string>> rows;
-          for (const char* name : {"LONDON", "NEWYORK"}) {
-            if (ContainsNoCase(statement, std::string("'") + name + "'")) {
-              rows.push_back({name, "DOCSADM"});
-            }
-          }
-          return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
+        if (auto answer = AnswerConnectionFacts(statement, {"LONDON", "NEWYORK"})) {
+          return answer;
         }
-        if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
-          return SqlAnswer::Value("USER", "dbo");
-        }
-        if (ContainsNoCase(statement, "serverproperty"))
-          return SqlAnswer::Value("V", "13.0.5026.0");
-        if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
         if (auto answer = dictionary.Answer(statement)) return answer;
         if (ContainsNoCase(statement, "count(*) from sysobjects") ||
             ContainsNoCase(statement, "FROM ALL_TABLES")) {
@@ -148,6 +115,29 @@ void RowCopyTest::StartEmbedded(TempInstallation& installation) {
   p.ports.fusion_factory = &installation.factory();
   ASSERT_TRUE(StartFusion(p));
   ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+}
+
+void RowCopyTest::Describe(TempInstallation& installation, const std::string& library,
+                           const std::vector<DictionaryRow>& rows) {
+  auto literal = [](const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; };
+  std::set<std::string> cleared;
+  for (const auto& r : rows) {
+    if (cleared.insert(r.tbname).second) {
+      ASSERT_GE(installation.Exec(
+                    library, "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = " + literal(r.tbname)),
+                0)
+          << installation.last_error();
+    }
+    ASSERT_EQ(installation.Exec(
+                  library,
+                  "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY, CMSTYPE, "
+                  "FCOLNAME, FTBNAME) SELECT MAX(SYSTEM_ID) + 1, " +
+                      literal(r.tbname) + ", " + literal(r.colname) + ", " + literal(r.cmskey) +
+                      ", " + r.cmstype + ", " + literal(r.fcolname) + ", " + literal(r.ftbname) +
+                      " FROM DOCSADM.DOCSCOLUMN"),
+              1)
+        << installation.last_error();
+  }
 }
 
 std::vector<std::string> RowCopyTest::LogLines() const {

@@ -20,24 +20,17 @@ struct DictionaryRow {
   std::string tbname, colname, cmskey, cmstype, fcolname, ftbname;
 };
 
-// DOCSCOLUMN rows in SYSTEM_ID order. Answers the dictionary queries of the statement builder
-// and the row copier, the KESTSYNC_EXCLUSION test, and applies the key-role switches.
+// The worked example of the statement builder: MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME,
+// CLIENT_ID 'X' to CLIENT, OPEN_DATE) and CLIENT (SYSTEM_ID, CLIENT_ID 'C'), in SYSTEM_ID order.
+std::vector<DictionaryRow> WorkedExample();
+
+// DOCSCOLUMN rows in SYSTEM_ID order for the scripted libraries. Answers the dictionary queries
+// of the statement builder and the row copier and applies the key-role switches.
 class Dictionary {
  public:
-  Dictionary& Add(std::string table, std::string column, std::string cmskey, std::string cmstype,
-                  std::string fcolname = "", std::string ftbname = "");
-  // The worked example: MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID 'X', OPEN_DATE)
-  // and CLIENT (SYSTEM_ID, CLIENT_ID 'C').
-  Dictionary& MatterAndClient();
-
   std::optional<SqlAnswer> Answer(const std::string& sql);
 
   std::vector<DictionaryRow> rows;
-  bool has_exclusion_table = false;
-  std::map<std::string, std::set<std::string>> excluded;  // KESTSYNC_EXCLUSION by table
-  int queries = 0;                                        // dictionary queries answered
-  // Dictionary queries containing the key fail with SQL error code 12, that many times.
-  std::map<std::string, int> failures;
 };
 
 class RowCopyTest : public ::testing::Test {
@@ -51,6 +44,11 @@ class RowCopyTest : public ::testing::Test {
   // The sample installation (LONDON, NEWYORK, SYDNEY) in place of the scripted one; LONDON
   // is made current.
   void StartEmbedded(TempInstallation& installation);
+
+  // Replaces the DOCSCOLUMN rows of every table named in `rows` in the embedded library by
+  // `rows`, in their order.
+  static void Describe(TempInstallation& installation, const std::string& library,
+                       const std::vector<DictionaryRow>& rows);
 
   std::vector<std::string> LogLines() const;
   // Whether the line was logged; the stamp of "Error:" and "Warning:" lines is not compared.

@@ -76,10 +76,54 @@ TEST_F(SyncTableRowTest, InsertsAMatterWithItsClientTranslated) {
   EXPECT_EQ(row[0][3], "2026-06-30 00:00:00");
   EXPECT_TRUE(Logged("Row not found - it will be added"));
   EXPECT_TRUE(Logged("Adding new row with System_ID " + row[0][0]));
+  EXPECT_EQ(p.KestProgress.LabelInserts.Caption(), "1");
+  EXPECT_EQ(p.KestProgress.LabelUpdates.Caption(), "");
   // Copied again, the same row is found and updated rather than added twice.
   ASSERT_TRUE(Copy("MATTER", sid));
   EXPECT_EQ(ValInt(Count("NEWYORK", "MATTER")), ValInt(matters) + 1);
   EXPECT_TRUE(Logged("Row found with System_ID " + row[0][0] + " - it will be updated"));
+  EXPECT_EQ(p.KestProgress.LabelInserts.Caption(), "1");
+  EXPECT_EQ(p.KestProgress.LabelUpdates.Caption(), "1");
+}
+
+// A key that runs through two tables: a note's matter is known by its MATTER_ID together with
+// its client's CLIENT_ID, and NEWYORK holds a matter M001 for two clients.
+TEST_F(SyncTableRowTest, KeyThroughAChainOfTablesFindsTheRightParent) {
+  for (const char* library : {"LONDON", "NEWYORK"}) {
+    ASSERT_EQ(inst.Exec(library,
+                        "CREATE TABLE DOCSADM.MATTER_NOTE (SYSTEM_ID INT, NOTE_ID VARCHAR(10), "
+                        "MATTER INT, NOTE_TEXT VARCHAR(64))"),
+              0)
+        << inst.last_error();
+    Describe(inst, library,
+             {{"MATTER_NOTE", "SYSTEM_ID", "P", "4"},
+              {"MATTER_NOTE", "NOTE_ID", "C", "0"},
+              {"MATTER_NOTE", "MATTER", "X", "4", "SYSTEM_ID", "MATTER"},
+              {"MATTER_NOTE", "NOTE_TEXT", "", "0"}});
+  }
+  const std::string matter = Sid("LONDON", "MATTER", "MATTER_NAME = 'Employment dispute'");
+  ASSERT_TRUE(Copy("MATTER", matter));
+  const std::string target_matter = Sid("NEWYORK", "MATTER", "MATTER_NAME = 'Employment dispute'");
+  inst.Exec("LONDON",
+            "INSERT INTO DOCSADM.MATTER_NOTE VALUES (7101, 'N1', " + matter + ", 'First hearing')");
+  ASSERT_TRUE(Copy("MATTER_NOTE", "7101"));
+  EXPECT_EQ(NewYork("SELECT MATTER FROM DOCSADM.MATTER_NOTE WHERE NOTE_ID = 'N1'"), target_matter);
+  // Found again by the whole key: updated, not added.
+  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER_NOTE SET NOTE_TEXT = 'Adjourned'");
+  ASSERT_TRUE(Copy("MATTER_NOTE", "7101"));
+  EXPECT_EQ(Count("NEWYORK", "MATTER_NOTE"), "1");
+  EXPECT_EQ(NewYork("SELECT NOTE_TEXT FROM DOCSADM.MATTER_NOTE"), "Adjourned");
+}
+
+TEST_F(SyncTableRowTest, FormDefinitionArrivesWhole) {
+  std::string definition = "<form name='LIT_PROF'>";
+  while (definition.size() < 6000) definition += "<field>MATTER</field>";
+  definition += "</form>";
+  inst.Exec("LONDON", "UPDATE DOCSADM.FORMS SET FORM_DEFINITION = '" +
+                          ReplaceAll(definition, "'", "''") + "' WHERE FORM_NAME = 'LIT_PROF'");
+  ASSERT_TRUE(Copy("FORMS", Sid("LONDON", "FORMS", "FORM_NAME = 'LIT_PROF'")));
+  EXPECT_EQ(NewYork("SELECT FORM_DEFINITION FROM DOCSADM.FORMS WHERE FORM_NAME = 'LIT_PROF'"),
+            definition);
 }
 
 TEST_F(SyncTableRowTest, UpdatesByCurrentAndOldKeys) {
@@ -147,6 +191,27 @@ TEST_F(SyncTableRowTest, PeopleTakeTheirGroupByNameAndDocsUsersWhenNone) {
   EXPECT_EQ(NewYork("SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
                     "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'KLEE'"),
             "DOCS_USERS");
+}
+
+TEST_F(SyncTableRowTest, PeopleOptionsForceTheTargetsLibraryAndDocumentServer) {
+  const std::string john = Sid("LONDON", "PEOPLE", "USER_ID = 'JSMITH'");
+  const std::string person =
+      "SELECT P.PRIMARY_LIB, D.LOCATION FROM DOCSADM.PEOPLE P LEFT JOIN DOCSADM.DOCSERVERS D ON "
+      "D.SYSTEM_ID = P.TARGET_DOCSRVR WHERE P.USER_ID = 'JSMITH'";
+  inst.Exec("NEWYORK",
+            "UPDATE DOCSADM.DOCSPARMS SET PRIMARY_DOCSRVR = (SELECT SYSTEM_ID FROM "
+            "DOCSADM.DOCSERVERS WHERE LOCATION = 'NEWYORK_DS1')");
+  ASSERT_TRUE(Copy("PEOPLE", john));
+  EXPECT_EQ(inst.Rows("NEWYORK", person),
+            (std::vector<std::vector<std::string>>{{"LONDON", "LONDON_DS1"}}));
+
+  p.KestSync.CheckForcePrimaryLib.SetValue(1);
+  p.KestSync.CheckForceTargetDocsrvr.SetValue(1);
+  ASSERT_TRUE(Copy("PEOPLE", john));
+  EXPECT_EQ(inst.Rows("NEWYORK", person),
+            (std::vector<std::vector<std::string>>{{"NEWYORK", "NEWYORK_DS1"}}));
+  EXPECT_TRUE(Logged("Forcing Primary Library to NEWYORK"));
+  EXPECT_TRUE(Logged("Forcing Default Docsrvr to NEWYORK_DS1"));
 }
 
 TEST_F(SyncTableRowTest, ARowGoneFromTheSourceLeavesTheTargetAlone) {

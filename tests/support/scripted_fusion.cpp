@@ -74,6 +74,23 @@ SqlAnswer SqlAnswer::Rows(std::vector<std::string> columns,
   return a;
 }
 
+std::optional<SqlAnswer> AnswerConnectionFacts(const std::string& statement,
+                                               const std::vector<std::string>& libraries) {
+  if (ContainsNoCase(statement, "REMOTE_LIBRARIES WHERE LIBRARY_NAME IN")) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& name : libraries) {
+      if (ContainsNoCase(statement, "'" + name + "'")) rows.push_back({name, "DOCSADM"});
+    }
+    return SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, rows);
+  }
+  if (ContainsNoCase(statement, "SESSION_USER") || ContainsNoCase(statement, "FROM DUAL")) {
+    return SqlAnswer::Value("USER", "dbo");
+  }
+  if (ContainsNoCase(statement, "serverproperty")) return SqlAnswer::Value("V", "13.0.5026.0");
+  if (ContainsNoCase(statement, "sys.databases")) return SqlAnswer::Value("L", "130");
+  return std::nullopt;
+}
+
 SqlAnswer SqlAnswer::Value(std::string column, std::string value) {
   return Rows({std::move(column)}, {{std::move(value)}});
 }

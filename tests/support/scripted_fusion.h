@@ -34,6 +34,12 @@ struct SqlAnswer {
                          std::int32_t sql_error_code = 1);
 };
 
+// What ConnectLibrary asks a SQL Server library on its first connection, answered for
+// `libraries` that all belong to the owner DOCSADM with the session user dbo: the owner from
+// REMOTE_LIBRARIES, the session user, the server version and the compatibility level.
+std::optional<SqlAnswer> AnswerConnectionFacts(const std::string& statement,
+                                               const std::vector<std::string>& libraries);
+
 class ScriptedInstallation;
 
 struct ScriptedLibraryData {
