@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/machine_registry.h"
 #include "platform/qt/qsettings_store.h"
+#include "platform/qt/qt_clock.h"
 #include "platform/system_calls.h"
 #include "ui/dialogs/kest_progress_view.h"
 #include "ui/dialogs/kest_splash_view.h"
@@ -46,17 +47,16 @@ int main(int argc, char* argv[]) {
     kest::fusion::sqlite::InstallationConfig config;
     std::string error;
     if (!kest::fusion::sqlite::ReadInstallation(dm_home, config, error)) {
-      std::cerr << "KestSync: DM_HOME=" << dm_home << " holds no usable DM installation: "
-                << error << "\n";
+      std::cerr << "KestSync: DM_HOME=" << dm_home << " holds no usable DM installation: " << error
+                << "\n";
     }
   }
 
   kest::fusion::sqlite::QtLibraryChooser chooser;
   kest::fusion::sqlite::SqliteFusionFactory fusion_factory(dm_home, &chooser);
-  kest::platform::IniRegistry machine_registry(
-      kest::fusion::sqlite::MachineRegistryPath(dm_home));
+  kest::platform::IniRegistry machine_registry(kest::fusion::sqlite::MachineRegistryPath(dm_home));
   kest::platform::QSettingsStore settings;
-  kest::platform::SystemClock clock;
+  kest::platform::QtClock clock;
   kest::platform::PosixSystemCalls system_calls;
   kest::ui::qt::QtUiPort ui;
 

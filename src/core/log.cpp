@@ -66,6 +66,11 @@ void WriteLog(Program& p, const std::string& text) {
   out << LogLine(p, t) << "\r\n";
 }
 
+void WriteLogWithSeparator(Program& p, const std::string& text) {
+  WriteLog(p, text);
+  WriteLog(p, LogSeparator);
+}
+
 void ReportError(Program& p, std::int32_t number, const std::string& source,
                  const std::string& description) {
   if (number == 0) {

@@ -17,6 +17,8 @@ extern const std::string LogSeparator;
 // Appends the trimmed text to the day's log file when it is an error or warning text or
 // Verbose Logging is on; a repeat of the last written line is dropped. Never fails.
 void WriteLog(Program& p, const std::string& text);
+// WriteLog of the text, then of LogSeparator.
+void WriteLogWithSeparator(Program& p, const std::string& text);
 void ReportError(Program& p, std::int32_t number, const std::string& source,
                  const std::string& description);
 // Shows the text on the status window's status line, serves pending events once and logs it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -52,6 +53,8 @@ class UiPort {
   virtual bool BusyPointer() { return false; }
   // The main window's native handle, handed to the DM application object as its parent.
   virtual std::intptr_t MainWindowHandle() { return 0; }
+  // The screen's width and height in twips; 0 by 0 when the platform does not say.
+  virtual std::pair<int, int> ScreenSizeTwips() { return {0, 0}; }
 };
 
 }  // namespace kest

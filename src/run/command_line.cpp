@@ -65,9 +65,12 @@ void ApplyOptionSwitches(Program& p) {
     ui::CheckBox& box;
   };
   const Option options[] = {
-      {"/RPG", w.CheckPeopleGroupsReplace}, {"/RNA", w.CheckNetworkAliasReplace},
-      {"/RWW", w.CheckKestWallLinkReplace}, {"/IPG", w.CheckIncludePGs},
-      {"/FPL", w.CheckForcePrimaryLib},     {"/FTD", w.CheckForceTargetDocsrvr},
+      {"/RPG", w.CheckPeopleGroupsReplace},
+      {"/RNA", w.CheckNetworkAliasReplace},
+      {"/RWW", w.CheckKestWallLinkReplace},
+      {"/IPG", w.CheckIncludePGs},
+      {"/FPL", w.CheckForcePrimaryLib},
+      {"/FTD", w.CheckForceTargetDocsrvr},
       {"/RMM", w.CheckRMMethod},
   };
   // These only tick; none of them unticks its box.

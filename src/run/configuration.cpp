@@ -4,6 +4,7 @@
 
 #include "core/library_connection.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/program.h"
 #include "core/text.h"
 #include "run/pause_fields.h"
@@ -57,17 +58,23 @@ std::vector<Option> RunOptions(ui::KestSync& w) {
   };
 }
 
-// The stored form of an option.
-std::string StoredForm(const Option& o) {
+// What a restore uses when no value is stored: the control stays as it is (the pause times
+// are put in "HH:MM" form).
+std::string CurrentForm(const Option& o) {
   switch (o.kind) {
     case Kind::kCheck:
       return std::to_string(o.check->Value());
     case Kind::kNumber:
-      return FormatWhole(Val(o.text->Text()));
+      return o.text->Text();
     case Kind::kTime:
       return FormatTimeHhMm(o.text->Text());
   }
   return "";
+}
+
+// The stored form of an option: a number box as a whole number, anything else as it stands.
+std::string StoredForm(const Option& o) {
+  return o.kind == Kind::kNumber ? FormatWhole(Val(o.text->Text())) : CurrentForm(o);
 }
 
 bool IsWholeNumber(const std::string& text) {
@@ -105,14 +112,20 @@ void ApplyOption(const Option& o, const std::string& stored) {
   }
 }
 
-std::string Bool(bool v) { return v ? "-1" : "0"; }
-bool IsTrue(const std::string& stored) { return Val(stored) != 0; }
+std::string Bool(bool v) {
+  return v ? "-1" : "0";
+}
+bool IsTrue(const std::string& stored) {
+  return Val(stored) != 0;
+}
 
 std::string TableTickKey(const std::string& source, const std::string& table) {
   return "[" + Trim(source) + "]Table[" + Trim(table) + "]";
 }
 
-std::string LibraryTickKey(const std::string& library) { return "Library " + library; }
+std::string LibraryTickKey(const std::string& library) {
+  return "Library " + library;
+}
 
 // Makes the user's primary library current; true when it is, so that HasSettingsTable
 // describes that library.
@@ -170,7 +183,7 @@ void RestoreConfiguration(Program& p) {
     SetStatus(p, "Retrieving configuration from KEST_SETTINGS");
     WriteLog(p, LogSeparator);
     for (const auto& o : options) {
-      const std::string def = o.table_default ? o.table_default : StoredForm(o);
+      const std::string def = o.table_default ? o.table_default : CurrentForm(o);
       ApplyOption(o, GetKestSetting(p, kProductName, "General", o.key,
                                     o.kind == Kind::kTime ? kKeyTypeText : kKeyTypeWhole, def));
     }
@@ -181,7 +194,7 @@ void RestoreConfiguration(Program& p) {
   } else {
     SetStatus(p, "Retrieving configuration from the Registry");
     WriteLog(p, LogSeparator);
-    for (const auto& o : options) ApplyOption(o, reg.Get("General", o.key, StoredForm(o)));
+    for (const auto& o : options) ApplyOption(o, reg.Get("General", o.key, CurrentForm(o)));
     for (int i = 1; i <= w.TVPause.Count(); ++i) {
       w.TVPause.SetChecked(i, IsTrue(reg.Get("PauseTimer", w.TVPause.At(i).text, "1")));
     }
@@ -240,8 +253,8 @@ void SaveConfiguration(Program& p) {
                      kKeyTypeWhole, Bool(w.TableBox.At(i).checked));
     }
     for (int i = 1; i <= w.LibBox.Count(); ++i) {
-      SetKestSetting(p, kProductName, "General", LibraryTickKey(w.LibBox.At(i).text),
-                     kKeyTypeWhole, Bool(w.LibBox.At(i).checked));
+      SetKestSetting(p, kProductName, "General", LibraryTickKey(w.LibBox.At(i).text), kKeyTypeWhole,
+                     Bool(w.LibBox.At(i).checked));
     }
     SetKestSetting(p, kProductName, "General", "SourceLibrary", kKeyTypeText, source);
     for (const auto& o : options) {
@@ -273,6 +286,31 @@ void SaveConfiguration(Program& p) {
   reg.Save("General", "TimeStampLogFile", Bool(w.MNTimeStampLogFile.Checked()));
   reg.Save("General", "LogMethod", std::to_string(w.CheckLogMethod.Value()));
   p.run.SavingConfiguration = false;
+}
+
+namespace {
+
+// The File menu's configuration commands: the hourglass around the operation, the status line
+// put back after it, and a word that it is done. The lock shown stays until it is next applied.
+void ConfigurationCommand(Program& p, void (*operation)(Program&), const char* done) {
+  auto& w = p.KestSync;
+  p.ports.ui->SetBusyPointer(true);
+  const std::string kept_caption = w.LabelStatus.Caption();
+  operation(p);
+  if (p.core.Ended) return;
+  ShowMessageBox(p, done, mb::kInformation, p.core.MessageTitle);
+  p.ports.ui->SetBusyPointer(false);
+  w.LabelStatus.SetCaption(kept_caption);
+}
+
+}  // namespace
+
+void ui::KestSync::MNFileRestoreConfig_Click() {
+  ConfigurationCommand(program(), RestoreConfiguration, "Settings restored");
+}
+
+void ui::KestSync::MNFileSaveConfig_Click() {
+  ConfigurationCommand(program(), SaveConfiguration, "Settings saved");
 }
 
 }  // namespace kest

@@ -21,7 +21,9 @@ ui::ListView::Item Entry(const std::string& text) {
 }
 
 // Lists' single column takes this share of the list's width.
-int ColumnWidth(const ui::Control& list) { return list.Geometry().width * 93 / 100; }
+int ColumnWidth(const ui::Control& list) {
+  return list.Geometry().width * 93 / 100;
+}
 
 void ResetColumn(ui::ListView& list, const char* header) {
   list.ClearColumnHeaders();
@@ -30,11 +32,6 @@ void ResetColumn(ui::ListView& list, const char* header) {
 
 void SetStatusFormCaption(Program& p, const std::string& text) {
   if (auto* label = StatusFormLabel(p)) label->SetCaption(text);
-}
-
-void LogWithSeparator(Program& p, const std::string& text) {
-  WriteLog(p, text);
-  WriteLog(p, LogSeparator);
 }
 
 }  // namespace
@@ -47,11 +44,11 @@ void ui::KestSync::PlaceLibraries() {
   p.ports.ui->PumpEvents();
 
   const std::string& cl = p.core.CommandLine;
-  if (!cl.empty()) LogWithSeparator(p, "Command-switches: " + cl);
+  if (!cl.empty()) WriteLogWithSeparator(p, "Command-switches: " + cl);
 
   const std::string current = CurrentLibraryName(p);
-  std::string source = p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary",
-                                                    current);
+  std::string source =
+      p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary", current);
   const auto libs = p.core.Libs;
   const int count = libs ? libs->Count() : 0;
   if (HasSwitch(cl, "/S=")) {
@@ -61,7 +58,7 @@ void ui::KestSync::PlaceLibraries() {
       const auto lib = libs->Item(i);
       if (lib && BeginsWithName(value, lib->Name())) {
         source = lib->Name();
-        LogWithSeparator(p, "Command-switch set source library to " + source);
+        WriteLogWithSeparator(p, "Command-switch set source library to " + source);
         break;
       }
     }
@@ -72,7 +69,7 @@ void ui::KestSync::PlaceLibraries() {
   if (!ConnectLibrary(p, source)) {
     if (p.core.Ended) return;
     const std::string text = "Error! Unable to connect to source library " + source;
-    LogWithSeparator(p, text);
+    WriteLogWithSeparator(p, text);
     if (CheckLoop.Value() != 1 && cl.empty()) {
       p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
     }
@@ -112,7 +109,7 @@ void ui::KestSync::PlaceLibraries() {
       LibBox.SetChecked(i, false);
       if (SomeSwitchNames(cl, "/T=", name)) {
         LibBox.SetChecked(i, true);
-        LogWithSeparator(p, "Command-switch set target library to " + name);
+        WriteLogWithSeparator(p, "Command-switch set target library to " + name);
       }
     } else if (UCase(name) == UCase(source)) {
       LibBox.SetChecked(i, false);

@@ -70,7 +70,9 @@ std::string NormalisePauseFieldOnLeave(const std::string& text) {
   return Normalise(text.size() > 5 ? text.substr(0, 5) : text, 5);
 }
 
-std::string NormalisePauseFieldForCheck(const std::string& text) { return Normalise(text, 4); }
+std::string NormalisePauseFieldForCheck(const std::string& text) {
+  return Normalise(text, 4);
+}
 
 std::string FormatTimeAmPm(const std::string& text) {
   int hour = 0, minute = 0;

@@ -51,7 +51,7 @@ void ui::KestSync::CheckForPause() {
   const std::string kept_status = LabelStatus.Caption();
   const std::string kept_tool_tip = Button_Exit.ToolTipText();
   const std::string kept_caption = Button_Exit.Caption();
-  bool paused = false;
+  const bool kept_busy = p.ports.ui->BusyPointer();
 
   // The day is told by its number, not by a weekday name in the system's language.
   const std::string today = kDayNames[p.ports.clock->Now().Weekday()];
@@ -81,13 +81,11 @@ void ui::KestSync::CheckForPause() {
     Button_Exit.SetCaption("Cancel");
     Button_Exit.SetToolTipText("Exit pausing");
     IsPausing = true;
-    paused = true;
 
     p.ports.clock->SleepOneSecond();
     p.ports.ui->PumpEvents();
     if (p.run.CancelRequested) {
-      WriteLog(p, "Pausing canceled at " + FormatTimeAmPm(NowHhMm(p)));
-      WriteLog(p, LogSeparator);
+      WriteLogWithSeparator(p, "Pausing canceled at " + FormatTimeAmPm(NowHhMm(p)));
       CheckPauseTime.SetValue(0);
       IsPausing = false;
       break;
@@ -98,8 +96,7 @@ void ui::KestSync::CheckForPause() {
     }
   }
 
-  // Only the Go run pauses, and it shows the hourglass while it works.
-  if (paused) p.ports.ui->SetBusyPointer(true);
+  if (p.ports.ui->BusyPointer() != kept_busy) p.ports.ui->SetBusyPointer(kept_busy);
   LabelStatus.SetCaption(kept_status);
   Button_Exit.SetToolTipText(kept_tool_tip);
   if (!kept_caption.empty()) Button_Exit.SetCaption(kept_caption);

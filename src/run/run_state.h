@@ -11,9 +11,9 @@ class Program;
 // Where the Go run hands each (target library, table) pair. Empty members mean the queue
 // processor itself (ProcessTable, SyncWholeTable); tests put scripted work here.
 struct QueueWork {
-  using Step = std::function<void(Program& p, const std::string& source_library,
-                                  const std::string& target_library,
-                                  const std::string& table_name)>;
+  using Step =
+      std::function<void(Program& p, const std::string& source_library,
+                         const std::string& target_library, const std::string& table_name)>;
   Step process_table;
   Step sync_whole_table;
 };

@@ -9,7 +9,9 @@ namespace kest {
 namespace {
 
 // Apostrophes doubled and nothing trimmed: a key or value is stored exactly as given.
-std::string Literal(const std::string& text) { return ReplaceAll(text, "'", "''"); }
+std::string Literal(const std::string& text) {
+  return ReplaceAll(text, "'", "''");
+}
 
 std::string KeyCondition(const std::string& master_key, const std::string& section_key,
                          const std::string& sub_key) {
@@ -63,9 +65,8 @@ bool SetKestSetting(Program& p, const std::string& master_key, const std::string
   if (sql) sql->ReleaseResults();
   RunSQL(p, std::string("INSERT INTO [OWNER].KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, "
                         "KEY_TYPE, ") +
-                column + ") VALUES('" + Literal(master_key) + "','" + Literal(section_key) +
-                "','" + Literal(sub_key) + "'," + std::to_string(key_type) + ", " + value_text +
-                ")");
+                column + ") VALUES('" + Literal(master_key) + "','" + Literal(section_key) + "','" +
+                Literal(sub_key) + "'," + std::to_string(key_type) + ", " + value_text + ")");
   bool inserted = false;
   if (sql) {
     inserted = sql->RowsAffected() != 0;

@@ -8,8 +8,8 @@ namespace kest {
 
 class Program;
 
-inline constexpr std::int32_t kKeyTypeText = 1;     // the value is in CHAR_VAL
-inline constexpr std::int32_t kKeyTypeWhole = 2;    // the value is in INT_VAL
+inline constexpr std::int32_t kKeyTypeText = 1;   // the value is in CHAR_VAL
+inline constexpr std::int32_t kKeyTypeWhole = 2;  // the value is in INT_VAL
 
 // The stored value, else `default_value`; "" when the current library has no settings table.
 std::string GetKestSetting(Program& p, const std::string& master_key,

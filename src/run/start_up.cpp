@@ -37,6 +37,28 @@ std::string Setting(Program& p, const char* section, const char* key, const std:
   return p.ports.settings->GetSetting(kProductName, section, key, def);
 }
 
+// The product name up to its first blank: the default log file's name.
+std::string ProductShortName() {
+  const std::string name = kProductName;
+  return Trim(name.substr(0, name.find(' ')));
+}
+
+// A window left outside the screen (its position from a larger screen, say) is centred, using
+// its size from before; then it takes its designed size.
+void PlaceMainWindow(Program& p) {
+  auto& w = p.KestSync;
+  auto g = w.Geometry();
+  const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
+  if (screen_height > 0 && (g.top >= screen_height || g.top < 0)) {
+    g.top = screen_height / 2 - g.height / 2;
+  }
+  if (screen_width > 0 && (g.left >= screen_width || g.left < 0)) {
+    g.left = screen_width / 2 - g.width / 2;
+  }
+  w.SetWindowState(0);
+  w.SetGeometry(g.left, g.top, 4860, 8385);
+}
+
 void SplashStatus(Program& p, const std::string& text) {
   p.KestSplash.LabelStatus.SetCaption(text);
 }
@@ -55,13 +77,11 @@ void AbortStartup(Program& p, bool after_dm_start_failure) {
   std::string where;
   if (p.core.StatusLabel) where = p.core.StatusLabel->Caption();
   if (where.empty()) where = std::string("Starting ") + kProductName;
-  const std::string stop = std::string(kProductName) +
-                           " stopped at point where the program was " + where;
-  WriteLog(p, stop);
-  WriteLog(p, LogSeparator);
+  const std::string stop =
+      std::string(kProductName) + " stopped at point where the program was " + where;
+  WriteLogWithSeparator(p, stop);
   if (!after_dm_start_failure) {
-    WriteLog(p, stop);
-    WriteLog(p, LogSeparator);
+    WriteLogWithSeparator(p, stop);
     StartupBox(p, stop);
   }
   std::int16_t cancel = 0;
@@ -105,15 +125,14 @@ void Start(Program& p) {
   w.ApplyLockState();
   w.TVPause.Clear();
   for (const char* day : kDayNodes) w.TVPause.Add(day, false);
-  const auto g = w.Geometry();
-  w.SetWindowState(0);
-  w.SetGeometry(g.left, g.top, 4860, 8385);
+  PlaceMainWindow(p);
 
   SplashStatus(p, "Getting Command Line Parameters");
   pump();
   core.CommandLine = FormCommandLine(ui.ProcessArguments());
   const std::string default_log =
-      (p.run.ProgramFolder.empty() ? std::string() : p.run.ProgramFolder + "/") + "KestSync.LOG";
+      (p.run.ProgramFolder.empty() ? std::string() : p.run.ProgramFolder + "/") +
+      ProductShortName() + ".LOG";
   core.LogFileName = Setting(p, "General", "LogFile", default_log);
   w.ButtonLogDir.SetToolTipText(core.LogFileName);
   if (HasSwitch(core.CommandLine, "/P")) {
@@ -125,30 +144,28 @@ void Start(Program& p) {
   w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
   w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
 
-  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " +
-                      core.DmPatchLevel);
+  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " + core.DmPatchLevel);
   ui.SetBusyPointer(true);
   pump();
   const auto now = p.ports.clock->Now();
-  WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" +
-                  core.ReleaseDate + ") initiating startup on " + LongDate(now) + " at " +
-                  LongTime(now) + " using DM " + core.DmVersion + " patch " +
-                  core.DmPatchLevel);
+  WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" + core.ReleaseDate +
+                  ") initiating startup on " + LongDate(now) + " at " + LongTime(now) +
+                  " using DM " + core.DmVersion + " patch " + core.DmPatchLevel);
   WriteLog(p, LogSeparator);
 
   if (!StartFusion(p)) {
     if (core.Ended) return;
     const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
-                             core.DmPatchLevel + ") application (" +
-                             splash.LabelStatus.Caption() + ") - I will end the program now";
-    WriteLog(p, text);
-    WriteLog(p, LogSeparator);
+                             core.DmPatchLevel + ") application (" + splash.LabelStatus.Caption() +
+                             ") - I will end the program now";
+    WriteLogWithSeparator(p, text);
     StartupBox(p, text);
     AbortStartup(p, true);
     return;
   }
 
   w.ForceSourceReload = true;
+  p.rowcopy.ResetStatementCache();
   SplashStatus(p, "Placing Libraries");
   splash.SetFocus();
   pump();
@@ -164,8 +181,7 @@ void Start(Program& p) {
         "and retrieve them has changed. "
         "If you are updating from a version dated after September 14, 2020 you can ignore this "
         "message.";
-    WriteLog(p, notice);
-    WriteLog(p, LogSeparator);
+    WriteLogWithSeparator(p, notice);
     if (w.CheckLoop.Value() != 1 && core.CommandLine.empty()) {
       ui.MessageBox(notice, mb::kExclamation, core.MessageTitle);
     }

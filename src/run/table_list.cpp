@@ -24,15 +24,10 @@ ui::ListView::Item Entry(const std::string& text) {
   return item;
 }
 
-void LogWithSeparator(Program& p, const std::string& text) {
-  WriteLog(p, text);
-  WriteLog(p, LogSeparator);
-}
-
 // A notice that the list stays empty: logged, and shown while the run does not loop and no
 // switch was given.
 void TableNotice(Program& p, const std::string& text) {
-  LogWithSeparator(p, text);
+  WriteLogWithSeparator(p, text);
   if (p.KestSync.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
     p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
   }
@@ -80,19 +75,20 @@ void UpgradeQueueTable(Program& p) {
                    mb::kExclamation, p.core.MessageTitle);
     return;
   }
-  LogWithSeparator(p, "Adding OLD_FOREIGN_KEY column to NEEDS_UPDATING");
+  WriteLogWithSeparator(p, "Adding OLD_FOREIGN_KEY column to NEEDS_UPDATING");
   RunSQL(p, std::string("ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY ") +
                 (IsOracle(p.core.DatabaseEngine) ? "VARCHAR2(128)" : "VARCHAR(128)") + " NULL");
   if (sql) sql->ReleaseResults();
   if (p.core.Ended || !sql) return;
 
-  LogWithSeparator(p, "Obtaining a System_ID for inserting a new DOCSCOLUMN row into library " +
-                          library);
+  WriteLogWithSeparator(
+      p, "Obtaining a System_ID for inserting a new DOCSCOLUMN row into library " + library);
   const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
   if (key == 0) {
-    LogWithSeparator(p, "Error: Unable to retrieve System_ID for inserting new row into library " +
-                            library + ".\r\n(Note: This is a known OpenText issue described in "
-                                      "SD017875)");
+    WriteLogWithSeparator(
+        p, "Error: Unable to retrieve System_ID for inserting new row into library " + library +
+               ".\r\n(Note: This is a known OpenText issue described in "
+               "SD017875)");
     return;
   }
   RunSQL(p,
@@ -126,8 +122,9 @@ std::string TableTriggerQuery(std::int32_t engine, bool with_zr_dictionary) {
       "'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', "
       "'USER_ENTRY_FORM', 'LOOKUP_SECURITY'))";
   if (with_zr_dictionary) {
-    sql += " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
-           "'Y')";
+    sql +=
+        " OR B.NAME IN (SELECT TABLE_NAME FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = "
+        "'Y')";
   }
   return sql + ")";
 }

@@ -7,17 +7,19 @@
 namespace kest {
 
 namespace {
-const char* const kMonthNames[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 }  // namespace
 
-std::string FormMessageTitle() { return "KestSync\xE2\x84\xA2 for OpenText eDOCS"; }
+std::string FormMessageTitle() {
+  return "KestSync\xE2\x84\xA2 for OpenText eDOCS";
+}
 
 std::string FormReleaseDate(int major, int minor, int revision) {
   if (minor < 1 || minor > 12) return "";
-  return std::string(kMonthNames[minor - 1]).substr(0, 3) + " " + std::to_string(revision) +
-         ", " + std::to_string(major);
+  return std::string(kMonthNames[minor - 1]).substr(0, 3) + " " + std::to_string(revision) + ", " +
+         std::to_string(major);
 }
 
 std::string FormBuildNumber(int major, int minor, int revision) {

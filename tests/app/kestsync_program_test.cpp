@@ -2,8 +2,8 @@
 // installation, with its settings in a folder of their own, judged by its exit status, its log
 // and the rows it left in the libraries.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +43,8 @@ class KestSyncProgram : public ::testing::Test {
     fs::create_directories(dir_ / "logs");
     // Where the program's settings store keeps its files under this configuration folder.
     store_ = std::make_unique<platform::QSettingsStore>((dir_ / "config" / "KestSync").string());
-    store_->SaveSetting(kProductName, "General", "LogFile", (dir_ / "logs" / "KestSync.LOG").string());
+    store_->SaveSetting(kProductName, "General", "LogFile",
+                        (dir_ / "logs" / "KestSync.LOG").string());
     store_->SaveSetting(kProductName, "General", "LogMethod", "1");
   }
   ~KestSyncProgram() override {
@@ -77,8 +78,8 @@ class KestSyncProgram : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(),
-                                    envp.data());
+    const int spawned =
+        posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
@@ -113,12 +114,14 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   ASSERT_FALSE(finance.empty());
   inst.Exec("LONDON",
             "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
-            "RETRY_COUNT) VALUES ('DOCSADM.GROUPS', " + finance + ", 'NEWYORK', 0, 0)");
+            "RETRY_COUNT) VALUES ('DOCSADM.GROUPS', " +
+                finance + ", 'NEWYORK', 0, 0)");
 
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X", "/V"}), 0) << Errors();
 
-  EXPECT_EQ(inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = "
-                                  "'FINANCE'"),
+  EXPECT_EQ(inst.Value("NEWYORK",
+                       "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = "
+                       "'FINANCE'"),
             "Finance & Accounts");
   EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
 
@@ -144,8 +147,9 @@ TEST_F(KestSyncProgram, NobodyLoggedOnToTheDmEndsWithAFailureAndLeavesTheSetting
 
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 1);
   const std::string log = Log();
-  EXPECT_TRUE(Contains(log, "Unable to set Fusion Security Token - cannot start KestSync for "
-                            "OpenText eDOCS"))
+  EXPECT_TRUE(Contains(log,
+                       "Unable to set Fusion Security Token - cannot start KestSync for "
+                       "OpenText eDOCS"))
       << log;
   EXPECT_TRUE(Contains(log, "Unable to start the DM ")) << log;
   EXPECT_TRUE(Contains(Errors(), "ended with status 1")) << Errors();

@@ -109,8 +109,8 @@ TEST_F(SwitchesTest, LoopAndLoggingSwitches) {
     const char* command_line;
     int loop_before, verbose_before, loop_after, verbose_after;
   } cases[] = {
-      {"/L /V", 0, 0, 1, 1},  {"/NL /NV", 1, 1, 0, 0}, {"/L /NL /V /NV", 0, 0, 1, 1},
-      {"/G /X", 1, 0, 1, 0},  {"", 0, 1, 0, 1},
+      {"/L /V", 0, 0, 1, 1}, {"/NL /NV", 1, 1, 0, 0}, {"/L /NL /V /NV", 0, 0, 1, 1},
+      {"/G /X", 1, 0, 1, 0}, {"", 0, 1, 0, 1},
   };
   for (const auto& c : cases) {
     p.core.CommandLine = c.command_line;

@@ -90,8 +90,7 @@ class ConfigurationTest : public ::testing::Test {
     EXPECT_EQ(w.Geometry().top, 800);
     EXPECT_TRUE(p.run.SettingsLocked);
   }
-  std::string TableValue(const std::string& section, const std::string& key,
-                         const char* column) {
+  std::string TableValue(const std::string& section, const std::string& key, const char* column) {
     return r.inst.Value("LONDON", std::string("SELECT ") + column +
                                       " FROM DOCSADM.KEST_SETTINGS WHERE SECTION_KEY = '" +
                                       section + "' AND SUB_KEY = '" + key + "'");
@@ -137,8 +136,9 @@ TEST_F(ConfigurationTest, RoundTripThroughTheSettingsTable) {
   EXPECT_EQ(r.Setting("General", "Loop_Delay"), "90");
   // A save replaces rows: saving twice leaves one row per setting.
   SaveConfiguration(p);
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
-                                   "'Loop_Delay'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
+                         "'Loop_Delay'"),
             "1");
   // Verbose Logging is as it was; the quiet save kept its statements out of the log.
   EXPECT_EQ(w.CheckLogMethod.Value(), 1);
@@ -211,8 +211,7 @@ TEST_F(ConfigurationTest, SwitchesKeepTheirListsAtTheRestore) {
     w.SourceLibraryCombo.OnClick(nullptr);
     w.SourceLibraryCombo.SetText("SYDNEY");
     RestoreConfiguration(p);
-    EXPECT_EQ(!w.LibBox.At(w.LibBox.Find("SYDNEY")).checked, c.targets_restored)
-        << c.command_line;
+    EXPECT_EQ(!w.LibBox.At(w.LibBox.Find("SYDNEY")).checked, c.targets_restored) << c.command_line;
     EXPECT_EQ(w.SourceLibraryCombo.Text() == "LONDON", c.source_restored) << c.command_line;
     EXPECT_EQ(!w.TableBox.At(w.TableBox.Find("CLIENT")).checked, c.tables_restored)
         << c.command_line;
@@ -231,6 +230,48 @@ TEST_F(ConfigurationTest, TableTicksAreKeptPerSourceLibrary) {
   EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
   EXPECT_FALSE(w.TableBox.At(w.TableBox.Find("CLIENT")).checked);
   EXPECT_EQ(r.Setting("General", "[NEWYORK]Table[CLIENT]"), "<none>");
+}
+
+TEST_F(ConfigurationTest, AnEmptyRegistryLeavesTheOptionsAndTicksEverything) {
+  Begin(false);
+  SetWindow();
+  w.TextLoopDelay.SetText("");
+  w.TextBatchSize.SetText("abc");
+  w.TextPauseStart.SetText("9:30");
+  for (int i = 1; i <= w.TableBox.Count(); ++i) w.TableBox.SetChecked(i, false);
+  RestoreConfiguration(p);
+  EXPECT_EQ(w.CheckLoop.Value(), 1);
+  EXPECT_EQ(w.TextLoopDelay.Text(), "");
+  EXPECT_EQ(w.TextBatchSize.Text(), "abc");
+  EXPECT_EQ(w.TextRetryCount.Text(), "4");
+  EXPECT_EQ(w.TextPauseStart.Text(), "09:30");
+  EXPECT_EQ(w.TextPauseEnd.Text(), "06:30");
+  for (auto* list : {&w.TableBox, &w.LibBox}) {
+    for (int i = 1; i <= list->Count(); ++i) EXPECT_TRUE(list->At(i).checked) << list->At(i).text;
+  }
+  for (int i = 1; i <= w.TVPause.Count(); ++i) EXPECT_TRUE(w.TVPause.At(i).checked);
+  EXPECT_FALSE(p.run.SettingsLocked);
+}
+
+// The File menu's commands: the operation, a word that it is done, the status line and pointer
+// as they were, and the lock display left alone.
+TEST_F(ConfigurationTest, FileMenuCommandsSaveAndRestore) {
+  Begin(false);
+  SetWindow();
+  w.LabelStatus.SetCaption("Before");
+  const bool lock_shown = w.LabelLocked.Visible();
+  w.MNFileSaveConfig_Click();
+  EXPECT_EQ(r.Setting("General", "Loop_Delay"), "90");
+  ScrambleWindow();
+  w.MNFileRestoreConfig_Click();
+  ExpectWindowAsSet();
+  ASSERT_EQ(r.ui.boxes.size(), 2u);
+  EXPECT_EQ(r.ui.boxes[0].prompt, "Settings saved");
+  EXPECT_EQ(r.ui.boxes[1].prompt, "Settings restored");
+  EXPECT_EQ(r.ui.boxes[1].style, mb::kInformation);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Before");
+  EXPECT_FALSE(r.ui.busy);
+  EXPECT_EQ(w.LabelLocked.Visible(), lock_shown);
 }
 
 TEST_F(ConfigurationTest, NothingIsSavedBeforeARestore) {
@@ -268,10 +309,12 @@ TEST_F(ConfigurationTest, SettingsTableReadsAndReplacesOneValue) {
   // Two rows of the same keys are both replaced.
   r.inst.Exec("LONDON",
               "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, "
-              "INT_VAL) VALUES ('" + master + "', 'General', 'Loop', 2, 7)");
+              "INT_VAL) VALUES ('" +
+                  master + "', 'General', 'Loop', 2, 7)");
   EXPECT_TRUE(SetKestSetting(p, master, "General", "Loop", kKeyTypeWhole, "1"));
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
-                                   "'Loop'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
+                         "'Loop'"),
             "1");
 
   ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));

@@ -64,7 +64,11 @@ TEST_F(GoRunTest, RefusalsTouchNoQueue) {
     const char* message;
     std::int32_t icon;
   } cases[] = {
-      {"no table", [](GoRunTest& t) { t.Tick(t.w.TableBox, "GROUPS", false); t.Tick(t.w.TableBox, "CLIENT", false); },
+      {"no table",
+       [](GoRunTest& t) {
+         t.Tick(t.w.TableBox, "GROUPS", false);
+         t.Tick(t.w.TableBox, "CLIENT", false);
+       },
        "No tables have been selected - cannot continue", mb::kCritical},
       {"no target",
        [](GoRunTest& t) {
@@ -105,7 +109,7 @@ TEST_F(GoRunTest, AnEmptyQueueSaysSoAndDeletesNothing) {
   w.Button_Go_Click();
   EXPECT_TRUE(r.handed.empty());
   EXPECT_EQ(Prompts(), (std::vector<std::string>{"No rows found to process in library LONDON",
-                                                  "Finished processing"}));
+                                                 "Finished processing"}));
   EXPECT_EQ(r.ui.boxes[0].style, mb::kCritical);
   // The line is written while the count is still quiet, so it stays out of the log.
   EXPECT_FALSE(Contains(r.Log(), "No rows found to process"));
@@ -131,8 +135,8 @@ TEST_F(GoRunTest, LoopsWithTheDelayUntilCancelled) {
     const char* delay;
     const char* delay_after;
     int waited_per_pass;
-  } cases[] = {{"3", "3", 3}, {"0", "1", 1}, {"-5", "1", 1}, {"2.5", "2.5", 2},
-               {"3.5", "3.5", 4}, {"0.4", "0.4", 0}};
+  } cases[] = {{"3", "3", 3},     {"0", "1", 1},     {"-5", "1", 1},
+               {"2.5", "2.5", 2}, {"3.5", "3.5", 4}, {"0.4", "0.4", 0}};
   for (const auto& c : cases) {
     r.handed.clear();
     r.clock.sleeps = 0;
@@ -222,9 +226,9 @@ TEST_F(GoRunTest, AFailedLastTargetRestartsTheDmConnectionBeforeTheNextPass) {
     r.ui.on_pump = [&] { statuses.push_back(w.LabelStatus.Caption()); };
     w.Button_Go_Click();
     EXPECT_EQ(passes, 2) << c.failing_target;
-    const bool restarted = std::find(statuses.begin(), statuses.end(),
-                                     "Fusion Restart successful - commencing next loop") !=
-                           statuses.end();
+    const bool restarted =
+        std::find(statuses.begin(), statuses.end(),
+                  "Fusion Restart successful - commencing next loop") != statuses.end();
     EXPECT_EQ(restarted, c.restarted) << c.failing_target;
   }
 }
@@ -234,8 +238,8 @@ TEST_F(GoRunTest, AFailedRestartEndsTheRun) {
   w.CheckLoop.SetValue(1);
   w.TextLoopDelay.SetText("1");
   int calls = 0;
-  p.run.queue_work.process_table = [&](Program& prog, const std::string&,
-                                       const std::string& target, const std::string&) {
+  p.run.queue_work.process_table = [&](Program& prog, const std::string&, const std::string& target,
+                                       const std::string&) {
     ++calls;
     if (target != "SYDNEY") return;
     prog.run.TargetConnectFailed = true;
@@ -248,6 +252,46 @@ TEST_F(GoRunTest, AFailedRestartEndsTheRun) {
   // connection check ends the program.
   EXPECT_TRUE(p.core.Ended);
   EXPECT_EQ(*r.ui.ended_with, 1);
+}
+
+// A cancel inside a pause ends the pause and switches the timer off for the rest of the run; at
+// the start of a pass the pass goes on, before a table the run ends at its next cancel test.
+TEST_F(GoRunTest, ExitDuringAPause) {
+  struct Case {
+    const char* name;
+    int start_hour;  // the window is 09:00 to 17:00
+    Handed handed;
+    std::vector<std::string> prompts;
+  } cases[] = {
+      {"at the start of a pass",
+       10,
+       {{"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "CLIENT"}},
+       {"Pause Canceled", "Finished processing"}},
+      {"before a table", 8, {{"LONDON>NEWYORK", "GROUPS"}}, {"Pause Canceled"}},
+  };
+  for (const auto& c : cases) {
+    r.handed.clear();
+    r.ui.boxes.clear();
+    w.CheckLoop.SetValue(0);
+    w.CheckPauseTime.SetValue(1);
+    w.TextPauseStart.SetText("09:00");
+    w.TextPauseEnd.SetText("17:00");
+    r.clock.now = {2026, 12, 14, c.start_hour, 0, 0};
+    p.run.queue_work.process_table = [&](Program&, const std::string& source,
+                                         const std::string& target, const std::string& table) {
+      r.handed.push_back({source + ">" + target, table});
+      r.clock.now.hour = 10;  // inside the window from now on
+    };
+    r.ui.on_pump = [&] {
+      if (w.IsPausing && p.run.TaskRunning) w.Button_Exit_Click();
+    };
+    w.Button_Go_Click();
+    EXPECT_EQ(r.handed, c.handed) << c.name;
+    EXPECT_EQ(Prompts(), c.prompts) << c.name;
+    EXPECT_EQ(w.CheckPauseTime.Value(), 1) << c.name;  // back after the run
+    EXPECT_FALSE(w.IsPausing) << c.name;
+    EXPECT_FALSE(p.run.TaskRunning) << c.name;
+  }
 }
 
 TEST_F(GoRunTest, ExitWithoutARunClosesTheProgram) {

@@ -70,7 +70,9 @@ TEST(LibraryLists, SwitchesNameWholeLibrariesAndTables) {
       {{"/S=NEWYORK", "/T=SYDNEY", "/A=CLIENT"}, "NEWYORK", {"SYDNEY"}, {"CLIENT"}},
       // A name that merely begins a library's or table's name names nothing.
       {{"/S=LONDONER", "/T=SYDNEYARCH", "/A=CLIENTS"}, "LONDON", {}, {}},
-      {{"/t=newyork", "/T=SYDNEY", "/A-GROUPS", "/A=CLIENT"}, "LONDON", {"NEWYORK", "SYDNEY"},
+      {{"/t=newyork", "/T=SYDNEY", "/A-GROUPS", "/A=CLIENT"},
+       "LONDON",
+       {"NEWYORK", "SYDNEY"},
        {"GROUPS", "CLIENT"}},
       // "/A-" alone does not put the list into switch mode; without "/T=" the restore gives
       // the stored target ticks (none stored: every library).
@@ -154,8 +156,10 @@ TEST(TableList, NoticesWhenNothingCanBeListed) {
     std::vector<std::string> arguments;
     const char* notice;  // "" when none
   } cases[] = {
-      {true, {}, "Notice: There are no tables in library LONDON that have the KestSync triggers "
-                 "installed."},
+      {true,
+       {},
+       "Notice: There are no tables in library LONDON that have the KestSync triggers "
+       "installed."},
       {true, {"/V"}, ""},  // with a switch it is logged only
       {false, {}, ""},     // no queue table: nothing is listed and nothing said
   };
@@ -195,10 +199,10 @@ TEST(TableList, AnOlderQueueTableGetsItsColumnRegisteredOnce) {
   r.inst.faults().after_statement = [&](std::int64_t, const std::string&, const std::string& sql,
                                         bool) { statements.push_back(sql); };
   r.Start({});
-  const auto registered = r.inst.Rows(
-      "LONDON",
-      "SELECT CREATOR, PROMPT, COL_LENGTH FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = "
-      "'NEEDS_UPDATING' AND COLNAME = 'OLD_FOREIGN_KEY'");
+  const auto registered =
+      r.inst.Rows("LONDON",
+                  "SELECT CREATOR, PROMPT, COL_LENGTH FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = "
+                  "'NEEDS_UPDATING' AND COLNAME = 'OLD_FOREIGN_KEY'");
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0], (std::vector<std::string>{"DOCSADM", "Original Foreign Key", "128"}));
   int alters = 0;
@@ -230,8 +234,9 @@ TEST(TableList, OnlyTheSchemaOwnerMayUpgradeTheQueueTable) {
                          "Warning! KestSync needs to add a new OLD_FOREIGN_KEY column to the "
                          "NEEDS_UPDATING table in library LONDON but cannot because you are not "
                          "logged in as the SQL database owner."));
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.DOCSCOLUMN WHERE COLNAME = "
-                                   "'OLD_FOREIGN_KEY'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.DOCSCOLUMN WHERE COLNAME = "
+                         "'OLD_FOREIGN_KEY'"),
             "0");
   EXPECT_EQ(r.program->KestSync.TableBox.Count(), 1);
 }

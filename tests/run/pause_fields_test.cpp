@@ -12,7 +12,7 @@ TEST(PauseFields, LeavingAFieldCutsToFiveAndPadsToFive) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {"9:30", "09:30"}, {"17:05", "17:05"}, {"", "00:00"},    {"12:45:00", "12:45"},
+      {"9:30", "09:30"}, {"17:05", "17:05"}, {"", "00:00"},      {"12:45:00", "12:45"},
       {"930", "00:30"},  {"1730", "01:30"},  {"abcde", "ab:de"}, {"25:00", "25:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalisePauseFieldOnLeave(c.typed), c.shown) << c.typed;
@@ -23,9 +23,13 @@ TEST(PauseFields, ThePauseCheckPadsToFourOnly) {
     const char* field;
     const char* used;
   } cases[] = {
-      {"930", "09:30"}, {"1730", "17:30"}, {"17:30", "17:30"}, {"", "00:00"},
+      {"930", "09:30"},
+      {"1730", "17:30"},
+      {"17:30", "17:30"},
+      {"", "00:00"},
       // A time of day stays that time (the padding alone would make "9::30" of it).
-      {"9:30", "09:30"}, {"0:00", "00:00"},
+      {"9:30", "09:30"},
+      {"0:00", "00:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalisePauseFieldForCheck(c.field), c.used) << c.field;
 }

@@ -13,8 +13,8 @@ using testing::RunRig;
 class PauseTimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                            "Saturday"}) {
+    for (const char* day :
+         {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
       w.TVPause.Add(day, true);
     }
     w.CheckPauseTime.SetValue(1);
@@ -46,19 +46,19 @@ TEST_F(PauseTimerTest, PausesInsideTheWindowUntilItsEnd) {
       {"09:00", "17:00", 9, 0, 8 * 3600},
       {"09:00", "17:00", 16, 59, 60},
       {"09:00", "17:00", 17, 0, 0},
-      {"22:00", "06:00", 22, 0, 8 * 3600},   // overnight, on past midnight
+      {"22:00", "06:00", 22, 0, 8 * 3600},  // overnight, on past midnight
       {"22:00", "06:00", 5, 59, 60},
       {"22:00", "06:00", 6, 0, 0},
       {"22:00", "06:00", 12, 0, 0},
-      {"900", "1700", 12, 0, 5 * 3600},      // fields are brought into HH:MM first
+      {"900", "1700", 12, 0, 5 * 3600},  // fields are brought into HH:MM first
   };
   for (const auto& c : cases) {
     Window(c.start, c.end);
     At(c.hour, c.minute);
     r.rig.clock.sleeps = 0;
     w.CheckForPause();
-    EXPECT_EQ(r.rig.clock.sleeps, c.paused_seconds) << c.start << "-" << c.end << " at "
-                                                    << c.hour << ":" << c.minute;
+    EXPECT_EQ(r.rig.clock.sleeps, c.paused_seconds)
+        << c.start << "-" << c.end << " at " << c.hour << ":" << c.minute;
     EXPECT_FALSE(w.IsPausing);
     EXPECT_EQ(w.CheckPauseTime.Value(), 1);
     EXPECT_EQ(w.LabelStatus.Caption(), "Working");
@@ -73,19 +73,32 @@ TEST_F(PauseTimerTest, ShowsThePauseWhileItLasts) {
   Window("09:00", "17:30");
   At(17, 29);
   std::string status, caption, tool_tip;
-  bool pausing = false;
+  bool pausing = false, busy_while_paused = true;
+  r.rig.ui.busy = true;  // the run's hourglass
   r.rig.ui.on_pump = [&] {
     status = w.LabelStatus.Caption();
     caption = w.Button_Exit.Caption();
     tool_tip = w.Button_Exit.ToolTipText();
     pausing = w.IsPausing;
+    busy_while_paused = r.rig.ui.busy;
   };
   w.CheckForPause();
   EXPECT_EQ(status, "Paused until 05:30 PM - Press Cancel or Esc to exit pausing");
   EXPECT_EQ(caption, "Cancel");
   EXPECT_EQ(tool_tip, "Exit pausing");
   EXPECT_TRUE(pausing);
+  EXPECT_FALSE(busy_while_paused);
+  // Afterwards everything is as the pause found it.
   EXPECT_FALSE(w.IsPausing);
+  EXPECT_TRUE(r.rig.ui.busy);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Working");
+  EXPECT_EQ(w.Button_Exit.Caption(), "E&xit");
+
+  // A pause check outside any run leaves the default pointer as it was.
+  r.rig.ui.busy = false;
+  At(17, 29);
+  w.CheckForPause();
+  EXPECT_FALSE(r.rig.ui.busy);
 }
 
 TEST_F(PauseTimerTest, OnlyTickedDaysPause) {
@@ -133,9 +146,10 @@ TEST_F(PauseTimerTest, BadTimesSwitchTheTimerOff) {
     EXPECT_EQ(w.CheckPauseTime.Value(), 0) << c.start << "-" << c.end;
   }
   EXPECT_EQ(r.rig.clock.sleeps, 0);
-  EXPECT_TRUE(Contains(r.Log(), "You have enabled the pause timer, but the start and/or end "
-                                "times are not entered properly. The pause timer will be "
-                                "disabled"));
+  EXPECT_TRUE(Contains(r.Log(),
+                       "You have enabled the pause timer, but the start and/or end "
+                       "times are not entered properly. The pause timer will be "
+                       "disabled"));
 }
 
 TEST_F(PauseTimerTest, WhatEndsAPauseEarly) {

@@ -28,8 +28,7 @@ class RunRig {
 
   // Everything written to today's log file.
   std::string Log() const {
-    std::ifstream in(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)),
-                     std::ios::binary);
+    std::ifstream in(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "fusion/sqlite/installation_config.h"
 
 #include "core/text.h"
 #include "run/embedded_rig.h"
@@ -31,8 +36,8 @@ TEST(StartUp, UnattendedPassOverTheTickedTargetsAndTables) {
   EXPECT_TRUE(r.ui.boxes.empty());
   // Groups and their links come first, whatever order the catalogue lists them in.
   const Handed expected = {
-      {"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "NETWORK_ALIASES"},
-      {"LONDON>NEWYORK", "CLIENT"}, {"LONDON>SYDNEY", "GROUPS"},
+      {"LONDON>NEWYORK", "GROUPS"},         {"LONDON>NEWYORK", "NETWORK_ALIASES"},
+      {"LONDON>NEWYORK", "CLIENT"},         {"LONDON>SYDNEY", "GROUPS"},
       {"LONDON>SYDNEY", "NETWORK_ALIASES"}, {"LONDON>SYDNEY", "CLIENT"}};
   EXPECT_EQ(r.handed, expected);
   EXPECT_EQ(p.run.LockOwner, "WORKSTATION1");
@@ -65,8 +70,9 @@ TEST(StartUp, APassSkipsTheSourceAndTargetsWithoutRowsAndDropsRowsAimedAtTheSour
   r.Queue("GROUPS", 6, "SYDNEY");
   r.Start({"/S=LONDON", "/T=LONDON", "/T=NEWYORK", "/G", "/X"});
   EXPECT_TRUE(r.handed.empty());
-  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
-                                   "TARGET_LIBRARY = 'LONDON'"),
+  EXPECT_EQ(r.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                         "TARGET_LIBRARY = 'LONDON'"),
             "0");
   EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
   EXPECT_EQ(*r.ui.ended_with, 0);
@@ -126,16 +132,24 @@ TEST(StartUp, TheStepsComeInTheirOrder) {
 // A start that fails ends the program with a failure status and leaves the stored settings as
 // they were: the window's initial state must not replace them.
 TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
+  using Faults = fusion::sqlite::FaultInjection;
   struct Case {
     const char* name;
-    bool empty_token;
-    const char* unreachable;
+    std::function<void(Faults&)> arrange;
     std::vector<std::string> arguments;
     const char* logged;
   } cases[] = {
-      {"nobody logged on", true, "", {"/G", "/X"},
+      {"no DM client",
+       [](Faults& f) { f.fail_create["application"] = -1; },
+       {"/G", "/X"},
+       "Unable to set FUSION object - cannot start KestSync for OpenText eDOCS"},
+      {"nobody logged on",
+       [](Faults& f) { f.empty_token = true; },
+       {"/G", "/X"},
        "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"},
-      {"source cannot be made current", false, "SYDNEY", {"/S=SYDNEY", "/G", "/X", "/V"},
+      {"source cannot be made current",
+       [](Faults& f) { f.fail_activate.insert("SYDNEY"); },
+       {"/S=SYDNEY", "/G", "/X", "/V"},
        "Error! Unable to connect to source library SYDNEY"},
   };
   for (const auto& c : cases) {
@@ -143,8 +157,7 @@ TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
     r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
     r.settings.SaveSetting(kProductName, "General", "BatchSize", "250");
     r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
-    r.inst.faults().empty_token = c.empty_token;
-    if (*c.unreachable) r.inst.faults().fail_activate.insert(c.unreachable);
+    c.arrange(r.inst.faults());
     r.Start(c.arguments);
 
     EXPECT_TRUE(r.program->core.Ended) << c.name;
@@ -168,8 +181,74 @@ TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
   EXPECT_EQ(r.ui.boxes.back().prompt,
             "Error: Unable to start the DM 16.7 (patch 3) application (Connecting to OpenText "
             "eDOCS 16.7 patch 3) - I will end the program now");
-  EXPECT_TRUE(Contains(r.Log(), "Unable to start the DM 16.7 (patch 3) application (Connecting "
-                                "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
+  EXPECT_TRUE(Contains(r.Log(),
+                       "Unable to start the DM 16.7 (patch 3) application (Connecting "
+                       "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
+}
+
+// With one library there is nothing to synchronise: the warning comes even unattended, and
+// the program waits for the operator instead of running.
+TEST(StartUp, ASingleLibraryWarnsAndDisablesGoEvenUnattended) {
+  EmbeddedRig r;
+  fusion::sqlite::InstallationConfig config;
+  std::string error;
+  ASSERT_TRUE(fusion::sqlite::ReadInstallation(r.inst.path(), config, error)) << error;
+  config.libraries.resize(1);
+  ASSERT_TRUE(fusion::sqlite::WriteInstallation(r.inst.path(), config, error)) << error;
+  r.AddTriggers("LONDON", {"GROUPS"});
+  r.Queue("GROUPS", 5, "NEWYORK");
+  r.Start({"/G", "/X"});
+
+  auto& w = r.program->KestSync;
+  ASSERT_EQ(r.ui.boxes.size(), 1u);
+  EXPECT_EQ(r.ui.boxes[0].prompt,
+            "I'm letting you start KestSync for OpenText eDOCS, but you can't do anything because "
+            "you only have one library!");
+  EXPECT_EQ(r.ui.boxes[0].style, mb::kExclamation);
+  EXPECT_FALSE(w.Button_Go.Enabled());
+  EXPECT_FALSE(w.MNSetupMain.Enabled());
+  EXPECT_TRUE(r.handed.empty());
+  EXPECT_FALSE(r.program->core.Ended);
+  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+}
+
+// "/P" removes the configured log file itself; the dated daily files stay.
+TEST(StartUp, PurgeSwitchDeletesOnlyTheUndatedLogFile) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"GROUPS"});
+  const std::string undated = r.inst.path() + "/KestSync.LOG";
+  const std::string dated = DailyLogFile(undated, "20261201");
+  std::ofstream(undated) << "old\n";
+  std::ofstream(dated) << "kept\n";
+  r.Start({"/P"});
+  EXPECT_FALSE(std::filesystem::exists(undated));
+  EXPECT_TRUE(std::filesystem::exists(dated));
+  EXPECT_EQ(r.program->core.LogFileName, undated);
+}
+
+// Centred with the size it had before: half the 19200 x 10800 screen less half of 6000 x 4000.
+TEST(StartUp, AWindowOutsideTheScreenIsCentredThenGivenItsSize) {
+  struct Case {
+    int left, top;
+    int expected_left, expected_top;
+  } cases[] = {
+      {1000, 2000, 1000, 2000},
+      {-15, 2000, 6600, 2000},
+      {19200, 10800, 6600, 3400},
+      {3000, -1, 3000, 3400},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    r.ui.screen_twips = {19200, 10800};
+    auto& w = r.program->KestSync;
+    w.SetGeometry(c.left, c.top, 6000, 4000);
+    r.Start({"/V"});
+    EXPECT_EQ(w.Geometry().left, c.expected_left) << c.left << "," << c.top;
+    EXPECT_EQ(w.Geometry().top, c.expected_top) << c.left << "," << c.top;
+    EXPECT_EQ(w.Geometry().width, 4860);
+    EXPECT_EQ(w.Geometry().height, 8385);
+  }
 }
 
 }  // namespace

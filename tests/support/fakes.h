@@ -56,6 +56,8 @@ class ScriptedUi : public UiPort {
   std::optional<int> ended_with;
   // Runs on each pump, e.g. to press Cancel in the middle of a run.
   std::function<void()> on_pump;
+  // The screen's width and height in twips; 0 by 0: unknown.
+  std::pair<int, int> screen_twips{0, 0};
 
   void PumpEvents() override {
     ++pumps;
@@ -83,6 +85,7 @@ class ScriptedUi : public UiPort {
   std::vector<std::string> ProcessArguments() override { return arguments; }
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
+  std::pair<int, int> ScreenSizeTwips() override { return screen_twips; }
 };
 
 class FakeSystemCalls : public platform::SystemCalls {

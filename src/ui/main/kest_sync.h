@@ -230,6 +230,9 @@ class KestSync : public Form {
   void MNLibList_Click(int index);
   void LabelLibraryName_MouseUp(int button, int shift, float x, float y);
   void FetchTables(const std::string& source_library);
+  // File > Restore Configuration and File > Save Configuration.
+  void MNFileRestoreConfig_Click();
+  void MNFileSaveConfig_Click();
   // --- end of the run block -------------------------------------------------------------------
 
  private:

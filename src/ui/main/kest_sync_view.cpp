@@ -229,8 +229,9 @@ void KestSyncView::BuildMenus() {
   item(m.MNFileViewLog, file, "MNFileViewLog", [&m] { m.MNFileViewLog_Click(); });
   item(m.MNFilePurgeLog, file, "MNFilePurgeLog", [&m] { m.MNFilePurgeLog_Click(); });
   item(m.MNFileLine01, file, "MNFileLine01", nullptr);
-  item(m.MNFileSaveConfig, file, "MNFileSaveConfig", nullptr);
-  item(m.MNFileRestoreConfig, file, "MNFileRestoreConfig", nullptr);
+  item(m.MNFileSaveConfig, file, "MNFileSaveConfig", [&m] { m.MNFileSaveConfig_Click(); });
+  item(m.MNFileRestoreConfig, file, "MNFileRestoreConfig",
+       [&m] { m.MNFileRestoreConfig_Click(); });
   item(m.MNFileLine03, file, "MNFileLine03", nullptr);
   item(m.MNTimeStampLogFile, file, "MNTimeStampLogFile", [&m] { m.MNTimeStampLogFile_Click(); });
   item(m.MNFileLine02, file, "MNFileLine02", nullptr);

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include "ui/qt/view_support.h"
 
 namespace kest::ui::qt {
 
@@ -212,6 +215,13 @@ void QtUiPort::EndProcess(int exit_code) {
 std::intptr_t QtUiPort::MainWindowHandle() {
   if (main_window_.isNull()) return 0;
   return static_cast<std::intptr_t>(main_window_->winId());
+}
+
+std::pair<int, int> QtUiPort::ScreenSizeTwips() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {0, 0};
+  const QRect g = screen->geometry();
+  return {PixelsToTwips(g.width()), PixelsToTwips(g.height())};
 }
 
 int QtUiPort::Exec() {

@@ -47,6 +47,8 @@ class QtUiPort : public UiPort {
   bool BusyPointer() override { return busy_; }
   // The native handle of the window set with SetMainWindow, 0 before.
   std::intptr_t MainWindowHandle() override;
+  // The primary screen's size; 0 by 0 without a screen.
+  std::pair<int, int> ScreenSizeTwips() override;
 
   void SetMainWindow(QWidget* window) { main_window_ = window; }
 
