@@ -1,13 +1,17 @@
 // kestsync-dm: the embedded DM installation's command-line tool.
 //
 //   kestsync-dm create-sample DIR [--with-queue]   writes a ready installation into DIR
-//   kestsync-dm sql DIR LIBRARY STATEMENT          runs one statement as the program would
+//   kestsync-dm sql DIR LIBRARY STATEMENT          runs one statement as the program would:
+//                                                  in the program's SQL Server form ("[OWNER]"
+//                                                  for the library's owner), through the SQL object
 
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/sql_rewriter.h"
 #include "fusion/fusion.h"
+#include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 
@@ -15,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestsync-dm create-sample DIR [--with-queue]\n"
-    "       kestsync-dm sql DIR LIBRARY STATEMENT\n";
+    "       kestsync-dm sql DIR LIBRARY STATEMENT   (\"[OWNER]\" stands for the library's owner)\n";
 
 int CreateSample(const std::vector<std::string>& args) {
   std::string dir;
@@ -69,7 +73,20 @@ int Sql(const std::string& dir, const std::string& library, const std::string& s
     std::cerr << "kestsync-dm: the DM installation has no library named " << library << "\n";
     return 1;
   }
-  const std::int32_t status = sql->Execute(statement);
+  // The dialect rewriting the program applies to every statement before it sends it.
+  kest::fusion::sqlite::InstallationConfig config;
+  std::string reason;
+  kest::SqlDialectContext dialect;
+  if (kest::fusion::sqlite::ReadInstallation(dir, config, reason)) {
+    if (const auto* lib = config.Find(library)) {
+      dialect.engine = lib->engine;
+      dialect.owner = lib->owner;
+      dialect.database_version = lib->server_version;
+      dialect.compatibility_level = lib->compatibility_level;
+    }
+    dialect.dm_version = config.dm_version;
+  }
+  const std::int32_t status = sql->Execute(kest::RewriteSql(statement, dialect));
   const std::int32_t columns = sql->ColumnCount();
   if (columns > 0) {
     for (std::int32_t c = 1; c <= columns; ++c) {

@@ -73,6 +73,14 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "status=0 rows=0 affected=1 error=0 \n");
 
+  // The program's own form: the owner placeholder, dbo for ZR_ tables; an unnamed column.
+  r = Tool(
+      {"sql", home, "LONDON",
+       "SELECT COUNT(*), MAX(O.OFFICE_ID) AS \"LAST\" FROM [OWNER].PEOPLE P, [OWNER].ZR_OFFICES O "
+       "WHERE P.USER_ID = 'jsmith'"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\tLAST\n2\tNYC\nstatus=0 rows=1 affected=0 error=0 \n");
+
   r = Tool({"sql", home, "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"});
   EXPECT_EQ(r.status, 0) << r.out;
 

@@ -16,6 +16,17 @@ struct RewriteCase {
   const char* expected;
 };
 
+// The rewritten text with its parameters put back in place of the "?" marks, as written.
+std::string Inline(const RewrittenStatement& r) {
+  std::string text;
+  std::size_t next = 0;
+  for (const auto& token : Tokenize(r.sql)) {
+    text += token.IsPunct("?") && next < r.parameters.size() ? r.parameters[next++].text : token.text;
+  }
+  EXPECT_EQ(next, r.parameters.size()) << r.sql;
+  return text;
+}
+
 TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
   const RewriteCase cases[] = {
       // owner- and dbo-qualified names, but never inside quotes
@@ -23,34 +34,42 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"SELECT DOCSADM.PEOPLE.USER_ID FROM docsadm.PEOPLE", "SELECT PEOPLE.USER_ID FROM PEOPLE"},
       {"SELECT COLNAME FROM dbo.ZR_DOCSCOLUMN", "SELECT COLNAME FROM ZR_DOCSCOLUMN"},
       {"CREATE INDEX I ON DOCSADM.T\r\n(A, B)", "CREATE INDEX I ON T\r\n(A, B)"},
-      {"SELECT 1 FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')", "SELECT 1 FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')"},
-      {"SELECT 'it''s DOCSADM.X' FROM OTHER.PEOPLE", "SELECT 'it''s DOCSADM.X' FROM OTHER.PEOPLE"},
+      {"SELECT A FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')", "SELECT A FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')"},
+      {"SELECT 'it''s DOCSADM.X' X FROM OTHER.PEOPLE", "SELECT 'it''s DOCSADM.X' X FROM OTHER.PEOPLE"},
       {"SELECT A.NAME FROM [DOCSADM].[PEOPLE] A", "SELECT A.NAME FROM [PEOPLE] A"},
       // TOP n, also nested
       {"SELECT TOP 5 * FROM T ORDER BY A", "SELECT * FROM T ORDER BY A LIMIT 5"},
       {"SELECT DISTINCT TOP 2 A FROM T", "SELECT DISTINCT A FROM T LIMIT 2"},
       {"UPDATE T SET S = 1 FROM (SELECT TOP 3 * FROM T WHERE S = 0 ORDER BY SID) AS NA WHERE T.SID = NA.SID",
        "UPDATE T SET S = 1 FROM (SELECT * FROM T WHERE S = 0 ORDER BY SID LIMIT 3) AS NA WHERE T.SID = NA.SID"},
-      {"SELECT 'SELECT TOP 5' FROM T", "SELECT 'SELECT TOP 5' FROM T"},
+      {"SELECT 'SELECT TOP 5' AS A FROM T", "SELECT 'SELECT TOP 5' AS A FROM T"},
       // functions and values SQLite lacks
       {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (strftime('%Y-%m-%d %H:%M:%S','now'))"},
-      {"SELECT CAST(A AS DATETIME), TRY_CAST('x' AS DateTime)", "SELECT kest_datetime(A, 1), kest_datetime('x', 0)"},
-      {"SELECT CAST(T.F AS VARCHAR), CAST(X AS VARCHAR(10))", "SELECT CAST(T.F AS TEXT), substr(CAST(X AS TEXT), 1, 10)"},
-      {"SELECT TRY_CAST(A AS INT)", "SELECT CAST(A AS INT)"},
-      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR)", "SELECT CAST(kest_datetime('2021-05-04', 1) AS TEXT)"},
-      {"SELECT SESSION_USER", "SELECT 'DBUSER'"},
-      {"select serverproperty('ProductVersion')", "select '13.0.5026.0'"},
-      {"select serverproperty('Edition')", "select NULL"},
+      {"SELECT CAST(A AS DATETIME) A, TRY_CAST('x' AS DateTime) B", "SELECT kest_datetime(A, 1) A, kest_datetime('x', 0) B"},
+      {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT CAST(T.F AS TEXT) F, substr(CAST(X AS TEXT), 1, 10) X, CAST(Y AS TEXT) Y"},
+      {"SELECT TRY_CAST(A AS INT) AS A", "SELECT CAST(A AS INT) AS A"},
+      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR) \"D\"", "SELECT CAST(kest_datetime('2021-05-04', 1) AS TEXT) \"D\""},
+      {"SELECT SESSION_USER AS U", "SELECT 'DBUSER' AS U"},
+      {"select serverproperty('ProductVersion') v", "select '13.0.5026.0' v"},
+      {"select serverproperty('Edition') AS E", "select NULL AS E"},
       {"where id = object_id('DOCSADM.NEEDS_UPDATING')", "where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
       {"where id = object_id('OTHER.NEEDS_UPDATING')", "where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë', ISNULL(A, ''), LEN(B) FROM T", "SELECT 'Zoë', ifnull(A, ''), length(B) FROM T"},
-      {"SELECT 1 -- comment\r\nFROM T", "SELECT 1 \n\nFROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, ifnull(A, '') A, length(B) B FROM T"},
+      {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
+      // an expression without alias has no name, as on SQL Server, rather than the rewritten text
+      {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",
+       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' AS \"\", -1 AS \"\", CASE WHEN A = 1 THEN 2 ELSE 3 END AS \"\" FROM T"},
+      {"SELECT DISTINCT TOP 1 SESSION_USER", "SELECT DISTINCT 'DBUSER' AS \"\" LIMIT 1"},
+      {"SELECT T.*, A, DOCSADM.T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)",
+       "SELECT T.*, A, T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
+      {"INSERT INTO T (A) SELECT 1 FROM U", "INSERT INTO T (A) SELECT 1 AS \"\" FROM U"},
       // system DDL: text columns compare without regard to case
       {"CREATE TABLE DOCSADM.Q (TABLE_NAME Varchar(32) NULL , SID Int NULL, N Varchar2(8))",
        "CREATE TABLE Q (TABLE_NAME Varchar(32) COLLATE NOCASE NULL , SID Int NULL, N Varchar2(8) COLLATE NOCASE)"},
       {"ALTER TABLE DOCSADM.Q ADD OLD_FOREIGN_KEY VARCHAR(128) NULL",
        "ALTER TABLE Q ADD OLD_FOREIGN_KEY VARCHAR(128) COLLATE NOCASE NULL"},
+      {"CREATE TABLE DOCSADM.V (A NVARCHAR(MAX) NULL, B Int NULL)", "CREATE TABLE V (A NVARCHAR COLLATE NOCASE NULL, B Int NULL)"},
   };
   RewriteContext context;
   context.owner = "DOCSADM";
@@ -60,8 +79,39 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
     const auto r = RewriteStatement(c.sql, context);
     EXPECT_EQ(r.kind, StatementKind::kSql) << c.sql;
     EXPECT_EQ(r.error, "") << c.sql;
+    EXPECT_EQ(Inline(r), c.expected) << c.sql;
+  }
+}
+
+// The values of queries and changes go to the library as parameters, so that a statement is
+// prepared once for all its values; literals that are no values stay in the text.
+TEST(SqlRewriter, ValuesBecomeParameters) {
+  const RewriteCase cases[] = {
+      {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND D LIKE ?"},
+      {"INSERT INTO T (A, B) VALUES('it''s', 7)", "INSERT INTO T (A, B) VALUES(?, ?)"},
+      {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_datetime(?, 1) WHERE C = ?"},
+      {"DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999", "DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999"},
+      {"SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2", "SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2"},
+      {"SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > 1", "SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > ?"},
+      {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = 3", "SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = ?"},
+      {"SELECT TOP 5 N'x' AS X FROM T", "SELECT 'x' AS X FROM T LIMIT 5"},
+      {"CREATE TABLE T (A Varchar(32) NULL DEFAULT 'x')", "CREATE TABLE T (A Varchar(32) COLLATE NOCASE NULL DEFAULT 'x')"},
+  };
+  const RewriteContext context;
+  for (const auto& c : cases) {
+    const auto r = RewriteStatement(c.sql, context);
     EXPECT_EQ(r.sql, c.expected) << c.sql;
   }
+  const auto r = RewriteStatement("SELECT A FROM T WHERE B = 'it''s' AND C = 12 AND D = 1.5", context);
+  ASSERT_EQ(r.parameters.size(), 3u);
+  EXPECT_EQ(StringValue(r.parameters[0]), "it's");
+  NumberValue n;
+  ASSERT_TRUE(ParseNumber(r.parameters[1].text, n));
+  EXPECT_TRUE(n.whole);
+  EXPECT_EQ(n.integer, 12);
+  ASSERT_TRUE(ParseNumber(r.parameters[2].text, n));
+  EXPECT_FALSE(n.whole);
+  EXPECT_EQ(n.real, 1.5);
 }
 
 TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
@@ -71,7 +121,7 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
       "\r\nand sysstat & 0xf = 3) \r\ndrop table DOCSADM.NEEDS_UPDATING",
       context);
   EXPECT_EQ(r.kind, StatementKind::kIfExists);
-  EXPECT_EQ(r.sql,
+  EXPECT_EQ(Inline(r),
             "SELECT EXISTS (select * from sysobjects \r\nwhere id = (SELECT id FROM sysobjects "
             "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3)");
   EXPECT_EQ(r.then_text, "drop table DOCSADM.NEEDS_UPDATING");
@@ -97,6 +147,9 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
   EXPECT_EQ(r.order, "First");
 
   EXPECT_EQ(RewriteStatement("GRANT CREATE TRIGGER TO DOCSADM", context).kind, StatementKind::kAccepted);
+  r = RewriteStatement("GRANT SELECT, INSERT ON DOCSADM.NEEDS_UPDATING TO DOCS_USERS\r\n", context);
+  EXPECT_EQ(r.kind, StatementKind::kAccepted);
+  EXPECT_EQ(r.table, "NEEDS_UPDATING");
   EXPECT_FALSE(RewriteStatement("exec sp_who", context).error.empty());
   EXPECT_FALSE(RewriteStatement("   ", context).error.empty());
   EXPECT_TRUE(RewriteStatement("DELETE FROM T", context).writes);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "fusion/sqlite/machine_registry_file.h"
 #include "fusion/sqlite/sample_installation.h"
@@ -175,6 +177,8 @@ TEST(SqliteSql, NeedsTokenAndLibrary) {
   o.sql->SetDST("");
   EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
   EXPECT_NE(o.sql->SqlErrorCode(), 0);
+  EXPECT_NE(o.sql->ErrorDescription().find("security token"), std::string::npos);
+  EXPECT_NE(o.sql->ErrorDescription().find("in statement: SELECT 1"), std::string::npos);
   o.sql->SetDST(o.app->DST());
   o.sql->SetLibrary("NOWHERE");
   EXPECT_EQ(o.sql->EngineCode(), 0);
@@ -209,14 +213,45 @@ TEST(SqliteSql, NextKeyIsPerLibraryAndNeverReused) {
   EXPECT_EQ(sql->GetNextKey("SYSTEMKEY"), k3 + 1);
 }
 
+// Another computer draws keys from the same library file at the same time: every key is drawn
+// once.
+TEST(SqliteSql, NextKeyIsAtomicAcrossConnections) {
+  TempInstallation dm;
+  constexpr int kDrawers = 4, kKeys = 100;
+  std::vector<std::vector<std::int32_t>> drawn(kDrawers);
+  std::vector<std::thread> drawers;
+  for (int d = 0; d < kDrawers; ++d) {
+    drawers.emplace_back([&, d] {
+      fusion::sqlite::SqliteFusionFactory factory(dm.path());
+      CallError error;
+      auto app = factory.CreateApplication(fusion::kApplicationProgId, error);
+      auto sql = factory.CreateSql(fusion::kSqlProgId, error);
+      sql->SetDST(app->DST());
+      sql->SetLibrary("NEWYORK");
+      for (int k = 0; k < kKeys; ++k) drawn[d].push_back(sql->GetNextKey("SYSTEMKEY"));
+    });
+  }
+  for (auto& t : drawers) t.join();
+  std::set<std::int32_t> keys;
+  for (const auto& list : drawn) {
+    for (auto key : list) {
+      EXPECT_GT(key, 0);
+      keys.insert(key);
+    }
+  }
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>(kDrawers * kKeys));
+  EXPECT_EQ(*keys.rbegin() - *keys.begin() + 1, kDrawers * kKeys);
+}
+
 TEST(SqliteFaults, InjectedFaultsFailWhatTheySay) {
   TempInstallation dm;
   auto o = Open(dm);
   auto& f = dm.faults();
   f.fail_statement = f.statements + 2;
   EXPECT_EQ(o.sql->Execute("SELECT 1"), 0);
-  EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+  EXPECT_NE(o.sql->Execute("SELECT 2"), 0);
   EXPECT_EQ(o.sql->SqlErrorCode(), 3);
+  EXPECT_NE(o.sql->ErrorDescription().find("in statement: SELECT 2"), std::string::npos);
   EXPECT_EQ(o.sql->Execute("SELECT 1"), 0);
 
   f.fail_matching = "delete from";

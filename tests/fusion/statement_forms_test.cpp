@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct Form {
   std::vector<std::string> first_row = {};  // leading values of the first row
   std::vector<std::string> columns = {};    // leading column names
 };
+
+// A statement written as lines, each ended by a carriage return and a line feed.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
 
 class StatementForms : public ::testing::Test {
  protected:
@@ -60,8 +68,12 @@ class StatementForms : public ::testing::Test {
         continue;
       }
       ASSERT_EQ(status, 0) << sql_->ErrorDescription();
-      if (f.rows != kAny) EXPECT_EQ(sql_->RowCount(), f.rows);
-      if (f.affected != kAny) EXPECT_EQ(sql_->RowsAffected(), f.affected);
+      if (f.rows != kAny) {
+        EXPECT_EQ(sql_->RowCount(), f.rows);
+      }
+      if (f.affected != kAny) {
+        EXPECT_EQ(sql_->RowsAffected(), f.affected);
+      }
       for (std::size_t i = 0; i < f.first_row.size(); ++i) {
         if (f.first_row[i] == kAnyValue) continue;
         EXPECT_EQ(sql_->ColumnValue(static_cast<std::int32_t>(i + 1)), f.first_row[i])
@@ -87,8 +99,8 @@ TEST_F(StatementForms, ConnectionLookUpsAndTableTests) {
   Check({
       {"engine look-up", "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'london'",
        true, 1, 0, {"10"}},
-      {"session user", "SELECT SESSION_USER", true, 1, 0, {"DOCSADM"}},
-      {"server version", "select serverproperty('ProductVersion')", true, 1, 0, {"15.0.4198.2"}},
+      {"session user, in a column without name", "SELECT SESSION_USER", true, 1, 0, {"DOCSADM"}, {""}},
+      {"server version", "select serverproperty('ProductVersion')", true, 1, 0, {"15.0.4198.2"}, {""}},
       {"database name", "SELECT DATABASE_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'LONDON'",
        true, 1, 0, {"DM_LONDON"}},
       {"compatibility level", "SELECT compatibility_level FROM sys.databases WHERE name = 'dm_london'",
@@ -97,6 +109,8 @@ TEST_F(StatementForms, ConnectionLookUpsAndTableTests) {
        true, 2, 0, {}, {"LIBRARY_NAME", "OWNER"}},
       {"table test, SQL Server", "select count(*) from sysobjects where id = object_id('[OWNER].NEEDS_UPDATING') and sysstat & 0xf = 3 ",
        true, 1, 0, {"1"}},
+      {"table test of a ZR_ table, which is dbo's", "select count(*) from sysobjects where id = object_id('[OWNER].ZR_DOCSCOLUMN') and sysstat & 0xf = 3 ",
+       true, 1, 0, {"1"}, {""}},
       {"table test of a missing table", "select count(*) from sysobjects where id = object_id('[OWNER].KEST_SETTINGS') and sysstat & 0xf = 3 ",
        true, 1, 0, {"0"}},
       {"table test, Sybase", "select count(*) from sysobjects where id = object_id('[OWNER].PEOPLE') ",
@@ -128,18 +142,28 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
       "@TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() \r\nFROM [OWNER].REMOTE_LIBRARIES RL WHERE "
       "RL.SYSTEM_ID <> 0 \r\nEND \r\nEND \r\n";
   Check({
+      {"guarded drop of the missing exclusion table", "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('[OWNER].KESTSYNC_EXCLUSION') \r\nand sysstat & 0xf = 3) \r\ndrop table [OWNER].KESTSYNC_EXCLUSION",
+       true, 0, 0},
       {"exclusion table", exclusion_create, true, 0, 0},
       {"exclusion grant", "GRANT SELECT, INSERT, UPDATE, DELETE ON [OWNER].KESTSYNC_EXCLUSION TO DOCS_USERS\r\n", true},
       {"exclusion index", "CREATE UNIQUE INDEX KESTSYNC_EXCLUSION_INDEX ON [OWNER].KESTSYNC_EXCLUSION\r\n(TBNAME, COLNAME)", true},
       {"exclusion registration", "INSERT INTO [OWNER].DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION, USER_MODIFIABLE, VALIDATION_TABLE, IMPORT_INTO) VALUES(900001, 'KESTSYNC_EXCLUSION', 'KESTSYNC created 12-14-2026', 'Y', 'N', 'N')",
        true, 0, 1},
+      {"its old column rows", "DELETE FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'KESTSYNC_EXCLUSION'", true, 0, 0},
+      {"exclusion column registration", "INSERT INTO [OWNER].DOCSCOLUMN (SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, PROTECTED, VISIBLEINLIST, USER_MODIFIABLE, USER_ADDED, REQUIRED, ALLUPPER, ALLOWNULLS, OBJECTTYPE, CMSKEY, KEYGROUP, COLNAME, PROMPT, CMSTYPE, COL_LENGTH) VALUES (900002, 'KESTSYNC_EXCLUSION',  '', '', '[OWNER]', 'N', 'Y', 'Y', 'Y', 'N', 'N', 'Y', 'EDIT', 'N', '', 'TBNAME', 'Table Name', 0, 32)",
+       true, 0, 1},
+      {"the owner in the literal became the creator", "SELECT CREATOR, FTBNAME, CMSTYPE, COL_LENGTH FROM [OWNER].DOCSCOLUMN WHERE SYSTEM_ID = 900002", true, 1, 0, {"DOCSADM", "", "0", "32"}},
+      {"a grant on a missing table", "GRANT SELECT, INSERT, UPDATE, DELETE ON [OWNER].NOPE TO DOCS_USERS\r\n", false},
       {"exclusion seed 1", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE COLNAME = 'LAST_UPDATE'", true, 0, 0},
       {"exclusion seed 2", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) SELECT TBNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'LAST_UPDATE'", true},
       {"exclusion seed 3", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE COLNAME IN (SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE FTBNAME = 'FORMS') AND TBNAME IN (SELECT TBNAME FROM [OWNER].DOCSCOLUMN WHERE FTBNAME = 'FORMS')", true},
       {"exclusion seed 4", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) SELECT TBNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE FTBNAME = 'FORMS' AND (TBNAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE VALIDATION_TABLE = 'Y')  OR TBNAME IN ('PEOPLE', 'GROUPS'))", true},
       {"exclusion holds LAST_UPDATE of MATTER", "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'MATTER'", true, 1, 0, {"LAST_UPDATE"}},
       {"the duplicate is refused by the unique index", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES('matter', 'last_update')", false},
-      {"queue column check", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING' AND COLNAME = 'OLD_FOREIGN_KEY'", true, 1},
+      {"exclusion editor: excluded columns", "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'people' ORDER BY COLNAME", true, 1, 0, {"LAST_UPDATE"}},
+      {"exclusion editor: cleared", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE'", true, 0, 1},
+      {"exclusion editor: excluded", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES('PEOPLE', 'PHONE')", true, 0, 1},
+      {"queue column check", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'OLD_FOREIGN_KEY' AND TBNAME = 'NEEDS_UPDATING'", true, 1, 0, {"1"}},
       {"queue column upgrade", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY VARCHAR(128) NULL", false},
       {"queue column added to an older queue", "ALTER TABLE [OWNER].KESTSYNC_EXCLUSION ADD NOTE VARCHAR(128) NULL", true, 0, 0},
       {"foreign key of a table", "SELECT FTBNAME, FCOLNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY IN ('X')",
@@ -157,6 +181,7 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
        true, 1, 0, {"GROUPS_NEEDS_UPDATING", "GROUPS"}, {"TRIGGER", "TABLE"}},
       {"candidate tables", "SELECT DISTINCT TABLE_NAME, SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE (VALIDATION_TABLE = 'Y' OR TABLE_NAME IN (SELECT DISTINCT FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PROFILE') OR TABLE_NAME IN ('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'GROUPS')) ORDER BY TABLE_NAME",
        true, kAny, 0, {"APPS"}},
+      {"ZR_ candidate tables", "SELECT DISTINCT TABLE_NAME, SYSTEM_ID FROM [OWNER].ZR_DOCSTABLE WHERE VALIDATION_TABLE = 'Y' ORDER BY TABLE_NAME", true, 1, 0, {"ZR_OFFICES"}},
       {"PROFILE's lookup tables", "SELECT DISTINCT FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PROFILE' AND CMSKEY = 'F' ORDER BY FTBNAME",
        true, 3, 0, {"DOCUMENTTYPES"}},
       {"trigger table list of the main window", "SELECT DISTINCT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' AND A.PARENT_OBJ = B.ID AND (B.NAME IN (SELECT TABLE_NAME FROM [OWNER].DOCSTABLE WHERE VALIDATION_TABLE = 'Y' OR TABLE_NAME IN ('REMOTE_LIBRARIES', 'DOCSERVERS', 'APPS', 'APP_FILE_EXTNS', 'LAUNCH_METHODS', 'GROUPS', 'STOPWORDS', 'PEOPLEGROUPS', 'NETWORK_ALIASES', 'FORM_USER', 'VOZARODE_ZODA', 'FORMS', 'SEARCH_FORM', 'USER_ENTRY_FORM', 'LOOKUP_SECURITY')))",
@@ -167,9 +192,137 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
   });
 }
 
+TEST_F(StatementForms, QueueTriggersOfEachForm) {
+  // The generic form with a candidate key and a foreign candidate key, for MATTER.
+  const std::string matter = Lines({
+      "CREATE TRIGGER [OWNER].MATTER_NEEDS_UPDATING ON [OWNER].MATTER ", "FOR INSERT, UPDATE AS ", "",
+      "/* CREATED WITH VERSION May 4, 2022 */", "", "SET NOCOUNT ON ", "SET XACT_ABORT ON ", "SET LOCK_TIMEOUT 1800 ", "", "",
+      "/* declare variables */", "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ", "DECLARE @CANDIDATE_KEY VARCHAR(128) ",
+      "DECLARE @OLDCKEY VARCHAR(128) ", "DECLARE @FOREIGN_KEY VARCHAR(128) ", "DECLARE @OLDFKEY VARCHAR(128) ",
+      "SET @TBNAME = '[OWNER].MATTER' ", "", "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
+      "SELECT INSERTED.SYSTEM_ID, INSERTED.MATTER_ID, CLIENT.CLIENT_ID FROM INSERTED ",
+      "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = INSERTED.CLIENT_ID", "BEGIN ", "OPEN IC", "FETCH NEXT FROM IC",
+      "INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY", "", "WHILE @@FETCH_STATUS = 0", "BEGIN ", "",
+      "SET @OLDCKEY = (SELECT MATTER_ID FROM DELETED WHERE SYSTEM_ID = @SID)", "", "IF @OLDCKEY = @CANDIDATE_KEY", "BEGIN ",
+      "SET @OLDCKEY = ''", "END ", "", "SET @OLDFKEY = (SELECT CLIENT.CLIENT_ID FROM DELETED",
+      "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = DELETED.CLIENT_ID", "WHERE DELETED.SYSTEM_ID = @SID)", "",
+      "IF @OLDFKEY = @FOREIGN_KEY", "BEGIN ", "SET @OLDFKEY = ''", "END ", "", "BEGIN ", "",
+      "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME", "AND SID = @SID",
+      "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)", "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)", "END ", "",
+      "BEGIN ", "", "INSERT INTO [OWNER].NEEDS_UPDATING",
+      "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE)",
+      "SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ", "@OLDCKEY, @OLDFKEY, 0, GETUTCDATE() ",
+      "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ", "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))",
+      " AND RL.LIBRARY_NAME IN ('NEWYORK')", "AND RL.LIBRARY_NAME NOT IN ",
+      "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME = @TBNAME)", "", "END ", "",
+      "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY", "END ", "CLOSE IC ", "END ", "DEALLOCATE IC ", ""});
+  // PEOPLE's login exception.
+  const std::string people = Lines({
+      "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE ", "FOR INSERT, UPDATE AS ", "", "SET NOCOUNT ON ", "",
+      "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].PEOPLE' ",
+      "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ", "SELECT INSERTED.SYSTEM_ID, INSERTED.USER_ID FROM INSERTED ", "",
+      "BEGIN ", "OPEN IC", "FETCH NEXT FROM IC", "INTO @SID, @CANDIDATE_KEY", "WHILE @@FETCH_STATUS = 0", "BEGIN ",
+      "/* do not process if this is a login */", "IF (UPDATE(LAST_LOGIN_DATE) OR UPDATE(LAST_LOGIN_TIME)) OR UPDATE(LAST_UPDATE) ",
+      "AND ((SELECT LAST_LOGIN_DATE FROM DELETED) IS NOT NULL OR (SELECT LAST_LOGIN_TIME FROM DELETED) IS NOT NULL) ", "BEGIN ",
+      "GOTO SKIPTOEND", "END ", "", "SKIPTOEND:", "", "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY", "END ", "CLOSE IC ", "END ",
+      "DEALLOCATE IC ", ""});
+  // The membership form walks the inserted and the deleted rows.
+  const std::string memberships = Lines({
+      "CREATE TRIGGER [OWNER].PEOPLEGROUPS_NEEDS_UPDATING ON [OWNER].PEOPLEGROUPS ", "FOR INSERT, DELETE AS ", "",
+      "/* --------------------- */", "/* declare variables     */", "/* --------------------- */", "DECLARE @TBNAME VARCHAR(32)",
+      "DECLARE @DPSID INT", "DECLARE @IPSID INT", "DECLARE @DGSID INT", "DECLARE @IGSID INT", "",
+      "SET @TBNAME = '[OWNER].PEOPLEGROUPS'", "", "/* PROCESS INSERTED ROWS */", "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
+      "SELECT I.PEOPLE_SYSTEM_ID, I.GROUPS_SYSTEM_ID ", "FROM INSERTED I ", "BEGIN ", "OPEN IC ", "FETCH NEXT FROM IC ",
+      "INTO @IPSID, @IGSID ", "WHILE @@FETCH_STATUS = 0 ", "BEGIN ", "IF @IPSID IS NULL ", "BEGIN ", "GOTO SKIPILINE ", "END ",
+      "IF (SELECT GROUP_ID FROM [OWNER].GROUPS G ", "WHERE SYSTEM_ID = @IGSID) ", "LIKE 'ZZINT%'", "BEGIN ", "GOTO SKIPILINE ",
+      "END ", "SKIPILINE: ", "FETCH NEXT FROM IC ", "INTO @IPSID, @IGSID ", "END ", "CLOSE IC ", "END ", "DEALLOCATE IC ", "",
+      "/* PROCESS DELETED ROWS  */", "DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ", "SELECT D.PEOPLE_SYSTEM_ID, D.GROUPS_SYSTEM_ID ",
+      "FROM DELETED D ", "BEGIN ", "OPEN DC ", "SKIPDLINE: ", "CLOSE DC ", "END ", "DEALLOCATE DC ", ""});
+  const std::string lookup_security = Lines({
+      "CREATE TRIGGER [OWNER].LOOKUP_SECURITY_NEEDS_UPDATING ON [OWNER].LOOKUP_SECURITY", "AFTER INSERT, UPDATE, DELETE AS ", "",
+      "SET NOCOUNT ON ", "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].LOOKUP_SECURITY'",
+      "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ", "SELECT INSERTED.LOOKUP_ID FROM INSERTED", "BEGIN ", "OPEN IC ",
+      "FETCH NEXT FROM IC INTO @SID ", "SKIPLINE: ", "CLOSE IC ", "END ", "DEALLOCATE IC "});
+  // A ZR_ table and its trigger belong to dbo.
+  const std::string offices = Lines({
+      "CREATE TRIGGER [OWNER].ZR_OFFICES_NEEDS_UPDATING ON [OWNER].ZR_OFFICES ", "FOR INSERT, UPDATE AS ", "",
+      "SET @TBNAME = '[OWNER].ZR_OFFICES' ", "SELECT INSERTED.SYSTEM_ID, INSERTED.OFFICE_ID FROM INSERTED ", ""});
+  auto verify = [](const std::string& trigger) {
+    return "Select Count(*) from sysobjects \r\nwhere id = object_id('[OWNER]." + trigger + "') \r\nand sysstat & 0xf = 8 ";
+  };
+  auto order = [](const std::string& trigger, const std::string& position) {
+    return "exec sp_settriggerorder @triggername = '[OWNER]." + trigger + "', @order = '" + position + "', @stmttype = 'INSERT'";
+  };
+  auto guarded_drop = [](const std::string& trigger) {
+    return "if exists (select * from sysobjects \r\nwhere id = object_id('[OWNER]." + trigger + "') \r\nand sysstat & 0xf = 8) \r\ndrop trigger [OWNER]." + trigger;
+  };
+  Check({
+      {"the key discovery: parent key", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY = 'P'", true, 1, 0, {"SYSTEM_ID"}},
+      {"candidate key", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY IN ('C')", true, 1, 0, {"MATTER_ID"}},
+      {"foreign candidate key", "SELECT FTBNAME, FCOLNAME, COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY IN ('X')",
+       true, 1, 0, {"CLIENT", "SYSTEM_ID", "CLIENT_ID"}},
+      {"the foreign table's candidate key", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'CLIENT' AND CMSKEY IN ('C')", true, 1, 0, {"CLIENT_ID"}},
+      {"LAST_UPDATE listed", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND COLNAME = 'LAST_UPDATE'", true, 1, 0, {"1"}},
+      {"login time listed", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND COLNAME = 'LAST_LOGIN_TIME'", true, 1, 0, {"1"}},
+      {"wall groups", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'ZZINT%'", true, 1, 0, {"0"}},
+      {"audit table", "select count(*) from sysobjects where id = object_id('[OWNER].KEST_AUDIT_PG') and sysstat & 0xf = 3 ", true, 1, 0, {"0"}},
+      {"archive table", "select count(*) from sysobjects where id = object_id('[OWNER].NEEDS_ARCHIVING') and sysstat & 0xf = 3 ", true, 1, 0, {"0"}},
+      {"ZR_ parent key", "SELECT COLNAME FROM [OWNER].ZR_DOCSCOLUMN WHERE TBNAME = 'ZR_OFFICES' AND CMSKEY = 'P'", true, 1, 0, {"SYSTEM_ID"}},
+      {"generic form", guarded_drop("MATTER_NEEDS_UPDATING"), true, 0, 0},
+      {"generic form created", matter, true, 0, 0},
+      {"generic form verified", verify("MATTER_NEEDS_UPDATING"), true, 1, 0, {"1"}},
+      {"generic form ordered last", order("MATTER_NEEDS_UPDATING", "Last"), true, 0, 0},
+      {"a second trigger of that name is refused", matter, false},
+      {"login form", people, true},
+      {"login form verified", verify("PEOPLE_NEEDS_UPDATING"), true, 1, 0, {"1"}},
+      {"login form ordered first", order("PEOPLE_NEEDS_UPDATING", "First"), true},
+      {"membership form", memberships, true},
+      {"membership form verified", verify("PEOPLEGROUPS_NEEDS_UPDATING"), true, 1, 0, {"1"}},
+      {"fixed form", lookup_security, true},
+      {"fixed form verified, code 4", "Select Count(*) From Systriggers \r\nwhere trigname = '[OWNER].LOOKUP_SECURITY_NEEDS_UPDATING'", true, 1, 0, {"1"}},
+      {"ZR_ table", offices, true},
+      {"ZR_ table verified as dbo's", verify("ZR_OFFICES_NEEDS_UPDATING"), true, 1, 0, {"1"}},
+      {"ZR_ table verified as dbo's, code 4", "Select Count(*) From Systriggers \r\nwhere trigname = '[OWNER].ZR_OFFICES_NEEDS_UPDATING'", true, 1, 0, {"1"}},
+      {"ZR_ table ordered", order("ZR_OFFICES_NEEDS_UPDATING", "Last"), true},
+      {"installed triggers", "SELECT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' AND A.PARENT_OBJ = B.ID ORDER BY A.NAME",
+       true, 5, 0, {"LOOKUP_SECURITY_NEEDS_UPDATING", "LOOKUP_SECURITY"}},
+      {"triggers to remove", "SELECT A.NAME AS 'TRIGGER', B.NAME AS 'TABLE' FROM SYSOBJECTS A, SYSOBJECTS B WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' AND A.PARENT_OBJ = B.ID",
+       true, 5},
+      {"ZR_ trigger removed", guarded_drop("ZR_OFFICES_NEEDS_UPDATING"), true},
+      {"and gone", verify("ZR_OFFICES_NEEDS_UPDATING"), true, 1, 0, {"0"}},
+  });
+}
+
+TEST_F(StatementForms, UpgradeOfAnOlderQueue) {
+  sql_->SetLibrary("NEWYORK");
+  const std::string key = std::to_string(sql_->GetNextKey("SYSTEMKEY"));
+  const std::string registration =
+      "INSERT INTO [OWNER].DOCSCOLUMN (SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, PROTECTED, VISIBLEINLIST, USER_MODIFIABLE, USER_ADDED, REQUIRED, ALLUPPER, ALLOWNULLS, OBJECTTYPE, CMSKEY, KEYGROUP, COLNAME, PROMPT, CMSTYPE, COL_LENGTH) VALUES (" +
+      key + ", 'NEEDS_UPDATING',  '', '', '[OWNER]', 'N', 'Y', 'Y', 'Y', 'N', 'N', 'Y', 'EDIT', 'N', '', 'OLD_FOREIGN_KEY', 'Original Foreign Key', 0, 128)";
+  Check({
+      {"no queue here", "select count(*) from sysobjects where id = object_id('[OWNER].NEEDS_UPDATING') and sysstat & 0xf = 3 ", true, 1, 0, {"0"}},
+      {"a queue of an older version", "CREATE TABLE [OWNER].NEEDS_UPDATING \r\n(TABLE_NAME Varchar(32) NULL , \r\nLOCKED_BY Varchar(32) NULL , \r\nSID Int NULL , \r\nRETRY_COUNT Int NULL , \r\nSTATUS Int NULL , \r\nOLD_CANDIDATE_KEY Varchar(64) NULL, \r\nTARGET_LIBRARY Varchar(32) NULL, \r\nLOCK_TIME DateTime NULL) \r\n",
+       true, 0, 0},
+      {"OLD_FOREIGN_KEY not registered", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'OLD_FOREIGN_KEY' AND TBNAME = 'NEEDS_UPDATING'", true, 1, 0, {"0"}},
+      {"OLD_FOREIGN_KEY added", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY VARCHAR(128) NULL", true, 0, 0},
+      {"and registered", registration, true, 0, 1},
+      {"registered with the owner as creator", "SELECT CREATOR, COL_LENGTH FROM [OWNER].DOCSCOLUMN WHERE SYSTEM_ID = " + key, true, 1, 0, {"DOCSADM", "128"}},
+      {"LAST_UPDATE not registered", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'LAST_UPDATE' AND TBNAME = 'NEEDS_UPDATING'", true, 1, 0, {"0"}},
+      {"LAST_UPDATE added", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD LAST_UPDATE DATETIME NULL", true, 0, 0},
+      {"a column added twice is refused", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD LAST_UPDATE DATETIME NULL", false},
+      {"a queue row of the new layout", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE) VALUES ('LONDON', '[OWNER].MATTER', 7, 0, '', 'M001', 'c001', 0, GETUTCDATE())",
+       true, 0, 1},
+      {"the added columns work as created ones", "SELECT TABLE_NAME, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING WHERE OLD_FOREIGN_KEY = 'C001' AND LAST_UPDATE <= GETUTCDATE() AND TABLE_NAME IN ('MATTER', '[OWNER].MATTER')",
+       true, 1, 0, {"DOCSADM.MATTER", "c001"}},
+  });
+}
+
 TEST_F(StatementForms, QueueSeedingAndProcessing) {
   const std::string groups = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   Check({
+      {"seeding: the key column", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'GROUPS' AND CMSKEY = 'P' ORDER BY COLNAME", true, 1, 0, {"SYSTEM_ID"}},
+      {"seeding for a target clears its rows", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = '[OWNER].GROUPS' OR TABLE_NAME = 'GROUPS') AND TARGET_LIBRARY = 'NEWYORK'", true, 0, 0},
+      {"seeding for every library clears its rows", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = '[OWNER].DEPARTMENT'", true, 0, 0},
       {"seeding with DISTINCT", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) SELECT DISTINCT 'NEWYORK', '[OWNER].GROUPS', SYSTEM_ID, 0, '', '', 0, GETUTCDATE() FROM [OWNER].GROUPS",
        true, 0, 4},
       {"seeding for every remote library", "INSERT INTO [OWNER].NEEDS_UPDATING (SID, STATUS, LOCKED_BY, TABLE_NAME, TARGET_LIBRARY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) SELECT A.SYSTEM_ID, 0, '', '[OWNER].DEPARTMENT', R.LIBRARY_NAME, 0, '', GETUTCDATE() FROM [OWNER].DEPARTMENT A, [OWNER].REMOTE_LIBRARIES R WHERE R.SYSTEM_ID <> 0",
@@ -195,8 +348,16 @@ TEST_F(StatementForms, QueueSeedingAndProcessing) {
       {"parent re-queue check", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE SID = 5 AND TABLE_NAME = '[OWNER].PEOPLE' AND TARGET_LIBRARY = 'NEWYORK'", true, 1, 0, {"0"}},
       {"parent re-queue", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, SID, STATUS, LOCKED_BY, TABLE_NAME, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) VALUES('NEWYORK', 5, 0, '', '[OWNER].PEOPLE', '', 0, GETUTCDATE())",
        true, 0, 1},
+      {"parent test, person", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE SYSTEM_ID = 5", true, 1, 0, {"0"}},
+      {"parent test, group", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + groups, true, 1, 0, {"1"}},
+      {"failed membership row dropped", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE SID = 5 AND TABLE_NAME = '[OWNER].PEOPLEGROUPS' AND TARGET_LIBRARY = 'NEWYORK'", true, 0, 0},
       {"membership clean-up", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = 'PEOPLEGROUPS' OR TABLE_NAME = '[OWNER].PEOPLEGROUPS') AND SID NOT IN (SELECT SYSTEM_ID FROM [OWNER].PEOPLE) AND SID NOT IN (SELECT SYSTEM_ID FROM [OWNER].GROUPS)",
        true, 0, 0},
+      {"groups without members", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID NOT IN (SELECT GROUPS_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS)", true, 0, 0},
+      {"groups without aliases", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM [OWNER].NETWORK_ALIASES)", true, 4},
+      {"people without aliases", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM [OWNER].NETWORK_ALIASES)", true, 2},
+      {"SUBCATMAP keys switched", "UPDATE [OWNER].DOCSCOLUMN SET CMSKEY = 'X' WHERE TBNAME = 'SUBCATMAP' AND CMSKEY = 'F' AND COLNAME IN ('DOCTYPELINK', 'SUBCATLINK', 'MATLINK')", true, 0, 0},
+      {"DTMAP keys switched", "UPDATE [OWNER].DOCSCOLUMN SET CMSKEY = '' WHERE TBNAME = 'DTMAP' AND CMSKEY = 'C' AND COLNAME = 'DTMAP_ID'", true, 0, 0},
       {"lookup tables with trustees", "SELECT DISTINCT DT.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].DOCSTABLE DT ON DT.SYSTEM_ID = LS.TBL_LINK",
        true, 1, 0, {"CLIENT"}},
       {"orphaned trustees", "DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = (SELECT SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = 'CLIENT') AND LOOKUP_ID NOT IN (SELECT SYSTEM_ID FROM [OWNER].CLIENT)",
@@ -257,9 +418,13 @@ TEST_F(StatementForms, StatementBuilderTemplatesForMatter) {
        true, 3, 0},
       {"SELSIDFROMKEY", "SELECT SYSTEM_ID FROM [OWNER].MATTER WHERE MATTER_ID = 'M002' AND CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'c001')",
        true, 1, 0},
+      {"target row by the old key: candidate column", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY = 'C'", true, 1, 0, {"MATTER_ID"}},
+      {"target row by the old foreign key: referenced table", "SELECT FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY = 'X'", true, 1, 0, {"CLIENT"}},
       {"reference look-up", "SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001'", true, 1, 0, {client}},
       {"INSERT", "INSERT INTO [OWNER].MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, OPEN_DATE, CLIENT_ID) VALUES(777001, 'M009', 'O''Hara v. [OWNER].PEOPLE', TRY_CAST('2026-12-14 09:15:00' AS DATETIME), (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001'))",
        true, 0, 1},
+      {"quoted owner text stays data; the date as written", "SELECT MATTER_NAME, OPEN_DATE FROM [OWNER].MATTER WHERE SYSTEM_ID = 777001",
+       true, 1, 0, {"O'Hara v. DOCSADM.PEOPLE", "2026-12-14 09:15:00"}},
       {"UPDATE", "UPDATE [OWNER].MATTER SET MATTER_ID = 'M009', MATTER_NAME = 'Renamed', OPEN_DATE = TRY_CAST('' AS DATETIME), CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C001') WHERE [OWNER].MATTER.SYSTEM_ID = 777001",
        true, 0, 1},
       {"the empty date became NULL", "SELECT OPEN_DATE, MATTER_NAME FROM [OWNER].MATTER WHERE SYSTEM_ID = 777001", true, 1, 0, {"", "Renamed"}},
@@ -300,72 +465,219 @@ TEST_F(StatementForms, WholeTableCopyAndSettings) {
   });
 }
 
-TEST_F(StatementForms, TableHandlers) {
+TEST_F(StatementForms, MembershipAndAliasHandlers) {
   const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
   const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
-  const std::string word = Id("APPS", "APPLICATION = 'MS WORD'");
-  const std::string def_prof = Id("FORMS", "FORM_NAME = 'DEF_PROF'");
   Check({
       {"members of a group", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID IN (SELECT PEOPLE_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = " + users + ")",
        true, 1, 0, {"JSMITH"}},
       {"groups of a person", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE 'ZZINT%' AND SYSTEM_ID IN (SELECT GROUPS_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + jsmith + ")",
        true, 2},
       {"person by key", "SELECT USER_ID, DISABLED FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + jsmith, true, 1, 0, {"JSMITH", "N"}},
-      {"replace a person's memberships", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT P.SYSTEM_ID FROM [OWNER].PEOPLE P WHERE P.USER_ID = 'jsmith')",
-       true, 0, 2},
-      {"add a membership by names", "INSERT INTO [OWNER].PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, G.SYSTEM_ID FROM [OWNER].PEOPLE P, [OWNER].GROUPS G WHERE P.USER_ID = 'JSMITH' AND G.GROUP_ID = 'DOCS_USERS'",
-       true, 0, 1},
       {"group by key", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + users, true, 1, 0, {"DOCS_USERS"}},
-      {"everyone group", "INSERT INTO [OWNER].PEOPLEGROUPS (GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID) SELECT 0, SYSTEM_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PEOPLE_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = 0)",
+      {"group by key, wall groups left out", "SELECT GROUP_ID, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE 'ZZINT%' AND SYSTEM_ID = " + users,
+       true, 1, 0, {"DOCS_USERS", "N"}},
+      {"replace a person's memberships", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT P.SYSTEM_ID FROM [OWNER].PEOPLE P WHERE P.USER_ID = 'jsmith') AND GROUPS_SYSTEM_ID NOT IN (SELECT G.SYSTEM_ID FROM [OWNER].GROUPS G WHERE G.GROUP_ID LIKE 'ZZINT%')",
+       true, 0, 2},
+      {"append: the chunk's memberships first", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT P.SYSTEM_ID FROM [OWNER].PEOPLE P WHERE P.USER_ID = 'JSMITH') AND GROUPS_SYSTEM_ID IN (SELECT G.SYSTEM_ID FROM [OWNER].GROUPS G WHERE G.GROUP_ID IN ('DOCS_USERS', 'LITIGATION'))",
+       true, 0, 0},
+      {"a person's memberships by names", "INSERT INTO [OWNER].PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, G.SYSTEM_ID FROM [OWNER].PEOPLE P, [OWNER].GROUPS G WHERE P.USER_ID = 'JSMITH' AND G.GROUP_ID IN ('docs_users', 'NO_SUCH_GROUP')",
+       true, 0, 1},
+      {"replace a group's memberships", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION')",
+       true, 0, 1},
+      {"append to a group", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = (SELECT G.SYSTEM_ID FROM [OWNER].GROUPS G WHERE G.GROUP_ID = 'LITIGATION') AND PEOPLE_SYSTEM_ID IN (SELECT P.SYSTEM_ID FROM [OWNER].PEOPLE P WHERE P.USER_ID IN ('JSMITH', 'MOREILLY'))",
+       true, 0, 0},
+      {"a group's memberships by names", "INSERT INTO [OWNER].PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, G.SYSTEM_ID FROM [OWNER].PEOPLE P, [OWNER].GROUPS G WHERE G.GROUP_ID = 'LITIGATION' AND P.USER_ID IN ('JSMITH', 'moreilly', 'O''NOBODY')",
+       true, 0, 2},
+      {"special group: memberships of people who are gone", "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID NOT IN (SELECT SYSTEM_ID FROM [OWNER].PEOPLE)", true, 0, 0},
+      {"special group: everyone", "INSERT INTO [OWNER].PEOPLEGROUPS (GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID) SELECT 0, SYSTEM_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PEOPLE_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = 0)",
        true, 0, 4},
+      {"a queue row the target wrote back", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, SID, STATUS, LOCKED_BY, TABLE_NAME, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) VALUES('NEWYORK', " + jsmith + ", 0, '', '[OWNER].PEOPLEGROUPS', '', 0, GETUTCDATE())",
+       true, 0, 1},
+      {"echo suppression", "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE (TABLE_NAME = 'PEOPLEGROUPS' OR TABLE_NAME = '[OWNER].PEOPLEGROUPS') AND TARGET_LIBRARY = 'NEWYORK' AND SID = (SELECT SYSTEM_ID FROM [OWNER].PEOPLE WHERE USER_ID = 'JSMITH')",
+       true, 0, 1},
+      {"aliases of a person, counted", "SELECT COUNT(*) FROM [OWNER].NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith, true, 1, 0, {"1"}},
       {"aliases of a person", "SELECT NETWORK_ID, NETWORK_TYPE, PARENT_ORG FROM [OWNER].NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith,
        true, 1, 0, {"CORP\\jsmith", "8"}},
       {"organisation node", "SELECT NAME, NETWORK_TYPE, PARENT FROM [OWNER].ORGHIERARCHY WHERE SYSTEM_ID = " + Id("ORGHIERARCHY", "NAME = 'CORP'"),
        true, 1, 0, {"CORP", "8", "0"}},
-      {"node by name", "SELECT SYSTEM_ID FROM [OWNER].ORGHIERARCHY WHERE NAME = 'corp'", true, 1},
-      {"new node", "INSERT INTO [OWNER].ORGHIERARCHY (NAME, NETWORK_TYPE, PARENT, SYSTEM_ID) VALUES ('EMEA', 8, 0, 880001)", true, 0, 1},
+      {"node on its path", "SELECT SYSTEM_ID FROM [OWNER].ORGHIERARCHY WHERE NAME = 'corp' AND PARENT = 0 AND NETWORK_TYPE = 8", true, 1},
+      {"new node", "INSERT INTO [OWNER].ORGHIERARCHY (NAME, NETWORK_TYPE, PARENT, SYSTEM_ID) VALUES ('O''Brien''s EMEA', 8, 0, 880001)", true, 0, 1},
+      {"new node found by name", "SELECT SYSTEM_ID FROM [OWNER].ORGHIERARCHY WHERE NAME = 'O''BRIEN''S EMEA' AND PARENT = 0 AND NETWORK_TYPE = 8", true, 1, 0, {"880001"}},
       {"alias by names", "INSERT INTO [OWNER].NETWORK_ALIASES (NETWORK_ID, NETWORK_TYPE, PARENT_ORG, PERSONORGROUP, SYSTEM_ID) SELECT 'CORP\\j.smith', 8, 880001, SYSTEM_ID, 880002 FROM [OWNER].PEOPLE WHERE USER_ID = 'JSMITH'",
        true, 0, 1},
       {"people without aliases", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM [OWNER].NETWORK_ALIASES)", true, 2},
+      {"one alias replaced", "DELETE FROM [OWNER].NETWORK_ALIASES WHERE PERSONORGROUP = (SELECT SYSTEM_ID FROM [OWNER].PEOPLE WHERE USER_ID = 'JSMITH') AND NETWORK_TYPE = 8 AND NETWORK_ID = 'corp\\JSMITH'",
+       true, 0, 1},
+      {"all aliases replaced", "DELETE FROM [OWNER].NETWORK_ALIASES WHERE PERSONORGROUP = (SELECT SYSTEM_ID FROM [OWNER].PEOPLE WHERE USER_ID = 'JSMITH')", true, 0, 1},
+  });
+}
+
+TEST_F(StatementForms, FormAndApplicationHandlers) {
+  const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
+  const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
+  const std::string word = Id("APPS", "APPLICATION = 'MS WORD'");
+  const std::string excel = Id("APPS", "APPLICATION = 'MS EXCEL'");
+  const std::string def_prof = Id("FORMS", "FORM_NAME = 'DEF_PROF'");
+  const std::string def_qbe = Id("FORMS", "FORM_NAME = 'DEF_QBE'");
+  const std::string form_user = Id("FORM_USER", "PERSONORGROUP = " + users);
+  Check({
+      {"form users of a person or group, counted", "SELECT COUNT(*) FROM [OWNER].FORM_USER WHERE PERSONORGROUP = " + users, true, 1, 0, {"1"}},
       {"form users of a person or group", "SELECT A.ACL_DEFAULTS, B.APPLICATION, C.FORM_NAME, A.PROFILE_DEFAULTS FROM [OWNER].FORM_USER A, [OWNER].APPS B, [OWNER].FORMS C WHERE A.PERSONORGROUP = " + users + " AND B.SYSTEM_ID = A.APP AND C.SYSTEM_ID = A.FORM",
        true, 1, 0, {"Y", "MS WORD", "DEF_PROF", "N"}},
+      {"form users of a form, counted", "SELECT COUNT(*) FROM [OWNER].FORM_USER WHERE FORM = " + def_prof, true, 1, 0, {"1"}},
+      {"a form user's form", "SELECT FORM FROM [OWNER].FORM_USER WHERE SYSTEM_ID = " + form_user, true, 1, 0, {def_prof}},
+      {"a form's name", "SELECT FORM_NAME FROM [OWNER].FORMS WHERE SYSTEM_ID = " + def_prof, true, 1, 0, {"DEF_PROF"}},
       {"form users of a form", "SELECT A.ACL_DEFAULTS, B.APPLICATION, A.PERSONORGROUP, A.PROFILE_DEFAULTS FROM [OWNER].FORM_USER A, [OWNER].APPS B WHERE A.FORM = " + def_prof + " AND B.SYSTEM_ID = A.APP",
-       true, 1},
+       true, 1, 0, {"Y", "MS WORD", users, "N"}},
       {"form by name", "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = 'def_prof'", true, 1, 0, {def_prof}},
       {"new form user", "INSERT INTO [OWNER].FORM_USER (ACL_DEFAULTS, APP, FORM, PERSONORGROUP, PROFILE_DEFAULTS, SYSTEM_ID) VALUES ('Y', " + word + ", " + def_prof + ", " + jsmith + ", 'N', 880003)",
        true, 0, 1},
+      {"form users of a person replaced", "DELETE FROM [OWNER].FORM_USER WHERE PERSONORGROUP = " + jsmith, true, 0, 1},
+      {"form users of a form replaced", "DELETE FROM [OWNER].FORM_USER WHERE FORM = " + def_prof, true, 0, 1},
+      {"search forms of a group, counted", "SELECT COUNT(*) FROM [OWNER].SEARCH_FORM WHERE GROUP_ID = " + users, true, 1, 0, {"1"}},
       {"search forms of a group", "SELECT C.FORM_NAME FROM [OWNER].SEARCH_FORM A, [OWNER].FORMS C WHERE A.GROUP_ID = " + users + " AND C.SYSTEM_ID = A.FORM_ID",
        true, 1, 0, {"DEF_QBE"}},
-      {"user entry forms", "SELECT B.APPLICATION, C.FORM_NAME FROM [OWNER].USER_ENTRY_FORM A, [OWNER].APPS B, [OWNER].FORMS C WHERE A.USER_ID = " + jsmith + " AND B.SYSTEM_ID = A.APP_ID AND C.SYSTEM_ID = A.FORM_ID",
+      {"search forms replaced", "DELETE FROM [OWNER].SEARCH_FORM WHERE GROUP_ID = " + users, true, 0, 1},
+      {"search form added", "INSERT INTO [OWNER].SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" + def_qbe + ", " + users + ")", true, 0, 1},
+      {"entry forms of a person, counted", "SELECT COUNT(*) FROM [OWNER].USER_ENTRY_FORM WHERE USER_ID = " + jsmith, true, 1, 0, {"1"}},
+      {"entry forms of a person", "SELECT B.APPLICATION, C.FORM_NAME FROM [OWNER].USER_ENTRY_FORM A, [OWNER].APPS B, [OWNER].FORMS C WHERE A.USER_ID = " + jsmith + " AND B.SYSTEM_ID = A.APP_ID AND C.SYSTEM_ID = A.FORM_ID",
        true, 1, 0, {"MS WORD", "DEF_PROF"}},
+      {"entry forms replaced", "DELETE FROM [OWNER].USER_ENTRY_FORM WHERE USER_ID = " + jsmith, true, 0, 1},
+      {"entry form without a form added", "INSERT INTO [OWNER].USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" + word + ", 0, " + jsmith + ")", true, 0, 1},
+      {"launch methods of an application, counted", "SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + word, true, 1, 0, {"1"}},
       {"launch methods of an application", "SELECT SYSTEM_ID FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + word, true, 1},
-      {"compatible applications", "SELECT A.APPLICATION, B.APPLICATION FROM [OWNER].COMPAT_APPS C, [OWNER].APPS A, [OWNER].APPS B WHERE (C.COMPAT_APP = " + Id("APPS", "APPLICATION = 'MS EXCEL'") + ") AND A.SYSTEM_ID = C.COMPAT_APP AND B.SYSTEM_ID = C.MAIN_APP",
-       true, 1, 0, {"MS EXCEL", "MS WORD"}},
-      {"table named in another case", "SELECT COUNT(*) FROM [OWNER].Compat_Apps WHERE COMPAT_APP = " + Id("APPS", "APPLICATION = 'MS EXCEL'"), true, 1, 0, {"1"}},
-      {"file extensions", "SELECT EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " + word + " ORDER BY ORDER_NO",
-       true, 2, 0, {"DOCX"}},
-      {"new file extension", "INSERT INTO [OWNER].APP_FILE_EXTNS (EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO, APPS_LINK) VALUES('RTF', 'Rich text', 'N', 'RTF', 'ENGLISH', 'N', 3, " + word + ")",
+      {"compatible pairs, counted, table named in another case", "SELECT COUNT(*) FROM [OWNER].Compat_Apps WHERE COMPAT_APP = " + excel + " OR MAIN_APP = " + excel, true, 1, 0, {"1"}},
+      {"compatible pairs", "SELECT A.APPLICATION, B.APPLICATION FROM [OWNER].COMPAT_APPS C, [OWNER].APPS A, [OWNER].APPS B WHERE (C.COMPAT_APP = " + excel + " OR C.MAIN_APP = " + excel + ") AND A.SYSTEM_ID = C.COMPAT_APP AND B.SYSTEM_ID = C.MAIN_APP",
+       true, 1, 0, {"MS EXCEL", "MS WORD"}, {"APPLICATION", "APPLICATION"}},
+      {"an application's name", "SELECT APPLICATION FROM [OWNER].APPS WHERE SYSTEM_ID = " + excel, true, 1, 0, {"MS EXCEL"}},
+      {"compatible pairs replaced", "DELETE FROM [OWNER].COMPAT_APPS WHERE COMPAT_APP  = (SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = 'MS EXCEL') OR MAIN_APP = (SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = 'MS EXCEL')",
        true, 0, 1},
-      {"a whole form", "SELECT * FROM [OWNER].FORMS WHERE SYSTEM_ID = " + def_prof, true, 1, 0, {def_prof, "DEF_PROF"}},
-      {"person trustees", "SELECT P.USER_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].PEOPLE P ON P.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE P.USER_ID IS NOT NULL AND LS.LOOKUP_ID = " + Id("CLIENT", "CLIENT_ID = 'C003'"),
-       true, 0},
-      {"group trustees", "SELECT G.GROUP_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE G.GROUP_ID IS NOT NULL AND LS.LOOKUP_ID = " + Id("CLIENT", "CLIENT_ID = 'C003'"),
-       true, 1, 0, {"FINANCE", "1", "CLIENT"}},
-      {"new trustee by name", "INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) SELECT 5, SYSTEM_ID, 6, 1 FROM [OWNER].PEOPLE WHERE USER_ID = 'O''Nobody'",
+      {"application by name", "SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = 'ms excel'", true, 1, 0, {excel}},
+      {"compatible pair added", "INSERT INTO [OWNER].COMPAT_APPS (COMPAT_APP, MAIN_APP) VALUES(" + excel + ", " + word + ")", true, 0, 1},
+      {"file extensions", "SELECT EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " + word + " ORDER BY ORDER_NO",
+       true, 2, 0, {"DOCX", "Word document", "N", "Word 2007", "ENGLISH", "N", "1"}},
+      {"file extensions replaced", "DELETE FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " + word, true, 0, 2},
+      {"file extension added", "INSERT INTO [OWNER].APP_FILE_EXTNS (EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO, APPS_LINK) VALUES('RTF', 'Rich text', 'N', 'RTF', 'ENGLISH', 'N', 3, " + word + ")",
+       true, 0, 1},
+      {"a whole form", "SELECT * FROM [OWNER].FORMS WHERE SYSTEM_ID = " + def_prof, true, 1, 0,
+       {def_prof, "DEF_PROF", "Default Profile", "P", "<form name='DEF_PROF'><field>DOCNAME</field><field>AUTHOR</field></form>", "N", "2026-12-01 08:00:00"},
+       {"SYSTEM_ID", "FORM_NAME", "FORM_TITLE", "FORM_TYPE", "FORM_DEFINITION", "DISABLED", "LAST_UPDATE"}},
+      {"a form not in the target", "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = 'NEW_FORM'", true, 0, 0, {""}},
+      {"form added, every value quoted", "INSERT INTO [OWNER].FORMS (FORM_NAME, FORM_TITLE, FORM_TYPE, FORM_DEFINITION, DISABLED, SYSTEM_ID) VALUES('NEW_FORM', 'New', 'P', '<form name=''NEW_FORM''/>', 'N', 880004)",
+       true, 0, 1},
+      {"form updated", "UPDATE [OWNER].FORMS SET FORM_NAME = 'NEW_FORM', FORM_TITLE = 'It''s new', FORM_TYPE = 'P', FORM_DEFINITION = '', DISABLED = 'N' WHERE SYSTEM_ID = 880004",
+       true, 0, 1},
+      {"the form as written", "SELECT FORM_TITLE, FORM_DEFINITION FROM [OWNER].FORMS WHERE SYSTEM_ID = 880004", true, 1, 0, {"It's new", ""}},
+  });
+}
+
+TEST_F(StatementForms, LookupSecurityAndDocumentHandlers) {
+  const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
+  const std::string c003 = Id("CLIENT", "CLIENT_ID = 'C003'");
+  const std::string client_table = Id("DOCSTABLE", "TABLE_NAME = 'CLIENT'");
+  Check({
+      {"person trustees", "SELECT P.USER_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].PEOPLE P ON P.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE P.USER_ID IS NOT NULL AND LS.LOOKUP_ID = " + c003,
        true, 0, 0},
-      {"profiles of an author", "SELECT DOCNUMBER FROM [OWNER].PROFILE WHERE AUTHOR = " + jsmith, true, 1, 0, {"101"}},
+      {"group trustees", "SELECT G.GROUP_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS LEFT OUTER JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE G.GROUP_ID IS NOT NULL AND LS.LOOKUP_ID = " + c003,
+       true, 1, 0, {"FINANCE", "1", "CLIENT"}},
+      {"the lookup table's link", "SELECT SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = 'client'", true, 1, 0, {client_table}},
+      {"trustees replaced", "DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = " + client_table + " AND LOOKUP_ID = " + c003, true, 0, 1},
+      {"group trustee by name", "INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) SELECT " + c003 + ", SYSTEM_ID, " + client_table + ", 2 FROM [OWNER].GROUPS WHERE GROUP_ID = 'finance'",
+       true, 0, 1},
+      {"person trustee missing in the target", "INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) SELECT " + c003 + ", SYSTEM_ID, " + client_table + ", 1 FROM [OWNER].PEOPLE WHERE USER_ID = 'O''Nobody'",
+       true, 0, 0},
+      {"documents of an author", "SELECT DOCNUMBER FROM [OWNER].PROFILE WHERE AUTHOR = " + jsmith, true, 1, 0, {"101"}},
+      {"tables that refer to a walled table", "SELECT COLNAME, TBNAME FROM [OWNER].DOCSCOLUMN WHERE FCOLNAME = 'SYSTEM_ID' AND FTBNAME = 'CLIENT' AND CMSKEY = 'X'",
+       true, 1, 0, {"CLIENT_ID", "MATTER"}},
+      {"rows that refer to it", "SELECT SYSTEM_ID FROM [OWNER].MATTER WHERE CLIENT_ID IN (" + Id("CLIENT", "CLIENT_ID = 'C001'") + ")", true, 2},
+      {"documents of a matter", "SELECT DOCNUMBER FROM [OWNER].PROFILE WHERE MATTER IN (" + Id("MATTER", "MATTER_ID = 'M002'") + ")", true, 1, 0, {"101"}},
+      {"documents secured again", "DELETE FROM [OWNER].NEEDS_SECURING WHERE SID IN (101)", true, 0, 0},
       {"documents to secure", "INSERT INTO [OWNER].NEEDS_SECURING (SID, DOCSTATUS, STATUS, LOCKED_BY, RETRY_COUNT, TABLE_NAME) SELECT DOCNUMBER, STATUS, 0, '', 0, '[OWNER].PROFILE' FROM [OWNER].PROFILE WHERE DOCNUMBER IN (101, 102)",
        true, 0, 1},
-      {"secured again", "DELETE FROM [OWNER].NEEDS_SECURING WHERE SID IN (101)", true, 0, 1},
-      {"exclusion editor reads", "SELECT COLNAME, CMSKEY FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND CMSKEY NOT IN ('C', 'X', 'P') ORDER BY COLNAME",
-       true, 10, 0, {"DISABLED", ""}},
-      {"wall links are absent here", "SELECT DISTINCT THING FROM [OWNER].VOZARODE_ZODA ORDER BY THING", false},
+      {"the owner inside the literal was put in", "SELECT SID, TABLE_NAME FROM [OWNER].NEEDS_SECURING", true, 1, 0, {"101", "DOCSADM.PROFILE"}},
+  });
+}
+
+TEST_F(StatementForms, WallLinksAndTheirExclusionTable) {
+  const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
+  const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
+  const std::string matter = Id("MATTER", "MATTER_ID = 'M002'");
+  const std::string newyork = Id("REMOTE_LIBRARIES", "LIBRARY_NAME = 'NEWYORK'");
+  const std::string fixed_trigger = Lines({
+      "CREATE TRIGGER [OWNER].VOZARODE_ZODA_NEEDS_UPDATING ON [OWNER].VOZARODE_ZODA", "AFTER INSERT, UPDATE, DELETE AS ", "",
+      "SET NOCOUNT ON ", "SET XACT_ABORT ON ", "SET LOCK_TIMEOUT 1800 ", "", "/* declare variables */", "DECLARE @SID INT ",
+      "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].VOZARODE_ZODA'", "", "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
+      "SELECT INSERTED.THING FROM INSERTED", "", "BEGIN ", "", "OPEN IC ", "FETCH NEXT FROM IC INTO @SID ", "", "WHILE @@FETCH_STATUS = 0 ",
+      "BEGIN ", "", "IF @SID IS NULL ", "BEGIN ", "GOTO SKIPLINE ", "END ", "", "BEGIN ",
+      "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME AND SID = @SID", "END ", "", "BEGIN ", "INSERT INTO [OWNER].NEEDS_UPDATING ",
+      "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE) ",
+      "SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() ", "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ",
+      "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) ", "AND RL.LIBRARY_NAME NOT IN ",
+      "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME = @TBNAME)", "END ", "", "SKIPLINE: ", "",
+      "FETCH NEXT FROM IC INTO @SID ", "END ", "CLOSE IC ", "END ", "DEALLOCATE IC "});
+  Check({
+      {"no wall links here yet", "SELECT DISTINCT THING FROM [OWNER].VOZARODE_ZODA ORDER BY THING", false},
+      {"the wall system's tables", "CREATE TABLE [OWNER].VOZARODE_ZODA (THING Int NULL, PERSONORGROUP Int NULL, ACCESSRIGHTS Int NULL, TABLE_NAME Varchar(32) NULL, ORG_THING Int NULL, ORG_LIBRARY Int NULL)",
+       true, 0, 0},
+      {"its fixed trigger", fixed_trigger, true, 0, 0},
+      {"its trigger verified", "Select Count(*) from sysobjects \r\nwhere id = object_id('[OWNER].VOZARODE_ZODA_NEEDS_UPDATING') \r\nand sysstat & 0xf = 8 ", true, 1, 0, {"1"}},
+      {"origin columns in the dictionary", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME IN ('ORG_THING', 'ORG_LIBRARY')", true, 1, 0, {"0"}},
+      {"a wall link with its origin", "INSERT INTO [OWNER].VOZARODE_ZODA (PERSONORGROUP, ACCESSRIGHTS, THING, TABLE_NAME, ORG_THING, ORG_LIBRARY) SELECT " + jsmith + ", 63, " + matter + ", '{OWNER}.MATTER', 4711, SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'NEWYORK'",
+       true, 0, 1},
+      {"a plain wall link", "INSERT INTO [OWNER].VOZARODE_ZODA (PERSONORGROUP, ACCESSRIGHTS, THING, TABLE_NAME) VALUES(" + users + ", 1, " + matter + ", '{OWNER}.MATTER')", true, 0, 1},
+      {"the placeholder in braces arrives as text", "SELECT TABLE_NAME, ORG_THING, ORG_LIBRARY FROM [OWNER].VOZARODE_ZODA WHERE PERSONORGROUP = " + jsmith,
+       true, 1, 0, {"[OWNER].MATTER", "4711", newyork}},
+      {"walled things", "SELECT DISTINCT THING FROM [OWNER].VOZARODE_ZODA ORDER BY THING", true, 1, 0, {matter}},
+      {"things copied from a library", "SELECT DISTINCT ORG_THING, THING FROM [OWNER].VOZARODE_ZODA WHERE ORG_LIBRARY = (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'NEWYORK') ORDER BY ORG_THING",
+       true, 1, 0, {"4711", matter}},
+      {"a thing's trustees, counted", "SELECT COUNT(*) FROM [OWNER].VOZARODE_ZODA WHERE THING = " + matter, true, 1, 0, {"2"}},
+      {"a thing's trustees", "SELECT PERSONORGROUP, ACCESSRIGHTS, TABLE_NAME FROM [OWNER].VOZARODE_ZODA WHERE THING = " + matter, true, 2},
+      {"the item's key columns", "SELECT COLNAME, TBNAME, FTBNAME, CMSKEY FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'MATTER' AND CMSKEY IN ('C', 'X')", true, 2},
+      {"the item in the source", "SELECT COUNT(*) FROM [OWNER].MATTER, [OWNER].CLIENT WHERE [OWNER].MATTER.SYSTEM_ID = " + matter + " AND [OWNER].CLIENT.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID",
+       true, 1, 0, {"1"}},
+      {"its candidate values", "SELECT [OWNER].MATTER.MATTER_ID, [OWNER].CLIENT.CLIENT_ID FROM [OWNER].MATTER, [OWNER].CLIENT WHERE [OWNER].MATTER.SYSTEM_ID = " + matter + " AND [OWNER].CLIENT.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID",
+       true, 1, 0, {"M002", "C001"}, {"MATTER_ID", "CLIENT_ID"}},
+      {"the item in the target", "SELECT [OWNER].MATTER.SYSTEM_ID FROM [OWNER].MATTER, [OWNER].CLIENT WHERE [OWNER].MATTER.MATTER_ID = 'm002' AND [OWNER].CLIENT.CLIENT_ID = 'C001' AND [OWNER].CLIENT.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID",
+       true, 1, 0, {matter}},
+      {"a trustee replaced", "DELETE FROM [OWNER].VOZARODE_ZODA WHERE THING = " + matter + " AND TABLE_NAME = '{OWNER}.MATTER' AND PERSONORGROUP = " + users, true, 0, 1},
+      {"links copied before, now obsolete", "DELETE FROM [OWNER].VOZARODE_ZODA WHERE THING IN(" + matter + ") AND ORG_THING IS NOT NULL", true, 0, 1},
+      {"the exclusion table", "CREATE TABLE [OWNER].POMVANE_EXCLUSION (DOMAIN_NAME Varchar(64) NULL, TABLE_NAME Varchar(32) NULL, DOMAIN_ITEM Varchar(64) NULL, DOMAIN_SID Int NULL, PATTERN Varchar(64) NULL, INCLUDE Varchar(1) NULL)",
+       true, 0, 0},
+      {"its rows, counted", "SELECT COUNT(*) FROM [OWNER].POMVANE_EXCLUSION", true, 1, 0, {"0"}},
+      {"a row copied", "INSERT INTO [OWNER].POMVANE_EXCLUSION (DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, DOMAIN_SID, PATTERN, INCLUDE) VALUES ('CORP', 'MATTER', 'M''001', 0, '%', 'Y')",
+       true, 0, 1},
+      {"its rows", "SELECT DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, DOMAIN_SID, PATTERN, INCLUDE FROM [OWNER].POMVANE_EXCLUSION ORDER BY DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM",
+       true, 1, 0, {"CORP", "MATTER", "M'001", "0", "%", "Y"}},
+      {"emptied in the target", "DELETE FROM [OWNER].POMVANE_EXCLUSION", true, 0, 1},
+  });
+}
+
+TEST_F(StatementForms, PendingRowsWindow) {
+  // The window sends the upper-cased texts of its list back: the owner in 'DOCSADM.GROUPS' is
+  // data and must reach the comparison as it stands.
+  for (const char* row : {"('DOCSADM.GROUPS', 3, 'NEWYORK', 0, '')", "('docsadm.groups', 5, 'newyork', 0, '')",
+                          "('DOCSADM.GROUPS', 4, 'NEWYORK', 1, 'PC1')", "('DOCSADM.PEOPLE', 6, 'SYDNEY', 1, 'PC2')"}) {
+    ASSERT_EQ(dm_.Exec("LONDON", std::string("INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY) VALUES ") + row), 1)
+        << dm_.last_error();
+  }
+  ASSERT_EQ(dm_.Exec("LONDON", "UPDATE NEEDS_UPDATING SET RETRY_COUNT = 2"), 4);
+  Check({
+      {"summary", "SELECT UPPER(TABLE_NAME) AS \"TABLE\", UPPER(TARGET_LIBRARY) AS \"TARGET LIB\", COUNT(*) AS \"TOTAL\", LOCKED_BY AS \"LOCKED BY\" FROM [OWNER].NEEDS_UPDATING GROUP BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY ORDER BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY",
+       true, 3, 0, {"DOCSADM.GROUPS", "NEWYORK", "2", ""}, {"TABLE", "TARGET LIB", "TOTAL", "LOCKED BY"}},
+      {"reset a summary line", "UPDATE [OWNER].NEEDS_UPDATING SET LOCKED_BY = '', RETRY_COUNT = 0 WHERE TABLE_NAME = 'DOCSADM.PEOPLE' AND TARGET_LIBRARY = 'SYDNEY'", true, 0, 1},
+      {"remove a summary line", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = 'DOCSADM.GROUPS' AND TARGET_LIBRARY = 'NEWYORK' AND (LOCKED_BY = '' OR LOCKED_BY IS NULL)", true, 0, 2},
+      {"remove a detail line", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = 'DOCSADM.GROUPS' AND TARGET_LIBRARY = 'NEWYORK' AND (LOCKED_BY = 'PC1') AND SID = 4", true, 0, 1},
+      {"what is left", "SELECT UPPER(TABLE_NAME) AS \"TABLE\", UPPER(TARGET_LIBRARY) AS \"TARGET LIB\", SID AS \"SID\", RETRY_COUNT AS \"RETRY COUNT\", LOCKED_BY AS \"LOCKED BY\", OLD_CANDIDATE_KEY AS \"OLD CANDIDATE KEY\", OLD_FOREIGN_KEY AS \"OLD FOREIGN KEY\" FROM [OWNER].NEEDS_UPDATING ORDER BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY",
+       true, 1, 0, {"DOCSADM.PEOPLE", "SYDNEY", "6", "0", "", "", ""}},
   });
 }
 
 TEST_F(StatementForms, RemovalFromALibrary) {
   Check({
       {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SELECT 1", true},
+      {"pending rows aimed at the library itself or at none", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = 'LONDON' OR TARGET_LIBRARY IS NULL", true, 0, 0},
+      {"rows left", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"0"}},
       {"its dictionary rows", "DELETE FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING'", true, 0, 10},
       {"its table row", "DELETE FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = 'NEEDS_UPDATING'", true, 0, 1},
       {"guarded drop of the queue", "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('[OWNER].NEEDS_UPDATING') \r\nand sysstat & 0xf = 3) \r\ndrop table [OWNER].NEEDS_UPDATING", true},

@@ -48,20 +48,37 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// The literals the rewriting took out of the statement, as its parameters 1, 2, ...
+void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters) {
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    const int at = static_cast<int>(k + 1);
+    const Token& p = parameters[k];
+    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+      if (number.whole) {
+        sqlite3_bind_int64(stmt, at, number.integer);
+      } else {
+        sqlite3_bind_double(stmt, at, number.real);
+      }
+    } else {
+      const std::string text = StringValue(p);
+      sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
 bool IsDateColumn(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
   const std::string u = UCase(decltype_text);
   return Contains(u, "DATE") || Contains(u, "TIME");
 }
 
-std::string Shorten(const std::string& sql) {
-  std::string flat = ReplaceAll(ReplaceAll(sql, "\r", " "), "\n", " ");
-  flat = Trim(flat);
-  if (flat.size() > 100) flat = flat.substr(0, 100) + "...";
-  return flat;
-}
-
 }  // namespace
+
+std::string FailureText(const std::string& cause, const std::string& statement) {
+  std::string start = Trim(ReplaceAll(ReplaceAll(statement, "\r", " "), "\n", " "));
+  if (start.size() > 100) start = start.substr(0, 100) + "...";
+  return cause + " in statement: " + start;
+}
 
 LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config) : db_(db) {
   context_.owner = config.owner;
@@ -113,8 +130,11 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
       "COLLATE NOCASE), " +
       owner + " FROM main." + kTriggerCatalogue +
       " t;"
-      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (" +
-      owner + " || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
+      // A trigger on a ZR_ table belongs to dbo, as the ZR_ tables do.
+      "CREATE TEMP VIEW IF NOT EXISTS Systriggers AS SELECT (CASE WHEN name LIKE 'ZR!_%' ESCAPE "
+      "'!' THEN 'dbo' ELSE " +
+      owner +
+      " END || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
       kTriggerCatalogue +
       ";"
       "CREATE TEMP VIEW IF NOT EXISTS kest_sys_databases AS SELECT " +
@@ -190,7 +210,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
                            const std::string& message, const std::string& original) const {
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
-  failure.description = "[KestSync DM][SQLite] " + message + " in statement: " + Shorten(original);
+  failure.description = "[KestSync DM][SQLite] " + FailureText(message, original);
 }
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
@@ -208,7 +228,12 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   }
   switch (s.kind) {
     case StatementKind::kAccepted:
-      return true;
+      if (s.table.empty() || TableExists(s.table)) return true;
+      Fail(failure, SQLITE_ERROR, 12,
+           "Cannot find the object '" + s.table +
+               "', because it does not exist or you do not have permission.",
+           original);
+      return false;
     case StatementKind::kCreateTrigger:
       return CreateTrigger(s, original, failure);
     case StatementKind::kDropTrigger:
@@ -220,7 +245,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     }
     case StatementKind::kIfExists: {
       QueryResult condition;
-      if (!RunSqlite(s.sql, false, condition, failure, original)) return false;
+      if (!RunSqlite(s.sql, s.parameters, false, condition, failure, original)) return false;
       const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
       if (!holds || depth > 2) return true;
       return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
@@ -229,7 +254,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     case StatementKind::kSql:
       break;
   }
-  if (!RunSqlite(s.sql, s.writes, result, failure, original)) return false;
+  if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original)) return false;
   if (s.drops_table) {
     // A dropped table takes its triggers with it, as on the server.
     sqlite3_stmt* stmt = nullptr;
@@ -245,8 +270,9 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   return true;
 }
 
-bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, QueryResult& result,
-                                SqlFailure& failure, const std::string& original) {
+bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters,
+                                bool writes, QueryResult& result, SqlFailure& failure,
+                                const std::string& original) {
   std::string error;
   sqlite3_stmt* stmt = Cached(sqlite_sql, error);
   if (stmt == nullptr) {
@@ -257,6 +283,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
   }
+  Bind(stmt, parameters);
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));
@@ -283,6 +310,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
     const int code = sqlite3_extended_errcode(db_);
     const std::string message = sqlite3_errmsg(db_);
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     result = QueryResult{};
     const int primary = code & 0xff;
     const std::int32_t sql_code =
@@ -295,22 +323,25 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, bool writes, Quer
   }
   if (writes && columns == 0) result.rows_affected = sqlite3_changes(db_);
   sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
   return true;
+}
+
+bool LibraryDatabase::TableExists(const std::string& name) {
+  std::string error;
+  sqlite3_stmt* table = Cached(
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", error);
+  if (table == nullptr) return false;
+  sqlite3_bind_text(table, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool exists = sqlite3_step(table) == SQLITE_ROW;
+  sqlite3_reset(table);
+  return exists;
 }
 
 bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::string& text,
                                     SqlFailure& failure) {
   std::string error;
-  sqlite3_stmt* table = Cached(
-      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", error);
-  if (table == nullptr) {
-    Fail(failure, SQLITE_ERROR, 3, error, text);
-    return false;
-  }
-  sqlite3_bind_text(table, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
-  const bool exists = sqlite3_step(table) == SQLITE_ROW;
-  sqlite3_reset(table);
-  if (!exists) {
+  if (!TableExists(s.table)) {
     Fail(failure, SQLITE_ERROR, 12,
          "Cannot find the object \"" + s.table +
              "\" because it does not exist or you do not have permissions.",

@@ -29,6 +29,9 @@ struct SqlFailure {
   std::string description;
 };
 
+// A failure's description: its cause and the start of the statement it befell.
+std::string FailureText(const std::string& cause, const std::string& statement);
+
 // Internal tables of the embedded library; never listed as user tables.
 inline constexpr const char* kTriggerCatalogue = "_dm_triggers";
 inline constexpr const char* kKeyCounters = "_dm_keys";
@@ -56,10 +59,12 @@ class LibraryDatabase {
 
  private:
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
-  bool RunSqlite(const std::string& sqlite_sql, bool writes, QueryResult& result,
-                 SqlFailure& failure, const std::string& original);
+  bool RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters, bool writes,
+                 QueryResult& result, SqlFailure& failure, const std::string& original);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
                     QueryResult& result, SqlFailure& failure, int depth);
+  // A user table of that name, in any case.
+  bool TableExists(const std::string& name);
   bool CreateTrigger(const RewrittenStatement& s, const std::string& text, SqlFailure& failure);
   bool DropTrigger(const std::string& name, SqlFailure& failure);
   bool TriggerOrder(const RewrittenStatement& s, SqlFailure& failure);

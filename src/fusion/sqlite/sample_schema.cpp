@@ -271,24 +271,6 @@ std::vector<TableDef> MakeTables() {
   return t;
 }
 
-TableDef MakeQueueTable() {
-  // The columns in the order the setup creates them.
-  return {"NEEDS_UPDATING",
-          "KESTSYNC queue",
-          false,
-          true,
-          {Text("TABLE_NAME", 32, "Source Table"),
-           Text("LOCKED_BY", 32, "Update User"),
-           Number("SID", "Document Number"),
-           Number("RETRY_COUNT", "Retry Count"),
-           Number("STATUS", "Update Status"),
-           Text("OLD_CANDIDATE_KEY", 64, "Original Candidate Key"),
-           Text("OLD_FOREIGN_KEY", 64, "Original Foreign Key"),
-           Text("TARGET_LIBRARY", 32, "Target Library"),
-           {"LOCK_TIME", ColumnType::kDate, 0, "", "", "", "Lock Time", 2},
-           LastUpdate()}};
-}
-
 std::vector<SampleRow> MakeRows() {
   using V = std::vector<std::pair<std::string, std::string>>;
   std::vector<SampleRow> r;
@@ -554,11 +536,6 @@ const std::vector<TableDef>& LibraryTables() {
   return tables;
 }
 
-const TableDef& QueueTable() {
-  static const TableDef table = MakeQueueTable();
-  return table;
-}
-
 const std::vector<SampleRow>& SampleRows() {
   static const std::vector<SampleRow> rows = MakeRows();
   return rows;
@@ -577,7 +554,6 @@ const TableDef* FindTable(const std::string& name) {
   for (const auto& t : LibraryTables()) {
     if (EqualsNoCase(t.name, name)) return &t;
   }
-  if (EqualsNoCase(QueueTable().name, name)) return &QueueTable();
   return nullptr;
 }
 

@@ -61,8 +61,6 @@ struct SampleLibrary {
 
 // Every table of a library, in creation order (referenced tables first).
 const std::vector<TableDef>& LibraryTables();
-// The queue table NEEDS_UPDATING, as the setup creates it; not part of a new library.
-const TableDef& QueueTable();
 const std::vector<SampleRow>& SampleRows();
 // LONDON (the DM client's current and primary library), NEWYORK and SYDNEY.
 const std::vector<SampleLibrary>& SampleLibraries();

@@ -1,5 +1,8 @@
 #include "fusion/sqlite/sql_rewriter.h"
 
+#include <initializer_list>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "core/text.h"
@@ -11,8 +14,20 @@ namespace {
 
 constexpr const char* kNow = "strftime('%Y-%m-%d %H:%M:%S','now')";
 constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime')";
+// A result column a SQL Server library leaves without a name.
+constexpr const char* kNoName = " AS \"\"";
 
 using Tokens = std::vector<Token>;
+using namespace std::string_view_literals;
+
+// Whether the token is one of the words, without regard to case.
+bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words) {
+  if (t.kind != TokenKind::kWord) return false;
+  for (const auto word : words) {
+    if (word.size() == t.text.size() && EqualsNoCase(t.text, word)) return true;
+  }
+  return false;
+}
 
 std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
   while (i < end && t[i].IsSpace()) ++i;
@@ -38,16 +53,42 @@ std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
   return end;
 }
 
+// Marks the tokens of ORDER BY and GROUP BY lists, where a number names a result column.
+std::vector<bool> OrderingLists(const Tokens& t) {
+  std::vector<bool> marks(t.size());
+  std::vector<bool> open(1);  // by depth
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].IsPunct("(")) {
+      open.push_back(false);
+      continue;
+    }
+    if (t[i].IsPunct(")")) {
+      if (open.size() > 1) open.pop_back();
+      continue;
+    }
+    if (t[i].IsWord("BY")) {
+      const std::size_t prev = PrevSig(t, i);
+      if (prev != std::string::npos && (t[prev].IsWord("ORDER") || t[prev].IsWord("GROUP"))) {
+        open.back() = true;
+        continue;
+      }
+    }
+    if (IsAnyWord(t[i],
+                  {"LIMIT"sv, "OFFSET"sv, "HAVING"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv})) {
+      open.back() = false;
+    }
+    marks[i] = open.back();
+  }
+  return marks;
+}
+
 bool IsName(const Token& t) {
   return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
 }
 
 bool IsCharType(const Token& t) {
-  for (const char* type : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "VARCHAR2", "NVARCHAR2", "TEXT",
-                           "NTEXT", "CHARACTER"}) {
-    if (t.IsWord(type)) return true;
-  }
-  return false;
+  return IsAnyWord(t, {"VARCHAR"sv, "NVARCHAR"sv, "CHAR"sv, "NCHAR"sv, "VARCHAR2"sv, "NVARCHAR2"sv,
+                       "TEXT"sv, "NTEXT"sv, "CHARACTER"sv});
 }
 
 bool IsDateType(const std::string& type) {
@@ -63,8 +104,16 @@ std::string TrimSpace(const std::string& text) {
 
 class Rewriter {
  public:
-  Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl)
-      : t_(tokens), ctx_(context), ddl_(ddl) {}
+  // `nameless`: token positions before which a select item gets an empty name.
+  Rewriter(const Tokens& tokens, const RewriteContext& context, bool ddl,
+           std::set<std::size_t> nameless = {})
+      : t_(tokens), ctx_(context), ddl_(ddl), nameless_(std::move(nameless)) {}
+
+  // Takes the literals that stand for values out as parameters, into `parameters`.
+  void Parameterise(std::vector<Token>* parameters) {
+    parameters_ = parameters;
+    ordering_ = OrderingLists(t_);
+  }
 
   // Rewrites tokens [begin, end) into SQLite text.
   std::string Range(std::size_t begin, std::size_t end) {
@@ -80,6 +129,7 @@ class Rewriter {
     };
     for (std::size_t i = begin; i < end; ++i) {
       const Token& tok = t_[i];
+      if (nameless_.count(i)) out += kNoName;
       if (tok.Is(TokenKind::kPunct)) {
         if (tok.text == "(") ++depth;
         if (tok.text == ")") flush(depth--);
@@ -89,6 +139,11 @@ class Rewriter {
       }
       if (tok.Is(TokenKind::kComment)) {
         out += tok.text[0] == '-' ? "\n" : " ";
+        continue;
+      }
+      if (parameters_ != nullptr && IsValue(i)) {
+        out += "?";
+        parameters_->push_back(tok);
         continue;
       }
       if (!tok.Is(TokenKind::kWord)) {
@@ -157,18 +212,40 @@ class Rewriter {
           !t_[prev].IsWord("AS")) {
         if (next < end && t_[next].IsPunct("(")) {
           const std::size_t close = MatchParen(t_, next, end);
-          for (std::size_t k = i + 1; k <= close && k < end; ++k) out += t_[k].text;
+          // (MAX) is SQL Server's unlimited length; SQLite takes a number or nothing.
+          const std::size_t inner = NextSig(t_, next + 1, close);
+          const bool max = inner < close && t_[inner].IsWord("MAX");
+          for (std::size_t k = i + 1; !max && k <= close && k < end; ++k) out += t_[k].text;
           i = close;
         }
         out += " COLLATE NOCASE";
       }
     }
+    if (end == t_.size() && nameless_.count(end)) out += kNoName;
     flush(depth);
     while (!limits.empty()) flush(limits.back().first);
     return out;
   }
 
  private:
+  // Whether the literal at i stands for a value: not an alias, not a column position of ORDER
+  // BY or GROUP BY, not a hexadecimal or out-of-range number.
+  bool IsValue(std::size_t i) const {
+    const Token& tok = t_[i];
+    if (NumberValue number; tok.Is(TokenKind::kNumber) && !ParseNumber(tok.text, number)) {
+      return false;
+    }
+    if (!tok.Is(TokenKind::kNumber) && !tok.Is(TokenKind::kString)) return false;
+    if (ordering_[i]) return false;
+    const std::size_t prev = PrevSig(t_, i);
+    if (prev == std::string::npos) return false;
+    const Token& p = t_[prev];
+    if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");
+    return IsAnyWord(
+        p, {"SELECT"sv, "DISTINCT"sv, "ALL"sv, "WHERE"sv, "ON"sv, "HAVING"sv, "AND"sv, "OR"sv,
+            "NOT"sv, "LIKE"sv, "ESCAPE"sv, "BETWEEN"sv, "CASE"sv, "WHEN"sv, "THEN"sv, "ELSE"sv});
+  }
+
   // Whether t_[i] is an owner or dbo qualifier: a name followed directly by a point and a
   // further name.
   bool Qualifier(std::size_t i, std::size_t end) const {
@@ -257,7 +334,10 @@ class Rewriter {
         out = "substr(" + out + ", 1, " + length + ")";
       }
     } else {
-      out = "CAST(" + expr + " AS " + Range(type_at, close) + ")";
+      // The type as written: its precision and scale are no values.
+      out = "CAST(" + expr + " AS ";
+      for (std::size_t k = type_at; k < close; ++k) out += t_[k].text;
+      out += ")";
     }
     return true;
   }
@@ -265,6 +345,9 @@ class Rewriter {
   const Tokens& t_;
   const RewriteContext& ctx_;
   bool ddl_;
+  std::set<std::size_t> nameless_;
+  std::vector<Token>* parameters_ = nullptr;
+  std::vector<bool> ordering_;
 };
 
 // The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
@@ -295,6 +378,81 @@ std::string Words(const Tokens& t, std::size_t count) {
   return words;
 }
 
+// Words that end an expression but never name it.
+bool IsClosingKeyword(const Token& t) {
+  return t.IsWord("END") || t.IsWord("NULL");
+}
+
+// Functions written without parentheses.
+bool IsNiladic(const Token& t) {
+  return t.IsWord("SESSION_USER") || t.IsWord("CURRENT_USER") || t.IsWord("SYSTEM_USER") ||
+         t.IsWord("CURRENT_TIMESTAMP");
+}
+
+bool EndsSelectList(const Token& t) {
+  if (IsAnyWord(t, {"FROM"sv, "INTO"sv, "WHERE"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
+                    "EXCEPT"sv, "INTERSECT"sv, "LIMIT"sv})) {
+    return true;
+  }
+  return t.IsPunct(";");
+}
+
+// Whether a select item names its column: a column reference (A.B.C, *) or an item with an
+// alias, written with AS or directly after the expression.
+bool ItemHasName(const Tokens& t, const std::vector<std::size_t>& sig) {
+  const Token& last = t[sig.back()];
+  if (last.IsPunct("*")) return true;
+  bool reference = true;
+  for (std::size_t k = 0; k < sig.size(); ++k) {
+    const Token& tok = t[sig[k]];
+    if (k % 2 == 0 ? !IsName(tok) : !tok.IsPunct(".")) reference = false;
+  }
+  if (reference && sig.size() % 2 == 1) return !(sig.size() == 1 && IsNiladic(last));
+  if (sig.size() < 2) return false;
+  const Token& before = t[sig[sig.size() - 2]];
+  if (before.IsWord("AS")) return IsName(last) || last.Is(TokenKind::kString);
+  if (!(IsName(last) || last.Is(TokenKind::kString)) || IsClosingKeyword(last)) return false;
+  return IsName(before) || before.IsPunct(")") || before.Is(TokenKind::kNumber) ||
+         before.Is(TokenKind::kString);
+}
+
+// The positions (a token index, or the end) right after the unnamed items of the statement's
+// first select list. SQL Server leaves an expression without alias unnamed; SQLite would name it
+// after its text, which here is the rewritten text.
+std::set<std::size_t> NamelessItems(const Tokens& t) {
+  const std::size_t end = t.size();
+  std::size_t i = 0;
+  for (int depth = 0; i < end; ++i) {
+    if (t[i].IsPunct("(")) ++depth;
+    if (t[i].IsPunct(")")) --depth;
+    if (depth == 0 && t[i].IsWord("SELECT")) break;
+  }
+  std::set<std::size_t> marks;
+  if (i == end) return marks;
+  i = NextSig(t, i + 1, end);
+  if (i < end && (t[i].IsWord("DISTINCT") || t[i].IsWord("ALL"))) i = NextSig(t, i + 1, end);
+  if (i < end && t[i].IsWord("TOP")) {
+    i = NextSig(t, i + 1, end);
+    if (i < end && t[i].IsPunct("(")) i = MatchParen(t, i, end);
+    i = i < end ? i + 1 : end;
+  }
+  std::vector<std::size_t> sig;
+  int depth = 0;
+  for (; i <= end; ++i) {
+    const bool stop = i == end || (depth == 0 && (t[i].IsPunct(",") || EndsSelectList(t[i])));
+    if (stop) {
+      if (!sig.empty() && !ItemHasName(t, sig)) marks.insert(sig.back() + 1);
+      sig.clear();
+      if (i == end || !t[i].IsPunct(",")) break;
+      continue;
+    }
+    if (t[i].IsPunct("(")) ++depth;
+    if (t[i].IsPunct(")")) --depth;
+    if (!t[i].IsSpace()) sig.push_back(i);
+  }
+  return marks;
+}
+
 }  // namespace
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context) {
@@ -320,6 +478,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
       return r;
     }
     Rewriter w(t, context, false);
+    w.Parameterise(&r.parameters);
     r.kind = StatementKind::kIfExists;
     r.sql = std::string("SELECT ") + (starts("IF NOT EXISTS") ? "NOT " : "") + "EXISTS (" +
             w.Range(open + 1, close) + ")";
@@ -384,6 +543,13 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   }
   if (starts("GRANT") || starts("REVOKE") || starts("DENY") || starts("SET NOCOUNT")) {
     r.kind = StatementKind::kAccepted;
+    for (std::size_t i = first; i < end; ++i) {
+      if (t[i].IsWord("ON")) {
+        ++i;
+        r.table = TakeName(t, i, end);
+        break;
+      }
+    }
     return r;
   }
 
@@ -396,7 +562,8 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     r.table = TakeName(t, i, end);
   }
   r.writes = starts("INSERT") || starts("UPDATE") || starts("DELETE");
-  Rewriter w(t, context, ddl);
+  Rewriter w(t, context, ddl, NamelessItems(t));
+  if (r.writes || starts("SELECT")) w.Parameterise(&r.parameters);
   r.sql = w.Range(0, end);
   return r;
 }

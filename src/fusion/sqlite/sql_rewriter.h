@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fusion/sqlite/sql_tokenizer.h"
+
 namespace kest::fusion::sqlite {
 
 struct RewriteContext {
@@ -23,7 +25,8 @@ enum class StatementKind {
   kCreateTrigger,  // recorded in the catalogue: `name`, `table`, the text
   kDropTrigger,    // `name`
   kTriggerOrder,   // `name`, `order`
-  kAccepted,       // nothing to do on this platform (GRANT, SET NOCOUNT ...)
+  kAccepted,       // nothing to do on this platform (GRANT, SET NOCOUNT ...) but, when
+                   // `table` is named, to check that it exists
 };
 
 struct RewrittenStatement {
@@ -31,16 +34,15 @@ struct RewrittenStatement {
   std::string sql;
   std::string then_text;
   std::string name;
-  std::string table;  // a trigger's table; for DROP TABLE the dropped table
+  std::string table;  // a trigger's or a grant's table; for DROP TABLE the dropped table
   std::string order;
   bool replace = false;      // CREATE OR REPLACE TRIGGER
   bool writes = false;       // INSERT, UPDATE or DELETE: its changed rows are counted
   bool drops_table = false;  // DROP TABLE: the table's triggers go with it
-  // Literals taken out of `sql` as "?" parameters, in order, when the statement allows it;
-  // `parameterised` says whether `sql` holds them.
-  bool parameterised = false;
-  std::vector<std::string> parameters;  // each a literal as written ('x', 12, 0xf)
-  std::string error;                    // not empty: the statement cannot be run, for this reason
+  // The literals of a query or a change, taken out of `sql` as "?" parameters in order (each as
+  // written: 'x', 12, 1.5), so that the statement is prepared once for all its values.
+  std::vector<Token> parameters;
+  std::string error;  // not empty: the statement cannot be run, for this reason
 };
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context);

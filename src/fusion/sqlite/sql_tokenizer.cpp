@@ -1,6 +1,7 @@
 #include "fusion/sqlite/sql_tokenizer.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "core/text.h"
 
@@ -31,6 +32,7 @@ std::string Token::Name() const {
 
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
+  tokens.reserve(sql.size() / 3 + 4);
   const std::size_t n = sql.size();
   std::size_t i = 0;
   auto push = [&](TokenKind kind, std::size_t end) {
@@ -106,6 +108,22 @@ std::string StringValue(const Token& token) {
 
 std::string QuoteString(std::string_view value) {
   return "'" + ReplaceAll(value, "'", "''") + "'";
+}
+
+bool ParseNumber(std::string_view text, NumberValue& value) {
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) {
+    return false;
+  }
+  const char* first = text.data();
+  const char* last = first + text.size();
+  value = NumberValue{};
+  if (text.find_first_not_of("0123456789") == std::string_view::npos) {
+    const auto [end, ec] = std::from_chars(first, last, value.integer);
+    return ec == std::errc() && end == last;
+  }
+  value.whole = false;
+  const auto [end, ec] = std::from_chars(first, last, value.real);
+  return ec == std::errc() && end == last;
 }
 
 }  // namespace kest::fusion::sqlite

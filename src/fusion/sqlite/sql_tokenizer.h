@@ -3,6 +3,7 @@
 // operators from quoted literals, which they must never touch.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,15 @@ std::vector<Token> Tokenize(std::string_view sql);
 std::string StringValue(const Token& token);
 // A string literal for a value.
 std::string QuoteString(std::string_view value);
+
+// The value of a decimal number literal (12, 1.5, .5, 1e3): a whole number when it is written
+// without point or exponent, else a real number. False for any other text or a whole number
+// beyond 64 bits.
+struct NumberValue {
+  bool whole = true;
+  std::int64_t integer = 0;
+  double real = 0;
+};
+bool ParseNumber(std::string_view text, NumberValue& value);
 
 }  // namespace kest::fusion::sqlite

@@ -161,20 +161,24 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
   const std::int64_t number = ++faults.statements;
   std::int32_t status = 0;
   const InstallationConfig& config = installation_->config();
+  // The object's own refusals name the statement as the library's errors do.
+  auto refuse = [&](std::int32_t code, std::int32_t sql_code, const std::string& cause) {
+    return Fail(code, sql_code, "[KestSync DM] " + FailureText(cause, sql));
+  };
   if (library_.empty()) {
-    status = Fail(1, 3, "[KestSync DM] No library has been set for the SQL object");
+    status = refuse(1, 3, "No library has been set for the SQL object");
   } else if (token_.empty() || token_ != config.token) {
-    status = Fail(1, 3, "[KestSync DM] The security token is not valid: log on to the DM system");
+    status = refuse(1, 3, "The security token is not valid: log on to the DM system");
   } else if (faults.server_interface_down) {
-    status = Fail(kServerInterfaceError, kServerInterfaceError,
-                  "[KestSync DM] The DM server interface cannot be loaded");
+    status = refuse(kServerInterfaceError, kServerInterfaceError,
+                    "The DM server interface cannot be loaded");
   } else if (faults.StatementFails(number, library_, sql)) {
-    status = Fail(1, 3, "[KestSync DM] Injected failure of statement " + std::to_string(number));
+    status = refuse(1, 3, "Injected failure of statement " + std::to_string(number));
   } else {
     std::string reason;
     LibraryDatabase* db = installation_->Database(library_, reason);
     if (db == nullptr) {
-      status = Fail(14, 3, "[KestSync DM] " + reason);
+      status = refuse(14, 3, reason);
     } else if (SqlFailure failure; !db->Execute(sql, result_, failure)) {
       status = Fail(failure.number, failure.sql_code, failure.description);
     } else {
