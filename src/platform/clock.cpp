@@ -36,7 +36,8 @@ constexpr std::int64_t kSerialEpochDays = -25569;  // 1899-12-30 relative to 197
 }  // namespace
 
 int DateTime::Weekday() const {
-  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const std::int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   return static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
 }
 
@@ -95,11 +96,13 @@ double SystemClock::Timer() {
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&secs, &local);
-  const auto fraction = std::chrono::duration<double>(
-      now - std::chrono::system_clock::from_time_t(secs)).count();
+  const auto fraction =
+      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(secs)).count();
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction;
 }
 
-void SystemClock::SleepOneSecond() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+void SystemClock::SleepOneSecond() {
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
 }  // namespace kest::platform

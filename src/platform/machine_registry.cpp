@@ -11,8 +11,10 @@ namespace kest::platform {
 
 std::optional<Hive> HiveFromName(const std::string& hive_name) {
   static const std::pair<const char*, Hive> kHives[] = {
-      {"HKEY_CLASSES_ROOT", Hive::kClassesRoot}, {"HKEY_CURRENT_CONFIG", Hive::kCurrentConfig},
-      {"HKEY_CURRENT_USER", Hive::kCurrentUser}, {"HKEY_LOCAL_MACHINE", Hive::kLocalMachine},
+      {"HKEY_CLASSES_ROOT", Hive::kClassesRoot},
+      {"HKEY_CURRENT_CONFIG", Hive::kCurrentConfig},
+      {"HKEY_CURRENT_USER", Hive::kCurrentUser},
+      {"HKEY_LOCAL_MACHINE", Hive::kLocalMachine},
       {"HKEY_USERS", Hive::kUsers},
   };
   const std::string upper = UCase(hive_name);
@@ -27,48 +29,41 @@ std::optional<std::string> ReadRegistryValue(RegistryKeyFactory& factory, const 
   if (slash == std::string::npos) return std::nullopt;
   const auto hive = HiveFromName(path.substr(0, slash));
   if (!hive) return std::nullopt;
-  std::string rest = path.substr(slash + 1);
 
   auto root = factory.NewKey();
   if (!root) return std::nullopt;
   root->SetRoot(*hive, "");
 
-  // Each component is opened as a key and read as a value of the key then current. Opening a
-  // name that is no sub-key fails and leaves the walk where it was. Only the last read decides
-  // the result: a missing value is missing even when a key on the way holds a value of the
-  // same name as one of its components.
-  std::unique_ptr<RegistryKey> owned;
+  // Every component but the last names a key, the last names the value. A key on the way that
+  // is missing makes the value missing: staying on the key reached so far could read a
+  // same-named value elsewhere. The last component is only read, never opened, so a sub-key
+  // named like the value does not stand in for it. A path ending in "A\A" therefore reads
+  // the value A from the key A.
+  const std::vector<std::string> components = Split(path.substr(slash + 1), '\\');
+  std::unique_ptr<RegistryKey> opened;
   RegistryKey* current = root.get();
-  std::optional<std::string> result;
-  while (true) {
-    std::string component;
-    const auto next = rest.find('\\');
-    if (next == std::string::npos) {
-      component = rest;
-      rest.clear();
-    } else {
-      component = rest.substr(0, next);
-      rest = rest.substr(next + 1);
-    }
-    if (auto opened = current->OpenKey(component)) {
-      owned = std::move(opened);
-      current = owned.get();
-    }
-    result = current->ReadValue(component);
-    if (rest.empty() || rest == component) break;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    opened = current->OpenKey(components[i]);
+    if (!opened) return std::nullopt;
+    current = opened.get();
   }
-  return result;
+  return current->ReadValue(components.back());
 }
 
 namespace {
 
 std::string HiveName(Hive hive) {
   switch (hive) {
-    case Hive::kClassesRoot: return "HKEY_CLASSES_ROOT";
-    case Hive::kCurrentConfig: return "HKEY_CURRENT_CONFIG";
-    case Hive::kCurrentUser: return "HKEY_CURRENT_USER";
-    case Hive::kLocalMachine: return "HKEY_LOCAL_MACHINE";
-    case Hive::kUsers: return "HKEY_USERS";
+    case Hive::kClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case Hive::kCurrentConfig:
+      return "HKEY_CURRENT_CONFIG";
+    case Hive::kCurrentUser:
+      return "HKEY_CURRENT_USER";
+    case Hive::kLocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    case Hive::kUsers:
+      return "HKEY_USERS";
   }
   return "";
 }
@@ -170,7 +165,8 @@ bool IniRegistry::WriteValue(const std::string& file_path, const std::string& ke
       continue;
     }
     const auto eq = lines[i].find('=');
-    if (in_section && eq != std::string::npos && UCase(Trim(lines[i].substr(0, eq))) == wanted_name) {
+    if (in_section && eq != std::string::npos &&
+        UCase(Trim(lines[i].substr(0, eq))) == wanted_name) {
       lines[i] = name + "=" + value;
       done = true;
     }

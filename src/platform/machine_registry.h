@@ -40,7 +40,8 @@ class RegistryKeyFactory {
 std::optional<Hive> HiveFromName(const std::string& hive_name);
 
 // The value named by the path's last component, read from the key its other components name;
-// nothing when the path has no hive, an unknown hive, or the value is missing.
+// nothing when the path has no hive or an unknown hive, or a key on its way or the value is
+// missing.
 std::optional<std::string> ReadRegistryValue(RegistryKeyFactory& factory, const std::string& path);
 
 // A machine registry kept as an INI-style file: a section per key path, "[HIVE\A\B]", holding

@@ -4,8 +4,8 @@
 
 namespace kest::platform {
 
-MemorySettings::Key MemorySettings::MakeKey(const std::string& app_name,
-                                            const std::string& section, const std::string& key) {
+MemorySettings::Key MemorySettings::MakeKey(const std::string& app_name, const std::string& section,
+                                            const std::string& key) {
   return {UCase(app_name), UCase(section), UCase(key)};
 }
 

@@ -13,8 +13,8 @@ class MemorySettings : public RegistrySettings {
  public:
   std::string GetSetting(const std::string& app_name, const std::string& section,
                          const std::string& key, const std::string& default_value) override;
-  void SaveSetting(const std::string& app_name, const std::string& section,
-                   const std::string& key, const std::string& value) override;
+  void SaveSetting(const std::string& app_name, const std::string& section, const std::string& key,
+                   const std::string& value) override;
   void DeleteSetting(const std::string& app_name, const std::string& section,
                      const std::string& key) override;
 

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -34,34 +35,39 @@ bool PosixSystemCalls::GetComputerName(std::string& buffer) {
   return true;
 }
 
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+// Starts the program without a shell; each argument reaches it as one argument, blanks,
+// quotes and all. 0 when it cannot be started.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
-  }
-  return true;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return pid;
 }
 
-namespace {
 // Runs a command and waits for it; true when it exited with status 0.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
-  }
+  const pid_t pid = Spawn(program, args);
+  if (pid == 0) return false;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace
+
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
+  const pid_t pid = Spawn(program, args);
+  if (pid == 0) return false;
+  // Collect the child's exit in the background so that it does not linger as a zombie.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
 
 bool PosixSystemCalls::LockWorkStation() {
   // Desktop sessions differ; try the common lockers in turn.
@@ -70,7 +76,7 @@ bool PosixSystemCalls::LockWorkStation() {
 }
 
 bool PosixSystemCalls::OpenInViewer(const std::string& path) {
-  return SpawnDetached("xdg-open", {path});
+  return SpawnDetached(viewer_, {path});
 }
 
 }  // namespace kest::platform

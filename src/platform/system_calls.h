@@ -3,6 +3,7 @@
 // starting the log viewer. Tests substitute their own.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest::platform {
@@ -25,9 +26,15 @@ std::string GetLocalComputerName(SystemCalls& calls);
 // The real calls on a POSIX desktop.
 class PosixSystemCalls : public SystemCalls {
  public:
+  // `viewer` is the program that opens a text file; the desktop's own opener by default.
+  explicit PosixSystemCalls(std::string viewer = "xdg-open") : viewer_(std::move(viewer)) {}
   bool GetComputerName(std::string& buffer) override;
+  // Asks the session manager, then the screensaver; false where neither answers.
   bool LockWorkStation() override;
   bool OpenInViewer(const std::string& path) override;
+
+ private:
+  std::string viewer_;
 };
 
 // Starts `program` with `args` as separate arguments, without a shell, and does not wait.

@@ -208,7 +208,11 @@ void ui::KestSync::Button_Go_Click() {
         if (Val(TextLoopDelay.Text()) == 0) TextLoopDelay.SetText("60");
       }
       WriteLog(p, "Locking Computer");
-      p.ports.system->LockWorkStation();
+      // Not every desktop offers a lock; the run goes on unlocked, and the log says so.
+      if (!p.ports.system->LockWorkStation()) {
+        WriteLog(p, "Warning: The workstation could not be locked: no screen locker is "
+                    "available on this desktop");
+      }
       WriteLog(p, LogSeparator);
     }
 

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace kest::platform {
 namespace {
@@ -18,6 +16,10 @@ TEST(ReadRegistryValue, WalksTheKeyPathAndReadsTheLastComponent) {
   reg.Set("HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product", "Product", "not this one");
   reg.Set("HKEY_LOCAL_MACHINE\\A", "A", "value A in key A");
   reg.Set("HKEY_CURRENT_USER\\Software", "Name", "user value");
+  // A key that holds a sub-key named like one of its values, and a key found one level too high.
+  reg.Set("HKEY_LOCAL_MACHINE\\Software\\Windows", "CurrentVersion", "10.0");
+  reg.Set("HKEY_LOCAL_MACHINE\\Software\\Windows\\CurrentVersion", "CurrentVersion", "inner");
+  reg.Set("HKEY_LOCAL_MACHINE\\Software\\Product", "CurrentVersion", "sibling");
 
   struct Case {
     const char* path;
@@ -28,6 +30,10 @@ TEST(ReadRegistryValue, WalksTheKeyPathAndReadsTheLastComponent) {
       {"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product\\Missing", std::nullopt},
       {"HKEY_LOCAL_MACHINE\\Software\\Other\\Product\\CurrentVersion", std::nullopt},
       {"HKEY_LOCAL_MACHINE\\A\\A", "value A in key A"},
+      {"HKEY_LOCAL_MACHINE\\Software\\Windows\\CurrentVersion", "10.0"},
+      {"HKEY_LOCAL_MACHINE\\Software\\Windows\\CurrentVersion\\CurrentVersion", "inner"},
+      {"HKEY_LOCAL_MACHINE\\Software\\Missing\\Product\\CurrentVersion", std::nullopt},
+      {"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Product\\", std::nullopt},
       {"HKEY_CURRENT_USER\\Software\\Name", "user value"},
       {"HKEY_USERS\\Software\\Name", std::nullopt},
   };
@@ -55,10 +61,9 @@ TEST(ReadRegistryValue, HiveCodesMatchTheRegistryClass) {
 }
 
 TEST(IniRegistry, ReadsWhatWriteValueStoredAndKeepsOtherValues) {
-  const auto dir = std::filesystem::temp_directory_path() / "kest_ini_registry_test";
-  std::filesystem::create_directories(dir);
-  const std::string file = (dir / "machine-registry.ini").string();
-  std::filesystem::remove(file);
+  testing::TempDir dir("kest_ini_registry");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string file = dir.File("machine-registry.ini");
   const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\DM\\Client";
   ASSERT_TRUE(IniRegistry::WriteValue(file, key, "Version", "5.3"));
   ASSERT_TRUE(IniRegistry::WriteValue(file, key, "PatchLevel", "1"));
@@ -73,9 +78,8 @@ TEST(IniRegistry, ReadsWhatWriteValueStoredAndKeepsOtherValues) {
   EXPECT_EQ(ReadRegistryValue(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE2\\X"), "y");
   EXPECT_EQ(ReadRegistryValue(reg, key + "\\Missing"), std::nullopt);
 
-  IniRegistry missing((dir / "no-such-file.ini").string());
+  IniRegistry missing(dir.File("no-such-file.ini"));
   EXPECT_EQ(ReadRegistryValue(missing, key + "\\Version"), std::nullopt);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

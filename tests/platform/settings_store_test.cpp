@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "platform/memory_settings.h"
@@ -24,6 +25,10 @@ void ExpectRoundTrips(RegistrySettings& store) {
       {"Slash/Section", "back\\slash/key", "C:\\Logs\\kest.log"},
       {"General", "Percent%20", "100%"},
       {"General", "Empty", ""},
+      {"General", "List", "a, b,c"},
+      {"General", "Blanks", "  padded  "},
+      {"General", "Variant", "@Variant(x)"},
+      {"[Bracketed] Section", "Key [1]", "[x]"},
   };
   for (const auto& c : cases) store.SaveSetting(app, c.section, c.key, c.value);
   for (const auto& c : cases) {
@@ -35,6 +40,17 @@ void ExpectRoundTrips(RegistrySettings& store) {
   store.DeleteSetting(app, "General", "SourceLibrary");
   store.DeleteSetting(app, "General", "NeverThere");
   EXPECT_EQ(store.GetSetting(app, "General", "SourceLibrary", "gone"), "gone");
+
+  // Application, section and key names match without regard to case, and one value stays one.
+  store.SaveSetting(app, "Rightfax", "ExportTable", "MATTER");
+  EXPECT_EQ(store.GetSetting("KESTSYNC FOR OPENTEXT EDOCS", "RightFax", "exporttable", ""),
+            "MATTER");
+  store.SaveSetting(app, "RIGHTFAX", "EXPORTTABLE", "CLIENT");
+  EXPECT_EQ(store.GetSetting(app, "Rightfax", "ExportTable", ""), "CLIENT");
+  store.DeleteSetting(app, "rightfax", "exporttable");
+  EXPECT_EQ(store.GetSetting(app, "Rightfax", "ExportTable", "deleted"), "deleted");
+  store.DeleteSetting(app, "General", "");
+  EXPECT_EQ(store.GetSetting(app, "General", "Percent%20", ""), "100%");
 }
 
 TEST(RegistrySettings, MemoryStoreRoundTrips) {
@@ -55,6 +71,9 @@ TEST(RegistrySettings, QSettingsStoreRoundTripsAndPersists) {
   EXPECT_EQ(again.GetSetting("KestSync for OpenText eDOCS", "KestSync_Session",
                              "Table [OWNER].PD_CLIENTS", "x"),
             "0");
+  // One file per application, whatever the case it is named in.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+            QStringList{"KestSync for OpenText eDOCS.ini"});
 }
 
 }  // namespace

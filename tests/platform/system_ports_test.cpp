@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/system_calls.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace kest::platform {
 namespace {
@@ -37,6 +43,37 @@ TEST(GetLocalComputerName, TheRealCallNamesThisMachine) {
   EXPECT_FALSE(name.empty());
   EXPECT_LE(name.size(), 255u);
   EXPECT_EQ(name.find('\0'), std::string::npos);
+}
+
+// The viewer gets the path as one argument, however odd the path; a viewer that cannot be
+// started is reported as such.
+TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
+  testing::TempDir temp("kest_viewer");
+  ASSERT_FALSE(temp.path().empty());
+  const auto& dir = temp.path();
+  const auto viewer = dir / "viewer";
+  const auto seen = dir / "seen.txt";
+  {
+    std::ofstream script(viewer);
+    script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << seen.string() << ".part'\n"
+           << "mv '" << seen.string() << ".part' '" << seen.string() << "'\n";
+  }
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+
+  const std::string odd_path = (dir / "Kest Sync's log; $HOME `x` *.LOG").string();
+  PosixSystemCalls calls(viewer.string());
+  ASSERT_TRUE(calls.OpenInViewer(odd_path));
+  // The viewer runs on its own; wait for what it wrote (bounded, this is no timing test).
+  for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream in(seen);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "1|" + odd_path);
+
+  PosixSystemCalls missing((dir / "no-such-viewer").string());
+  EXPECT_FALSE(missing.OpenInViewer(odd_path));
 }
 
 TEST(DateTime, SerialsWeekdaysAndSecondsAgree) {

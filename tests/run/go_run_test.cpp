@@ -207,6 +207,25 @@ TEST_F(GoRunTest, LockOnGoLocksAndLoops) {
   EXPECT_EQ(w.CheckLoop.Value(), 0);
 }
 
+TEST_F(GoRunTest, ADesktopWithoutALockIsLoggedAndTheRunGoesOn) {
+  r.system.lock_available = false;
+  w.CheckLockComputer.SetValue(1);
+  w.CheckLogMethod.SetValue(0);  // a warning reaches the log all the same
+  int passes = 0;
+  p.run.queue_work.process_table = [&](Program&, const std::string&, const std::string&,
+                                       const std::string& table) {
+    if (table == "CLIENT" && ++passes == 1) p.run.CancelRequested = true;
+  };
+  w.Button_Go_Click();
+  EXPECT_EQ(r.system.locks, 0);
+  EXPECT_EQ(passes, 1);
+  const std::string log = r.Log();
+  EXPECT_TRUE(StartsWith(log, "Warning: ")) << log;
+  EXPECT_TRUE(Contains(log, "The workstation could not be locked: no screen locker is available "
+                            "on this desktop"))
+      << log;
+}
+
 // TargetConnectFailed tells about the last target a pass reached: each entry clears it.
 TEST_F(GoRunTest, AFailedLastTargetRestartsTheDmConnectionBeforeTheNextPass) {
   r.Queue("GROUPS", 6, "SYDNEY");

@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include "core/log.h"
 #include "core/text.h"
 
 namespace kest::testing {
@@ -9,8 +10,12 @@ class FakeRegistryKey : public platform::RegistryKey {
  public:
   FakeRegistryKey(FakeRegistry& reg, std::string path) : reg_(reg), path_(std::move(path)) {}
   void SetRoot(platform::Hive hive, const std::string&) override {
-    static const char* kNames[] = {"", "HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG",
-                                   "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+    static const char* kNames[] = {"",
+                                   "HKEY_CLASSES_ROOT",
+                                   "HKEY_CURRENT_CONFIG",
+                                   "HKEY_CURRENT_USER",
+                                   "HKEY_LOCAL_MACHINE",
+                                   "HKEY_USERS"};
     path_ = kNames[static_cast<int>(hive)];
   }
   std::unique_ptr<platform::RegistryKey> OpenKey(const std::string& name) override {
@@ -46,7 +51,17 @@ std::unique_ptr<platform::RegistryKey> FakeRegistry::NewKey() {
   return std::make_unique<FakeRegistryKey>(*this, "");
 }
 
-TestRig::TestRig() { program = std::make_unique<Program>(MakePorts()); }
+void ScriptedUi::WatchStatus(Program& program) {
+  status_caption_ = [&program] {
+    const ui::Label* label = StatusFormLabel(program);
+    return label ? label->Caption() : std::string();
+  };
+}
+
+TestRig::TestRig() {
+  program = std::make_unique<Program>(MakePorts());
+  ui.WatchStatus(*program);
+}
 
 Ports TestRig::MakePorts() {
   Ports p;

@@ -58,9 +58,19 @@ class ScriptedUi : public UiPort {
   std::function<void()> on_pump;
   // The screen's width and height in twips; 0 by 0: unknown.
   std::pair<int, int> screen_twips{0, 0};
+  // The status line as it stood at each pump (every status line is shown with one), a line
+  // equal to the one before counted once. Filled once WatchStatus has named the program.
+  std::vector<std::string> status_lines;
+  void WatchStatus(Program& program);
 
   void PumpEvents() override {
     ++pumps;
+    if (status_caption_) {
+      std::string line = status_caption_();
+      if (!line.empty() && (status_lines.empty() || status_lines.back() != line)) {
+        status_lines.push_back(std::move(line));
+      }
+    }
     if (on_pump) on_pump();
   }
   std::int32_t MessageBox(const std::string& prompt, std::int32_t style,
@@ -86,6 +96,9 @@ class ScriptedUi : public UiPort {
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
   std::pair<int, int> ScreenSizeTwips() override { return screen_twips; }
+
+ private:
+  std::function<std::string()> status_caption_;
 };
 
 class FakeSystemCalls : public platform::SystemCalls {

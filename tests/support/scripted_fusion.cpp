@@ -9,31 +9,38 @@ fusion::CallError MakeError(const std::string& what) {
   return {-2147467259, what, "Scripted failure of " + what};
 }
 
-class ScriptedProperty : public fusion::LibraryProperty {
+class ScriptedProperty : public fusion::LibraryProperty, ScriptedCalls {
  public:
-  ScriptedProperty(std::string n, std::string v) : name_(std::move(n)), value_(std::move(v)) {}
-  fusion::CallError LastError() const override { return {}; }
-  std::string Name() const override { return name_; }
-  std::string Value() const override { return value_; }
+  ScriptedProperty(ScriptedInstallation& inst, std::string n, std::string v)
+      : ScriptedCalls(inst), name_(std::move(n)), value_(std::move(v)) {}
+  fusion::CallError LastError() const override { return error_; }
+  std::string Name() const override { return Fails("LibraryProperty.Name") ? "" : name_; }
+  std::string Value() const override { return Fails("LibraryProperty.Value") ? "" : value_; }
 
  private:
   std::string name_, value_;
 };
 
-class ScriptedProperties : public fusion::LibraryProperties {
+class ScriptedProperties : public fusion::LibraryProperties, ScriptedCalls {
  public:
-  explicit ScriptedProperties(std::vector<std::pair<std::string, std::string>> p)
-      : props_(std::move(p)) {}
-  fusion::CallError LastError() const override { return {}; }
-  std::int32_t Count() const override { return static_cast<std::int32_t>(props_.size()); }
+  ScriptedProperties(ScriptedInstallation& inst, std::vector<std::pair<std::string, std::string>> p)
+      : ScriptedCalls(inst), props_(std::move(p)) {}
+  fusion::CallError LastError() const override { return error_; }
+  std::int32_t Count() const override {
+    return Fails("LibraryProperties.Count") ? 0 : static_cast<std::int32_t>(props_.size());
+  }
   std::shared_ptr<fusion::LibraryProperty> Item(std::int32_t position) const override {
-    if (position < 1 || position > Count()) return nullptr;
+    if (Fails("LibraryProperties.Item")) return nullptr;
+    if (position < 1 || position > static_cast<std::int32_t>(props_.size())) return nullptr;
     const auto& p = props_[static_cast<std::size_t>(position - 1)];
-    return std::make_shared<ScriptedProperty>(p.first, p.second);
+    return std::make_shared<ScriptedProperty>(inst_, p.first, p.second);
   }
   std::shared_ptr<fusion::LibraryProperty> Item(const std::string& name) const override {
+    if (Fails("LibraryProperties.Item")) return nullptr;
     for (const auto& p : props_) {
-      if (EqualsNoCase(p.first, name)) return std::make_shared<ScriptedProperty>(p.first, p.second);
+      if (EqualsNoCase(p.first, name)) {
+        return std::make_shared<ScriptedProperty>(inst_, p.first, p.second);
+      }
     }
     return nullptr;
   }
@@ -42,27 +49,38 @@ class ScriptedProperties : public fusion::LibraryProperties {
   std::vector<std::pair<std::string, std::string>> props_;
 };
 
-class ScriptedLibraries : public fusion::Libraries {
+class ScriptedLibraries : public fusion::Libraries, ScriptedCalls {
  public:
-  explicit ScriptedLibraries(ScriptedInstallation& inst) : inst_(inst) {}
+  explicit ScriptedLibraries(ScriptedInstallation& inst) : ScriptedCalls(inst) {}
   fusion::CallError LastError() const override { return error_; }
-  std::int32_t Count() const override { return static_cast<std::int32_t>(inst_.libraries.size()); }
+  std::int32_t Count() const override {
+    return Fails("Libraries.Count") ? 0 : static_cast<std::int32_t>(inst_.libraries.size());
+  }
   std::shared_ptr<fusion::Library> Item(std::int32_t position) const override {
-    if (inst_.ConsumeFailure(inst_.call_failures, "Libraries.Item")) {
-      error_ = MakeError("Libraries.Item");
+    // Each item is checked for an error as it is fetched.
+    if (FailsOrClears("Libraries.Item")) return nullptr;
+    if (position < 1 || position > static_cast<std::int32_t>(inst_.libraries.size())) {
       return nullptr;
     }
-    error_ = {};
-    if (position < 1 || position > Count()) return nullptr;
-    return std::make_shared<ScriptedLibrary>(inst_,
-                                             inst_.libraries[static_cast<std::size_t>(position - 1)].name);
+    return std::make_shared<ScriptedLibrary>(
+        inst_, inst_.libraries[static_cast<std::size_t>(position - 1)].name);
   }
-
- private:
-  ScriptedInstallation& inst_;
-  mutable fusion::CallError error_;
 };
 }  // namespace
+
+// --- ScriptedCalls ------------------------------------------------------------------------------
+
+bool ScriptedCalls::Fails(const std::string& call) const {
+  if (!inst_.ConsumeFailure(inst_.call_failures, call)) return false;
+  error_ = MakeError(call);
+  return true;
+}
+
+bool ScriptedCalls::FailsOrClears(const std::string& call) const {
+  if (Fails(call)) return true;
+  error_ = {};
+  return false;
+}
 
 // --- SqlAnswer ----------------------------------------------------------------------------------
 
@@ -113,31 +131,38 @@ SqlAnswer SqlAnswer::Error(std::int32_t status, std::string description,
 
 // --- ScriptedLibrary ----------------------------------------------------------------------------
 
+std::string ScriptedLibrary::Name() const {
+  return Fails("Library.Name") ? "" : name_;
+}
+
 std::string ScriptedLibrary::UserName() const {
+  if (Fails("Library.UserName")) return "";
   auto* d = inst_.FindLibrary(name_);
   return d && d->activated ? d->user_name : "";
 }
 
 std::string ScriptedLibrary::PrimaryGroup() const {
+  if (Fails("Library.PrimaryGroup")) return "";
   auto* d = inst_.FindLibrary(name_);
   return d ? d->primary_group : "";
 }
 
 bool ScriptedLibrary::Activate() {
   auto* d = inst_.FindLibrary(name_);
-  if (!d || d->activate_fails || inst_.ConsumeFailure(inst_.call_failures, "Library.Activate")) {
+  if (FailsOrClears("Library.Activate")) return false;
+  if (!d || d->activate_fails) {
     error_ = MakeError("Library.Activate");
     return false;
   }
-  error_ = {};
   d->activated = true;
   return true;
 }
 
 std::shared_ptr<fusion::LibraryProperties> ScriptedLibrary::Properties() const {
+  if (Fails("Library.Properties")) return nullptr;
   auto* d = inst_.FindLibrary(name_);
   return std::make_shared<ScriptedProperties>(
-      d ? d->properties : std::vector<std::pair<std::string, std::string>>{});
+      inst_, d ? d->properties : std::vector<std::pair<std::string, std::string>>{});
 }
 
 // --- ScriptedSql --------------------------------------------------------------------------------
@@ -157,28 +182,19 @@ std::vector<std::string> ScriptedSql::Statements() const {
   return out;
 }
 
-bool ScriptedSql::Fails(const char* call) {
-  if (inst_.ConsumeFailure(inst_.call_failures, std::string("PCDSQL.") + call)) {
-    error_ = MakeError(std::string("PCDSQL.") + call);
-    return true;
-  }
-  error_ = {};
-  return false;
-}
-
 void ScriptedSql::SetDST(const std::string& t) {
-  if (!Fails("SetDST")) token = t;
+  if (!FailsOrClears("PCDSQL.SetDST")) token = t;
 }
 
 void ScriptedSql::SetLibrary(const std::string& l) {
-  if (!Fails("SetLibrary")) library = l;
+  if (!FailsOrClears("PCDSQL.SetLibrary")) library = l;
 }
 
 std::int32_t ScriptedSql::Execute(const std::string& sql) {
   executed.push_back({sql, library});
   has_results_ = false;
   row_ = 0;
-  if (Fails("Execute")) {
+  if (FailsOrClears("PCDSQL.Execute")) {
     current_ = SqlAnswer::Error(-1, "Scripted failure of PCDSQL.Execute");
     return current_.status;
   }
@@ -207,20 +223,23 @@ std::int32_t ScriptedSql::Execute(const std::string& sql) {
 }
 
 std::int32_t ScriptedSql::RowsAffected() const {
+  if (Fails("PCDSQL.RowsAffected")) return 0;
   return current_.rows.empty() || current_.columns.empty() ? current_.rows_affected : 0;
 }
 
 std::int32_t ScriptedSql::RowCount() const {
+  if (Fails("PCDSQL.RowCount")) return 0;
   return has_results_ ? static_cast<std::int32_t>(current_.rows.size()) : 0;
 }
 
 std::int32_t ScriptedSql::ColumnCount() const {
+  if (Fails("PCDSQL.ColumnCount")) return 0;
   return has_results_ && !current_.rows.empty() ? static_cast<std::int32_t>(current_.columns.size())
                                                 : 0;
 }
 
 std::int32_t ScriptedSql::SetRow(std::int32_t row) {
-  if (Fails("SetRow")) return 0;
+  if (FailsOrClears("PCDSQL.SetRow")) return 0;
   if (!has_results_ || row < 1 || row > RowCount()) {
     row_ = 0;
     return 0;
@@ -230,7 +249,7 @@ std::int32_t ScriptedSql::SetRow(std::int32_t row) {
 }
 
 std::int32_t ScriptedSql::NextRow() {
-  if (Fails("NextRow")) return 0;
+  if (FailsOrClears("PCDSQL.NextRow")) return 0;
   if (!has_results_ || row_ == 0) return 0;
   ++row_;
   if (row_ > RowCount()) {
@@ -241,23 +260,28 @@ std::int32_t ScriptedSql::NextRow() {
 }
 
 std::string ScriptedSql::ColumnName(std::int32_t column) const {
+  if (Fails("PCDSQL.ColumnName")) return "";
   if (column < 1 || column > ColumnCount()) return "";
   return current_.columns[static_cast<std::size_t>(column - 1)];
 }
 
 std::string ScriptedSql::ColumnValue(std::int32_t column) const {
+  if (Fails("PCDSQL.ColumnValue")) return "";
   if (row_ < 1 || row_ > RowCount() || column < 1 || column > ColumnCount()) return "";
   const auto& r = current_.rows[static_cast<std::size_t>(row_ - 1)];
-  return static_cast<std::size_t>(column) <= r.size() ? r[static_cast<std::size_t>(column - 1)] : "";
+  return static_cast<std::size_t>(column) <= r.size() ? r[static_cast<std::size_t>(column - 1)]
+                                                      : "";
 }
 
 void ScriptedSql::ReleaseResults() {
+  if (Fails("PCDSQL.ReleaseResults")) return;
   ++release_count;
   has_results_ = false;
   row_ = 0;
 }
 
 std::int32_t ScriptedSql::EngineCode() const {
+  if (Fails("PCDSQL.EngineCode")) return 0;
   if (library.empty()) return 0;
   auto* d = inst_.FindLibrary(library);
   return d ? d->engine_code : 0;
@@ -265,7 +289,7 @@ std::int32_t ScriptedSql::EngineCode() const {
 
 std::int32_t ScriptedSql::GetNextKey(const std::string& key_name) {
   ++get_next_key_calls;
-  if (Fails("GetNextKey")) return 0;
+  if (FailsOrClears("PCDSQL.GetNextKey")) return 0;
   if (!next_keys.empty()) {
     const auto k = next_keys.front();
     next_keys.pop_front();
@@ -274,46 +298,59 @@ std::int32_t ScriptedSql::GetNextKey(const std::string& key_name) {
   return next_key_default++;
 }
 
+std::int32_t ScriptedSql::SqlErrorCode() const {
+  return Fails("PCDSQL.SqlErrorCode") ? 0 : current_.sql_error_code;
+}
+
+std::int32_t ScriptedSql::ErrorNumber() const {
+  return Fails("PCDSQL.ErrorNumber") ? 0 : current_.error_number;
+}
+
+std::string ScriptedSql::ErrorDescription() const {
+  return Fails("PCDSQL.ErrorDescription") ? "" : current_.error_description;
+}
+
 // --- ScriptedApplication ------------------------------------------------------------------------
 
 std::shared_ptr<fusion::Libraries> ScriptedApplication::GetLibraries() {
-  if (inst_.libraries_fail || inst_.ConsumeFailure(inst_.call_failures, "Application.Libraries")) {
+  if (FailsOrClears("Application.Libraries")) return nullptr;
+  if (inst_.libraries_fail) {
     error_ = MakeError("Application.Libraries");
     return nullptr;
   }
-  error_ = {};
   return std::make_shared<ScriptedLibraries>(inst_);
 }
 
 std::shared_ptr<fusion::Library> ScriptedApplication::CurrentLibrary() {
-  if (inst_.current_library.empty()) return nullptr;
+  if (Fails("Application.CurrentLibrary") || inst_.current_library.empty()) return nullptr;
   return std::make_shared<ScriptedLibrary>(inst_, inst_.current_library);
 }
 
 std::shared_ptr<fusion::Library> ScriptedApplication::PrimaryLibrary() {
-  if (inst_.primary_library.empty()) return nullptr;
+  if (Fails("Application.PrimaryLibrary") || inst_.primary_library.empty()) return nullptr;
   return std::make_shared<ScriptedLibrary>(inst_, inst_.primary_library);
 }
 
 std::string ScriptedApplication::DST() {
-  if (inst_.ConsumeFailure(inst_.call_failures, "Application.DST")) {
-    error_ = MakeError("Application.DST");
-    return "";
-  }
-  return inst_.token;
+  return Fails("Application.DST") ? "" : inst_.token;
 }
 
 void ScriptedApplication::SetParentWindow(std::intptr_t window_handle) {
-  parent_window = window_handle;
+  if (!Fails("Application.ParentWindow")) parent_window = window_handle;
 }
 
 std::shared_ptr<fusion::Library> ScriptedApplication::ChooseLibrary() {
-  if (!inst_.choose_answer) return nullptr;
+  if (Fails("Application.ChooseLibrary") || !inst_.choose_answer) return nullptr;
   return std::make_shared<ScriptedLibrary>(inst_, *inst_.choose_answer);
 }
 
-void ScriptedBrowser::Start(fusion::BrowserHelper*, void*) { ++inst_.browsers_started; }
-void ScriptedHelper::Shutdown() { ++inst_.helpers_shut_down; }
+void ScriptedBrowser::Start(fusion::BrowserHelper*, void*) {
+  if (!Fails("VMBrowser.Start")) ++inst_.browsers_started;
+}
+
+void ScriptedHelper::Shutdown() {
+  if (!Fails("BrowserHelper.Shutdown")) ++inst_.helpers_shut_down;
+}
 
 // --- ScriptedInstallation -----------------------------------------------------------------------
 

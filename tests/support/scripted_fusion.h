@@ -27,7 +27,8 @@ struct SqlAnswer {
   std::int32_t error_number = 0;
   std::string error_description;
 
-  static SqlAnswer Rows(std::vector<std::string> columns, std::vector<std::vector<std::string>> rows);
+  static SqlAnswer Rows(std::vector<std::string> columns,
+                        std::vector<std::vector<std::string>> rows);
   static SqlAnswer Value(std::string column, std::string value);
   static SqlAnswer Affected(std::int32_t count);
   static SqlAnswer Error(std::int32_t status, std::string description,
@@ -42,6 +43,20 @@ std::optional<SqlAnswer> AnswerConnectionFacts(const std::string& statement,
 
 class ScriptedInstallation;
 
+// What every scripted object shares: a call named in the installation's `call_failures` fails,
+// and its error stays for LastError() until a call that reports its own success clears it.
+class ScriptedCalls {
+ protected:
+  explicit ScriptedCalls(ScriptedInstallation& inst) : inst_(inst) {}
+  // True when `call` ("Object.Call") is scripted to fail now; sets the error.
+  bool Fails(const std::string& call) const;
+  // As Fails, and clears the error when the call goes through.
+  bool FailsOrClears(const std::string& call) const;
+
+  ScriptedInstallation& inst_;
+  mutable fusion::CallError error_;
+};
+
 struct ScriptedLibraryData {
   std::string name;
   std::string user_name;
@@ -52,25 +67,24 @@ struct ScriptedLibraryData {
   bool activated = false;
 };
 
-class ScriptedLibrary : public fusion::Library {
+class ScriptedLibrary : public fusion::Library, ScriptedCalls {
  public:
-  ScriptedLibrary(ScriptedInstallation& inst, std::string name) : inst_(inst), name_(std::move(name)) {}
+  ScriptedLibrary(ScriptedInstallation& inst, std::string name)
+      : ScriptedCalls(inst), name_(std::move(name)) {}
   fusion::CallError LastError() const override { return error_; }
-  std::string Name() const override { return name_; }
+  std::string Name() const override;
   std::string UserName() const override;
   std::string PrimaryGroup() const override;
   bool Activate() override;
   std::shared_ptr<fusion::LibraryProperties> Properties() const override;
 
  private:
-  ScriptedInstallation& inst_;
   std::string name_;
-  fusion::CallError error_;
 };
 
-class ScriptedSql : public fusion::PCDSQL {
+class ScriptedSql : public fusion::PCDSQL, ScriptedCalls {
  public:
-  explicit ScriptedSql(ScriptedInstallation& inst) : inst_(inst) {}
+  explicit ScriptedSql(ScriptedInstallation& inst) : ScriptedCalls(inst) {}
 
   // --- script -------------------------------------------------------------------------------
   // The next statements are answered by these, in order, before any rule.
@@ -79,8 +93,9 @@ class ScriptedSql : public fusion::PCDSQL {
   // limits how often the rule answers (-1: always).
   void On(std::string needle, SqlAnswer answer, int times = -1);
   // A rule deciding by the statement and the library it runs on.
-  void OnMatch(std::function<std::optional<SqlAnswer>(const std::string& sql,
-                                                      const std::string& library)> rule);
+  void OnMatch(
+      std::function<std::optional<SqlAnswer>(const std::string& sql, const std::string& library)>
+          rule);
   // Keys handed out by GetNextKey; when none is scripted, counts up from next_key_default.
   std::deque<std::int32_t> next_keys;
   std::int32_t next_key_default = 1000;
@@ -112,9 +127,9 @@ class ScriptedSql : public fusion::PCDSQL {
   void ReleaseResults() override;
   std::int32_t EngineCode() const override;
   std::int32_t GetNextKey(const std::string& key_name) override;
-  std::int32_t SqlErrorCode() const override { return current_.sql_error_code; }
-  std::int32_t ErrorNumber() const override { return current_.error_number; }
-  std::string ErrorDescription() const override { return current_.error_description; }
+  std::int32_t SqlErrorCode() const override;
+  std::int32_t ErrorNumber() const override;
+  std::string ErrorDescription() const override;
 
  private:
   struct Rule {
@@ -122,8 +137,6 @@ class ScriptedSql : public fusion::PCDSQL {
     SqlAnswer answer;
     int times;
   };
-  bool Fails(const char* call);
-  ScriptedInstallation& inst_;
   std::deque<SqlAnswer> queued_;
   std::vector<Rule> rules_;
   std::vector<std::function<std::optional<SqlAnswer>(const std::string&, const std::string&)>>
@@ -131,12 +144,11 @@ class ScriptedSql : public fusion::PCDSQL {
   SqlAnswer current_;
   bool has_results_ = false;
   std::int32_t row_ = 0;
-  fusion::CallError error_;
 };
 
-class ScriptedApplication : public fusion::FusionApplication {
+class ScriptedApplication : public fusion::FusionApplication, ScriptedCalls {
  public:
-  explicit ScriptedApplication(ScriptedInstallation& inst) : inst_(inst) {}
+  explicit ScriptedApplication(ScriptedInstallation& inst) : ScriptedCalls(inst) {}
   fusion::CallError LastError() const override { return error_; }
   std::shared_ptr<fusion::Libraries> GetLibraries() override;
   std::shared_ptr<fusion::Library> CurrentLibrary() override;
@@ -146,30 +158,20 @@ class ScriptedApplication : public fusion::FusionApplication {
   std::shared_ptr<fusion::Library> ChooseLibrary() override;
 
   std::intptr_t parent_window = 0;
-
- private:
-  ScriptedInstallation& inst_;
-  fusion::CallError error_;
 };
 
-class ScriptedBrowser : public fusion::VMBrowser {
+class ScriptedBrowser : public fusion::VMBrowser, ScriptedCalls {
  public:
-  explicit ScriptedBrowser(ScriptedInstallation& inst) : inst_(inst) {}
-  fusion::CallError LastError() const override { return {}; }
+  explicit ScriptedBrowser(ScriptedInstallation& inst) : ScriptedCalls(inst) {}
+  fusion::CallError LastError() const override { return error_; }
   void Start(fusion::BrowserHelper* helper, void* reserved) override;
-
- private:
-  ScriptedInstallation& inst_;
 };
 
-class ScriptedHelper : public fusion::BrowserHelper {
+class ScriptedHelper : public fusion::BrowserHelper, ScriptedCalls {
  public:
-  explicit ScriptedHelper(ScriptedInstallation& inst) : inst_(inst) {}
-  fusion::CallError LastError() const override { return {}; }
+  explicit ScriptedHelper(ScriptedInstallation& inst) : ScriptedCalls(inst) {}
+  fusion::CallError LastError() const override { return error_; }
   void Shutdown() override;
-
- private:
-  ScriptedInstallation& inst_;
 };
 
 // The installation and its factory in one. Tests set the fields, then hand `factory()` to the
@@ -188,15 +190,19 @@ class ScriptedInstallation : public fusion::FusionFactory {
   std::string primary_library;
   std::string token = "TOKEN";
   std::optional<std::string> choose_answer;  // nothing: the chooser is cancelled
-  bool libraries_fail = false;                // GetLibraries gives null
+  bool libraries_fail = false;               // GetLibraries gives null
 
   // Object creation failures, by what would be created: "application", "sql", "browser",
   // "helper". Each entry fails that many creations (-1: always).
   std::map<std::string, int> create_failures;
   // A failed creation hands back nothing without saying why.
   bool silent_create_failures = false;
-  // Calls that fail, by "Object.Call" (e.g. "PCDSQL.Execute", "Library.Activate"): each
-  // entry fails that many calls (-1: always).
+  // Calls that fail, by "Object.Call": each entry fails that many calls (-1: always). Every
+  // call of every object can fail: "Application." Libraries, CurrentLibrary, PrimaryLibrary,
+  // DST, ParentWindow, ChooseLibrary; "Libraries." Count, Item; "Library." Name, UserName,
+  // PrimaryGroup, Activate, Properties; "LibraryProperties." Count, Item; "LibraryProperty."
+  // Name, Value; "PCDSQL." and any of its calls; "VMBrowser.Start"; "BrowserHelper.Shutdown".
+  // A failed call gives null, 0 or "" and does nothing else; LastError() tells what failed.
   std::map<std::string, int> call_failures;
   bool ConsumeFailure(std::map<std::string, int>& failures, const std::string& what);
 

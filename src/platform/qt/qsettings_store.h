@@ -14,8 +14,8 @@ class QSettingsStore : public RegistrySettings {
   explicit QSettingsStore(std::string folder = "");
   std::string GetSetting(const std::string& app_name, const std::string& section,
                          const std::string& key, const std::string& default_value) override;
-  void SaveSetting(const std::string& app_name, const std::string& section,
-                   const std::string& key, const std::string& value) override;
+  void SaveSetting(const std::string& app_name, const std::string& section, const std::string& key,
+                   const std::string& value) override;
   void DeleteSetting(const std::string& app_name, const std::string& section,
                      const std::string& key) override;
 

@@ -1,0 +1,3 @@
+#pragma once
+// main() may include Qt.
+#include <QApplication>

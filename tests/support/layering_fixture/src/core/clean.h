@@ -1,0 +1,3 @@
+#pragma once
+// A standard header is no Qt header: the check must pass this file.
+#include <queue>

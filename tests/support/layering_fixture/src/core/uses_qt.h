@@ -1,0 +1,3 @@
+#pragma once
+// Logic that reaches for Qt: the check must name this file.
+#include <QString>

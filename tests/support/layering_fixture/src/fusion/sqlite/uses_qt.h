@@ -1,0 +1,3 @@
+#pragma once
+// The embedded installation is SQLite only: the check must name this file.
+  #  include "QtCore/QDateTime"

@@ -1,0 +1,3 @@
+#pragma once
+// A view may include Qt.
+#include <QMainWindow>

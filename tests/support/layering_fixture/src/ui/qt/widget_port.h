@@ -1,0 +1,3 @@
+#pragma once
+// Qt code may include Qt.
+#include <QWidget>
