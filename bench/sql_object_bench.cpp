@@ -3,9 +3,6 @@
 // the queue row) once through the DM SQL object as the system sends it, once as prepared SQLite
 // statements, each on its own copy of the sample installation. Prints both times and the ratio.
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,39 +15,20 @@
 #include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 
+#include "bench_sqlite.h"
+
 namespace {
 
+using bench::Check;
+using bench::Exec;
+using bench::OpenLibrary;
+using bench::Stmt;
+using bench::TempDir;
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
 
 constexpr int kRows = 4000;
 constexpr int kBatch = 100;
-
-std::string TempDir(const char* tag) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / (std::string("kestsync-bench-") + tag + "-XXXXXX"))
-          .string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  return pattern;
-}
-
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-  Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
-}
-
-sqlite3* OpenLibrary(const std::string& dir, const char* file) {
-  sqlite3* db = nullptr;
-  Check(sqlite3_open_v2((dir + "/" + file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, file);
-  Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  sqlite3_busy_timeout(db, 15000);
-  return db;
-}
 
 std::string Code(const char* prefix, int i) {
   char buffer[32];
@@ -162,39 +140,6 @@ Outcome ThroughSqlObject(const std::string& dir) {
   out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return out;
 }
-
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) : db_(db) {
-    Check(sqlite3_prepare_v2(db, sql, -1, &s_, nullptr), db, sql);
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt& Text(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& Int(int i, long long v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  bool Step() {
-    const int rc = sqlite3_step(s_);
-    Check(rc, db_, "step");
-    return rc == SQLITE_ROW;
-  }
-  std::string Column(int i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
-    return t ? t : "";
-  }
-  void Reset() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* s_ = nullptr;
-};
 
 Outcome Direct(const std::string& dir) {
   sqlite3* london = OpenLibrary(dir, "london.sqlite");

@@ -111,6 +111,7 @@ class TableBatch {
       missing = "its whole-table copy";
     }
     if (missing.empty()) return true;
+    p_.run.SyncHadErrors = true;
     WriteLog(p_, "Error: Table " + table_ + " cannot be processed: " + missing +
                      " is not available. Its queued rows stay in NEEDS_UPDATING.");
     Separator(p_);
@@ -171,6 +172,7 @@ class TableBatch {
     ApplyDictionarySwitch(p_, table_, switched_);
     if (!Fetch()) return;
 
+    EventLoop(p_);
     if (Cancelled()) return;
     const std::string k = FormatWhole(static_cast<double>(rows_.size()));
     p_.KestSync.LabelTotal.SetCaption(k);
@@ -180,7 +182,7 @@ class TableBatch {
     Separator(p_);
     EventLoop(p_);
 
-    ShowProgress();
+    ShowBatchProgress(p_, table_, source_, target_, static_cast<std::int32_t>(rows_.size()));
     EventLoop(p_);
     if (dispatch_ == nullptr) BuildStatementSet();
     p_.queue.LinkOrgColumnsCount = 0;
@@ -241,28 +243,6 @@ class TableBatch {
     return true;
   }
 
-  void ShowProgress() {
-    auto& w = p_.KestProgress;
-    const std::string k = FormatWhole(static_cast<double>(rows_.size()));
-    w.Load();
-    w.SetVisible(false);
-    w.LabelTableName.SetCaption(table_);
-    w.LabelSourceName.SetCaption(source_);
-    w.LabelTargetName.SetCaption(target_);
-    w.LabelTotalRows.SetCaption(k);
-    w.LabelRemainingRows.SetCaption(k);
-    w.LabelInserts.SetCaption("");
-    w.LabelUpdates.SetCaption("");
-    w.LabelErrorRows.SetCaption("");
-    w.LabelElapsedTime.SetCaption("");
-    w.ProgressTimer.SetEnabled(true);
-    w.BarProgress.SetValue(w.BarProgress.Min());
-    w.BarProgress.SetMax(static_cast<int>(rows_.size()));
-    p_.queue.BatchStartTime = p_.ports.clock->Now();
-    p_.KestSync.SetEnabled(false);
-    w.Show();
-  }
-
   void BuildStatementSet() {
     auto& copier = p_.queue.row_copier;
     StatementSet set;
@@ -304,13 +284,9 @@ class TableBatch {
       if (i % 100 == 0) EventLoop(p_);
       if (Cancelled()) break;
 
-      auto& w = p_.KestProgress;
-      w.Load();
-      w.LabelRemainingRows.SetCaption(FormatWhole(k - i));
-      w.LabelErrorRows.SetCaption(FormatWhole(errors_));
-      w.BarProgress.SetValue(i);
-      p_.KestSync.LabelRemaining.SetCaption(FormatWhole(k - i));
-      EventLoop(p_);
+      p_.KestProgress.Load();
+      p_.KestProgress.LabelErrorRows.SetCount(errors_);
+      ShowRowProgress(p_, k, i);
     }
     return true;
   }
@@ -323,7 +299,7 @@ class TableBatch {
     const bool ok = dispatch_->call(p_, p_.queue.handlers, source_, target_, row);
     if (ok) {
       p_.KestProgress.Load();
-      ui::KestProgress::RaiseCounter(p_.KestProgress.LabelInserts, RowsAffected(p_));
+      p_.KestProgress.LabelInserts.Raise(RowsAffected(p_));
     } else if (std::string(dispatch_->table) == "PEOPLEGROUPS" && ConnectLibrary(p_, source_)) {
       RequeueParent(p_, target_, row.sid);
     }
@@ -381,12 +357,7 @@ class TableBatch {
     if (!entry_library_.empty() && !ConnectLibrary(p_, entry_library_)) {
       WriteLog(p_, "Error: Unable to connect to library " + entry_library_);
     }
-    p_.KestSync.SetEnabled(true);
-    if (p_.KestProgress.Loaded()) {
-      p_.KestProgress.ProgressTimer.SetEnabled(false);
-      p_.KestProgress.SetVisible(false);
-    }
-    p_.KestSync.SetFocus();
+    EndBatchProgress(p_);
     p_.KestSync.LabelTotal.SetCaption("");
     p_.KestSync.LabelRemaining.SetCaption("");
     p_.KestSync.LabelStatus.SetCaption(entry_status_);

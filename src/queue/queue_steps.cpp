@@ -45,28 +45,29 @@ void DropQueuedOrphans(Program& p, const std::string& table_name) {
   Release(p);
 }
 
+// The link columns that the dictionary switch makes part of each table's candidate key.
+const std::vector<std::string> kSubcatmapLinks = {"DOCTYPELINK", "SUBCATLINK", "MATLINK"};
+const std::vector<std::string> kDtmapLinks = {"DOCTYPELINK", "MATTEMPLINK"};
+
 // Marks the foreign columns `columns` of `table` as part of its candidate key; returns the
-// names of the columns the switch changed.
+// columns the switch changed, in the order of `columns`.
 std::vector<std::string> SwitchColumns(Program& p, const std::string& table,
-                                       const std::string& columns) {
+                                       const std::vector<std::string>& columns) {
   const std::string where = " WHERE TBNAME = '" + table + "' AND CMSKEY = 'F' AND COLNAME IN (" +
-                            columns + ")";
+                            NameList(columns) + ")";
   RunSQL(p, "SELECT COLNAME FROM [OWNER].DOCSCOLUMN" + where);
-  std::vector<std::string> noted;
-  for (const auto& name : ReadColumn(p)) {
-    if (!Trim(name).empty()) noted.push_back(UCase(Trim(name)));
-  }
+  std::set<std::string> found;
+  for (const auto& name : ReadColumn(p)) found.insert(UCase(Trim(name)));
   RunSQL(p, "UPDATE [OWNER].DOCSCOLUMN SET CMSKEY = 'X'" + where);
   const bool changed = RowsAffected(p) != 0;
   Release(p);
   if (!changed) return {};
-  if (noted.empty()) {
-    // The look-up failed but the switch ran: undo it for every column it may have changed.
-    for (const auto& c : Split(ReplaceAll(ReplaceAll(columns, "'", ""), " ", ""), ',')) {
-      noted.push_back(c);
-    }
+  std::vector<std::string> noted;
+  for (const auto& c : columns) {
+    if (found.count(c) != 0) noted.push_back(c);
   }
-  return noted;
+  // The look-up failed but the switch ran: undo it for every column it may have changed.
+  return noted.empty() ? columns : noted;
 }
 
 }  // namespace
@@ -144,10 +145,9 @@ void CleanUpAliasOrphans(Program& p, const std::string& source_library,
 void ApplyDictionarySwitch(Program& p, const std::string& table_name, DictionarySwitch& changed) {
   const std::string table = UCase(table_name);
   if (table == "SUBCATMAP") {
-    changed.subcatmap_columns =
-        SwitchColumns(p, "SUBCATMAP", "'DOCTYPELINK', 'SUBCATLINK', 'MATLINK'");
+    changed.subcatmap_columns = SwitchColumns(p, "SUBCATMAP", kSubcatmapLinks);
   } else if (table == "DTMAP") {
-    changed.dtmap_columns = SwitchColumns(p, "DTMAP", "'DOCTYPELINK', 'MATTEMPLINK'");
+    changed.dtmap_columns = SwitchColumns(p, "DTMAP", kDtmapLinks);
     RunSQL(p,
            "UPDATE [OWNER].DOCSCOLUMN SET CMSKEY = '' WHERE TBNAME = 'DTMAP' AND CMSKEY = 'C' AND "
            "COLNAME = 'DTMAP_ID'");

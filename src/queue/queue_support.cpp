@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/program.h"
 #include "core/text.h"
+#include "platform/clock.h"
 
 namespace kest::queue_support {
 
@@ -60,6 +61,46 @@ bool LastStatementFailed(Program& p) {
   if (!sql) return true;
   const auto code = sql->SqlErrorCode();
   return code != 0 && code != 9;
+}
+
+void ShowBatchProgress(Program& p, const std::string& table, const std::string& source,
+                       const std::string& target, std::int32_t rows) {
+  auto& w = p.KestProgress;
+  w.Load();
+  w.SetVisible(false);
+  w.LabelTableName.SetCaption(table);
+  w.LabelSourceName.SetCaption(source);
+  w.LabelTargetName.SetCaption(target);
+  w.LabelTotalRows.SetCount(rows);
+  w.LabelRemainingRows.SetCount(rows);
+  w.LabelInserts.Clear();
+  w.LabelUpdates.Clear();
+  w.LabelErrorRows.Clear();
+  w.LabelElapsedTime.SetCaption("");
+  w.ProgressTimer.SetEnabled(true);
+  w.BarProgress.SetValue(w.BarProgress.Min());
+  w.BarProgress.SetMax(rows);
+  p.queue.BatchStartTime = p.ports.clock->Now();
+  p.KestSync.SetEnabled(false);
+  w.Show();
+}
+
+void ShowRowProgress(Program& p, std::int32_t rows, std::int32_t done) {
+  auto& w = p.KestProgress;
+  w.Load();
+  w.LabelRemainingRows.SetCount(rows - done);
+  w.BarProgress.SetValue(done);
+  p.KestSync.LabelRemaining.SetCaption(FormatWhole(rows - done));
+  EventLoop(p);
+}
+
+void EndBatchProgress(Program& p) {
+  p.KestSync.SetEnabled(true);
+  if (p.KestProgress.Loaded()) {
+    p.KestProgress.ProgressTimer.SetEnabled(false);
+    p.KestProgress.SetVisible(false);
+  }
+  p.KestSync.SetFocus();
 }
 
 }  // namespace kest::queue_support

@@ -83,7 +83,7 @@ class WholeTableCopy {
                        "; the table was left as it was");
       return;
     }
-    ShowProgress();
+    ShowBatchProgress(p_, table_, source_, target_, static_cast<std::int32_t>(rows_.size()));
     Insert();
   }
 
@@ -150,28 +150,6 @@ class WholeTableCopy {
     return true;
   }
 
-  void ShowProgress() {
-    auto& w = p_.KestProgress;
-    const std::string r = FormatWhole(static_cast<double>(rows_.size()));
-    w.Load();
-    w.SetVisible(false);
-    w.LabelTableName.SetCaption(table_);
-    w.LabelSourceName.SetCaption(source_);
-    w.LabelTargetName.SetCaption(target_);
-    w.LabelTotalRows.SetCaption(r);
-    w.LabelInserts.SetCaption("");
-    w.LabelUpdates.SetCaption("");
-    w.LabelErrorRows.SetCaption("");
-    w.LabelRemainingRows.SetCaption(r);
-    w.LabelElapsedTime.SetCaption("");
-    w.ProgressTimer.SetEnabled(true);
-    w.BarProgress.SetValue(w.BarProgress.Min());
-    w.BarProgress.SetMax(static_cast<int>(rows_.size()));
-    p_.queue.BatchStartTime = p_.ports.clock->Now();
-    p_.KestSync.SetEnabled(false);
-    w.Show();
-  }
-
   void Insert() {
     std::string column_list;
     for (const auto& c : columns_) {
@@ -188,24 +166,17 @@ class WholeTableCopy {
         values += v;
       }
       RunSQL(p_, head + "VALUES(" + values + ")");
-      auto& w = p_.KestProgress;
-      w.Load();
-      if (RowsAffected(p_) == 0) ui::KestProgress::RaiseCounter(w.LabelErrorRows, 1);
+      if (RowsAffected(p_) == 0) {
+        p_.KestProgress.Load();
+        p_.KestProgress.LabelErrorRows.Raise(1);
+      }
       Release(p_);
-      w.LabelRemainingRows.SetCaption(FormatWhole(r - j));
-      w.BarProgress.SetValue(j);
-      p_.KestSync.LabelRemaining.SetCaption(FormatWhole(r - j));
-      EventLoop(p_);
+      ShowRowProgress(p_, r, j);
     }
   }
 
   void EndSteps() {
-    p_.KestSync.SetEnabled(true);
-    if (p_.KestProgress.Loaded()) {
-      p_.KestProgress.ProgressTimer.SetEnabled(false);
-      p_.KestProgress.SetVisible(false);
-    }
-    p_.KestSync.SetFocus();
+    EndBatchProgress(p_);
     Separator(p_);
     if (!entry_library_.empty() && !ConnectLibrary(p_, entry_library_)) {
       WriteLog(p_, "Error: Unable to connect to library " + entry_library_);

@@ -320,6 +320,7 @@ void ui::KestSync::Button_Go_Click() {
   CheckPauseTime.SetValue(kept_pause_tick);
   LabelStatus.SetCaption(previous_status);
   p.ports.ui->SetBusyPointer(false);
+  Button_Go.SetFocus();
   TextBatchSize.SetText(kept_batch_size);
   CheckLoop.SetValue(kept_loop);
   if (Contains(p.core.CommandLine, "/X")) {

@@ -166,6 +166,7 @@ void ui::KestSync::SourceLibraryCombo_Click() {
                        name,
                    mb::kExclamation, p.core.MessageTitle);
     show_previous();
+    SourceLibraryCombo.SetFocus();
     if (!PreviousSourceLibrary.empty() && !ForceSourceReload &&
         !ConnectLibrary(p, PreviousSourceLibrary)) {
       if (p.core.Ended) return;

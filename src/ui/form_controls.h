@@ -41,6 +41,13 @@ class Control {
     Notify();
   }
 
+  // Asks the view to give the control (a window: raise and activate it) the input focus.
+  void SetFocus() {
+    focus_requests_++;
+    Notify();
+  }
+  int FocusRequests() const { return focus_requests_; }
+
   // One observer per control: its view.
   void OnChanged(std::function<void()> observer) { observer_ = std::move(observer); }
 
@@ -60,6 +67,7 @@ class Control {
   bool visible_ = true;
   std::string tool_tip_;
   Rect geometry_;
+  int focus_requests_ = 0;
   std::function<void()> observer_;
 };
 
@@ -310,10 +318,6 @@ class Form : public Label {
   // 0 normal, 1 minimised, 2 maximised.
   int WindowState() const { return window_state_; }
   void SetWindowState(int v) { Set(window_state_, v); }
-  // Asks the view to raise and focus the window.
-  void SetFocus() { focus_requests_++; Notify(); }
-  int FocusRequests() const { return focus_requests_; }
-
   // Pops a menu up at the pointer. The view shows it; without a view nothing appears.
   void PopupMenu(MenuItem& menu) {
     if (popup_) popup_(menu);
@@ -331,7 +335,6 @@ class Form : public Label {
  private:
   bool loaded_ = false;
   int window_state_ = 0;
-  int focus_requests_ = 0;
   std::function<void(MenuItem&)> popup_;
   std::function<void()> modal_runner_;
 };

@@ -83,17 +83,36 @@ TEST_F(KestProgressTest, ClockShowsHoursMinutesAndSecondsSinceTheBatchStart) {
   EXPECT_EQ(w.LabelElapsedTime.Caption(), "00:00:00");
 }
 
-TEST_F(KestProgressTest, CountersAddToTheNumberTheyShow) {
+TEST_F(KestProgressTest, CountersHoldNumbersAndShowThemOnceSet) {
+  auto& inserts = w.LabelInserts;
+  // Blank until the first count: a batch that inserts nothing shows nothing rather than "0".
+  EXPECT_TRUE(inserts.Blank());
+  EXPECT_EQ(inserts.Count(), 0);
+  EXPECT_EQ(inserts.Caption(), "");
+
   struct Case {
+    std::int64_t add;
+    std::int64_t count;
     const char* shown;
-    double add;
-    const char* after;
-  } cases[] = {{"", 0, "0"}, {"", 3, "3"}, {"7", 2, "9"}, {"abc", 1, "1"}, {"4", -1, "3"}};
+  } cases[] = {{0, 0, "0"}, {3, 3, "3"}, {2, 5, "5"}, {-1, 4, "4"}, {3000000000, 3000000004, "3000000004"}};
   for (const auto& c : cases) {
-    w.LabelInserts.SetCaption(c.shown);
-    ui::KestProgress::RaiseCounter(w.LabelInserts, c.add);
-    EXPECT_EQ(w.LabelInserts.Caption(), c.after) << c.shown << " + " << c.add;
+    ui::KestProgress::RaiseCounter(inserts, c.add);
+    EXPECT_FALSE(inserts.Blank());
+    EXPECT_EQ(inserts.Count(), c.count) << c.add;
+    EXPECT_EQ(inserts.Caption(), c.shown) << c.add;
   }
+  inserts.Clear();
+  EXPECT_TRUE(inserts.Blank());
+  EXPECT_EQ(inserts.Caption(), "");
+
+  // The window comes back from an unload with every counter blank.
+  w.Load();
+  inserts.SetCount(12);
+  EXPECT_EQ(inserts.Caption(), "12");
+  w.Form_Unload(0);
+  w.Load();
+  EXPECT_TRUE(inserts.Blank());
+  EXPECT_EQ(inserts.Caption(), "");
 }
 
 TEST_F(KestProgressTest, CancelStopsARunningTaskOnce) {

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <map>
+
 #include "core/program.h"
+#include "core/text.h"
+#include "queue/process_table.h"
+#include "queue_fixture.h"
 #include "support/fakes.h"
 #include "ui/dialogs/kest_progress_view.h"
 
@@ -34,69 +40,78 @@ struct WithApp {
 
 class KestProgressViewTest : public ::testing::Test, private WithApp {
  protected:
-  QString Shown(const char* label) const {
-    auto* widget = view.findChild<QLabel*>(label);
-    return widget ? widget->text() : QString("<missing %1>").arg(label);
-  }
-
   TestRig rig;
   Program& p = *rig.program;
   ui::KestProgress& w = p.KestProgress;
   ui::KestProgressView view{w};
 };
 
-TEST_F(KestProgressViewTest, ShowsABatchsCountersAndElapsedTime) {
+// A batch of the queue processor on the sample installation, with the window on screen.
+class KestProgressBatchViewTest : public QueueTest, private WithApp {
+ protected:
+  QString Shown(const char* label) const {
+    auto* widget = view.findChild<QLabel*>(label);
+    return widget ? widget->text() : QString("<missing %1>").arg(label);
+  }
+  // Lets Qt run until the window's own timer has shown `elapsed`, or a few seconds have passed.
+  bool ClockShows(const QString& elapsed) {
+    QElapsedTimer waited;
+    waited.start();
+    while (Shown("LabelElapsedTime") != elapsed && waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return Shown("LabelElapsedTime") == elapsed;
+  }
+
+  ui::KestProgressView view{p.KestProgress};
+};
+
+TEST_F(KestProgressBatchViewTest, ShowsABatchsCountersAndElapsedTime) {
+  StartEmbedded();
+  ScriptRowCopier();
+  for (int sid : {11, 12, 13}) Queue("DEPARTMENT", sid);
+  failing_sids = {"12"};
+  std::map<QString, QString> during_last_row;
+  bool visible_during_batch = false;
+  during_call = [&](const std::string& call) {
+    if (call.rfind("SyncTableRow", 0) != 0) return;
+    visible_during_batch = view.isVisible();
+    // The row copier counts what it wrote: an insert for the first row, an update for the last.
+    if (Contains(call, ",11,")) p.KestProgress.LabelInserts.Raise(1);
+    if (!Contains(call, ",13,")) return;
+    p.KestProgress.LabelUpdates.Raise(1);
+    rig.clock.Advance(3725);
+    EXPECT_TRUE(ClockShows("01:02:05")) << Shown("LabelElapsedTime").toStdString();
+    for (const char* label : {"LabelTableName", "LabelSourceName", "LabelTargetName",
+                              "LabelTotalRows", "LabelInserts", "LabelUpdates", "LabelErrorRows",
+                              "LabelRemainingRows"}) {
+      during_last_row[label] = Shown(label);
+    }
+    auto* bar = view.findChild<QProgressBar*>("BarProgress");
+    ASSERT_NE(bar, nullptr);
+    during_last_row["bar"] = QString("%1/%2").arg(bar->value()).arg(bar->maximum());
+  };
+
   EXPECT_FALSE(view.isVisible());
+  ProcessTable(p, "LONDON", "NEWYORK", "DEPARTMENT");
 
-  // What a batch owner does when it shows the window.
-  w.Load();
-  w.LabelTableName.SetCaption("GROUPS");
-  w.LabelSourceName.SetCaption("LONDON");
-  w.LabelTargetName.SetCaption("NEWYORK");
-  w.LabelTotalRows.SetCaption("3");
-  w.LabelRemainingRows.SetCaption("3");
-  w.LabelElapsedTime.SetCaption("");
-  w.ProgressTimer.SetEnabled(true);
-  w.BarProgress.SetValue(0);
-  w.BarProgress.SetMax(3);
-  p.queue.BatchStartTime = rig.clock.now;
-  w.Show();
-
-  EXPECT_TRUE(view.isVisible());
+  EXPECT_TRUE(visible_during_batch);
   EXPECT_EQ(view.windowTitle(), "Synchronization Status:");
-  EXPECT_EQ(Shown("LabelTableName"), "GROUPS");
-  EXPECT_EQ(Shown("LabelSourceName"), "LONDON");
-  EXPECT_EQ(Shown("LabelTargetName"), "NEWYORK");
-  EXPECT_EQ(Shown("LabelTotalRows"), "3");
-  EXPECT_EQ(Shown("LabelInsertPrompt"), "Inserts:");
+  const std::map<QString, QString> expected = {
+      {"LabelTableName", "DEPARTMENT"}, {"LabelSourceName", "LONDON"},
+      {"LabelTargetName", "NEWYORK"},   {"LabelTotalRows", "3"},
+      {"LabelInserts", "1"},            {"LabelUpdates", "1"},
+      {"LabelErrorRows", "1"},          {"LabelRemainingRows", "1"},
+      {"bar", "2/3"}};
+  EXPECT_EQ(during_last_row, expected);
+
+  // The end of the batch stops the clock and hides the window; the counts stay for a look.
   auto* timer = view.findChild<QTimer*>("ProgressTimer");
   ASSERT_NE(timer, nullptr);
-  EXPECT_TRUE(timer->isActive());
-  EXPECT_EQ(timer->interval(), 500);
-
-  // One row copied, one updated, one failed; the clock ticks.
-  ui::KestProgress::RaiseCounter(w.LabelInserts, 1);
-  ui::KestProgress::RaiseCounter(w.LabelUpdates, 1);
-  w.LabelErrorRows.SetCaption("1");
-  w.LabelRemainingRows.SetCaption("0");
-  w.BarProgress.SetValue(3);
-  rig.clock.Advance(3725);
-  w.ProgressTimer_Timer();
-  EXPECT_EQ(Shown("LabelInserts"), "1");
-  EXPECT_EQ(Shown("LabelUpdates"), "1");
-  EXPECT_EQ(Shown("LabelErrorRows"), "1");
-  EXPECT_EQ(Shown("LabelRemainingRows"), "0");
-  EXPECT_EQ(Shown("LabelElapsedTime"), "01:02:05");
-  auto* bar = view.findChild<QProgressBar*>("BarProgress");
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->maximum(), 3);
-  EXPECT_EQ(bar->value(), 3);
-
-  // The end of the batch stops the clock and hides the window.
-  w.ProgressTimer.SetEnabled(false);
-  w.SetVisible(false);
   EXPECT_FALSE(timer->isActive());
   EXPECT_FALSE(view.isVisible());
+  EXPECT_EQ(Shown("LabelRemainingRows"), "0");
+  EXPECT_EQ(Shown("LabelErrorRows"), "1");
 }
 
 TEST_F(KestProgressViewTest, CancelButtonAndEscCancelTheRunningTask) {

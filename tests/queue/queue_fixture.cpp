@@ -129,7 +129,9 @@ void QueueTest::ScriptHandlers() {
 void QueueTest::ScriptRowCopier() {
   auto& c = p.queue.row_copier;
   c.BuildSQLStmt = [this](Program&, const std::string& table, const std::string& mode) {
-    calls.push_back("BuildSQLStmt(" + table + "," + mode + ")");
+    const std::string call = "BuildSQLStmt(" + table + "," + mode + ")";
+    calls.push_back(call);
+    if (during_call) during_call(call);
     return mode + " " + table;
   };
   c.SetStatementSet = [](Program& p, const StatementSet& set) {

@@ -45,7 +45,7 @@ class QueueTest : public ::testing::Test {
   std::vector<std::string> calls;
   std::map<std::string, bool> answers;
   std::set<std::string> failing_sids;
-  // Runs during each scripted handler or row copy (e.g. to press Cancel).
+  // Runs during each scripted handler call, template build or row copy (e.g. to press Cancel).
   std::function<void(const std::string& call)> during_call;
 
   // --- log ------------------------------------------------------------------------------------

@@ -177,5 +177,48 @@ TEST_F(QueueRowsTest, ReleaseInALibraryWithoutTheQueueChangesNothing) {
   EXPECT_EQ(QueueRows().size(), 1u);
 }
 
+// The lock in each engine's form, as the library receives it.
+struct LockForm {
+  std::int32_t engine;
+  const char* batch_size;
+  const char* sent;
+  friend void PrintTo(const LockForm& f, std::ostream* os) {
+    *os << "engine " << f.engine << ", batch size " << f.batch_size;
+  }
+};
+
+class LockStatementTest : public QueueTest, public ::testing::WithParamInterface<LockForm> {};
+
+TEST_P(LockStatementTest, EachEngineGetsItsFormOfTheBatchLimit) {
+  StartScripted(GetParam().engine);
+  p.KestSync.TextBatchSize.SetText(GetParam().batch_size);
+  LockNeedsUpdatingRows(p, "GROUPS", "NEWYORK", "WORKSTATION1");
+  EXPECT_EQ(Statements(), std::vector<std::string>{GetParam().sent});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, LockStatementTest,
+    ::testing::Values(
+        LockForm{2, "25",
+                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' WHERE "
+                 "(STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND "
+                 "TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') AND "
+                 "ROWNUM <= 25"},
+        LockForm{1, "25",
+                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' FROM "
+                 "(SELECT TOP 25 * FROM DOCSADM.NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS "
+                 "NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = 'NEWYORK' "
+                 "AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') ORDER BY SID) AS NA WHERE "
+                 "NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 OR "
+                 "NEEDS_UPDATING.STATUS IS NULL) AND (NEEDS_UPDATING.LOCKED_BY = '' OR "
+                 "NEEDS_UPDATING.LOCKED_BY IS NULL) AND NEEDS_UPDATING.TARGET_LIBRARY = 'NEWYORK' "
+                 "AND NEEDS_UPDATING.TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS')"},
+        // Without a limit every engine takes the whole queue of the table and target.
+        LockForm{5, "0",
+                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' WHERE "
+                 "(STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND "
+                 "TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS')"}),
+    [](const auto& info) { return "Engine" + std::to_string(info.param.engine); });
+
 }  // namespace
 }  // namespace kest::testing

@@ -41,6 +41,7 @@ class GoRunTest : public ::testing::Test {
 TEST_F(GoRunTest, OnePassThenTheWindowIsAsBefore) {
   w.CheckLoop.SetValue(0);
   w.TextBatchSize.SetText("25");
+  const int go_focus = w.Button_Go.FocusRequests();
   w.Button_Go_Click();
   const Handed expected = {{"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "CLIENT"}};
   EXPECT_EQ(r.handed, expected);  // SYDNEY has no queued rows
@@ -49,6 +50,7 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBefore) {
   EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
   EXPECT_EQ(w.LabelStatus.ForeColor(), ui::Rgb(0, 0, 192));
   EXPECT_TRUE(w.Button_Go.Enabled());
+  EXPECT_EQ(w.Button_Go.FocusRequests(), go_focus + 1);
   EXPECT_TRUE(w.TabStrip.Enabled());
   EXPECT_FALSE(p.run.TaskRunning);
   EXPECT_EQ(w.TextBatchSize.Text(), "25");

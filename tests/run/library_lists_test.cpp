@@ -102,8 +102,10 @@ TEST(LibraryLists, ChangingTheSource) {
   Program& p = *r.program;
   w.SourceLibraryCombo_GotFocus();
 
-  // A library without the queue table: refused, the previous source comes back.
+  // A library without the queue table: refused, the previous source comes back, focused.
+  const int combo_focus = w.SourceLibraryCombo.FocusRequests();
   w.SourceLibraryCombo.SetText("SYDNEY");
+  EXPECT_EQ(w.SourceLibraryCombo.FocusRequests(), combo_focus + 1);
   ASSERT_EQ(r.ui.boxes.size(), 1u);
   EXPECT_EQ(r.ui.boxes[0].prompt,
             "Error: KestSync does not appear to be installed in library SYDNEY - if you wish for "

@@ -411,6 +411,11 @@ TEST_F(KestSyncViewTest, GoAndTheMenuCommandsReachTheirHandlers) {
   // Go takes the computer's name as the lock owner before it looks at the source library.
   Find<QPushButton>("Button_Go")->click();
   EXPECT_EQ(p.run.LockOwner, "WORKSTATION1");
+  // A control's request for the focus reaches its widget.
+  w.SourceLibraryCombo.SetFocus();
+  EXPECT_EQ(QApplication::focusWidget(), Find("SourceLibraryCombo"));
+  w.ButtonLock.SetFocus();
+  EXPECT_EQ(QApplication::focusWidget(), Find("ButtonLock"));
   // Help > About fills the splash window as the About box (without its view it returns at once).
   Find<QAction>("MNHelp")->trigger();
   EXPECT_TRUE(p.KestSplash.Visible());

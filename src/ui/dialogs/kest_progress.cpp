@@ -11,6 +11,16 @@ namespace {
 std::string TwoDigits(std::int64_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 }  // namespace
 
+void CountLabel::SetCount(std::int64_t count) {
+  count_ = count;
+  SetCaption(FormatWhole(static_cast<double>(count)));
+}
+
+void CountLabel::Clear() {
+  count_.reset();
+  SetCaption("");
+}
+
 KestProgress::KestProgress(Program& program) : program_(program) { Reset(); }
 
 void KestProgress::Reset() {
@@ -26,9 +36,12 @@ void KestProgress::Reset() {
   LabelErrorsPrompt.SetCaption("Errors:");
   LabelRemainingPrompt.SetCaption("Remaining:");
   FrameProgress.SetCaption("Total Progress:");
-  for (Label* value : {&LabelTableName, &LabelSourceName, &LabelTargetName, &LabelTotalRows,
-                       &LabelInserts, &LabelUpdates, &LabelErrorRows, &LabelRemainingRows}) {
+  for (Label* value : {&LabelTableName, &LabelSourceName, &LabelTargetName}) {
     value->SetCaption("");
+  }
+  for (CountLabel* count :
+       {&LabelTotalRows, &LabelInserts, &LabelUpdates, &LabelErrorRows, &LabelRemainingRows}) {
+    count->Clear();
   }
   LabelElapsedTime.SetCaption("00:00:00");
   BarProgress.SetMin(0);
@@ -78,10 +91,6 @@ void KestProgress::Button_Exit_Click() {
   run.CancelRequested = true;
   ShowMessageBox(program_, "Task Canceled", mb::kInformation, program_.core.MessageTitle);
   Form_Unload(0);
-}
-
-void KestProgress::RaiseCounter(Label& counter, double amount) {
-  counter.SetCaption(FormatWhole(Val(counter.Caption()) + amount));
 }
 
 std::string KestProgress::FormatElapsed(std::int64_t seconds) {

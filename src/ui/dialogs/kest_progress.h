@@ -4,6 +4,7 @@
 // keeps the clock and serves Cancel.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ui/form_controls.h"
@@ -13,6 +14,23 @@ class Program;
 }
 
 namespace kest::ui {
+
+// A label that shows a count. The count is a number held here; the caption is empty until the
+// batch owner sets or raises the count, and then shows it written "#0".
+class CountLabel : public Label {
+ public:
+  bool Blank() const { return !count_.has_value(); }
+  // The number shown; 0 while the label is blank.
+  std::int64_t Count() const { return count_.value_or(0); }
+  void SetCount(std::int64_t count);
+  void Raise(std::int64_t amount) { SetCount(Count() + amount); }
+  void Clear();
+
+ private:
+  // The caption follows the count; nothing else writes it.
+  using Label::SetCaption;
+  std::optional<std::int64_t> count_;
+};
 
 class KestProgress : public Form {
  public:
@@ -28,15 +46,15 @@ class KestProgress : public Form {
   Label LabelElapsedTime;
   Frame FrameInfo;
   Label LabelTotalPrompt;
-  Label LabelTotalRows;
+  CountLabel LabelTotalRows;
   Label LabelInsertPrompt;
-  Label LabelInserts;
+  CountLabel LabelInserts;
   Label LabelUpdatePrompt;
-  Label LabelUpdates;
+  CountLabel LabelUpdates;
   Label LabelErrorsPrompt;
-  Label LabelErrorRows;
+  CountLabel LabelErrorRows;
   Label LabelRemainingPrompt;
-  Label LabelRemainingRows;
+  CountLabel LabelRemainingRows;
   Frame FrameProgress;
   ProgressBar BarProgress;
   Timer ProgressTimer;
@@ -57,8 +75,8 @@ class KestProgress : public Form {
   void ProgressTimer_Timer();
   void Button_Exit_Click();
 
-  // Counters hold their number as text: read it (not a number counts as 0), add, write back.
-  static void RaiseCounter(Label& counter, double amount);
+  // Adds to a counter; a blank counter counts as 0.
+  static void RaiseCounter(CountLabel& counter, std::int64_t amount) { counter.Raise(amount); }
   // Whole seconds as HH:MM:SS; hours of 100 or more show all their digits.
   static std::string FormatElapsed(std::int64_t seconds);
 

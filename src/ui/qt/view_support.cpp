@@ -56,6 +56,21 @@ void ApplyCommon(const Control& model, QWidget* widget) {
   widget->setVisible(model.Visible());
 }
 
+// Gives a widget the focus each time its control asks for it.
+class FocusFollower {
+ public:
+  explicit FocusFollower(const Control& model) : model_(&model), seen_(model.FocusRequests()) {}
+  void Apply(QWidget* widget) {
+    if (model_->FocusRequests() == seen_) return;
+    seen_ = model_->FocusRequests();
+    widget->setFocus(Qt::OtherFocusReason);
+  }
+
+ private:
+  const Control* model_;
+  int seen_;
+};
+
 void SetColours(QWidget* widget, const ui::Label& model, bool opaque) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, ToQColor(model.ForeColor()));
@@ -186,9 +201,10 @@ QPushButton* Bindings::Button(CommandButton& model, QWidget* parent,
   auto* button = new QPushButton(parent);
   button->setAutoDefault(false);
   if (on_click) QObject::connect(button, &QPushButton::clicked, button, [on_click] { on_click(); });
-  Observe(model, [&model, button] {
+  Observe(model, [&model, button, focus = FocusFollower(model)]() mutable {
     button->setText(ToQString(model.Caption()));
     ApplyCommon(model, button);
+    focus.Apply(button);
   });
   return button;
 }
@@ -233,7 +249,7 @@ QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
     combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), nullptr));
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
-  Observe(model, [&model, combo] {
+  Observe(model, [&model, combo, focus = FocusFollower(model)]() mutable {
     const QSignalBlocker block(combo);
     bool same = combo->count() == model.Count();
     for (int i = 0; same && i < model.Count(); ++i) {
@@ -245,6 +261,7 @@ QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
     }
     combo->setCurrentIndex(model.ListIndex());
     ApplyCommon(model, combo);
+    focus.Apply(combo);
   });
   return combo;
 }

@@ -1,0 +1,537 @@
+// One batch of one table for one target library, on the sample installation's queue, with
+// scripted table handlers and a scripted row copier: dispatch, follow-ups, outcomes, retries,
+// cancellation and the windows around it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/library_connection.h"
+#include "core/run_sql.h"
+#include "core/text.h"
+#include "queue/process_table.h"
+#include "queue_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class ProcessTableTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    StartEmbedded();
+    ScriptHandlers();
+    ScriptRowCopier();
+    p.KestSync.TextRetryCount.SetText("3");
+    // The orphan clean-ups have tests of their own.
+    p.KestSync.CheckPeopleGroupsReplace.SetValue(1);
+    p.KestSync.CheckNetworkAliasReplace.SetValue(1);
+    p.KestSync.LabelStatus.SetCaption("Waiting for user input");
+  }
+
+  void Run(const std::string& table, const std::string& target = "NEWYORK",
+           const std::string& source = "LONDON") {
+    ProcessTable(p, source, target, table);
+  }
+
+  void ClearQueue() { dm_home->Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING"); }
+
+  // The SYSTEM_ID of a LONDON row.
+  std::string Id(const std::string& table, const std::string& column, const std::string& key) {
+    return dm_home->Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column +
+                                        " = '" + key + "'");
+  }
+
+  // "TABLE TARGET" of every queue row, sorted.
+  std::vector<std::string> QueuedTables() {
+    std::vector<std::string> out;
+    for (const auto& r : dm_home->Rows("LONDON",
+                                       "SELECT TABLE_NAME, TARGET_LIBRARY FROM "
+                                       "DOCSADM.NEEDS_UPDATING ORDER BY TABLE_NAME, "
+                                       "TARGET_LIBRARY")) {
+      out.push_back(r[0] + " " + r[1]);
+    }
+    return out;
+  }
+
+  std::vector<std::string> SortedQueueRows() {
+    auto rows = QueueRows();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  // The state every call leaves behind, whichever way it ended.
+  void ExpectWindowsPutBack(const std::string& why) {
+    EXPECT_TRUE(p.KestSync.Enabled()) << why;
+    EXPECT_EQ(p.KestSync.LabelTotal.Caption(), "") << why;
+    EXPECT_EQ(p.KestSync.LabelRemaining.Caption(), "") << why;
+    EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input") << why;
+    EXPECT_FALSE(p.KestProgress.Visible()) << why;
+    EXPECT_FALSE(p.KestProgress.ProgressTimer.Enabled()) << why;
+    EXPECT_EQ(p.KestSync.CheckLogMethod.Value(), 1) << why;
+    EXPECT_EQ(CurrentLibraryName(p), "LONDON") << why;
+  }
+};
+
+TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
+  for (const char* library : {"LONDON", "NEWYORK"}) {
+    ASSERT_EQ(dm_home->Exec(library,
+                            "CREATE TABLE DOCSADM.VOZARODE_ZODA (THING INT, PERSONORGROUP INT, "
+                            "ORG_THING INT, ORG_LIBRARY INT)"),
+              0)
+        << dm_home->last_error();
+  }
+  // A handler's last statement decides what it adds to Inserts: here 4 rows of GROUPS.
+  during_call = [&](const std::string& call) {
+    if (!StartsWith(call, "SyncTableRow") && !StartsWith(call, "BuildSQLStmt")) {
+      RunSQL(p, "UPDATE [OWNER].GROUPS SET DISABLED = 'N'");
+    }
+  };
+  const std::vector<std::string> statement_set = {
+      "BuildSQLStmt(DEPARTMENT,SELECT)", "BuildSQLStmt(DEPARTMENT,UPDATE)",
+      "BuildSQLStmt(DEPARTMENT,INSERT)", "BuildSQLStmt(DEPARTMENT,SELSIDFROMKEY)"};
+  struct Case {
+    const char* table;
+    std::vector<std::string> calls;
+    const char* inserts;
+  } cases[] = {
+      {"LOOKUP_SECURITY", {"SyncLookupSecurity(LONDON,NEWYORK,42)"}, "4"},
+      {"FORMS", {"SyncForm(LONDON,NEWYORK,42)"}, "4"},
+      {"PEOPLEGROUPS", {"SyncPeopleGroups(LONDON,NEWYORK,42)"}, "4"},
+      {"NETWORK_ALIASES", {"SyncNetworkAliases(LONDON,NEWYORK,42)"}, "4"},
+      {"FORM_USER", {"SyncFormUser(LONDON,NEWYORK,42)"}, "4"},
+      {"SEARCH_FORM", {"SyncSearchForms(LONDON,NEWYORK,42)"}, "4"},
+      {"USER_ENTRY_FORM", {"SyncUserEntryForms(LONDON,NEWYORK,42)"}, "4"},
+      {"LAUNCH_METHODS", {"SyncLaunchMethods(LONDON,NEWYORK,42,1,OLDKEY)"}, "4"},
+      {"VOZARODE_ZODA", {"SyncKestWallLinks(LONDON,NEWYORK,42)"}, "4"},
+      {"APP_FILE_EXTNS", {"SyncAppFileExtns(LONDON,NEWYORK,42)"}, "4"},
+      // The dispatch compares the upper-cased name.
+      {"forms", {"SyncForm(LONDON,NEWYORK,42)"}, "4"},
+      // Any other table: the statement set is built, and the copier counts for itself.
+      {"DEPARTMENT",
+       {statement_set[0], statement_set[1], statement_set[2], statement_set[3],
+        "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,OLDKEY,FK)"},
+       ""},
+  };
+  int results = 0;
+  for (const auto& c : cases) {
+    ClearQueue();
+    calls.clear();
+    Queue(UCase(c.table), 42, "NEWYORK", "0", "", 0, "OLDKEY");
+    dm_home->Exec("LONDON", "UPDATE DOCSADM.NEEDS_UPDATING SET OLD_FOREIGN_KEY = 'FK'");
+    Run(c.table);
+    EXPECT_EQ(calls, c.calls) << c.table;
+    EXPECT_TRUE(QueueRows().empty()) << c.table;
+    EXPECT_EQ(p.KestProgress.LabelInserts.Caption(), c.inserts) << c.table;
+    EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "0") << c.table;
+    EXPECT_EQ(CountLogged("Results: 1 row(s) processed and 0 error(s)."), ++results) << c.table;
+    ExpectWindowsPutBack(c.table);
+  }
+  EXPECT_EQ(p.rowcopy.SelectStatement, "SELECT DEPARTMENT");
+  EXPECT_EQ(p.rowcopy.SelSidFromKeyStatement, "SELSIDFROMKEY DEPARTMENT");
+  EXPECT_FALSE(p.run.SyncHadErrors);
+}
+
+TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
+  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string person = Id("PEOPLE", "USER_ID", "JSMITH");
+  const std::string app = Id("APPS", "APPLICATION", "MS WORD");
+  auto copy = [](const std::string& table, const std::string& sid, const std::string& key = "") {
+    return "SyncTableRow(LONDON,NEWYORK," + table + "," + sid + "," + key + ",)";
+  };
+  auto handler = [](const std::string& name, const std::string& sid) {
+    return name + "(LONDON,NEWYORK," + sid + ")";
+  };
+  struct Case {
+    std::string table;
+    std::string sid;
+    int include_pgs;
+    std::map<std::string, bool> answers;
+    bool copy_fails;
+    std::vector<std::string> calls;
+    std::vector<std::string> still_queued;
+  };
+  const std::vector<Case> cases = {
+      {"GROUPS", group, 1, {}, false,
+       {copy("GROUPS", group), handler("SyncPeopleGroups", group),
+        handler("SyncNetworkAliases", group), handler("SyncFormUser", group),
+        handler("SyncSearchForms", group)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+      {"GROUPS", group, 0, {}, false,
+       {copy("GROUPS", group), handler("SyncNetworkAliases", group),
+        handler("SyncFormUser", group), handler("SyncSearchForms", group)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
+        "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+      // A follow-up that fails keeps its own queue rows; the person's row is done all the same
+      // (its own queue row still stands while the membership re-queue looks, so none is added).
+      {"PEOPLE", person, 1, {{"SyncPeopleGroups", false}, {"SyncNetworkAliases", false}}, false,
+       {copy("PEOPLE", person), handler("SyncPeopleGroups", person),
+        handler("SyncNetworkAliases", person), handler("SyncFormUser", person),
+        handler("SyncUserEntryForms", person)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
+        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+      {"APPS", app, 1, {}, false,
+       {copy("APPS", app, "K1"), "SyncLaunchMethods(LONDON,NEWYORK," + app + ",0,K1)",
+        handler("SyncCompatApps", app)},
+       {"DOCSADM.NETWORK_ALIASES NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
+        "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+      {"APPS", app, 1, {{"SyncLaunchMethods", false}}, false,
+       {copy("APPS", app, "K1"), "SyncLaunchMethods(LONDON,NEWYORK," + app + ",0,K1)",
+        handler("SyncCompatApps", app)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
+        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+      // A row that failed brings nothing.
+      {"GROUPS", group, 1, {}, true,
+       {copy("GROUPS", group)},
+       {"DOCSADM.GROUPS NEWYORK", "DOCSADM.LAUNCH_METHODS NEWYORK",
+        "DOCSADM.NETWORK_ALIASES NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
+        "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+      // The follow-ups compare the name exactly as passed.
+      {"groups", group, 1, {}, false,
+       {copy("groups", group)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
+        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+  };
+  for (const auto& c : cases) {
+    const std::string why = c.table + " include " + std::to_string(c.include_pgs);
+    ClearQueue();
+    calls.clear();
+    answers = c.answers;
+    failing_sids.clear();
+    if (c.copy_fails) failing_sids.insert(c.sid);
+    p.KestSync.CheckIncludePGs.SetValue(c.include_pgs);
+    const int sid = std::stoi(c.sid);
+    Queue(UCase(c.table), sid, "NEWYORK", "0", "", 0, c.table == "APPS" ? "K1" : "");
+    for (const char* table : {"PEOPLEGROUPS", "NETWORK_ALIASES", "LAUNCH_METHODS"}) {
+      Queue(table, sid);
+    }
+    Queue("PEOPLEGROUPS", sid, "SYDNEY");
+    Run(c.table);
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const std::string& call) {
+                                 return StartsWith(call, "BuildSQLStmt");
+                               }),
+                calls.end());
+    EXPECT_EQ(calls, c.calls) << why;
+    EXPECT_EQ(QueuedTables(), c.still_queued) << why;
+    // Follow-ups count nothing.
+    EXPECT_TRUE(p.KestProgress.LabelInserts.Blank()) << why;
+  }
+}
+
+TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
+  struct Case {
+    const char* table;
+    const char* handler;  // "" for the row copier
+    int retries_before;
+    std::vector<std::string> queue_after;
+  } cases[] = {
+      {"DEPARTMENT", "", 0, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
+      {"FORMS", "SyncForm", 2, {"DOCSADM.FORMS 42 NEWYORK 0 - 3"}},
+      // At the retry limit the row goes.
+      {"DEPARTMENT", "", 3, {}},
+      // These three are dropped at their first failure.
+      {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {}},
+      {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {}},
+      {"PEOPLEGROUPS", "SyncPeopleGroups", 0, {}},
+  };
+  int failures = 0;
+  std::map<std::string, int> failures_of;
+  for (const auto& c : cases) {
+    ClearQueue();
+    p.run.SyncHadErrors = false;
+    answers.clear();
+    failing_sids.clear();
+    if (*c.handler) {
+      answers[c.handler] = false;
+    } else {
+      failing_sids.insert("42");
+    }
+    Queue(c.table, 42, "NEWYORK", "0", "", c.retries_before);
+    Run(c.table);
+    EXPECT_EQ(QueueRows(), c.queue_after) << c.table;
+    EXPECT_TRUE(p.run.SyncHadErrors) << c.table;
+    EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "1") << c.table;
+    EXPECT_EQ(CountLogged(std::string("Error: Unable to process ") + c.table + " row 42"),
+              ++failures_of[c.table])
+        << c.table;
+    EXPECT_EQ(CountLogged("Results: 0 row(s) processed and 1 error(s)."), ++failures) << c.table;
+    ExpectWindowsPutBack(c.table);
+  }
+}
+
+TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
+  const std::string person = Id("PEOPLE", "USER_ID", "JSMITH");
+  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  answers["SyncPeopleGroups"] = false;
+  struct Case {
+    std::string sid;
+    std::function<void()> also_queued;
+    std::vector<std::string> queue_after;
+  };
+  const std::vector<Case> cases = {
+      {person, [] {}, {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0"}},
+      {group, [] {}, {"DOCSADM.GROUPS " + group + " NEWYORK 0 - 0"}},
+      // Queued already for this target, in any state: nothing is added.
+      {person,
+       [&] { Queue("PEOPLE", std::stoi(person), "NEWYORK", "1", "OTHERPC"); },
+       {"DOCSADM.PEOPLE " + person + " NEWYORK 1 OTHERPC 0"}},
+      {person,
+       [&] { Queue("PEOPLE", std::stoi(person), "SYDNEY"); },
+       {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0", "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0"}},
+      // Neither a person nor a group: the key's membership rows for this target go.
+      {"99999",
+       [&] {
+         Queue("PEOPLEGROUPS", 99999, "NEWYORK", "1", "OTHERPC");
+         Queue("PEOPLEGROUPS", 99999, "SYDNEY");
+       },
+       {"DOCSADM.PEOPLEGROUPS 99999 SYDNEY 0 - 0"}},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    Queue("PEOPLEGROUPS", std::stoi(c.sid));
+    c.also_queued();
+    Run("PEOPLEGROUPS");
+    EXPECT_EQ(SortedQueueRows(), c.queue_after) << c.sid;
+  }
+  // The re-queued row looks as the triggers write one.
+  ClearQueue();
+  Queue("PEOPLEGROUPS", std::stoi(person));
+  Run("PEOPLEGROUPS");
+  EXPECT_EQ(dm_home->Rows("LONDON",
+                          "SELECT IFNULL(OLD_CANDIDATE_KEY, 'null'), LAST_UPDATE IS NOT NULL FROM "
+                          "DOCSADM.NEEDS_UPDATING"),
+            (std::vector<std::vector<std::string>>{{"", "1"}}));
+}
+
+TEST_F(ProcessTableTest, AChangeQueuedWhileItsRowIsCopiedWaitsForTheNextBatch) {
+  struct Case {
+    const char* what;
+    const char* old_key;  // of the row being copied
+    bool copy_fails;
+    std::vector<std::string> queue_after;
+  } cases[] = {
+      // The trigger replaces the entry that carries no old key with a waiting one.
+      {"replaced", "", false, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 0"}},
+      // An entry with an old key stays beside the new one; only the copied entry goes.
+      {"added beside", "OLD", false, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 0"}},
+      {"added beside, copy failed", "OLD", true,
+       {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    failing_sids.clear();
+    if (c.copy_fails) failing_sids.insert("42");
+    Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, c.old_key);
+    during_call = [&](const std::string& call) {
+      if (!StartsWith(call, "SyncTableRow")) return;
+      dm_home->Exec("LONDON",
+                    "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE SID = 42 AND OLD_CANDIDATE_KEY = ''");
+      Queue("DEPARTMENT", 42);
+    };
+    Run("DEPARTMENT");
+    EXPECT_EQ(SortedQueueRows(), c.queue_after) << c.what;
+    EXPECT_EQ(dm_home->Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                                       "OLD_CANDIDATE_KEY = 'OLD'"),
+              c.copy_fails ? "1" : "0")
+        << c.what;
+  }
+}
+
+TEST_F(ProcessTableTest, OneBatchTakesTheLeftoversAndTheFirstWaitingRowsInSidOrder) {
+  p.KestSync.TextBatchSize.SetText("2");
+  Queue("DEPARTMENT", 5, "NEWYORK", "1", "WORKSTATION1", 1);  // left locked by an earlier run
+  Queue("DEPARTMENT", 9);
+  Queue("DEPARTMENT", 3);
+  Queue("DEPARTMENT", 7);
+  Queue("DEPARTMENT", 4, "NEWYORK", "1", "OTHERPC");
+  Queue("DEPARTMENT", 3, "SYDNEY");
+  Run("DEPARTMENT");
+  EXPECT_EQ(calls[4], "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,3,,)");
+  EXPECT_EQ(calls[5], "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,5,,)");
+  EXPECT_EQ(calls.size(), 6u);
+  // The end of the batch frees every lock of the table and target, the other computer's too.
+  EXPECT_EQ(SortedQueueRows(), (std::vector<std::string>{
+                                   "DOCSADM.DEPARTMENT 3 SYDNEY 0 - 0",
+                                   "DOCSADM.DEPARTMENT 4 NEWYORK 0 - 0",
+                                   "DOCSADM.DEPARTMENT 7 NEWYORK 0 - 0",
+                                   "DOCSADM.DEPARTMENT 9 NEWYORK 0 - 0",
+                               }));
+  EXPECT_TRUE(Logged("Fetching 2 row(s) from Needs_Updating for Table DEPARTMENT for Target "
+                     "Library NEWYORK"));
+  EXPECT_TRUE(Logged("Processing 2 row(s) in table DEPARTMENT from library LONDON to library "
+                     "NEWYORK"));
+  EXPECT_TRUE(Logged("Table DEPARTMENT processed from library LONDON to library NEWYORK"));
+  EXPECT_TRUE(Logged("Results: 2 row(s) processed and 0 error(s)."));
+  const auto& w = p.KestProgress;
+  EXPECT_EQ(w.LabelTableName.Caption(), "DEPARTMENT");
+  EXPECT_EQ(w.LabelTotalRows.Caption(), "2");
+  EXPECT_EQ(w.LabelRemainingRows.Caption(), "0");
+  EXPECT_EQ(w.BarProgress.Max(), 2);
+  EXPECT_EQ(w.BarProgress.Value(), 2);
+  ExpectWindowsPutBack("batch");
+}
+
+TEST_F(ProcessTableTest, TwoEntriesOfOneKeyAreBothHandled) {
+  Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, "A");
+  Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, "B");
+  Run("DEPARTMENT");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 4, calls.end()),
+            (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,A,)",
+                                      "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,B,)"}));
+  EXPECT_TRUE(QueueRows().empty());
+  EXPECT_TRUE(Logged("Results: 2 row(s) processed and 0 error(s)."));
+}
+
+TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
+  auto press_cancel = [&] {
+    p.run.TaskRunning = true;
+    p.KestProgress.Button_Exit_Click();
+  };
+  struct Case {
+    const char* when;
+    std::function<void()> arrange;
+    int rows_copied;
+    bool results;
+    std::vector<std::string> queue_after;
+  };
+  const std::vector<Case> cases = {
+      {"before the call", [&] { p.run.CancelRequested = true; }, 0, false,
+       {"DOCSADM.DEPARTMENT 1 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0",
+        "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
+      {"while locking",
+       [&] {
+         rig.ui.on_pump = [&] {
+           if (StartsWith(p.KestSync.LabelStatus.Caption(), "Locking")) p.run.CancelRequested = true;
+         };
+       },
+       0, false,
+       {"DOCSADM.DEPARTMENT 1 NEWYORK 1 WORKSTATION1 0",
+        "DOCSADM.DEPARTMENT 2 NEWYORK 1 WORKSTATION1 0",
+        "DOCSADM.DEPARTMENT 3 NEWYORK 1 WORKSTATION1 0"}},
+      // During a row's own work: the batch ends after that row with the release and results.
+      {"during a row",
+       [&] {
+         during_call = [&](const std::string& call) {
+           if (StartsWith(call, "SyncTableRow")) press_cancel();
+         };
+       },
+       1, true,
+       {"DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
+      // Between rows: neither follows, and the rest stay locked until the next batch.
+      {"between rows",
+       [&] {
+         rig.ui.on_pump = [&] {
+           const auto& remaining = p.KestProgress.LabelRemainingRows;
+           if (!remaining.Blank() && remaining.Count() == 2 && !p.run.CancelRequested) {
+             press_cancel();
+           }
+         };
+       },
+       1, false,
+       {"DOCSADM.DEPARTMENT 2 NEWYORK 1 WORKSTATION1 0",
+        "DOCSADM.DEPARTMENT 3 NEWYORK 1 WORKSTATION1 0"}},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    calls.clear();
+    during_call = nullptr;
+    rig.ui.on_pump = nullptr;
+    p.run.CancelRequested = false;
+    for (int sid : {1, 2, 3}) Queue("DEPARTMENT", sid);
+    const int results_before = CountLogged("Results: 1 row(s) processed and 0 error(s).");
+    c.arrange();
+    Run("DEPARTMENT");
+    rig.ui.on_pump = nullptr;
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return StartsWith(call, "SyncTableRow"); }),
+              c.rows_copied)
+        << c.when;
+    EXPECT_EQ(CountLogged("Results: 1 row(s) processed and 0 error(s).") - results_before,
+              c.results ? 1 : 0)
+        << c.when;
+    EXPECT_EQ(SortedQueueRows(), c.queue_after) << c.when;
+    ExpectWindowsPutBack(c.when);
+  }
+}
+
+TEST_F(ProcessTableTest, ATableWithoutItsHandlerKeepsItsRowsAndSaysSo) {
+  struct Case {
+    const char* table;
+    std::function<void()> remove;
+    const char* missing;
+  };
+  const std::vector<Case> cases = {
+      {"FORMS", [&] { p.queue.handlers.SyncForm = nullptr; }, "its table handler"},
+      {"DEPARTMENT", [&] { p.queue.row_copier.SyncTableRow = nullptr; }, "the row copier"},
+      {"POMVANE_EXCLUSION", [&] { p.queue.handlers.SyncPomvaneExclusion = nullptr; },
+       "its whole-table copy"},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    ScriptHandlers();
+    ScriptRowCopier();
+    calls.clear();
+    p.run.SyncHadErrors = false;
+    c.remove();
+    Queue(c.table, 42, "NEWYORK", "0", "", 2);
+    Run(c.table);
+    EXPECT_TRUE(calls.empty()) << c.table;
+    EXPECT_EQ(QueueRows(), std::vector<std::string>{std::string("DOCSADM.") + c.table +
+                                                    " 42 NEWYORK 0 - 2"})
+        << c.table;
+    EXPECT_TRUE(p.run.SyncHadErrors) << c.table;
+    EXPECT_TRUE(Logged(std::string("Error: Table ") + c.table + " cannot be processed: " +
+                       c.missing +
+                       " is not available. Its queued rows stay in NEEDS_UPDATING."))
+        << c.table;
+    ExpectWindowsPutBack(c.table);
+  }
+
+  // A missing follow-up handler leaves its table's queue rows for later.
+  ClearQueue();
+  ScriptHandlers();
+  p.queue.handlers.SyncPeopleGroups = nullptr;
+  p.KestSync.CheckIncludePGs.SetValue(1);
+  Queue("GROUPS", 42);
+  Queue("PEOPLEGROUPS", 42);
+  Run("GROUPS");
+  EXPECT_TRUE(Logged("Warning: No handler is available for PEOPLEGROUPS; the PEOPLEGROUPS rows "
+                     "of GROUPS are not synchronized."));
+  EXPECT_EQ(QueueRows(), std::vector<std::string>{"DOCSADM.PEOPLEGROUPS 42 NEWYORK 0 - 0"});
+}
+
+TEST_F(ProcessTableTest, ALibraryOrTableThatCannotBeReachedLocksNothing) {
+  ASSERT_EQ(dm_home->Exec("LONDON", "CREATE TABLE DOCSADM.LOCAL_CODES (SYSTEM_ID INT)"), 0)
+      << dm_home->last_error();
+  struct Case {
+    const char* source;
+    const char* target;
+    const char* table;
+    const char* logged;
+    bool target_failed;
+  } cases[] = {
+      {"LONDON", "NOWHERE", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", true},
+      {"NOWHERE", "NEWYORK", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", false},
+      {"LONDON", "NEWYORK", "LOCAL_CODES",
+       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    calls.clear();
+    p.run.TargetConnectFailed = false;
+    Queue(c.table, 42, c.target);
+    ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+    Run(c.table, c.target, c.source);
+    EXPECT_TRUE(Logged(c.logged)) << c.table << " " << c.source << " " << c.target;
+    EXPECT_EQ(p.run.TargetConnectFailed, c.target_failed) << c.target;
+    EXPECT_TRUE(calls.empty()) << c.table;
+    EXPECT_EQ(QueueRows(), std::vector<std::string>{std::string("DOCSADM.") + c.table + " 42 " +
+                                                    c.target + " 0 - 0"})
+        << c.table;
+    EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
+    EXPECT_TRUE(p.KestSync.Enabled());
+  }
+}
+
+}  // namespace
+}  // namespace kest::testing

@@ -1,0 +1,189 @@
+// The whole-table copy of PD_ tables: on the sample installation, a small table with a column of
+// each kind; on a scripted Oracle installation, the Oracle forms of dates.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/library_connection.h"
+#include "core/text.h"
+#include "queue/sync_whole_table.h"
+#include "queue_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class SyncWholeTableTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    StartEmbedded();
+    Arrange();
+  }
+
+  void Arrange() {
+    for (const char* library : {"LONDON", "NEWYORK"}) {
+      dm_home->Exec(library, "DROP TABLE IF EXISTS PD_SHELVES");
+      Exec(library,
+           "CREATE TABLE DOCSADM.PD_SHELVES (SYSTEM_ID INT, CODE VARCHAR(20), CAPACITY INT, "
+           "OPENED DATETIME, NOTE VARCHAR(20), DOC INT)");
+    }
+    // Number, text, number, date, date kept as text (type 2), number linked to the profile.
+    dm_home->Exec("LONDON", "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = 'PD_SHELVES'");
+    Exec("LONDON",
+         "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSTYPE, FTBNAME, FCOLNAME) "
+         "VALUES (90001, 'PD_SHELVES', 'SYSTEM_ID', 4, '', ''), (90002, 'PD_SHELVES', 'CODE', 0, "
+         "'', ''), (90003, 'PD_SHELVES', 'CAPACITY', 4, '', ''), (90004, 'PD_SHELVES', 'OPENED', "
+         "1, '', ''), (90005, 'PD_SHELVES', 'NOTE', 2, '', ''), (90006, 'PD_SHELVES', 'DOC', 4, "
+         "'PROFILE', 'DOCNUMBER')");
+    Exec("LONDON",
+         "INSERT INTO DOCSADM.PD_SHELVES VALUES (1, 'O''Brien', 10, '2024-01-02 03:04:05', "
+         "'2024-01-02', 101), (2, '', NULL, NULL, '', NULL), (3, 'X', '12 OR 1=1', NULL, 'n', 0)");
+    Exec("NEWYORK", "INSERT INTO DOCSADM.PD_SHELVES VALUES (7, 'OLD', 1, NULL, '', NULL)");
+    p.KestSync.LabelStatus.SetCaption("Waiting for user input");
+  }
+
+  void Exec(const std::string& library, const std::string& sql) {
+    ASSERT_GE(dm_home->Exec(library, sql), 0) << sql << ": " << dm_home->last_error();
+  }
+
+  // Every row, NULL told apart from ''.
+  std::vector<std::vector<std::string>> Shelves(const std::string& library) {
+    return dm_home->Rows(library,
+                         "SELECT SYSTEM_ID, CODE, IFNULL(CAPACITY, 'null'), IFNULL(OPENED, "
+                         "'null'), IFNULL(NOTE, 'null'), IFNULL(DOC, 'null') FROM "
+                         "DOCSADM.PD_SHELVES ORDER BY SYSTEM_ID, CODE");
+  }
+};
+
+TEST_F(SyncWholeTableTest, TheTargetBecomesAnImageOfTheSource) {
+  ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  const auto source = Shelves("LONDON");
+  ASSERT_EQ(source.size(), 3u);
+  // Apostrophes arrive doubled and back again, empty text stays '', empty numbers and dates
+  // become NULL, and a number column's odd value is no part of the statement.
+  EXPECT_EQ(source[1], (std::vector<std::string>{"2", "", "null", "null", "", "null"}));
+  EXPECT_EQ(Shelves("NEWYORK"), source);
+  EXPECT_TRUE(Logged("A link to the profile table (DOCNUMBER) has been found for table name "
+                     "PD_SHELVES"));
+  EXPECT_TRUE(Logged("Processing 3 row(s) in PD_SHELVES from LONDON to NEWYORK"));
+
+  const auto& w = p.KestProgress;
+  EXPECT_EQ(w.LabelTableName.Caption(), "PD_SHELVES");
+  EXPECT_EQ(w.LabelTotalRows.Caption(), "3");
+  EXPECT_EQ(w.LabelRemainingRows.Caption(), "0");
+  // A whole-table copy counts only failures.
+  EXPECT_TRUE(w.LabelInserts.Blank());
+  EXPECT_TRUE(w.LabelUpdates.Blank());
+  EXPECT_TRUE(w.LabelErrorRows.Blank());
+  EXPECT_EQ(w.BarProgress.Value(), 3);
+  EXPECT_EQ(w.BarProgress.Max(), 3);
+  EXPECT_FALSE(w.Visible());
+  EXPECT_FALSE(w.ProgressTimer.Enabled());
+  EXPECT_TRUE(p.KestSync.Enabled());
+  EXPECT_EQ(p.KestSync.LabelRemaining.Caption(), "0");
+  EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
+
+  // Again with an unchanged source: the same rows.
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  EXPECT_EQ(Shelves("NEWYORK"), source);
+}
+
+TEST_F(SyncWholeTableTest, AnInsertThatChangesNothingCountsAsAnErrorAndTheCopyGoesOn) {
+  Exec("NEWYORK", "CREATE UNIQUE INDEX PD_SHELVES_PK ON PD_SHELVES (SYSTEM_ID)");
+  Exec("LONDON", "INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE) VALUES (1, 'AGAIN')");
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "1");
+  EXPECT_EQ(Shelves("NEWYORK").size(), 3u);
+  EXPECT_FALSE(p.run.SyncHadErrors);
+}
+
+TEST_F(SyncWholeTableTest, NothingIsDeletedUnlessTheWholeSourceWasRead) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* target;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"empty source", [&] { Exec("LONDON", "DELETE FROM DOCSADM.PD_SHELVES"); }, "NEWYORK",
+       "Nothing to synchronize for table PD_SHELVES"},
+      {"no dictionary rows",
+       [&] { Exec("LONDON", "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = 'PD_SHELVES'"); },
+       "NEWYORK", "Error: No columns found for table PD_SHELVES"},
+      {"source unreadable",
+       [&] {
+         auto& f = dm_home->faults();
+         f.fail_matching = "SELECT SYSTEM_ID, CODE";
+         f.fail_matching_times = 1;
+       },
+       "NEWYORK", "Error: Unable to read table PD_SHELVES in library LONDON"},
+      {"target unreachable", [] {}, "NOWHERE", "Error: Unable to connect to library NOWHERE"},
+      {"target without the table", [&] { Exec("NEWYORK", "DROP TABLE PD_SHELVES"); }, "NEWYORK",
+       "Error: PD_SHELVES table does not exist in library NEWYORK"},
+      // Inserting on top of rows that are still there would double them.
+      {"target not emptied",
+       [&] {
+         auto& f = dm_home->faults();
+         f.fail_matching = "DELETE FROM";
+         f.fail_matching_library = "NEWYORK";
+         f.fail_matching_times = 1;
+       },
+       "NEWYORK",
+       "Error: Unable to empty table PD_SHELVES in library NEWYORK; the table was left as it "
+       "was"},
+  };
+  for (const auto& c : cases) {
+    Arrange();
+    ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+    c.arrange();
+    const auto before = Shelves("NEWYORK");
+    SyncWholeTable(p, "LONDON", c.target, "PD_SHELVES");
+    EXPECT_TRUE(Logged(c.logged)) << c.what;
+    EXPECT_EQ(Shelves("NEWYORK"), before) << c.what;
+    EXPECT_TRUE(p.KestSync.Enabled()) << c.what;
+    EXPECT_FALSE(p.KestProgress.Visible()) << c.what;
+    EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.what;
+    dm_home->faults() = {};
+  }
+}
+
+TEST_F(SyncWholeTableTest, AMissingArgumentEndsTheCallAtOnce) {
+  const auto lines = LogLines();
+  SyncWholeTable(p, "LONDON", "NEWYORK", "");
+  SyncWholeTable(p, "", "NEWYORK", "PD_SHELVES");
+  SyncWholeTable(p, "LONDON", "", "PD_SHELVES");
+  EXPECT_EQ(LogLines(), lines);
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input");
+  EXPECT_FALSE(p.KestProgress.Loaded());
+  EXPECT_EQ(Shelves("NEWYORK").size(), 1u);
+}
+
+class SyncWholeTableOracleTest : public QueueTest {};
+
+TEST_F(SyncWholeTableOracleTest, DatesTravelInTheMasksForm) {
+  StartScripted(2);
+  auto& sql = *rig.dm.sql;
+  sql.On("FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = 'PD_SHELVES'",
+         SqlAnswer::Rows({"COLNAME", "CMSTYPE", "FCOLNAME", "FTBNAME", "SYSTEM_ID"},
+                         {{"SYSTEM_ID", "4", "", "", "1"},
+                          {"CODE", "0", "", "", "2"},
+                          {"OPENED", "1", "", "", "3"}}));
+  sql.On("FROM DOCSADM.PD_SHELVES",
+         SqlAnswer::Rows({"SYSTEM_ID", "CODE", "OPENED"},
+                         {{"1", "O'Brien", "2024-01-02 03:04:05"}}));
+  sql.On("DELETE FROM DOCSADM.PD_SHELVES", SqlAnswer::Affected(1));
+  sql.On("INSERT INTO DOCSADM.PD_SHELVES", SqlAnswer::Affected(1));
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  const auto statements = Statements();
+  auto sent = [&](const std::string& text) {
+    return std::find(statements.begin(), statements.end(), text) != statements.end();
+  };
+  EXPECT_TRUE(sent("SELECT SYSTEM_ID, CODE, TO_CHAR(OPENED, 'YYYY-MM-DD HH24:MI:SS') OPENED FROM "
+                   "DOCSADM.PD_SHELVES"));
+  EXPECT_TRUE(sent("INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE, OPENED) VALUES(1, "
+                   "'O''Brien', TO_DATE('2024-01-02 03:04:05', 'RRRR-MM-DD HH24:MI:SS'))"));
+}
+
+}  // namespace
+}  // namespace kest::testing
