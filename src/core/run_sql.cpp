@@ -1,5 +1,6 @@
 #include "core/run_sql.h"
 
+#include "core/copied_values.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
@@ -63,7 +64,7 @@ std::int32_t TrappedError(Program& p, const fusion::CallError& error, const std:
 
 }  // namespace
 
-std::int32_t RunSQL(Program& p, const std::string& sql) {
+std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
   if (sql.empty()) return 0;
   if (!CheckFusion(p, "RunSQL")) return 0;
   auto& core = p.core;
@@ -73,7 +74,7 @@ std::int32_t RunSQL(Program& p, const std::string& sql) {
   }
   if (!core.Lib) {
     return TrappedError(p, {91, kProgramName, "Object variable or With block variable not set"},
-                        sql, 0);
+                        values == CopiedValues::kProtected ? Unprotect(sql) : sql, 0);
   }
   const std::string library = core.Lib->Name();
   if (library.empty()) {
@@ -90,7 +91,9 @@ std::int32_t RunSQL(Program& p, const std::string& sql) {
   ctx.compatibility_level = core.CompatibilityLevel;
   ctx.dm_version = core.DmVersion;
   ctx.alternate_date_format = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
-  const std::string statement = RewriteSql(sql, ctx);
+  // Copied values pass the rewriting protected: a name holding "[OWNER]" stays as it is.
+  std::string statement = RewriteSql(sql, ctx);
+  if (values == CopiedValues::kProtected) statement = Unprotect(statement);
   const std::string upper = UCase(statement);
 
   WriteLog(p, "Executing " + core.DatabaseEngineName + " SQL Instruction on " + library);

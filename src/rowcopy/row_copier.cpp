@@ -81,8 +81,8 @@ class RowCopy {
     return false;
   }
 
-  fusion::PCDSQL* Query(const std::string& sql) {
-    RunSQL(p_, sql);
+  fusion::PCDSQL* Query(const std::string& sql, CopiedValues values = CopiedValues::kNone) {
+    RunSQL(p_, sql, values);
     return CurrentSql(p_);
   }
 
@@ -222,7 +222,7 @@ class RowCopy {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
-    auto* sql = Query(Unprotect(key_query));
+    auto* sql = Query(key_query, CopiedValues::kProtected);
     if (!sql) return FailWith(MissingSqlObject(kSource));
     // A look-up that fails counts as not found: the current keys are tried next.
     const std::string found = sql->ColumnValue(1);
@@ -254,7 +254,7 @@ class RowCopy {
       Separator();
       return true;
     }
-    auto* sql = Query(Unprotect(key_query));
+    auto* sql = Query(key_query, CopiedValues::kProtected);
     if (!sql) return FailWith(MissingSqlObject(kSource));
     // Codes 3, 12 and 13, and any other failure: a failed look-up must not add a second row.
     if (StatementFailed(*sql)) {
@@ -335,7 +335,7 @@ class RowCopy {
 
   // Runs the INSERT or UPDATE and counts what it wrote; false when it failed.
   bool RunWrite(const std::string& statement, bool insert) {
-    auto* sql = Query(Unprotect(statement));
+    auto* sql = Query(statement, CopiedValues::kProtected);
     if (!sql) return FailWith(MissingSqlObject(kSource));
     const bool written = WriteSucceeded(*sql);
     if (written) {

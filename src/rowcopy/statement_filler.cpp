@@ -59,7 +59,7 @@ bool ResolveReferenceLookups(Program& p, std::string& statement) {
     if (!lookup->closed) return fail(kSqlProblem);
     std::string result(kNullText);
     if (!EndsWith(lookup->sub_select, " = ''")) {
-      RunSQL(p, Unprotect(lookup->sub_select));
+      RunSQL(p, lookup->sub_select, CopiedValues::kProtected);
       auto* sql = CurrentSql(p);
       if (!sql) {
         const auto error = MissingSqlObject("SyncTableRow");

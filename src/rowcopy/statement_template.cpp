@@ -6,47 +6,9 @@
 
 namespace kest {
 
-namespace {
-// Control characters that never occur in a template: an escape, then what it stands for.
-constexpr char kEscape = '\x1b';
-constexpr char kHashCode = 'H';
-constexpr char kEscapeCode = 'E';
-}  // namespace
-
 std::string ColumnPlaceholder(std::string_view name, bool quoted) {
   std::string mark = "#" + std::string(name) + "#";
   return quoted ? "'" + mark + "'" : mark;
-}
-
-std::string ProtectValue(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    if (c == '#') {
-      out += kEscape;
-      out += kHashCode;
-    } else if (c == kEscape) {
-      out += kEscape;
-      out += kEscapeCode;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string Unprotect(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kEscape && i + 1 < text.size()) {
-      const char code = text[++i];
-      out += code == kHashCode ? '#' : kEscape;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 bool ReplaceFirst(std::string& text, std::string_view from, std::string_view to) {

@@ -3,14 +3,16 @@
 //
 // A template holds "#COL#" (a number column's value), "'#COL#'" (any other value, between
 // apostrophes), "#SYSTEM_ID#" (the new key of an added row) and "#REF:" + sub-select + "#" (a
-// look-up run in the target). While a template is filled, the values put into it are kept in a
-// protected form in which they hold no "#", so that a value such as "#REF:" or "#NAME#" is
-// never mistaken for a mark; Unprotect gives the text to run or log.
+// look-up run in the target). The values put into it are kept in their protected form
+// (core/copied_values.h), so that a value such as "#REF:" or "#NAME#" is never mistaken for a
+// mark; RunSQL takes the filled text as it is.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/copied_values.h"
 
 namespace kest {
 
@@ -20,10 +22,6 @@ inline constexpr std::string_view kNullText = "NULL";
 
 // "#" + name + "#", or "'#" + name + "#'" when quoted.
 std::string ColumnPlaceholder(std::string_view name, bool quoted);
-
-// A value as it is put into a template being filled, and back.
-std::string ProtectValue(std::string_view value);
-std::string Unprotect(std::string_view text);
 
 // Replaces the first occurrence of `from`; false when there is none.
 bool ReplaceFirst(std::string& text, std::string_view from, std::string_view to);

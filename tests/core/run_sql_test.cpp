@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -65,6 +66,22 @@ TEST_F(RunSqlTest, ResultsByTableA) {
   EXPECT_EQ(sql.ColumnValue(2), "x");
   EXPECT_NE(sql.NextRow(), 0);
   EXPECT_EQ(sql.ColumnValue(1), "2");
+}
+
+// A value copied from another library goes into the statement protected: the owner
+// placeholder is replaced around it, never inside it, and the value is sent and logged as it was.
+TEST_F(RunSqlTest, CopiedValuesReachTheLibraryAsTheyWere) {
+  const std::string value = "[OWNER].T {owner} [Owner] #REF:1# \x1b";
+  sql.Queue(SqlAnswer::Affected(1));
+  RunSQL(p, "UPDATE [OWNER].T SET A = '" + ProtectValue(value) + "' WHERE B = '{OWNER}'",
+         CopiedValues::kProtected);
+  const std::string sent = "UPDATE DOCSADM.T SET A = '" + value + "' WHERE B = '[OWNER]'";
+  EXPECT_EQ(Last(), sent);
+  EXPECT_TRUE(Logged(sent));
+  // Without them, the placeholder is the owner wherever it stands.
+  sql.Queue(SqlAnswer::Affected(1));
+  RunSQL(p, "UPDATE [OWNER].T SET A = '[OWNER]'");
+  EXPECT_EQ(Last(), "UPDATE DOCSADM.T SET A = 'DOCSADM'");
 }
 
 TEST_F(RunSqlTest, LogsTheRewrittenStatementAndReleasesFirst) {

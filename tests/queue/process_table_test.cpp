@@ -349,10 +349,11 @@ TEST_F(ProcessTableTest, OneBatchTakesTheLeftoversAndTheFirstWaitingRowsInSidOrd
   EXPECT_EQ(calls[4], "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,3,,)");
   EXPECT_EQ(calls[5], "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,5,,)");
   EXPECT_EQ(calls.size(), 6u);
-  // The end of the batch frees every lock of the table and target, the other computer's too.
+  // The end of the batch frees this computer's locks only: the other computer's batch is still
+  // being copied.
   EXPECT_EQ(SortedQueueRows(), (std::vector<std::string>{
                                    "DOCSADM.DEPARTMENT 3 SYDNEY 0 - 0",
-                                   "DOCSADM.DEPARTMENT 4 NEWYORK 0 - 0",
+                                   "DOCSADM.DEPARTMENT 4 NEWYORK 1 OTHERPC 0",
                                    "DOCSADM.DEPARTMENT 7 NEWYORK 0 - 0",
                                    "DOCSADM.DEPARTMENT 9 NEWYORK 0 - 0",
                                }));
@@ -405,9 +406,8 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
          };
        },
        0, false,
-       {"DOCSADM.DEPARTMENT 1 NEWYORK 1 WORKSTATION1 0",
-        "DOCSADM.DEPARTMENT 2 NEWYORK 1 WORKSTATION1 0",
-        "DOCSADM.DEPARTMENT 3 NEWYORK 1 WORKSTATION1 0"}},
+       {"DOCSADM.DEPARTMENT 1 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0",
+        "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
       // During a row's own work: the batch ends after that row with the release and results.
       {"during a row",
        [&] {
@@ -417,7 +417,7 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
        },
        1, true,
        {"DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
-      // Between rows: neither follows, and the rest stay locked until the next batch.
+      // Between rows: neither follows, and the rows left are given back, free for any computer.
       {"between rows",
        [&] {
          rig.ui.on_pump = [&] {
@@ -428,8 +428,7 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
          };
        },
        1, false,
-       {"DOCSADM.DEPARTMENT 2 NEWYORK 1 WORKSTATION1 0",
-        "DOCSADM.DEPARTMENT 3 NEWYORK 1 WORKSTATION1 0"}},
+       {"DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
   };
   for (const auto& c : cases) {
     ClearQueue();

@@ -120,6 +120,10 @@ TEST_F(QueueRowsTest, RetryRuleRaisesTheCountAndDropsTheRowAtTheLimit) {
     dm_home->Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
     p.KestSync.TextRetryCount.SetText(c.limit);
     Queue("GROUPS", 42);
+    // A row given up says so in the log, whatever the logging option.
+    const std::string given_up = "Error: GROUPS row 42 failed " + std::to_string(c.failures) +
+                                 " times for library NEWYORK and is removed from NEEDS_UPDATING";
+    const int given_up_before = CountLogged(given_up);
     for (int i = 0; i < c.failures; ++i) {
       LockNeedsUpdatingRows(p, "GROUPS", "NEWYORK", "WORKSTATION1");
       ReleaseNeedsUpdatingRows(p, "LONDON", "GROUPS", "NEWYORK", 42, "WORKSTATION1", 0);
@@ -131,6 +135,8 @@ TEST_F(QueueRowsTest, RetryRuleRaisesTheCountAndDropsTheRowAtTheLimit) {
               : "DOCSADM.GROUPS 42 NEWYORK 0 - " + c.after[static_cast<std::size_t>(i)];
       EXPECT_EQ(now, expected) << "limit " << c.limit << ", failure " << i + 1;
     }
+    EXPECT_EQ(CountLogged(given_up) - given_up_before, c.after.back() == "gone" ? 1 : 0)
+        << "limit " << c.limit;
   }
 }
 

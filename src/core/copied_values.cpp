@@ -1,0 +1,54 @@
+#include "core/copied_values.h"
+
+namespace kest {
+
+namespace {
+// An escape, which never occurs in a statement the system writes, then what it stands for.
+constexpr char kEscape = '\x1b';
+struct Code {
+  char plain;
+  char code;
+};
+constexpr Code kCodes[] = {{'#', 'H'}, {'[', 'B'}, {'{', 'C'}, {kEscape, 'E'}};
+}  // namespace
+
+std::string ProtectValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    bool coded = false;
+    for (const auto& k : kCodes) {
+      if (c == k.plain) {
+        out += kEscape;
+        out += k.code;
+        coded = true;
+      }
+    }
+    if (!coded) out += c;
+  }
+  return out;
+}
+
+std::string Unprotect(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kEscape && i + 1 < text.size()) {
+      bool decoded = false;
+      for (const auto& k : kCodes) {
+        if (text[i + 1] == k.code) {
+          out += k.plain;
+          decoded = true;
+        }
+      }
+      if (decoded) {
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace kest

@@ -1,0 +1,142 @@
+// The main road with awkward data: values that look like SQL, like the statement templates'
+// marks or like the owner placeholder, quotes, non-ASCII letters and values at their column's
+// full length are copied exactly; a table missing in a target costs nothing in the source.
+
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "fusion/sqlite/sql_tokenizer.h"
+#include "road/road_fixture.h"
+
+namespace kest {
+namespace {
+
+using fusion::sqlite::QuoteString;
+using testing::ChangedRow;
+using testing::EmbeddedProgram;
+using testing::kUnattendedRun;
+using testing::LineWith;
+
+// A new client and a new document type carrying the value in their key and their name, and a
+// person carrying it in the name; the key columns hold at most 32, 10 and 20 characters. (Blanks
+// at either end of a value are trimmed on the way, by design.)
+struct Awkward {
+  const char* what;
+  std::string client_id;
+  std::string client_name;
+  std::string type_id;
+  std::string description;
+  std::string full_name;
+};
+
+TEST(BadInput, AwkwardValuesAreCopiedExactly) {
+  const std::vector<Awkward> cases = {
+      {"apostrophes", "O'HARA", "O'Hara's 'Best' Ltd", "D'ARC", "'", "Seán O'Brien"},
+      {"double quotes", "Q\"1\"", "The \"Quoted\" Company", "\"Q\"", "\"\"", "Jo \"JJ\" Jones"},
+      {"hashes", "C#5", "Room #5 # Suite ##", "#", "#SYSTEM_ID#", "#CLIENT_NAME#"},
+      {"a look-up mark", "#REF:1#", "#REF:SELECT SYSTEM_ID FROM [OWNER].CLIENT#", "#REF:",
+       "x #REF:SELECT 1#) #, '#", "#REF:#"},
+      {"the owner placeholder", "[OWNER]", "[OWNER].CLIENT [owner]", "[OWNER].X", "{OWNER}",
+       "[Owner] of DOCSADM.PEOPLE"},
+      {"SQL words", "A <> B", "SYSDATE GETUTCDATE() TRY_CAST( <> '' x", "SYSDATE", "a <> b",
+       "Robert'); DROP TABLE PEOPLE;--"},
+      {"non-ASCII letters", "ÆØÅ-ŽŠČ", "Zoë Ångström – 東京 Ünïcödé", "ÉTÉ", "Ærøskøbing №1",
+       "Анна Дмитриевна"},
+      {"full length", std::string(31, 'K') + "'", std::string(63, 'N') + "#",
+       std::string(9, 'T') + "'", std::string(62, 'D') + "''", std::string(39, 'F') + "#"},
+  };
+  EmbeddedProgram r;
+  testing::Road road(r.inst);
+  int key = 9000;
+  std::vector<ChangedRow> changes;
+  for (const auto& c : cases) {
+    const std::string client = std::to_string(++key), type = std::to_string(++key),
+                      person = std::to_string(++key);
+    ASSERT_EQ(r.inst.Exec("LONDON", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, "
+                                    "CLIENT_NAME, DISABLED) VALUES (" +
+                                        client + ", " + QuoteString(c.client_id) + ", " +
+                                        QuoteString(c.client_name) + ", 'N')"),
+              1)
+        << c.what << " " << r.inst.last_error();
+    ASSERT_EQ(r.inst.Exec("LONDON", "INSERT INTO DOCSADM.DOCUMENTTYPES (SYSTEM_ID, TYPE_ID, "
+                                    "DESCRIPTION, RETENTION_DAYS) VALUES (" +
+                                        type + ", " + QuoteString(c.type_id) + ", " +
+                                        QuoteString(c.description) + ", 30)"),
+              1)
+        << c.what << " " << r.inst.last_error();
+    ASSERT_EQ(r.inst.Exec("LONDON", "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, "
+                                    "PRIMARY_GROUP) VALUES (" +
+                                        person + ", 'AWKWARD" + std::to_string(key) + "', " +
+                                        QuoteString(c.full_name) +
+                                        ", (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = "
+                                        "'DOCS_USERS'))"),
+              1)
+        << c.what << " " << r.inst.last_error();
+    // The library holds the values as written.
+    ASSERT_EQ(r.inst.Value("LONDON", "SELECT CLIENT_NAME FROM DOCSADM.CLIENT WHERE SYSTEM_ID = " +
+                                         client),
+              c.client_name)
+        << c.what;
+    for (const auto& [table, sid] : {std::pair{"CLIENT", client}, {"DOCUMENTTYPES", type},
+                                     {"PEOPLE", person}}) {
+      ASSERT_TRUE(r.inst.Queue("LONDON", {table, sid, true, "", ""})) << r.inst.last_error();
+      changes.push_back({table, sid});
+    }
+  }
+  for (const char* table : {"CLIENT", "DOCUMENTTYPES", "PEOPLE"}) {
+    r.inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
+                              table + " FOR INSERT, UPDATE AS SET NOCOUNT ON");
+  }
+
+  r.Start(kUnattendedRun);
+
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(road.Arrived(changes, target), "") << target;
+  }
+  EXPECT_TRUE(road.QueueLeft().empty());
+  // Changed again, each row is found under its awkward key and updated, not added twice.
+  ASSERT_GT(r.inst.Exec("LONDON", "UPDATE DOCSADM.CLIENT SET DISABLED = 'Y' WHERE SYSTEM_ID > "
+                                  "9000"),
+            0);
+  for (const auto& c : changes) {
+    if (c.table == "CLIENT") ASSERT_TRUE(r.inst.Queue("LONDON", {c.table, c.sid, false, "", ""}));
+  }
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(road.Arrived(changes, target), "") << target;
+  }
+  EXPECT_TRUE(road.QueueLeft().empty());
+  EXPECT_FALSE(Contains(r.Log() + again.Log(), "Error:")) << r.Log() << again.Log();
+}
+
+TEST(BadInput, ATableMissingInATargetIsReportedAndLosesNothing) {
+  testing::RoadProgram r;
+  const auto changes = r.road.Queued();
+  ASSERT_EQ(r.inst.Exec("SYDNEY", "DROP TABLE DOCSADM.DOCUMENTTYPES"), 0) << r.inst.last_error();
+  const auto london_before =
+      r.inst.Rows("LONDON", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1");
+
+  r.Start(kUnattendedRun);
+
+  EXPECT_EQ(r.road.Arrived(changes, "NEWYORK"), "");
+  std::vector<ChangedRow> reachable;
+  std::vector<std::vector<std::string>> waiting;
+  for (const auto& c : changes) {
+    if (c.table != "DOCUMENTTYPES") {
+      reachable.push_back(c);
+    } else {
+      waiting.push_back({"SYDNEY", "DOCSADM.DOCUMENTTYPES", c.sid, "0", "", "0"});
+    }
+  }
+  EXPECT_EQ(r.road.Arrived(reachable, "SYDNEY"), "");
+  // The document types wait, untried, for the table to come; LONDON keeps them as they were.
+  EXPECT_EQ(r.road.QueueLeft(), waiting);
+  EXPECT_EQ(r.inst.Rows("LONDON", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1"),
+            london_before);
+  EXPECT_NE(LineWith(r.Log(), "DOCUMENTTYPES table does not exist in library SYDNEY"), "")
+      << r.Log();
+}
+
+}  // namespace
+}  // namespace kest
