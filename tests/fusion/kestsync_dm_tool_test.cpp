@@ -103,6 +103,42 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   EXPECT_EQ(Tool({"sql", home}).status, 2);
 }
 
+// The demo's changes: made and queued all at once, or not at all.
+TEST(KestsyncDmTool, SampleChangesAreQueuedAsTheTriggersWouldQueueThem) {
+  Folder dir;
+  const std::string home = dir.path + "/dm";
+  ASSERT_EQ(Tool({"create-sample", home}).status, 0);
+  auto r = Tool({"sample-changes", home});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("--with-queue"), std::string::npos) << r.out;
+
+  Folder queued;
+  const std::string source = queued.path + "/dm";
+  ASSERT_EQ(Tool({"create-sample", source, "--with-queue"}).status, 0);
+  r = Tool({"sample-changes", source});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("GROUPS: LITIGATION renamed DISPUTES"), std::string::npos) << r.out;
+  const std::string count_queue = "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING";
+  EXPECT_EQ(Tool({"sql", source, "LONDON", count_queue}).out,
+            "\n18\nstatus=0 rows=1 affected=0 error=0 \n");
+  r = Tool({"sql", source, "LONDON",
+            "SELECT TARGET_LIBRARY, OLD_CANDIDATE_KEY FROM DOCSADM.NEEDS_UPDATING WHERE "
+            "TABLE_NAME = 'DOCSADM.GROUPS' ORDER BY TARGET_LIBRARY"});
+  EXPECT_EQ(r.out,
+            "TARGET_LIBRARY\tOLD_CANDIDATE_KEY\nLONDON\tLITIGATION\nNEWYORK\tLITIGATION\n"
+            "SYDNEY\tLITIGATION\nstatus=0 rows=3 affected=0 error=0 \n");
+
+  // A second time they are made already and cannot be made again: nothing at all is changed.
+  r = Tool({"sample-changes", source});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Tool({"sql", source, "LONDON", count_queue}).out,
+            "\n18\nstatus=0 rows=1 affected=0 error=0 \n");
+  EXPECT_EQ(Tool({"sql", source, "LONDON",
+                  "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'ANGUYEN'"})
+                .out,
+            "\n1\nstatus=0 rows=1 affected=0 error=0 \n");
+}
+
 TEST(InstallationConfig, RoundTripsAndReportsWhatIsWrong) {
   Folder dir;
   InstallationConfig config;

@@ -80,59 +80,61 @@ bool ChangeLondon(Runner& r, std::vector<std::string>& done) {
     if (!r.Trigger(table)) return false;
   }
 
+  // Each change is a statement, the queue rows its trigger writes, and a line for the operator.
+  auto change = [&](const std::string& sql, const QueuedChange& queued, const std::string& line) {
+    r.Run(sql);
+    r.Queue(queued);
+    done.push_back(line);
+  };
+
   const std::string person = r.NewKey();
-  r.Run("INSERT INTO " + o +
-        "PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, PRIMARY_GROUP, PRIMARY_LIB, "
-        "TARGET_DOCSRVR, EMAIL_ADDRESS, PHONE, LAST_UPDATE) VALUES (" +
-        person +
-        ", 'ANGUYEN', 'Anh Nguyễn', 'N', (SELECT SYSTEM_ID FROM " + o +
-        "GROUPS WHERE GROUP_ID = 'DOCS_USERS'), 'LONDON', (SELECT SYSTEM_ID FROM " + o +
-        "DOCSERVERS WHERE LOCATION = 'LONDON_DS1'), 'anh.nguyen@example.com', "
-        "'+44 20 7946 0042', GETUTCDATE())");
-  r.Queue({"PEOPLE", person, true, "", ""});
-  done.push_back("PEOPLE: new person ANGUYEN (Anh Nguyễn), primary group DOCS_USERS");
+  change("INSERT INTO " + o +
+             "PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, PRIMARY_GROUP, PRIMARY_LIB, "
+             "TARGET_DOCSRVR, EMAIL_ADDRESS, PHONE, LAST_UPDATE) VALUES (" +
+             person + ", 'ANGUYEN', 'Anh Nguyễn', 'N', (SELECT SYSTEM_ID FROM " + o +
+             "GROUPS WHERE GROUP_ID = 'DOCS_USERS'), 'LONDON', (SELECT SYSTEM_ID FROM " + o +
+             "DOCSERVERS WHERE LOCATION = 'LONDON_DS1'), 'anh.nguyen@example.com', "
+             "'+44 20 7946 0042', GETUTCDATE())",
+         {"PEOPLE", person, true, "", ""},
+         "PEOPLE: new person ANGUYEN (Anh Nguyễn), primary group DOCS_USERS");
 
-  const std::string group = r.Value("SELECT SYSTEM_ID FROM " + o +
-                                    "GROUPS WHERE GROUP_ID = 'LITIGATION'");
-  r.Run("UPDATE " + o +
-        "GROUPS SET GROUP_ID = 'DISPUTES', GROUP_NAME = 'Disputes & Litigation', LAST_UPDATE = "
-        "GETUTCDATE() WHERE SYSTEM_ID = " +
-        group);
-  r.Queue({"GROUPS", group, false, "LITIGATION", ""});
-  done.push_back("GROUPS: LITIGATION renamed DISPUTES (Disputes & Litigation)");
+  const std::string group =
+      r.Value("SELECT SYSTEM_ID FROM " + o + "GROUPS WHERE GROUP_ID = 'LITIGATION'");
+  change("UPDATE " + o +
+             "GROUPS SET GROUP_ID = 'DISPUTES', GROUP_NAME = 'Disputes & Litigation', "
+             "LAST_UPDATE = GETUTCDATE() WHERE SYSTEM_ID = " + group,
+         {"GROUPS", group, false, "LITIGATION", ""},
+         "GROUPS: LITIGATION renamed DISPUTES (Disputes & Litigation)");
 
-  const std::string memo = r.Value("SELECT SYSTEM_ID FROM " + o +
-                                   "DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'");
-  r.Run("UPDATE " + o +
-        "DOCUMENTTYPES SET DESCRIPTION = 'Internal memorandum', RETENTION_DAYS = 1095, "
-        "LAST_UPDATE = GETUTCDATE() WHERE SYSTEM_ID = " +
-        memo);
-  r.Queue({"DOCUMENTTYPES", memo, false, "", ""});
-  done.push_back("DOCUMENTTYPES: MEMO now 'Internal memorandum', kept 1095 days");
+  const std::string memo =
+      r.Value("SELECT SYSTEM_ID FROM " + o + "DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'");
+  change("UPDATE " + o +
+             "DOCUMENTTYPES SET DESCRIPTION = 'Internal memorandum', RETENTION_DAYS = 1095, "
+             "LAST_UPDATE = GETUTCDATE() WHERE SYSTEM_ID = " + memo,
+         {"DOCUMENTTYPES", memo, false, "", ""},
+         "DOCUMENTTYPES: MEMO now 'Internal memorandum', kept 1095 days");
 
   const std::string brief = r.NewKey();
-  r.Run("INSERT INTO " + o +
-        "DOCUMENTTYPES (SYSTEM_ID, TYPE_ID, DESCRIPTION, RETENTION_DAYS, DISABLED, LAST_UPDATE) "
-        "VALUES (" +
-        brief + ", 'BRIEF', 'Brief to counsel', 1825, 'N', GETUTCDATE())");
-  r.Queue({"DOCUMENTTYPES", brief, true, "", ""});
-  done.push_back("DOCUMENTTYPES: new type BRIEF (Brief to counsel)");
+  change("INSERT INTO " + o +
+             "DOCUMENTTYPES (SYSTEM_ID, TYPE_ID, DESCRIPTION, RETENTION_DAYS, DISABLED, "
+             "LAST_UPDATE) VALUES (" + brief + ", 'BRIEF', 'Brief to counsel', 1825, 'N', "
+             "GETUTCDATE())",
+         {"DOCUMENTTYPES", brief, true, "", ""}, "DOCUMENTTYPES: new type BRIEF (Brief to counsel)");
 
   const std::string client = r.NewKey();
-  r.Run("INSERT INTO " + o +
-        "CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED, LAST_UPDATE) VALUES (" + client +
-        ", 'C004', 'Nordström & Ørsted AB', 'N', GETUTCDATE())");
-  r.Queue({"CLIENT", client, true, "", ""});
-  done.push_back("CLIENT: new client C004 (Nordström & Ørsted AB)");
+  change("INSERT INTO " + o +
+             "CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED, LAST_UPDATE) VALUES (" +
+             client + ", 'C004', 'Nordström & Ørsted AB', 'N', GETUTCDATE())",
+         {"CLIENT", client, true, "", ""}, "CLIENT: new client C004 (Nordström & Ørsted AB)");
 
   // M001 exists for other clients too: the matter's key is its id with its client's.
   const std::string matter = r.NewKey();
-  r.Run("INSERT INTO " + o +
-        "MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID, OPEN_DATE, LAST_UPDATE) VALUES (" +
-        matter + ", 'M001', 'Licence of the Nordic patents', " + client +
-        ", '2026-12-01 00:00:00', GETUTCDATE())");
-  r.Queue({"MATTER", matter, true, "", ""});
-  done.push_back("MATTER: new matter M001 of client C004 (Licence of the Nordic patents)");
+  change("INSERT INTO " + o +
+             "MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID, OPEN_DATE, LAST_UPDATE) "
+             "VALUES (" + matter + ", 'M001', 'Licence of the Nordic patents', " + client +
+             ", '2026-12-01 00:00:00', GETUTCDATE())",
+         {"MATTER", matter, true, "", ""},
+         "MATTER: new matter M001 of client C004 (Licence of the Nordic patents)");
   return r.error().empty();
 }
 
