@@ -94,18 +94,28 @@ TEST(BadInput, AwkwardValuesAreCopiedExactly) {
     EXPECT_EQ(road.Arrived(changes, target), "") << target;
   }
   EXPECT_TRUE(road.QueueLeft().empty());
-  // Changed again, each row is found under its awkward key and updated, not added twice.
-  ASSERT_GT(r.inst.Exec("LONDON", "UPDATE DOCSADM.CLIENT SET DISABLED = 'Y' WHERE SYSTEM_ID > "
-                                  "9000"),
-            0);
-  for (const auto& c : changes) {
-    if (c.table == "CLIENT") ASSERT_TRUE(r.inst.Queue("LONDON", {c.table, c.sid, false, "", ""}));
+  // Renamed, each client is found in the targets under its awkward old key and changed in
+  // place, not added a second time.
+  const std::string count_clients = "SELECT COUNT(*) FROM DOCSADM.CLIENT";
+  const std::string clients[] = {r.inst.Value("NEWYORK", count_clients),
+                                 r.inst.Value("SYDNEY", count_clients)};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string& old_key = cases[i].client_id;
+    const std::string renamed = ("R" + old_key).substr(0, 32);
+    const std::string sid = std::to_string(9001 + 3 * i);
+    ASSERT_EQ(r.inst.Exec("LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_ID = " +
+                                        QuoteString(renamed) + " WHERE SYSTEM_ID = " + sid),
+              1)
+        << cases[i].what;
+    ASSERT_TRUE(r.inst.Queue("LONDON", {"CLIENT", sid, false, old_key, ""}));
   }
   EmbeddedProgram again(r.inst, "WORKSTATION1");
   again.Start(kUnattendedRun);
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     EXPECT_EQ(road.Arrived(changes, target), "") << target;
   }
+  EXPECT_EQ(r.inst.Value("NEWYORK", count_clients), clients[0]);
+  EXPECT_EQ(r.inst.Value("SYDNEY", count_clients), clients[1]);
   EXPECT_TRUE(road.QueueLeft().empty());
   EXPECT_FALSE(Contains(r.Log() + again.Log(), "Error:")) << r.Log() << again.Log();
 }
