@@ -17,7 +17,6 @@
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/program.h"
-#include "core/ui_port.h"
 #include "fusion/sqlite/machine_registry_file.h"
 #include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
@@ -26,6 +25,7 @@
 #include "platform/memory_settings.h"
 #include "platform/system_calls.h"
 #include "queue/process_table.h"
+#include "support/fakes.h"
 
 #include "bench_sqlite.h"
 
@@ -114,22 +114,6 @@ void Inspect(const std::string& dir, Outcome& out) {
   sqlite3_close(london);
 }
 
-// The window system of an unattended run: nothing to pump, no box to show.
-class QuietUi : public kest::UiPort {
- public:
-  void PumpEvents() override {}
-  std::int32_t MessageBox(const std::string&, std::int32_t, const std::string&) override {
-    return 0;
-  }
-  void SetBusyPointer(bool) override {}
-  std::string SaveFileDialog(const std::string&, const std::string&,
-                             const std::string&) override {
-    return "";
-  }
-  std::vector<std::string> ProcessArguments() override { return {}; }
-  void EndProcess(int) override {}
-};
-
 struct StatementCount {
   long long statements = 0;
   long long writes = 0;  // each one its own commit: no statement of a run spans a transaction
@@ -145,7 +129,8 @@ Outcome ThroughQueueProcessor(const std::string& dir,
     const std::string head = sql.substr(0, 6);
     if (head == "INSERT" || head == "UPDATE" || head == "DELETE") ++c.writes;
   };
-  QuietUi ui;
+  // The window system of an unattended run: nothing to pump, no box to show.
+  kest::testing::ScriptedUi ui;
   kest::platform::SystemClock clock;
   kest::platform::MemorySettings settings;
   kest::platform::PosixSystemCalls system;
@@ -205,11 +190,17 @@ Outcome Direct(const std::string& dir) {
       Stmt done(london,
                 "DELETE FROM NEEDS_UPDATING WHERE TARGET_LIBRARY = ?1 AND TABLE_NAME IN (?2, ?3) "
                 "AND SID = ?4 AND STATUS = 1 AND LOCKED_BY = ?5");
-      lock.Text(1, "BENCH").Text(2, target_name).Text(3, "DEPARTMENT").Text(4, "DOCSADM.DEPARTMENT");
+      lock.Text(1, "BENCH")
+          .Text(2, target_name)
+          .Text(3, "DEPARTMENT")
+          .Text(4, "DOCSADM.DEPARTMENT");
       lock.Step();
       lock.Reset();
       std::vector<long long> sids;
-      fetch.Text(1, "DEPARTMENT").Text(2, "DOCSADM.DEPARTMENT").Text(3, target_name).Text(4, "BENCH");
+      fetch.Text(1, "DEPARTMENT")
+          .Text(2, "DOCSADM.DEPARTMENT")
+          .Text(3, target_name)
+          .Text(4, "BENCH");
       while (fetch.Step()) sids.push_back(std::stoll(fetch.Column(0)));
       fetch.Reset();
       for (long long sid : sids) {
@@ -264,15 +255,15 @@ int main() {
     Inspect(b, direct);
 
     const double rows = 2.0 * kRows;
-    std::printf("queue pass: %d rows of DEPARTMENT for %zu targets (%.0f queue rows), half of "
-                "them new in each target\n",
-                kRows, std::size(kTargets), rows);
+    std::printf(
+        "queue pass: %d rows of DEPARTMENT for %zu targets (%.0f queue rows), half of "
+        "them new in each target\n",
+        kRows, std::size(kTargets), rows);
     std::printf("direct prepared SQLite: %8.3f s  %9.0f rows/s\n", direct.seconds,
                 rows / direct.seconds);
     std::printf("queue processor:        %8.3f s  %9.0f rows/s\n", processor.seconds,
                 rows / processor.seconds);
-    std::printf("ratio (processor time / direct time): %.1f\n",
-                processor.seconds / direct.seconds);
+    std::printf("ratio (processor time / direct time): %.1f\n", processor.seconds / direct.seconds);
     // The source sees every queue row; each target sees the rows queued for it.
     for (const auto& [library, c] : counts) {
       const bool source = library == "LONDON";
@@ -281,10 +272,11 @@ int main() {
                   c.statements / per, c.writes / per,
                   source ? "queue row (source)" : "row copied into it");
     }
-    std::printf("  (a new row also draws a key: one more commit in the target; direct: 2 "
-                "statements and 1 commit per row in the source and in the target alike)\n");
-    const bool same = processor.target_rows == direct.target_rows &&
-                      processor.queue_left == direct.queue_left;
+    std::printf(
+        "  (a new row also draws a key: one more commit in the target; direct: 2 "
+        "statements and 1 commit per row in the source and in the target alike)\n");
+    const bool same =
+        processor.target_rows == direct.target_rows && processor.queue_left == direct.queue_left;
     for (const char* target : kTargets) {
       std::printf("  %s: %s rows copied by the processor, %s directly\n", target,
                   processor.target_rows[target].c_str(), direct.target_rows[target].c_str());

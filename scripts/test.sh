@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds KestSync with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds KestSync with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test. The
+# benchmarks are built too, so that they keep compiling, but not run.
 # The exit status is the tests' status. Arguments go to ctest (e.g. -R Registry to run some);
 # KESTSYNC_JOBS limits the parallel build and test jobs (default: one per core).
 set -euo pipefail
@@ -9,7 +10,7 @@ jobs=${KESTSYNC_JOBS:-$(nproc)}
 
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTSYNC_SANITIZE=ON \
-  -DKESTSYNC_TESTS=ON -DKESTSYNC_BENCH=OFF >/dev/null
+  -DKESTSYNC_TESTS=ON -DKESTSYNC_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen

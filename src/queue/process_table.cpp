@@ -57,7 +57,9 @@ constexpr Dispatch kDispatch[] = {
         const QueueEntry& r) { return h.SyncUserEntryForms(p, s, t, r.sid); }},
     {"LAUNCH_METHODS", [](const TableHandlers& h) { return bool(h.SyncLaunchMethods); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncLaunchMethods(p, s, t, r.sid, 1, r.old_candidate_key); }},
+        const QueueEntry& r) {
+       return h.SyncLaunchMethods(p, s, t, r.sid, 1, r.old_candidate_key);
+     }},
     {"VOZARODE_ZODA", [](const TableHandlers& h) { return bool(h.SyncKestWallLinks); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
         const QueueEntry& r) { return h.SyncKestWallLinks(p, s, t, r.sid); }},
@@ -144,8 +146,8 @@ class TableBatch {
     }
     if (!TableExists(p_, table_)) {
       // Logged as a warning so that it reaches the log without Verbose Logging.
-      WriteLog(p_, "Warning: " + table_ + " table does not exist in library " +
-                       CurrentLibraryName(p_));
+      WriteLog(p_,
+               "Warning: " + table_ + " table does not exist in library " + CurrentLibraryName(p_));
       Separator(p_);
       return;
     }
@@ -194,8 +196,8 @@ class TableBatch {
     // being copied, and freed now it would be taken and copied a second time.
     ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
     released_ = true;
-    SetStatus(p_, "Table " + table_ + " processed from library " + source_ + " to library " +
-                      target_);
+    SetStatus(p_,
+              "Table " + table_ + " processed from library " + source_ + " to library " + target_);
     SetStatus(p_, "Results: " + FormatWhole(processed_) + " row(s) processed and " +
                       FormatWhole(errors_) + " error(s).");
     Separator(p_);
@@ -203,11 +205,12 @@ class TableBatch {
 
   // Reads the batch this computer locked, in SID order. False ends the call.
   bool Fetch() {
-    RunSQL(p_, "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
-               "WHERE " +
-                   TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
-                   "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) +
-                   "' ORDER BY SID ASC");
+    RunSQL(p_,
+           "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
+           "WHERE " +
+               TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
+               "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) +
+               "' ORDER BY SID ASC");
     auto* sql = Sql(p_);
     const std::int32_t row_count = sql ? sql->RowCount() : 0;
     if (row_count == 0) {
@@ -275,10 +278,9 @@ class TableBatch {
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
         Separator(p_);
         ++errors_;
-        const bool drop = table_ == "NETWORK_ALIASES" || table_ == "PEOPLEGROUPS" ||
-                          table_ == "LAUNCH_METHODS";
-        ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner,
-                                 drop ? 1 : 0);
+        const bool drop =
+            table_ == "NETWORK_ALIASES" || table_ == "PEOPLEGROUPS" || table_ == "LAUNCH_METHODS";
+        ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner, drop ? 1 : 0);
       }
       Separator(p_);
       if (i % 100 == 0) EventLoop(p_);
@@ -312,8 +314,8 @@ class TableBatch {
   bool Have(const Handler& handler, const char* table) {
     if (handler) return true;
     if (missing_follow_ups_.insert(table).second) {
-      WriteLog(p_, std::string("Warning: No handler is available for ") + table + "; the " +
-                       table + " rows of " + table_ + " are not synchronized.");
+      WriteLog(p_, std::string("Warning: No handler is available for ") + table + "; the " + table +
+                       " rows of " + table_ + " are not synchronized.");
     }
     return false;
   }
@@ -383,8 +385,8 @@ class TableBatch {
 
 }  // namespace
 
-void ProcessTable(Program& p, const std::string& source_library,
-                  const std::string& target_library, const std::string& table_name) {
+void ProcessTable(Program& p, const std::string& source_library, const std::string& target_library,
+                  const std::string& table_name) {
   TableBatch(p, source_library, target_library, table_name).Run();
 }
 

@@ -53,8 +53,8 @@ const std::vector<std::string> kDtmapLinks = {"DOCTYPELINK", "MATTEMPLINK"};
 // columns the switch changed, in the order of `columns`.
 std::vector<std::string> SwitchColumns(Program& p, const std::string& table,
                                        const std::vector<std::string>& columns) {
-  const std::string where = " WHERE TBNAME = '" + table + "' AND CMSKEY = 'F' AND COLNAME IN (" +
-                            NameList(columns) + ")";
+  const std::string where =
+      " WHERE TBNAME = '" + table + "' AND CMSKEY = 'F' AND COLNAME IN (" + NameList(columns) + ")";
   RunSQL(p, "SELECT COLNAME FROM [OWNER].DOCSCOLUMN" + where);
   std::set<std::string> found;
   for (const auto& name : ReadColumn(p)) found.insert(UCase(Trim(name)));
@@ -102,10 +102,11 @@ void CleanUpLookupSecurityOrphans(Program& p) {
     if (!Trim(name).empty()) tables.push_back(Trim(name));
   }
   for (const auto& table : tables) {
-    RunSQL(p, "DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = (SELECT SYSTEM_ID FROM "
-              "[OWNER].DOCSTABLE WHERE TABLE_NAME = '" +
-                  Quoted(table) + "') AND LOOKUP_ID NOT IN (SELECT SYSTEM_ID FROM [OWNER]." +
-                  table + ")");
+    RunSQL(p,
+           "DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = (SELECT SYSTEM_ID FROM "
+           "[OWNER].DOCSTABLE WHERE TABLE_NAME = '" +
+               Quoted(table) + "') AND LOOKUP_ID NOT IN (SELECT SYSTEM_ID FROM [OWNER]." + table +
+               ")");
     Release(p);
   }
 }
@@ -210,8 +211,8 @@ void RemoveObsoleteWallLinks(Program& p, const std::string& source_library,
     obsolete += FormatWhole(Val(row[1]));
   }
   if (obsolete.empty()) return;
-  SetStatus(p, "Removing obsolete " + table_name + " rows from target library " +
-                   CurrentLibraryName(p));
+  SetStatus(
+      p, "Removing obsolete " + table_name + " rows from target library " + CurrentLibraryName(p));
   Separator(p);
   RunSQL(p, "DELETE FROM [OWNER].VOZARODE_ZODA WHERE THING IN(" + obsolete +
                 ") AND ORG_THING IS NOT NULL");

@@ -7,7 +7,9 @@
 
 namespace kest::queue_support {
 
-std::string Quoted(std::string_view value) { return ReplaceAll(value, "'", "''"); }
+std::string Quoted(std::string_view value) {
+  return ReplaceAll(value, "'", "''");
+}
 
 std::string TableNameIn(const std::string& table_name, std::string_view column_prefix) {
   const std::string t = Quoted(table_name);
@@ -18,9 +20,13 @@ void EventLoop(Program& p) {
   if (p.ports.ui) p.ports.ui->PumpEvents();
 }
 
-void Separator(Program& p) { WriteLog(p, LogSeparator); }
+void Separator(Program& p) {
+  WriteLog(p, LogSeparator);
+}
 
-fusion::PCDSQL* Sql(Program& p) { return p.core.pSQL.get(); }
+fusion::PCDSQL* Sql(Program& p) {
+  return p.core.pSQL.get();
+}
 
 std::string FirstValue(Program& p) {
   auto* sql = Sql(p);

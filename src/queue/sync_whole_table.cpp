@@ -52,8 +52,8 @@ class WholeTableCopy {
 
  private:
   void Copy() {
-    SetStatus(p_, "Preparing to synchronize table " + table_ + " from " + source_ + " to " +
-                      target_);
+    SetStatus(p_,
+              "Preparing to synchronize table " + table_ + " from " + source_ + " to " + target_);
     if (!ConnectLibrary(p_, source_)) {
       WriteLog(p_, "Error: Unable to connect to library " + source_);
       return;
@@ -72,8 +72,8 @@ class WholeTableCopy {
       return;
     }
     const std::string r = FormatWhole(static_cast<double>(rows_.size()));
-    SetStatus(p_, "Processing " + r + " row(s) in " + table_ + " from " + source_ + " to " +
-                      target_);
+    SetStatus(p_,
+              "Processing " + r + " row(s) in " + table_ + " from " + source_ + " to " + target_);
     RunSQL(p_, "DELETE FROM [OWNER]." + table_);
     // Inserting on top of rows that could not be deleted would duplicate them.
     const bool emptied = !LastStatementFailed(p_);

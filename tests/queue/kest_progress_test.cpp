@@ -64,8 +64,8 @@ TEST_F(KestProgressTest, ClockShowsHoursMinutesAndSecondsSinceTheBatchStart) {
   struct Case {
     std::int64_t seconds;
     const char* shown;
-  } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},         {3725, "01:02:05"},
-               {86399, "23:59:59"}, {360000, "100:00:00"},     {-5, "00:00:00"}};
+  } cases[] = {{0, "00:00:00"},     {59, "00:00:59"},      {3725, "01:02:05"},
+               {86399, "23:59:59"}, {360000, "100:00:00"}, {-5, "00:00:00"}};
   w.Load();
   w.ProgressTimer.SetEnabled(true);
   for (const auto& c : cases) {
@@ -94,7 +94,8 @@ TEST_F(KestProgressTest, CountersHoldNumbersAndShowThemOnceSet) {
     std::int64_t add;
     std::int64_t count;
     const char* shown;
-  } cases[] = {{0, 0, "0"}, {3, 3, "3"}, {2, 5, "5"}, {-1, 4, "4"}, {3000000000, 3000000004, "3000000004"}};
+  } cases[] = {
+      {0, 0, "0"}, {3, 3, "3"}, {2, 5, "5"}, {-1, 4, "4"}, {3000000000, 3000000004, "3000000004"}};
   for (const auto& c : cases) {
     ui::KestProgress::RaiseCounter(inserts, c.add);
     EXPECT_FALSE(inserts.Blank());

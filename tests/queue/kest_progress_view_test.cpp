@@ -82,9 +82,9 @@ TEST_F(KestProgressBatchViewTest, ShowsABatchsCountersAndElapsedTime) {
     p.KestProgress.LabelUpdates.Raise(1);
     rig.clock.Advance(3725);
     EXPECT_TRUE(ClockShows("01:02:05")) << Shown("LabelElapsedTime").toStdString();
-    for (const char* label : {"LabelTableName", "LabelSourceName", "LabelTargetName",
-                              "LabelTotalRows", "LabelInserts", "LabelUpdates", "LabelErrorRows",
-                              "LabelRemainingRows"}) {
+    for (const char* label :
+         {"LabelTableName", "LabelSourceName", "LabelTargetName", "LabelTotalRows", "LabelInserts",
+          "LabelUpdates", "LabelErrorRows", "LabelRemainingRows"}) {
       during_last_row[label] = Shown(label);
     }
     auto* bar = view.findChild<QProgressBar*>("BarProgress");
@@ -97,12 +97,15 @@ TEST_F(KestProgressBatchViewTest, ShowsABatchsCountersAndElapsedTime) {
 
   EXPECT_TRUE(visible_during_batch);
   EXPECT_EQ(view.windowTitle(), "Synchronization Status:");
-  const std::map<QString, QString> expected = {
-      {"LabelTableName", "DEPARTMENT"}, {"LabelSourceName", "LONDON"},
-      {"LabelTargetName", "NEWYORK"},   {"LabelTotalRows", "3"},
-      {"LabelInserts", "1"},            {"LabelUpdates", "1"},
-      {"LabelErrorRows", "1"},          {"LabelRemainingRows", "1"},
-      {"bar", "2/3"}};
+  const std::map<QString, QString> expected = {{"LabelTableName", "DEPARTMENT"},
+                                               {"LabelSourceName", "LONDON"},
+                                               {"LabelTargetName", "NEWYORK"},
+                                               {"LabelTotalRows", "3"},
+                                               {"LabelInserts", "1"},
+                                               {"LabelUpdates", "1"},
+                                               {"LabelErrorRows", "1"},
+                                               {"LabelRemainingRows", "1"},
+                                               {"bar", "2/3"}};
   EXPECT_EQ(during_last_row, expected);
 
   // The end of the batch stops the clock and hides the window; the counts stay for a look.

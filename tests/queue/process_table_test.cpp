@@ -151,42 +151,70 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
     std::vector<std::string> still_queued;
   };
   const std::vector<Case> cases = {
-      {"GROUPS", group, 1, {}, false,
+      {"GROUPS",
+       group,
+       1,
+       {},
+       false,
        {copy("GROUPS", group), handler("SyncPeopleGroups", group),
         handler("SyncNetworkAliases", group), handler("SyncFormUser", group),
         handler("SyncSearchForms", group)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      {"GROUPS", group, 0, {}, false,
-       {copy("GROUPS", group), handler("SyncNetworkAliases", group),
-        handler("SyncFormUser", group), handler("SyncSearchForms", group)},
+      {"GROUPS",
+       group,
+       0,
+       {},
+       false,
+       {copy("GROUPS", group), handler("SyncNetworkAliases", group), handler("SyncFormUser", group),
+        handler("SyncSearchForms", group)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
       // A follow-up that fails keeps its own queue rows; the person's row is done all the same
       // (its own queue row still stands while the membership re-queue looks, so none is added).
-      {"PEOPLE", person, 1, {{"SyncPeopleGroups", false}, {"SyncNetworkAliases", false}}, false,
+      {"PEOPLE",
+       person,
+       1,
+       {{"SyncPeopleGroups", false}, {"SyncNetworkAliases", false}},
+       false,
        {copy("PEOPLE", person), handler("SyncPeopleGroups", person),
         handler("SyncNetworkAliases", person), handler("SyncFormUser", person),
         handler("SyncUserEntryForms", person)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
         "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      {"APPS", app, 1, {}, false,
+      {"APPS",
+       app,
+       1,
+       {},
+       false,
        {copy("APPS", app, "K1"), "SyncLaunchMethods(LONDON,NEWYORK," + app + ",0,K1)",
         handler("SyncCompatApps", app)},
        {"DOCSADM.NETWORK_ALIASES NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      {"APPS", app, 1, {{"SyncLaunchMethods", false}}, false,
+      {"APPS",
+       app,
+       1,
+       {{"SyncLaunchMethods", false}},
+       false,
        {copy("APPS", app, "K1"), "SyncLaunchMethods(LONDON,NEWYORK," + app + ",0,K1)",
         handler("SyncCompatApps", app)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
         "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
       // A row that failed brings nothing.
-      {"GROUPS", group, 1, {}, true,
+      {"GROUPS",
+       group,
+       1,
+       {},
+       true,
        {copy("GROUPS", group)},
        {"DOCSADM.GROUPS NEWYORK", "DOCSADM.LAUNCH_METHODS NEWYORK",
         "DOCSADM.NETWORK_ALIASES NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
       // The follow-ups compare the name exactly as passed.
-      {"groups", group, 1, {}, false,
+      {"groups",
+       group,
+       1,
+       {},
+       false,
        {copy("groups", group)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
         "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
@@ -206,11 +234,10 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
     }
     Queue("PEOPLEGROUPS", sid, "SYDNEY");
     Run(c.table);
-    calls.erase(std::remove_if(calls.begin(), calls.end(),
-                               [](const std::string& call) {
-                                 return StartsWith(call, "BuildSQLStmt");
-                               }),
-                calls.end());
+    calls.erase(
+        std::remove_if(calls.begin(), calls.end(),
+                       [](const std::string& call) { return StartsWith(call, "BuildSQLStmt"); }),
+        calls.end());
     EXPECT_EQ(calls, c.calls) << why;
     EXPECT_EQ(QueuedTables(), c.still_queued) << why;
     // Follow-ups count nothing.
@@ -277,7 +304,8 @@ TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
        {"DOCSADM.PEOPLE " + person + " NEWYORK 1 OTHERPC 0"}},
       {person,
        [&] { Queue("PEOPLE", std::stoi(person), "SYDNEY"); },
-       {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0", "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0"}},
+       {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0",
+        "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0"}},
       // Neither a person nor a group: the key's membership rows for this target go.
       {"99999",
        [&] {
@@ -314,7 +342,9 @@ TEST_F(ProcessTableTest, AChangeQueuedWhileItsRowIsCopiedWaitsForTheNextBatch) {
       {"replaced", "", false, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 0"}},
       // An entry with an old key stays beside the new one; only the copied entry goes.
       {"added beside", "OLD", false, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 0"}},
-      {"added beside, copy failed", "OLD", true,
+      {"added beside, copy failed",
+       "OLD",
+       true,
        {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
   };
   for (const auto& c : cases) {
@@ -330,8 +360,9 @@ TEST_F(ProcessTableTest, AChangeQueuedWhileItsRowIsCopiedWaitsForTheNextBatch) {
     };
     Run("DEPARTMENT");
     EXPECT_EQ(SortedQueueRows(), c.queue_after) << c.what;
-    EXPECT_EQ(dm_home->Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
-                                       "OLD_CANDIDATE_KEY = 'OLD'"),
+    EXPECT_EQ(dm_home->Value("LONDON",
+                             "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                             "OLD_CANDIDATE_KEY = 'OLD'"),
               c.copy_fails ? "1" : "0")
         << c.what;
   }
@@ -357,10 +388,12 @@ TEST_F(ProcessTableTest, OneBatchTakesTheLeftoversAndTheFirstWaitingRowsInSidOrd
                                    "DOCSADM.DEPARTMENT 7 NEWYORK 0 - 0",
                                    "DOCSADM.DEPARTMENT 9 NEWYORK 0 - 0",
                                }));
-  EXPECT_TRUE(Logged("Fetching 2 row(s) from Needs_Updating for Table DEPARTMENT for Target "
-                     "Library NEWYORK"));
-  EXPECT_TRUE(Logged("Processing 2 row(s) in table DEPARTMENT from library LONDON to library "
-                     "NEWYORK"));
+  EXPECT_TRUE(
+      Logged("Fetching 2 row(s) from Needs_Updating for Table DEPARTMENT for Target "
+             "Library NEWYORK"));
+  EXPECT_TRUE(
+      Logged("Processing 2 row(s) in table DEPARTMENT from library LONDON to library "
+             "NEWYORK"));
   EXPECT_TRUE(Logged("Table DEPARTMENT processed from library LONDON to library NEWYORK"));
   EXPECT_TRUE(Logged("Results: 2 row(s) processed and 0 error(s)."));
   const auto& w = p.KestProgress;
@@ -396,16 +429,21 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
     std::vector<std::string> queue_after;
   };
   const std::vector<Case> cases = {
-      {"before the call", [&] { p.run.CancelRequested = true; }, 0, false,
+      {"before the call",
+       [&] { p.run.CancelRequested = true; },
+       0,
+       false,
        {"DOCSADM.DEPARTMENT 1 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0",
         "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
       {"while locking",
        [&] {
          rig.ui.on_pump = [&] {
-           if (StartsWith(p.KestSync.LabelStatus.Caption(), "Locking")) p.run.CancelRequested = true;
+           if (StartsWith(p.KestSync.LabelStatus.Caption(), "Locking"))
+             p.run.CancelRequested = true;
          };
        },
-       0, false,
+       0,
+       false,
        {"DOCSADM.DEPARTMENT 1 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0",
         "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
       // During a row's own work: the batch ends after that row with the release and results.
@@ -415,7 +453,8 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
            if (StartsWith(call, "SyncTableRow")) press_cancel();
          };
        },
-       1, true,
+       1,
+       true,
        {"DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
       // Between rows: neither follows, and the rows left are given back, free for any computer.
       {"between rows",
@@ -427,7 +466,8 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
            }
          };
        },
-       1, false,
+       1,
+       false,
        {"DOCSADM.DEPARTMENT 2 NEWYORK 0 - 0", "DOCSADM.DEPARTMENT 3 NEWYORK 0 - 0"}},
   };
   for (const auto& c : cases) {
@@ -441,9 +481,10 @@ TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {
     c.arrange();
     Run("DEPARTMENT");
     rig.ui.on_pump = nullptr;
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& call) { return StartsWith(call, "SyncTableRow"); }),
-              c.rows_copied)
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const std::string& call) { return StartsWith(call, "SyncTableRow"); }),
+        c.rows_copied)
         << c.when;
     EXPECT_EQ(CountLogged("Results: 1 row(s) processed and 0 error(s).") - results_before,
               c.results ? 1 : 0)
@@ -475,13 +516,12 @@ TEST_F(ProcessTableTest, ATableWithoutItsHandlerKeepsItsRowsAndSaysSo) {
     Queue(c.table, 42, "NEWYORK", "0", "", 2);
     Run(c.table);
     EXPECT_TRUE(calls.empty()) << c.table;
-    EXPECT_EQ(QueueRows(), std::vector<std::string>{std::string("DOCSADM.") + c.table +
-                                                    " 42 NEWYORK 0 - 2"})
+    EXPECT_EQ(QueueRows(),
+              std::vector<std::string>{std::string("DOCSADM.") + c.table + " 42 NEWYORK 0 - 2"})
         << c.table;
     EXPECT_TRUE(p.run.SyncHadErrors) << c.table;
     EXPECT_TRUE(Logged(std::string("Error: Table ") + c.table + " cannot be processed: " +
-                       c.missing +
-                       " is not available. Its queued rows stay in NEEDS_UPDATING."))
+                       c.missing + " is not available. Its queued rows stay in NEEDS_UPDATING."))
         << c.table;
     ExpectWindowsPutBack(c.table);
   }
@@ -494,8 +534,9 @@ TEST_F(ProcessTableTest, ATableWithoutItsHandlerKeepsItsRowsAndSaysSo) {
   Queue("GROUPS", 42);
   Queue("PEOPLEGROUPS", 42);
   Run("GROUPS");
-  EXPECT_TRUE(Logged("Warning: No handler is available for PEOPLEGROUPS; the PEOPLEGROUPS rows "
-                     "of GROUPS are not synchronized."));
+  EXPECT_TRUE(
+      Logged("Warning: No handler is available for PEOPLEGROUPS; the PEOPLEGROUPS rows "
+             "of GROUPS are not synchronized."));
   EXPECT_EQ(QueueRows(), std::vector<std::string>{"DOCSADM.PEOPLEGROUPS 42 NEWYORK 0 - 0"});
 }
 

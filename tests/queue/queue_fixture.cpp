@@ -37,17 +37,17 @@ void QueueTest::StartScripted(std::int32_t engine) {
   auto& dm = rig.dm;
   dm.AddLibrary("LONDON", engine, "JSMITH", "DOCS_SUPERVISORS");
   dm.AddLibrary("NEWYORK", engine, "JSMITH", "DOCS_SUPERVISORS");
-  dm.sql->OnMatch([](const std::string& statement,
-                     const std::string& library) -> std::optional<SqlAnswer> {
-    if (auto answer = AnswerConnectionFacts(statement, {"LONDON", "NEWYORK"})) return answer;
-    if (ContainsNoCase(statement, "count(*) from sysobjects") ||
-        ContainsNoCase(statement, "FROM ALL_TABLES")) {
-      // The source holds the queue; every library holds every other table.
-      const bool queue = Contains(statement, "NEEDS_UPDATING");
-      return SqlAnswer::Value("C", !queue || UCase(library) == "LONDON" ? "1" : "0");
-    }
-    return std::nullopt;
-  });
+  dm.sql->OnMatch(
+      [](const std::string& statement, const std::string& library) -> std::optional<SqlAnswer> {
+        if (auto answer = AnswerConnectionFacts(statement, {"LONDON", "NEWYORK"})) return answer;
+        if (ContainsNoCase(statement, "count(*) from sysobjects") ||
+            ContainsNoCase(statement, "FROM ALL_TABLES")) {
+          // The source holds the queue; every library holds every other table.
+          const bool queue = Contains(statement, "NEEDS_UPDATING");
+          return SqlAnswer::Value("C", !queue || UCase(library) == "LONDON" ? "1" : "0");
+        }
+        return std::nullopt;
+      });
   dm.current_library = "LONDON";
   dm.primary_library = "LONDON";
   ASSERT_TRUE(StartFusion(p));
@@ -64,9 +64,9 @@ void QueueTest::Queue(const std::string& table, int sid, const std::string& targ
                           "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
                           "STATUS, LOCKED_BY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) "
                           "VALUES ('" +
-                              name + "', " + std::to_string(sid) + ", '" + target + "', " +
-                              status + ", " + locked + ", " + std::to_string(retry_count) +
-                              ", '" + old_candidate_key + "', '2026-12-14 08:00:00')"),
+                              name + "', " + std::to_string(sid) + ", '" + target + "', " + status +
+                              ", " + locked + ", " + std::to_string(retry_count) + ", '" +
+                              old_candidate_key + "', '2026-12-14 08:00:00')"),
             1)
       << dm_home->last_error();
 }
@@ -138,8 +138,8 @@ void QueueTest::ScriptRowCopier() {
     p.rowcopy.SetCurrentStatements(set);
   };
   c.SyncTableRow = [this](Program&, const std::string& s, const std::string& t,
-                          const std::string& table, const std::string& sid,
-                          const std::string& ock, const std::string& ofk) {
+                          const std::string& table, const std::string& sid, const std::string& ock,
+                          const std::string& ofk) {
     const std::string call =
         "SyncTableRow(" + s + "," + t + "," + table + "," + sid + "," + ock + "," + ofk + ")";
     calls.push_back(call);
@@ -173,7 +173,9 @@ std::vector<std::string> QueueTest::LogLines() const {
   return lines;
 }
 
-bool QueueTest::Logged(const std::string& line) const { return CountLogged(line) > 0; }
+bool QueueTest::Logged(const std::string& line) const {
+  return CountLogged(line) > 0;
+}
 
 int QueueTest::CountLogged(const std::string& line) const {
   const auto lines = LogLines();

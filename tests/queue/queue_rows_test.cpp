@@ -65,13 +65,8 @@ TEST_F(QueueRowsTest, LockTakesTheFirstWaitingRowsOfTheTableAndTargetInSidOrder)
   } cases[] = {
       // A row whose STATUS and LOCKED_BY are NULL waits too; both rows of SID 7 go with the
       // batch that takes SID 7.
-      {"1", "2", 1},
-      {"2", "2,3", 2},
-      {"3", "2,3,7,7", 4},
-      {"0", "2,3,7,7,9", 5},
-      {"", "2,3,7,7,9", 5},
-      {"-5", "2,3,7,7,9", 5},
-      {"abc", "2,3,7,7,9", 5},
+      {"1", "2", 1},        {"2", "2,3", 2},        {"3", "2,3,7,7", 4},     {"0", "2,3,7,7,9", 5},
+      {"", "2,3,7,7,9", 5}, {"-5", "2,3,7,7,9", 5}, {"abc", "2,3,7,7,9", 5},
   };
   for (const auto& c : cases) {
     dm_home->Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
@@ -88,9 +83,9 @@ TEST_F(QueueRowsTest, LockTakesTheFirstWaitingRowsOfTheTableAndTargetInSidOrder)
         << c.batch_size;
     EXPECT_EQ(LockedSids(), c.locked) << c.batch_size;
     // Another computer's lock is left alone.
-    EXPECT_EQ(dm_home->Value("LONDON",
-                             "SELECT LOCKED_BY FROM DOCSADM.NEEDS_UPDATING WHERE SID = 1"),
-              "OTHERPC");
+    EXPECT_EQ(
+        dm_home->Value("LONDON", "SELECT LOCKED_BY FROM DOCSADM.NEEDS_UPDATING WHERE SID = 1"),
+        "OTHERPC");
   }
 }
 

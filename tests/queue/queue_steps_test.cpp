@@ -50,9 +50,8 @@ TEST_P(OrphanCleanUpTest, MembershipsOfGroupsWithoutMembersAndQueuedOrphansGo) {
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (25001, "
        "'O''NEIL', 'Project O''Neil', 'N'), (25002, 'O''NEILL', 'Other', 'N')");
-  Exec("NEWYORK",
-       "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + admin +
-           ", 25001), (" + admin + ", 25002)");
+  Exec("NEWYORK", "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
+                      admin + ", 25001), (" + admin + ", 25002)");
   const int jsmith = std::stoi(Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
   Queue("PEOPLEGROUPS", jsmith);
   Queue("PEOPLEGROUPS", jsmith, "SYDNEY");
@@ -88,8 +87,11 @@ TEST_P(OrphanCleanUpTest, AliasesOfPeopleAndGroupsWithoutAliasesGo) {
   const std::string users = Id("NEWYORK", "GROUPS", "GROUP_ID", "DOCS_USERS");
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, NETWORK_TYPE) "
-       "VALUES (26001, " + admin + ", 'CORP\\admin', 8), (26002, 25001, 'CORP\\ohara', 8), "
-       "(26003, " + users + ", 'CORP\\users', 8)");
+       "VALUES (26001, " +
+           admin +
+           ", 'CORP\\admin', 8), (26002, 25001, 'CORP\\ohara', 8), "
+           "(26003, " +
+           users + ", 'CORP\\users', 8)");
   const int jsmith = std::stoi(Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
   Queue("NETWORK_ALIASES", jsmith);
   Queue("NETWORK_ALIASES", 99999, "SYDNEY");
@@ -114,7 +116,8 @@ TEST_F(QueueStepsTest, LookupSecurityLosesRowsOfLookupEntriesThatAreGone) {
   const std::string c001 = Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
   Exec("LONDON",
        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) VALUES "
-       "(99999, 1, " + client_table + ", 1), (" + c001 + ", 1, " + client_table +
+       "(99999, 1, " +
+           client_table + ", 1), (" + c001 + ", 1, " + client_table +
            ", 1), (99999, 1, 424242, 1)");
   auto trustees = [&] { return Count("LONDON", "DOCSADM.LOOKUP_SECURITY"); };
 
@@ -130,8 +133,8 @@ TEST_F(QueueStepsTest, LookupSecurityLosesRowsOfLookupEntriesThatAreGone) {
   EXPECT_TRUE(Logged("Cleaning up Lookup_Security item(s) in library LONDON"));
   // The entry of a client that is gone goes; one whose table is unknown is left alone.
   EXPECT_EQ(trustees(), "3");
-  EXPECT_EQ(Count("LONDON", "DOCSADM.LOOKUP_SECURITY WHERE LOOKUP_ID = 99999 AND TBL_LINK = " +
-                                client_table),
+  EXPECT_EQ(Count("LONDON",
+                  "DOCSADM.LOOKUP_SECURITY WHERE LOOKUP_ID = 99999 AND TBL_LINK = " + client_table),
             "0");
   EXPECT_EQ(calls, std::vector<std::string>{"SyncLookupSecurity(LONDON,NEWYORK," + c001 + ")"});
 }
@@ -147,8 +150,9 @@ TEST_F(QueueStepsTest, PomvaneExclusionIsCopiedWholeBeforeItsQueuedRows) {
   Queue("POMVANE_EXCLUSION", 7, "SYDNEY");
   ProcessTable(p, "LONDON", "NEWYORK", "POMVANE_EXCLUSION");
   EXPECT_TRUE(calls.empty());
-  EXPECT_FALSE(Logged("Table POMVANE_EXCLUSION from source library LONDON to target library "
-                      "NEWYORK will be processed"));
+  EXPECT_FALSE(
+      Logged("Table POMVANE_EXCLUSION from source library LONDON to target library "
+             "NEWYORK will be processed"));
 
   Queue("POMVANE_EXCLUSION", 7);
   ProcessTable(p, "LONDON", "NEWYORK", "POMVANE_EXCLUSION");
@@ -248,9 +252,9 @@ TEST_F(QueueStepsTest, DictionarySwitchHoldsForTheBatchAndIsUndoneAfterIt) {
     dm_home->Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
     dm_home->Exec("LONDON", "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = '" + table + "'");
     for (const auto& [column, key] : c.before) {
-      Exec("LONDON", "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY) VALUES (" +
-                         std::to_string(++system_id) + ", '" + table + "', '" + column + "', '" +
-                         key + "')");
+      Exec("LONDON",
+           "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY) VALUES (" +
+               std::to_string(++system_id) + ", '" + table + "', '" + column + "', '" + key + "')");
     }
     Queue(table, 42);
     p.run.CancelRequested = false;
@@ -292,8 +296,11 @@ TEST_F(QueueStepsTest, WallLinksCopiedFromItemsTheSourceNoLongerHasAreRemoved) {
          "(11, 1)");
     Exec("NEWYORK",
          "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ORG_THING, ORG_LIBRARY) VALUES "
-         "(500, 1, 10, " + london + "), (501, 1, 12, " + london + "), (501, 2, NULL, NULL), (502, "
-         "1, 13, " + sydney + "), (503, 1, 14, " + london + ")");
+         "(500, 1, 10, " +
+             london + "), (501, 1, 12, " + london +
+             "), (501, 2, NULL, NULL), (502, "
+             "1, 13, " +
+             sydney + "), (503, 1, 14, " + london + ")");
     dm_home->Exec("NEWYORK", "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = 'VOZARODE_ZODA'");
     if (c.origin_columns) {
       Exec("NEWYORK",

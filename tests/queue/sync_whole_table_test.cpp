@@ -64,8 +64,9 @@ TEST_F(SyncWholeTableTest, TheTargetBecomesAnImageOfTheSource) {
   // become NULL, and a number column's odd value is no part of the statement.
   EXPECT_EQ(source[1], (std::vector<std::string>{"2", "", "null", "null", "", "null"}));
   EXPECT_EQ(Shelves("NEWYORK"), source);
-  EXPECT_TRUE(Logged("A link to the profile table (DOCNUMBER) has been found for table name "
-                     "PD_SHELVES"));
+  EXPECT_TRUE(
+      Logged("A link to the profile table (DOCNUMBER) has been found for table name "
+             "PD_SHELVES"));
   EXPECT_TRUE(Logged("Processing 3 row(s) in PD_SHELVES from LONDON to NEWYORK"));
 
   const auto& w = p.KestProgress;
@@ -169,9 +170,8 @@ TEST_F(SyncWholeTableOracleTest, DatesTravelInTheMasksForm) {
                          {{"SYSTEM_ID", "4", "", "", "1"},
                           {"CODE", "0", "", "", "2"},
                           {"OPENED", "1", "", "", "3"}}));
-  sql.On("FROM DOCSADM.PD_SHELVES",
-         SqlAnswer::Rows({"SYSTEM_ID", "CODE", "OPENED"},
-                         {{"1", "O'Brien", "2024-01-02 03:04:05"}}));
+  sql.On("FROM DOCSADM.PD_SHELVES", SqlAnswer::Rows({"SYSTEM_ID", "CODE", "OPENED"},
+                                                    {{"1", "O'Brien", "2024-01-02 03:04:05"}}));
   sql.On("DELETE FROM DOCSADM.PD_SHELVES", SqlAnswer::Affected(1));
   sql.On("INSERT INTO DOCSADM.PD_SHELVES", SqlAnswer::Affected(1));
   SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
@@ -179,10 +179,12 @@ TEST_F(SyncWholeTableOracleTest, DatesTravelInTheMasksForm) {
   auto sent = [&](const std::string& text) {
     return std::find(statements.begin(), statements.end(), text) != statements.end();
   };
-  EXPECT_TRUE(sent("SELECT SYSTEM_ID, CODE, TO_CHAR(OPENED, 'YYYY-MM-DD HH24:MI:SS') OPENED FROM "
-                   "DOCSADM.PD_SHELVES"));
-  EXPECT_TRUE(sent("INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE, OPENED) VALUES(1, "
-                   "'O''Brien', TO_DATE('2024-01-02 03:04:05', 'RRRR-MM-DD HH24:MI:SS'))"));
+  EXPECT_TRUE(
+      sent("SELECT SYSTEM_ID, CODE, TO_CHAR(OPENED, 'YYYY-MM-DD HH24:MI:SS') OPENED FROM "
+           "DOCSADM.PD_SHELVES"));
+  EXPECT_TRUE(
+      sent("INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE, OPENED) VALUES(1, "
+           "'O''Brien', TO_DATE('2024-01-02 03:04:05', 'RRRR-MM-DD HH24:MI:SS'))"));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 namespace kest::testing {
 
 struct DictionaryRow {
-  std::string tbname, colname, cmskey, cmstype, fcolname, ftbname;
+  std::string tbname, colname, cmskey, cmstype;
+  std::string fcolname = {}, ftbname = {};  // empty unless the column refers to another table
 };
 
 // The worked example of the statement builder: MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME,

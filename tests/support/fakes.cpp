@@ -60,6 +60,7 @@ void ScriptedUi::WatchStatus(Program& program) {
 
 TestRig::TestRig() {
   program = std::make_unique<Program>(MakePorts());
+  program->core.LogFileName = log_dir.File("Sync.LOG");
   ui.WatchStatus(*program);
 }
 

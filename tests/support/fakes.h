@@ -17,6 +17,7 @@
 #include "platform/memory_settings.h"
 #include "platform/system_calls.h"
 #include "support/scripted_fusion.h"
+#include "support/temp_dir.h"
 
 namespace kest::testing {
 
@@ -141,6 +142,8 @@ class FakeRegistry : public platform::RegistryKeyFactory {
 // A Program wired to fakes; tests reach the fakes through the members.
 struct TestRig {
   TestRig();
+  // Where the program's log goes unless a test names another file: never the working folder.
+  TempDir log_dir{"kest_log"};
   FakeClock clock;
   ScriptedUi ui;
   FakeSystemCalls system;

@@ -214,7 +214,9 @@ TEST_F(KestSyncViewTest, EveryControlIsInItsFrameWithItsCaptionAndTooltip) {
         {"Select", "Select All"}, {"Deselect", "De-Select All"}, {"Toggle", "Toggle"}};
     for (const auto& [suffix, caption] : buttons) {
       auto* b = Find<QPushButton>((base + suffix).c_str());
-      if (b != nullptr) EXPECT_EQ(b->text().toStdString(), caption) << base << suffix;
+      if (b != nullptr) {
+        EXPECT_EQ(b->text().toStdString(), caption) << base << suffix;
+      }
     }
   }
   EXPECT_EQ(Find<QGroupBox>("FrameStatus")->title(), QStringLiteral("Status:"));

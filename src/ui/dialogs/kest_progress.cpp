@@ -8,7 +8,9 @@
 namespace kest::ui {
 
 namespace {
-std::string TwoDigits(std::int64_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+std::string TwoDigits(std::int64_t n) {
+  return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+}
 }  // namespace
 
 void CountLabel::SetCount(std::int64_t count) {
@@ -21,7 +23,9 @@ void CountLabel::Clear() {
   SetCaption("");
 }
 
-KestProgress::KestProgress(Program& program) : program_(program) { Reset(); }
+KestProgress::KestProgress(Program& program) : program_(program) {
+  Reset();
+}
 
 void KestProgress::Reset() {
   SetCaption("Synchronization Status:");
@@ -65,7 +69,9 @@ void KestProgress::Show() {
   SetVisible(true);
 }
 
-void KestProgress::Form_Load() { program_.queue.BatchStartTime = program_.ports.clock->Now(); }
+void KestProgress::Form_Load() {
+  program_.queue.BatchStartTime = program_.ports.clock->Now();
+}
 
 void KestProgress::Form_Unload(std::int16_t /*cancel*/) {
   if (!Loaded()) return;
