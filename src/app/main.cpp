@@ -3,8 +3,8 @@
 // main() puts the program together: the DM client's objects over the installation that DM_HOME
 // names, the per-user settings store, the machine registry, the clock, the operating-system
 // calls and the Qt windows. The main window's load event is the whole start; the process ends
-// when the program ends (closing the main window, or "/X" after its run), with status 0, or
-// non-zero when the start failed.
+// when the program ends (closing the main window, or "/X" after its run), with status 0, 1 when
+// the start failed, or 2 when the last run was refused or left work undone.
 
 #include <QApplication>
 #include <QTimer>

@@ -199,7 +199,10 @@ void EndProgram(Program& p, int exit_code) {
   if (core.Ended || core.ending_) return;
   core.ending_ = true;
   auto& ui = *p.ports.ui;
-  if (p.run.StartupFailed && exit_code == 0) exit_code = 1;
+  // Whoever started the program (a scheduler, with "/G /X") learns from the exit status that
+  // the start failed, or that the last run was refused or left work undone.
+  if (exit_code == 0 && p.run.StartupFailed) exit_code = 1;
+  if (exit_code == 0 && p.run.RunHadFailures) exit_code = 2;
 
   ui::Label* label = StatusFormLabel(p);
   if (label) label->SetCaption("Ending program - please wait...");

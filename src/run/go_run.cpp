@@ -86,6 +86,7 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
       const std::string table = w.TableBox.At(j).text;
       w.TableBox.SetSelected(j, true);
       HandTableToQueue(p, source, target, table);
+      if (p.run.TargetConnectFailed || p.run.SyncHadErrors) p.run.RunHadFailures = true;
       if (p.core.Ended) return false;
     }
     if (j <= w.TableBox.Count()) w.TableBox.SetSelected(j, false);
@@ -103,6 +104,7 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
     w.CheckForPause();
     if (p.core.Ended) return;
     if (!ConnectLibrary(p, source)) {
+      p.run.RunHadFailures = true;
       if (!p.core.Ended) SetStatus(p, "Error: unable to connect to source library " + source);
       return;
     }
@@ -166,6 +168,7 @@ void ui::KestSync::Button_Go_Click() {
   if (run.LockOwner.empty() && p.core.Lib) run.LockOwner = p.core.Lib->UserName();
 
   bool refused = true;
+  run.RunHadFailures = false;
   if (!ConnectLibrary(p, source)) {
     const std::string text = "Error: unable to connect to library " + source;
     WriteLogWithSeparator(p, text);
@@ -191,6 +194,7 @@ void ui::KestSync::Button_Go_Click() {
   } else {
     refused = false;
   }
+  if (refused) run.RunHadFailures = true;
 
   bool ended = p.core.Ended;
   if (!refused && !ended) {
@@ -228,6 +232,7 @@ void ui::KestSync::Button_Go_Click() {
 
       if (!ConnectLibrary(p, source)) {
         if (p.core.Ended) break;
+        run.RunHadFailures = true;
         SetStatus(p, "Error: unable to connect to library " + source);
       } else {
         const std::string source_name = CurrentLibraryName(p);
@@ -290,6 +295,7 @@ void ui::KestSync::Button_Go_Click() {
       if (run.TargetConnectFailed) {
         if (!StartFusion(p)) {
           if (p.core.Ended) break;
+          run.RunHadFailures = true;
           const std::string text = "Error: Unable to restart the Fusion application.";
           WriteLogWithSeparator(p, text);
           RunPathBox(p, text, mb::kCritical);

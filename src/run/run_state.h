@@ -34,6 +34,9 @@ struct RunState {
   // Start-up was abandoned (the DM connection, the source library or an error): the process
   // ends with a failure status.
   bool StartupFailed = false;
+  // The last run was refused or left work undone (a library it could not reach, a row that
+  // failed): an unattended run then ends the process with a failure status.
+  bool RunHadFailures = false;
   // SaveConfiguration is under way (a fatal DM failure inside it ends the program, which saves).
   bool SavingConfiguration = false;
 

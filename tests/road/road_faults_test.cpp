@@ -279,7 +279,9 @@ TEST(RoadFaults, ACancelBetweenRowsLeavesNothingHalfWrittenAndReleasesTheRowsLef
     }
     const auto row = r.road.Natural("LONDON", c.table, c.sid);
     const auto ids = r.road.Matching("NEWYORK", c.table, row);
-    if (!ids.empty()) EXPECT_EQ(r.road.Natural("NEWYORK", c.table, ids[0]), memo_before);
+    if (!ids.empty()) {
+      EXPECT_EQ(r.road.Natural("NEWYORK", c.table, ids[0]), memo_before);
+    }
   }
   EXPECT_EQ(arrived, 1);
   // Whatever is left waits, free for any computer, its retries untouched.

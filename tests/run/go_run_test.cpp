@@ -190,6 +190,42 @@ TEST_F(GoRunTest, XMakesOnePassAndLockOnGoLoopsAgain) {
   EXPECT_EQ(r.Setting("General", "Loop"), "1");  // the earlier tick was put back and saved
 }
 
+// A scheduler reads the exit status of "/G /X": 0 only when the run did all its work.
+TEST(UnattendedExitStatus, TellsWhetherTheRunDidAllItsWork) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::function<void(Program&, const std::string& target)> table_step;
+    int status;
+  } cases[] = {
+      {"every row copied", {"/S=LONDON", "/T=NEWYORK", "/G", "/X"}, nullptr, 0},
+      {"a row failed and waits for its retry",
+       {"/S=LONDON", "/T=NEWYORK", "/G", "/X"},
+       [](Program& p, const std::string&) { p.run.SyncHadErrors = true; },
+       2},
+      {"a target could not be reached",
+       {"/S=LONDON", "/T=NEWYORK", "/G", "/X"},
+       [](Program& p, const std::string&) { p.run.TargetConnectFailed = true; },
+       2},
+      {"no target ticked: the run is refused", {"/S=LONDON", "/T=NOSUCH", "/G", "/X"}, nullptr, 2},
+      {"the source has no queue table", {"/S=SYDNEY", "/T=NEWYORK", "/G", "/X"}, nullptr, 2},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    r.Queue("GROUPS", 5, "NEWYORK");
+    if (c.table_step) {
+      r.program->run.queue_work.process_table = [&c](Program& p, const std::string&,
+                                                     const std::string& target,
+                                                     const std::string&) { c.table_step(p, target); };
+    }
+    r.Start(c.switches);
+    ASSERT_TRUE(r.program->core.Ended) << c.name;
+    ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
+    EXPECT_EQ(*r.ui.ended_with, c.status) << c.name;
+  }
+}
+
 TEST_F(GoRunTest, LockOnGoLocksAndLoops) {
   w.CheckLockComputer.SetValue(1);
   w.CheckLoop.SetValue(0);
