@@ -7,6 +7,7 @@
 
 #include "core/dm_connection.h"
 #include "core/text.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -50,15 +51,7 @@ std::vector<std::string> CoreTest::LogLines() const {
 }
 
 std::string CoreTest::Unstamped(const std::string& line) {
-  // "Error: " / "Warning: " + the 23-character stamp + " ".
-  for (std::size_t prefix : {6u, 8u}) {
-    if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
-        line.compare(prefix + 23, 2, "  ") == 0 &&
-        (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
-      return line.substr(0, prefix) + " " + line.substr(prefix + 25);
-    }
-  }
-  return line;
+  return UnstampedLogLine(line);
 }
 
 std::string CoreTest::UnstampedLog() const {
