@@ -127,6 +127,30 @@ bool HandlerCall::Value(const std::string& sql, std::string& value) {
   return ran;
 }
 
+bool HandlerCall::NamedRow(const std::string& sql, NamedValues& columns) {
+  columns.clear();
+  if (!Ran(sql)) return false;
+  auto& s = *CurrentSql(p_);
+  if (s.RowCount() > 0) {
+    s.SetRow(1);
+    for (std::int32_t c = 1; c <= s.ColumnCount(); ++c) {
+      columns.emplace_back(s.ColumnName(c), s.ColumnValue(c));
+    }
+  }
+  s.ReleaseResults();
+  return true;
+}
+
+bool HandlerCall::KeyByName(const std::string& table, const std::string& column,
+                            const std::string& name, std::string& id) {
+  std::string value;
+  const bool ran = Value("SELECT SYSTEM_ID FROM [OWNER]." + table + " WHERE " + column + " = '" +
+                             Literal(name) + "'",
+                         value);
+  id = Trim(value).empty() ? "" : WholeKey(value);
+  return ran;
+}
+
 bool HandlerCall::Execute(const std::string& sql, std::int32_t* rows_affected) {
   if (rows_affected) *rows_affected = 0;
   if (!Ran(sql)) return false;

@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fusion/fusion.h"
@@ -48,6 +49,8 @@ bool AnyEmpty(std::initializer_list<std::string_view> arguments);
 
 // The columns asked for, of every row a query returned.
 using Rows = std::vector<std::vector<std::string>>;
+// Columns of one row with their names, in result order.
+using NamedValues = std::vector<std::pair<std::string, std::string>>;
 
 // Whose status caption a call keeps and puts back.
 enum class KeptCaption {
@@ -110,6 +113,12 @@ class HandlerCall {
   bool Row(const std::string& sql, int columns, std::vector<std::string>& values);
   // Column 1 of the first row ("" when none), e.g. a COUNT(*) or a key look-up.
   bool Value(const std::string& sql, std::string& value);
+  // Every column of the first row with its name; none when the query found no row.
+  bool NamedRow(const std::string& sql, NamedValues& columns);
+  // The SYSTEM_ID (a whole number) of the current library's row of `table` whose natural key
+  // `column` is `name`, a value read in another library; "" when there is none.
+  bool KeyByName(const std::string& table, const std::string& column, const std::string& name,
+                 std::string& id);
   // Runs a write and releases its result; `rows_affected` receives the rows it changed.
   bool Execute(const std::string& sql, std::int32_t* rows_affected = nullptr);
 

@@ -1,9 +1,25 @@
 #include "queue/table_handlers.h"
 
+#include "handlers/app_file_extns.h"
+#include "handlers/compat_apps.h"
+#include "handlers/form_user.h"
+#include "handlers/forms.h"
+#include "handlers/launch_methods.h"
+#include "handlers/lookup_security.h"
+#include "handlers/owner_forms.h"
+
 namespace kest {
 
 TableHandlers RealTableHandlers() {
   TableHandlers h;
+  h.SyncLookupSecurity = &SyncLookupSecurity;
+  h.SyncForm = &SyncForm;
+  h.SyncFormUser = &SyncFormUser;
+  h.SyncSearchForms = &SyncSearchForms;
+  h.SyncUserEntryForms = &SyncUserEntryForms;
+  h.SyncLaunchMethods = &SyncLaunchMethods;
+  h.SyncAppFileExtns = &SyncAppFileExtns;
+  h.SyncCompatApps = &SyncCompatApps;
   return h;
 }
 

@@ -240,6 +240,8 @@ TEST(RoadFaults, TwoComputersDrainingOneQueueDeliverEveryChangeExactlyOnce) {
   std::map<std::string, int> expected, written = by_first.writes;
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     for (const auto& c : changes) ++expected[std::string(target) + " " + c.table];
+    // The renamed group's one form user follows the group.
+    ++expected[std::string(target) + " FORM_USER"];
   }
   for (const auto& [key, n] : by_second.writes) written[key] += n;
   EXPECT_EQ(written, expected);

@@ -160,8 +160,9 @@ std::vector<TableDef> MakeTables() {
        "Launch Methods",
        false,
        true,
-       {Parent(), Foreign("APP_ID", "APPS", "Application"), Text("DESCRIPTION", 64, "Description"),
-        Text("LOCATION", 64, "Location"), Text("EXECUTABLE", 254, "Executable"),
+       // A launch method is known by its application and its description.
+       {Parent(), ForeignKeyPart("APP_ID", "APPS", "Application"),
+        Key("DESCRIPTION", 64, "Description"), Text("LOCATION", 64, "Location"), Text("EXECUTABLE", 254, "Executable"),
         Flag("DISABLED", "Disabled"), LastUpdate()}});
   t.push_back({"COMPAT_APPS",
                "Compatible Applications",
@@ -423,7 +424,7 @@ std::vector<SampleRow> MakeRows() {
        {"FORM_TYPE", "S"},
        {"FORM_DEFINITION", "<form name='DEF_QBE'><field>DOCNAME</field></form>"},
        {"DISABLED", "N"}});
-  add("FORMS", kLondon,
+  add("FORMS", kAll,
       {{"FORM_NAME", "LIT_PROF"},
        {"FORM_TITLE", "Litigation Profile"},
        {"FORM_TYPE", "P"},

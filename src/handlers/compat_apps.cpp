@@ -1,0 +1,123 @@
+#include "handlers/compat_apps.h"
+
+#include "core/program.h"
+#include "core/text.h"
+#include "handlers/handler_frame.h"
+
+namespace kest {
+
+namespace {
+
+using handlers::HandlerCall;
+
+class CompatAppsSync {
+ public:
+  CompatAppsSync(Program& p, const std::string& source, const std::string& target,
+                 const std::string& app_sid)
+      : call_(p, "SyncCompatApps"),
+        source_(source),
+        target_(target),
+        app_sid_(app_sid),
+        app_(handlers::WholeKey(app_sid)) {}
+
+  bool Run() {
+    const bool result = Sync();
+    if (call_.Failed()) call_.ReportFailure();
+    call_.End({handlers::kUnableToConnectLower, false, false, false, true});
+    return result && !call_.Failed();
+  }
+
+ private:
+  bool Sync() {
+    if (!call_.Connect(source_, handlers::kUnableToConnectLower)) return false;
+    std::string counted;
+    if (!call_.Value("SELECT COUNT(*) FROM [OWNER].Compat_Apps WHERE COMPAT_APP = " + app_ +
+                         " OR MAIN_APP = " + app_,
+                     counted)) {
+      return false;
+    }
+    const std::int32_t count = ValInt(counted);
+    if (count == 0) return NothingToCopy();
+    call_.Status("Reading Source Compat_Apps rows");
+    handlers::Rows read;
+    if (!call_.Query("SELECT A.APPLICATION, B.APPLICATION FROM [OWNER].COMPAT_APPS C, "
+                     "[OWNER].APPS A, [OWNER].APPS B WHERE (C.COMPAT_APP = " +
+                         app_ + " OR C.MAIN_APP = " + app_ +
+                         ") AND A.SYSTEM_ID = C.COMPAT_APP AND B.SYSTEM_ID = C.MAIN_APP",
+                     2, read)) {
+      return false;
+    }
+    // No more pairs than were counted: one added in between waits for the next change.
+    handlers::Rows pairs;
+    for (auto& row : read) {
+      if (static_cast<std::int32_t>(pairs.size()) == count) break;
+      if (!row[0].empty() && !row[1].empty()) pairs.push_back(std::move(row));
+    }
+    if (pairs.empty()) return NothingToCopy();
+    std::string name;
+    if (!call_.Value("SELECT APPLICATION FROM [OWNER].APPS WHERE SYSTEM_ID = " + app_, name)) {
+      return false;
+    }
+    name = UCase(name);
+    if (name.empty()) {
+      call_.StatusWithSeparator("Unable to identify Application ID for System_ID " + app_sid_);
+      return true;
+    }
+
+    if (!call_.Connect(target_, "")) {
+      call_.Status(std::string(handlers::kUnableToConnect) + target_);
+      return false;
+    }
+    // Both applications of every pair are found before the old pairs go.
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& pair : pairs) {
+      call_.Status("Processing Compat_Apps " + pair[0] + " to " + pair[1]);
+      std::string compat, main;
+      if (!call_.KeyByName("APPS", "APPLICATION", pair[0], compat) ||
+          !call_.KeyByName("APPS", "APPLICATION", pair[1], main)) {
+        return false;
+      }
+      if (compat.empty() || compat == "0" || main.empty() || main == "0") {
+        call_.Log("Error: one or both of the applications are not found");
+        continue;
+      }
+      found.emplace_back(compat, main);
+    }
+    call_.Log("Removing Existing Compat_Apps Rows for Application " + name);
+    const std::string named =
+        "(SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = '" + call_.Literal(name) + "')";
+    if (!call_.Execute("DELETE FROM [OWNER].COMPAT_APPS WHERE COMPAT_APP  = " + named +
+                       " OR MAIN_APP = " + named)) {
+      return false;
+    }
+    for (const auto& [compat, main] : found) {
+      if (!call_.Execute("INSERT INTO [OWNER].COMPAT_APPS (COMPAT_APP, MAIN_APP) VALUES(" + compat +
+                         ", " + main + ")")) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool NothingToCopy() {
+    call_.StatusWithSeparator("No Compat_Apps rows for System_ID " + app_sid_);
+    return true;
+  }
+
+
+  HandlerCall call_;
+  const std::string& source_;
+  const std::string& target_;
+  const std::string& app_sid_;
+  const std::string app_;
+};
+
+}  // namespace
+
+bool SyncCompatApps(Program& p, const std::string& source_library,
+                    const std::string& target_library, const std::string& app_sid) {
+  if (handlers::AnyEmpty({source_library, target_library, app_sid})) return false;
+  return CompatAppsSync(p, source_library, target_library, app_sid).Run();
+}
+
+}  // namespace kest

@@ -1,0 +1,93 @@
+#include "handlers/launch_methods.h"
+
+#include <vector>
+
+#include "core/program.h"
+#include "core/text.h"
+#include "handlers/handler_frame.h"
+
+namespace kest {
+
+namespace {
+
+using handlers::HandlerCall;
+
+constexpr const char* kTable = "LAUNCH_METHODS";
+
+// The launch methods of one application in the source, as whole numbers.
+bool ApplicationRows(HandlerCall& call, const std::string& app, std::vector<std::string>& rows) {
+  std::string counted;
+  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + app, counted)) {
+    return false;
+  }
+  const std::int32_t count = ValInt(counted);
+  if (count == 0) return true;
+  std::vector<std::string> ids;
+  if (!call.List("SELECT SYSTEM_ID FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + app, ids)) {
+    return false;
+  }
+  for (const auto& id : ids) {
+    if (static_cast<std::int32_t>(rows.size()) == count) break;
+    if (!id.empty()) rows.push_back(handlers::WholeKey(id));
+  }
+  return true;
+}
+
+// Copies the rows through the row copier with the table's templates in force; the set in
+// force on entry is put back.
+bool CopyRows(HandlerCall& call, const std::string& source, const std::string& target,
+              const std::vector<std::string>& rows, const std::string& old_candidate_key) {
+  Program& p = call.program();
+  const RowCopier& copier = p.queue.row_copier;
+  if (!copier.Available()) {
+    call.Log("Error: SQL Statements NOT created to process the current row");
+    return false;
+  }
+  const StatementSet saved = p.rowcopy.CurrentStatements();
+  StatementSet own;
+  own.SelectStatement = copier.BuildSQLStmt(p, kTable, "SELECT");
+  own.UpdateStatement = copier.BuildSQLStmt(p, kTable, "UPDATE");
+  own.InsertStatement = copier.BuildSQLStmt(p, kTable, "INSERT");
+  own.SelSidFromKeyStatement = copier.BuildSQLStmt(p, kTable, "SELSIDFROMKEY");
+  copier.SetStatementSet(p, own);
+  bool copied = true;
+  if (own.SelectStatement.empty() || own.UpdateStatement.empty() ||
+      own.InsertStatement.empty() || own.SelSidFromKeyStatement.empty()) {
+    call.Log("Error: SQL Statements NOT created to process the current row");
+    copied = false;
+  } else {
+    for (const auto& sid : rows) {
+      if (!copier.SyncTableRow(p, source, target, kTable, sid, old_candidate_key, "")) {
+        call.Status("Error: Unable to synchronize Launch_Methods");
+        copied = false;
+      }
+    }
+  }
+  copier.SetStatementSet(p, saved);
+  return copied;
+}
+
+}  // namespace
+
+bool SyncLaunchMethods(Program& p, const std::string& source_library,
+                       const std::string& target_library, const std::string& key,
+                       std::int32_t mode, const std::string& old_candidate_key) {
+  if (handlers::AnyEmpty({source_library, target_library, key})) return false;
+  HandlerCall call(p, "SyncLaunchMethods");
+  bool result = call.Connect(source_library, handlers::kUnableToConnectLower);
+  if (result) {
+    std::vector<std::string> rows;
+    if (mode == 1) {
+      rows.push_back(handlers::WholeKey(key));
+      result = CopyRows(call, source_library, target_library, rows, old_candidate_key);
+    } else if (ApplicationRows(call, handlers::WholeKey(key), rows)) {
+      // An application's rows are matched by their own keys: the old key was the application's.
+      result = rows.empty() || CopyRows(call, source_library, target_library, rows, "");
+    }
+  }
+  if (call.Failed()) call.ReportFailure();
+  call.End({});
+  return result && !call.Failed();
+}
+
+}  // namespace kest

@@ -1,0 +1,174 @@
+#include "handlers/lookup_security.h"
+
+#include <vector>
+
+#include "core/program.h"
+#include "core/table_test.h"
+#include "core/text.h"
+#include "handlers/handler_frame.h"
+#include "rowcopy/statement_template.h"
+
+namespace kest {
+
+namespace {
+
+using handlers::HandlerCall;
+
+struct Trustee {
+  std::string name;  // USER_ID or GROUP_ID, as read
+  std::string access;
+  std::string table;
+  bool person;
+};
+
+class LookupSecuritySync {
+ public:
+  LookupSecuritySync(Program& p, const std::string& source, const std::string& target,
+                     std::int32_t lookup_id)
+      : p_(p),
+        call_(p, "SyncLookupSecurity", handlers::KeptCaption::kNone),
+        source_(source),
+        target_(target),
+        id_(FormatWhole(lookup_id)) {}
+
+  // An unexpected error is left to RunSQL's own log lines: no error report.
+  bool Run() {
+    const bool result = Sync();
+    call_.End({""});
+    return result && !call_.Failed();
+  }
+
+ private:
+  bool Sync() {
+    if (!call_.Connect(source_, handlers::kUnableToConnect)) return false;
+    const std::string source_name = call_.CurrentLibrary();
+    call_.LogWithSeparator("Checking for Lookup_Security item(s) for Lookup_ID " + id_ +
+                           " in library " + source_name);
+    if (!ReadTrustees(true) || !ReadTrustees(false)) return false;
+    if (trustees_.empty()) {
+      call_.LogWithSeparator("No items found for this Lookup entry");
+      return true;
+    }
+    const std::string& table = trustees_.front().table;
+    call_.StatusWithSeparator("There are " + FormatWhole(static_cast<double>(trustees_.size())) +
+                              " Lookup_Security item(s) found in Library " + source_name +
+                              " for " + table + " Lookup_ID " + id_);
+    handlers::NamedValues keys;
+    if (!SourceKeys(table, keys)) return false;
+
+    if (!call_.Connect(target_, "")) {
+      call_.LogWithSeparator("Error: Cannot connect to target library " + target_);
+      return false;
+    }
+    call_.LogWithSeparator("Preparing SQL Statement to find matching row");
+    std::string value;
+    const bool found_link =
+        call_.Value("SELECT SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = '" +
+                        call_.Literal(table) + "'",
+                    value);
+    const std::int32_t link = ValInt(value);
+    if (!found_link || link == 0) {
+      call_.LogWithSeparator("Error: Unable to locate Dictionary information for table " + table);
+      return false;
+    }
+    const std::int32_t entry = TargetEntry(table, keys);
+    if (entry == 0) {
+      call_.LogWithSeparator("Error: Unable to locate " + table + " target item " + id_);
+      return false;
+    }
+
+    const std::string target_entry = FormatWhole(entry);
+    const std::string table_link = FormatWhole(link);
+    if (!call_.Execute("DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = " + table_link +
+                       " AND LOOKUP_ID = " + target_entry)) {
+      return false;
+    }
+    for (const auto& t : trustees_) {
+      const std::string from = t.person ? " FROM [OWNER].PEOPLE WHERE USER_ID = '"
+                                        : " FROM [OWNER].GROUPS WHERE GROUP_ID = '";
+      if (!call_.Execute("INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
+                         "ACCESS_VAL) SELECT " +
+                         target_entry + ", SYSTEM_ID, " + table_link + ", " +
+                         FormatWhole(Val(t.access)) + from + call_.Literal(t.name) + "'")) {
+        return false;
+      }
+    }
+    call_.LogWithSeparator(FormatWhole(static_cast<double>(trustees_.size())) +
+                           " Lookup_Security item(s) added");
+    return true;
+  }
+
+  // The entry's person or group trustees whose lookup table the source knows.
+  bool ReadTrustees(bool people) {
+    const std::string sql =
+        people ? "SELECT P.USER_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS "
+                 "LEFT OUTER JOIN [OWNER].PEOPLE P ON P.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER "
+                 "JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE P.USER_ID IS NOT "
+                 "NULL AND LS.LOOKUP_ID = "
+               : "SELECT G.GROUP_ID, LS.ACCESS_VAL, D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS "
+                 "LEFT OUTER JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = LS.PEOPLE_LINK LEFT OUTER "
+                 "JOIN [OWNER].DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK WHERE G.GROUP_ID IS NOT "
+                 "NULL AND LS.LOOKUP_ID = ";
+    handlers::Rows rows;
+    if (!call_.Query(sql + id_, 3, rows)) return false;
+    for (auto& row : rows) {
+      if (!row[2].empty()) trustees_.push_back({row[0], row[1], row[2], people});
+    }
+    return true;
+  }
+
+  // The candidate-key values of the source's lookup row, by the names the key query uses.
+  bool SourceKeys(const std::string& table, handlers::NamedValues& keys) {
+    const std::string all_keys = BuildSQLStmt(table, "SELALLKEYS");
+    if (!all_keys.empty() &&
+        call_.NamedRow(all_keys + " WHERE [OWNER]." + table + ".SYSTEM_ID = " + id_, keys) &&
+        !keys.empty()) {
+      return true;
+    }
+    call_.LogWithSeparator("Error: Unable to locate " + table + " source item " + id_);
+    return false;
+  }
+
+  // The SYSTEM_ID of the target's lookup row with the source row's key; 0 when none.
+  std::int32_t TargetEntry(const std::string& table, const handlers::NamedValues& keys) {
+    std::string query = BuildSQLStmt(table, "SELSIDFROMKEY");
+    if (query.empty()) return 0;
+    for (const auto& [name, value] : keys) {
+      const PlaceholderKind kind = FindPlaceholder(query, name);
+      if (kind == PlaceholderKind::kNone) continue;
+      // An empty key value matches an empty key: compared with IS NULL where it stands bare.
+      FillPlaceholder(query, name, ResolveQuotes(p_, value),
+                      kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText
+                                                       : EmptyValue::kIsNull);
+      call_.Log("Setting " + name + " to " +
+                (value.empty() && kind == PlaceholderKind::kPlain ? std::string(kNullText)
+                                                                  : value));
+    }
+    call_.Separator();
+    std::string found;
+    if (!call_.Value(query, found)) return 0;
+    return ValInt(found);
+  }
+
+  std::string BuildSQLStmt(const std::string& table, const char* mode) {
+    const RowCopier& copier = p_.queue.row_copier;
+    return copier.BuildSQLStmt ? copier.BuildSQLStmt(p_, table, mode) : "";
+  }
+
+  Program& p_;
+  HandlerCall call_;
+  const std::string& source_;
+  const std::string& target_;
+  const std::string id_;
+  std::vector<Trustee> trustees_;
+};
+
+}  // namespace
+
+bool SyncLookupSecurity(Program& p, const std::string& source_library,
+                        const std::string& target_library, std::int32_t lookup_id) {
+  if (handlers::AnyEmpty({source_library, target_library}) || lookup_id == 0) return false;
+  return LookupSecuritySync(p, source_library, target_library, lookup_id).Run();
+}
+
+}  // namespace kest
