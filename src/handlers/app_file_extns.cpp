@@ -33,9 +33,9 @@ bool CopyExtensions(HandlerCall& call, const std::string& source, const std::str
 
   if (!call.Connect(target, "")) return false;
   std::string found;
-  if (!call.Value("SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = '" + call.Literal(name) +
-                      "'",
-                  found)) {
+  if (!call.Value(
+          "SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = '" + call.Literal(name) + "'",
+          found)) {
     return false;
   }
   const std::int32_t target_app = ValInt(found);

@@ -104,7 +104,6 @@ class CompatAppsSync {
     return true;
   }
 
-
   HandlerCall call_;
   const std::string& source_;
   const std::string& target_;

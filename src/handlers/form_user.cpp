@@ -99,30 +99,30 @@ class FormUserSync {
       writes.push_back({call_.Literal(row[0]), app, form, owner, call_.Literal(row[3]),
                         "Adding Form_User row " + row[2]});
     }
-    return Replace("Removing Form_User items for this PersonOrGroup from library " +
-                       call_.CurrentLibrary(),
-                   "DELETE FROM [OWNER].FORM_USER WHERE PERSONORGROUP = " + owner, writes);
+    return Replace(
+        "Removing Form_User items for this PersonOrGroup from library " + call_.CurrentLibrary(),
+        "DELETE FROM [OWNER].FORM_USER WHERE PERSONORGROUP = " + owner, writes);
   }
 
   // The key's USER_ID, or its GROUP_ID, in the source; "" when it is neither.
-  bool FindOwner() {
-    group_ = true;
-    if (key_ == "0") {
-      owner_ = "DOCS_USERS";
+  bool FindOwner() { return Name(key_, owner_, group_); }
+
+  // The USER_ID or GROUP_ID of the person or group with SYSTEM_ID `id` in the source ("" when
+  // neither); 0 and 1 stand for the groups DOCS_USERS and DOCS_SUPERVISORS.
+  bool Name(const std::string& id, std::string& name, bool& group) {
+    group = true;
+    if (id == "0" || id == "1") {
+      name = id == "0" ? "DOCS_USERS" : "DOCS_SUPERVISORS";
       return true;
     }
-    if (key_ == "1") {
-      owner_ = "DOCS_SUPERVISORS";
-      return true;
-    }
-    if (!call_.Value("SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + key_, owner_)) {
+    if (!call_.Value("SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + id, name)) {
       return false;
     }
-    if (!owner_.empty()) {
-      group_ = false;
+    if (!name.empty()) {
+      group = false;
       return true;
     }
-    return call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + key_, owner_);
+    return call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + id, name);
   }
 
   bool TargetOwner(std::string& id) {
@@ -224,27 +224,10 @@ class FormUserSync {
     const std::string n = Trim(person_or_group);
     person_or_group.clear();
     if (n.empty()) return true;
-    const std::string id = handlers::WholeKey(n);
-    if (id == "0") {
-      person_or_group = "G:DOCS_USERS";
-      return true;
-    }
-    if (id == "1") {
-      person_or_group = "G:DOCS_SUPERVISORS";
-      return true;
-    }
     std::string name;
-    if (!call_.Value("SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + id, name)) {
-      return false;
-    }
-    if (!name.empty()) {
-      person_or_group = "P:" + name;
-      return true;
-    }
-    if (!call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + id, name)) {
-      return false;
-    }
-    if (!name.empty()) person_or_group = "G:" + name;
+    bool group = true;
+    if (!Name(handlers::WholeKey(n), name, group)) return false;
+    if (!name.empty()) person_or_group = (group ? "G:" : "P:") + name;
     return true;
   }
 
@@ -266,7 +249,8 @@ class FormUserSync {
   // --- both modes ------------------------------------------------------------------------------
 
   static void Limit(handlers::Rows& rows, std::int32_t count) {
-    if (static_cast<std::int32_t>(rows.size()) > count) rows.resize(static_cast<std::size_t>(count));
+    if (static_cast<std::int32_t>(rows.size()) > count)
+      rows.resize(static_cast<std::size_t>(count));
   }
 
   // The target's SYSTEM_ID of an application; "0" for none named, "" (logged) when the target
@@ -283,7 +267,6 @@ class FormUserSync {
     return true;
   }
 
-
   // Replaces the target's rows: every new key is drawn first, so that without one the target
   // stays as it was.
   bool Replace(const std::string& removing, const std::string& remove,
@@ -292,8 +275,9 @@ class FormUserSync {
     std::vector<std::int32_t> keys;
     for (std::size_t i = 0; i < writes.size(); ++i) {
       const std::int32_t key = call_.NewSystemId(
-          library, {"FORM_USER",
-                    "Error: Unable to retrieve System_ID for inserting new row - cannot continue."});
+          library,
+          {"FORM_USER",
+           "Error: Unable to retrieve System_ID for inserting new row - cannot continue."});
       if (key <= 0) return false;
       keys.push_back(key);
     }
@@ -304,8 +288,8 @@ class FormUserSync {
       call_.LogWithSeparator(w.adding);
       if (!call_.Execute("INSERT INTO [OWNER].FORM_USER (ACL_DEFAULTS, APP, FORM, PERSONORGROUP, "
                          "PROFILE_DEFAULTS, SYSTEM_ID) VALUES ('" +
-                         w.acl + "', " + w.app + ", " + w.form + ", " + w.person_or_group +
-                         ", '" + w.profile + "', " + FormatWhole(keys[i]) + ")")) {
+                         w.acl + "', " + w.app + ", " + w.form + ", " + w.person_or_group + ", '" +
+                         w.profile + "', " + FormatWhole(keys[i]) + ")")) {
         return false;
       }
       call_.Separator();

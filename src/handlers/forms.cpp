@@ -49,9 +49,9 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
     return false;
   }
   std::string found;
-  if (!call.Value("SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(name) +
-                      "'",
-                  found)) {
+  if (!call.Value(
+          "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(name) + "'",
+          found)) {
     return false;
   }
   const std::int32_t target_id = ValInt(found);
@@ -74,7 +74,8 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
       if (!assignments.empty()) assignments += ", ";
       assignments += column + " = '" + call.Literal(value) + "'";
     }
-    sql = "UPDATE [OWNER].FORMS SET " + assignments + " WHERE SYSTEM_ID = " + FormatWhole(target_id);
+    sql =
+        "UPDATE [OWNER].FORMS SET " + assignments + " WHERE SYSTEM_ID = " + FormatWhole(target_id);
   }
   return call.Execute(sql);
 }

@@ -144,9 +144,9 @@ bool HandlerCall::NamedRow(const std::string& sql, NamedValues& columns) {
 bool HandlerCall::KeyByName(const std::string& table, const std::string& column,
                             const std::string& name, std::string& id) {
   std::string value;
-  const bool ran = Value("SELECT SYSTEM_ID FROM [OWNER]." + table + " WHERE " + column + " = '" +
-                             Literal(name) + "'",
-                         value);
+  const bool ran = Value(
+      "SELECT SYSTEM_ID FROM [OWNER]." + table + " WHERE " + column + " = '" + Literal(name) + "'",
+      value);
   id = Trim(value).empty() ? "" : WholeKey(value);
   return ran;
 }

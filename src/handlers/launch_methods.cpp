@@ -44,15 +44,11 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
     return false;
   }
   const StatementSet saved = p.rowcopy.CurrentStatements();
-  StatementSet own;
-  own.SelectStatement = copier.BuildSQLStmt(p, kTable, "SELECT");
-  own.UpdateStatement = copier.BuildSQLStmt(p, kTable, "UPDATE");
-  own.InsertStatement = copier.BuildSQLStmt(p, kTable, "INSERT");
-  own.SelSidFromKeyStatement = copier.BuildSQLStmt(p, kTable, "SELSIDFROMKEY");
+  const StatementSet own = BuildStatementSet(p, copier, kTable);
   copier.SetStatementSet(p, own);
   bool copied = true;
-  if (own.SelectStatement.empty() || own.UpdateStatement.empty() ||
-      own.InsertStatement.empty() || own.SelSidFromKeyStatement.empty()) {
+  if (own.SelectStatement.empty() || own.UpdateStatement.empty() || own.InsertStatement.empty() ||
+      own.SelSidFromKeyStatement.empty()) {
     call.Log("Error: SQL Statements NOT created to process the current row");
     copied = false;
   } else {
@@ -70,8 +66,8 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
 }  // namespace
 
 bool SyncLaunchMethods(Program& p, const std::string& source_library,
-                       const std::string& target_library, const std::string& key,
-                       std::int32_t mode, const std::string& old_candidate_key) {
+                       const std::string& target_library, const std::string& key, std::int32_t mode,
+                       const std::string& old_candidate_key) {
   if (handlers::AnyEmpty({source_library, target_library, key})) return false;
   HandlerCall call(p, "SyncLaunchMethods");
   bool result = call.Connect(source_library, handlers::kUnableToConnectLower);

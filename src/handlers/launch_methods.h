@@ -15,7 +15,7 @@ class Program;
 // updated or added, never removed. The current statement set is the same afterwards. True when
 // every row was copied or there was none.
 bool SyncLaunchMethods(Program& p, const std::string& source_library,
-                       const std::string& target_library, const std::string& key,
-                       std::int32_t mode, const std::string& old_candidate_key);
+                       const std::string& target_library, const std::string& key, std::int32_t mode,
+                       const std::string& old_candidate_key);
 
 }  // namespace kest

@@ -51,8 +51,8 @@ class LookupSecuritySync {
     }
     const std::string& table = trustees_.front().table;
     call_.StatusWithSeparator("There are " + FormatWhole(static_cast<double>(trustees_.size())) +
-                              " Lookup_Security item(s) found in Library " + source_name +
-                              " for " + table + " Lookup_ID " + id_);
+                              " Lookup_Security item(s) found in Library " + source_name + " for " +
+                              table + " Lookup_ID " + id_);
     handlers::NamedValues keys;
     if (!SourceKeys(table, keys)) return false;
 
@@ -62,10 +62,9 @@ class LookupSecuritySync {
     }
     call_.LogWithSeparator("Preparing SQL Statement to find matching row");
     std::string value;
-    const bool found_link =
-        call_.Value("SELECT SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = '" +
-                        call_.Literal(table) + "'",
-                    value);
+    const bool found_link = call_.Value(
+        "SELECT SYSTEM_ID FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = '" + call_.Literal(table) + "'",
+        value);
     const std::int32_t link = ValInt(value);
     if (!found_link || link == 0) {
       call_.LogWithSeparator("Error: Unable to locate Dictionary information for table " + table);
@@ -137,12 +136,12 @@ class LookupSecuritySync {
       const PlaceholderKind kind = FindPlaceholder(query, name);
       if (kind == PlaceholderKind::kNone) continue;
       // An empty key value matches an empty key: compared with IS NULL where it stands bare.
-      FillPlaceholder(query, name, ResolveQuotes(p_, value),
-                      kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText
-                                                       : EmptyValue::kIsNull);
-      call_.Log("Setting " + name + " to " +
-                (value.empty() && kind == PlaceholderKind::kPlain ? std::string(kNullText)
-                                                                  : value));
+      FillPlaceholder(
+          query, name, ResolveQuotes(p_, value),
+          kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText : EmptyValue::kIsNull);
+      call_.Log(
+          "Setting " + name + " to " +
+          (value.empty() && kind == PlaceholderKind::kPlain ? std::string(kNullText) : value));
     }
     call_.Separator();
     std::string found;

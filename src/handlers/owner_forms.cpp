@@ -179,8 +179,9 @@ class OwnerFormsSync {
                        owner_);
   }
 
-  bool TargetOwner(std::string& id) { return call_.KeyByName(list_.owner_table, list_.owner_key, owner_, id); }
-
+  bool TargetOwner(std::string& id) {
+    return call_.KeyByName(list_.owner_table, list_.owner_key, owner_, id);
+  }
 
   const OwnerList& list_;
   HandlerCall call_;

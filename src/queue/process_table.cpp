@@ -248,12 +248,7 @@ class TableBatch {
 
   void BuildStatementSet() {
     auto& copier = p_.queue.row_copier;
-    StatementSet set;
-    set.SelectStatement = copier.BuildSQLStmt(p_, table_, "SELECT");
-    set.UpdateStatement = copier.BuildSQLStmt(p_, table_, "UPDATE");
-    set.InsertStatement = copier.BuildSQLStmt(p_, table_, "INSERT");
-    set.SelSidFromKeyStatement = copier.BuildSQLStmt(p_, table_, "SELSIDFROMKEY");
-    copier.SetStatementSet(p_, set);
+    copier.SetStatementSet(p_, kest::BuildStatementSet(p_, copier, table_));
   }
 
   // False when a cancel ended the batch before a row: the final release and results are skipped.

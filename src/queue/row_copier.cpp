@@ -16,4 +16,13 @@ RowCopier RealRowCopier() {
   return copier;
 }
 
+StatementSet BuildStatementSet(Program& p, const RowCopier& copier, const std::string& table) {
+  StatementSet set;
+  set.SelectStatement = copier.BuildSQLStmt(p, table, "SELECT");
+  set.UpdateStatement = copier.BuildSQLStmt(p, table, "UPDATE");
+  set.InsertStatement = copier.BuildSQLStmt(p, table, "INSERT");
+  set.SelSidFromKeyStatement = copier.BuildSQLStmt(p, table, "SELSIDFROMKEY");
+  return set;
+}
+
 }  // namespace kest

@@ -30,4 +30,7 @@ struct RowCopier {
 // The statement builder and row copier of this program.
 RowCopier RealRowCopier();
 
+// The SELECT, UPDATE, INSERT and SELSIDFROMKEY templates of `table` in the current library.
+StatementSet BuildStatementSet(Program& p, const RowCopier& copier, const std::string& table);
+
 }  // namespace kest

@@ -155,6 +155,22 @@ TEST_F(HandlerFrameTest, StatementsAreReadAndAFailedOneIsKeptForTheReport) {
   std::string count;
   ASSERT_TRUE(call.Value("SELECT COUNT(*) FROM [OWNER].PEOPLE", count));
   EXPECT_EQ(count, "4");
+  handlers::NamedValues named;
+  ASSERT_TRUE(call.NamedRow(
+      "SELECT USER_ID, FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'MOREILLY'", named));
+  EXPECT_EQ(named,
+            (handlers::NamedValues{{"USER_ID", "MOREILLY"}, {"FULL_NAME", "Mary O'Reilly"}}));
+  ASSERT_TRUE(call.NamedRow("SELECT USER_ID FROM [OWNER].PEOPLE WHERE USER_ID = 'NOBODY'", named));
+  EXPECT_TRUE(named.empty());
+  // A natural key read in one library finds its row in another, apostrophes and all.
+  std::string id;
+  ASSERT_TRUE(call.KeyByName("CLIENT", "CLIENT_ID", "C002", id));
+  EXPECT_EQ(id, Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C002'"));
+  Exec("LONDON", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID) VALUES (00042, 'O''B')");
+  ASSERT_TRUE(call.KeyByName("CLIENT", "CLIENT_ID", "O'B", id));
+  EXPECT_EQ(id, "42");
+  ASSERT_TRUE(call.KeyByName("CLIENT", "CLIENT_ID", "NOBODY", id));
+  EXPECT_EQ(id, "");
   std::int32_t changed = -7;
   ASSERT_TRUE(call.Execute("UPDATE [OWNER].PEOPLE SET PHONE = '1' WHERE USER_ID = 'NOBODY'",
                            &changed));

@@ -30,6 +30,10 @@ bool FaultInjection::CreationFails(const std::string& what) {
 }
 
 bool FaultInjection::KeyFails() {
+  if (zero_keys != 0 && keys_before_zero > 0) {
+    --keys_before_zero;
+    return false;
+  }
   return Take(zero_keys);
 }
 

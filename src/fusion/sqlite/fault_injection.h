@@ -27,8 +27,10 @@ struct FaultInjection {
   std::string fail_matching_library;
   // Every statement fails with the server-interface error (kServerInterfaceError).
   bool server_interface_down = false;
-  // The next n GetNextKey calls give 0 (-1: every call).
+  // The next n GetNextKey calls give 0 (-1: every call), after `keys_before_zero` calls that
+  // still give keys.
   int zero_keys = 0;
+  int keys_before_zero = 0;
   // Creations that fail, by "application", "sql", "browser" or "helper": that many (-1: all).
   std::map<std::string, int> fail_create;
   // The application's security token reads as empty: nobody is logged on.

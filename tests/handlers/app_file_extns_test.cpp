@@ -1,0 +1,98 @@
+// An application's file extensions replaced in the target by the application's name.
+
+#include "handlers/app_file_extns.h"
+
+#include <functional>
+
+#include "core/library_connection.h"
+#include "core/text.h"
+#include "handler_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class SyncAppFileExtnsTest : public HandlerTest {
+ protected:
+  // The extensions of an application, by its name, in the order they were written.
+  std::vector<std::string> Extensions(const std::string& library, const std::string& app) {
+    return Table(library,
+                 "SELECT E.EXTENSION, E.DESCRIPTION, E.DISABLED, E.FILE_FORMAT, E.LANGUAGE, "
+                 "E.NEW_DOC_ONLY, E.ORDER_NO FROM DOCSADM.APP_FILE_EXTNS E, DOCSADM.APPS A WHERE "
+                 "A.SYSTEM_ID = E.APPS_LINK AND A.APPLICATION = '" +
+                     app + "' ORDER BY E.ROWID");
+  }
+  std::vector<std::string> AllExtensions(const std::string& library) {
+    return Table(library, "SELECT * FROM DOCSADM.APP_FILE_EXTNS ORDER BY ROWID");
+  }
+  void AddExtension(const std::string& library, const std::string& app, const std::string& values) {
+    Exec(library,
+         "INSERT INTO DOCSADM.APP_FILE_EXTNS (APPS_LINK, EXTENSION, DESCRIPTION, DISABLED, "
+         "FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO) VALUES (" +
+             Id(library, "APPS", "APPLICATION", app) + ", " + values + ")");
+  }
+};
+
+TEST_F(SyncAppFileExtnsTest, TheApplicationsExtensionsAreReplacedInSourceOrder) {
+  AddExtension("LONDON", "MS WORD",
+               "'RTF', 'Rich text ''RTF''', 'N', '[OWNER] #1#', '', 'Y', NULL");
+  AddExtension("NEWYORK", "MS WORD", "'WPD', 'WordPerfect', 'N', 'WP', 'ENGLISH', 'N', 9");
+  const auto acrobat_ny = Extensions("NEWYORK", "ACROBAT");
+  const int word = std::stoi(Id("LONDON", "APPS", "APPLICATION", "MS WORD"));
+
+  EXPECT_TRUE(SyncAppFileExtns(p, "LONDON", "NEWYORK", word));
+  EXPECT_EQ(
+      Extensions("NEWYORK", "MS WORD"),
+      (std::vector<std::string>{"DOCX|Word document|N|Word 2007|ENGLISH|N|1",
+                                "DOC|Word 97 document|N|Word 97|ENGLISH|N|2",
+                                // An empty order is written 0, an empty text as an empty text.
+                                "RTF|Rich text 'RTF'|N|[OWNER] #1#||Y|0"}));
+  EXPECT_EQ(Extensions("NEWYORK", "ACROBAT"), acrobat_ny);
+  EXPECT_EQ(StatementsOn("NEWYORK", "DELETE").size(), 1u);
+  EXPECT_EQ(StatementsOn("NEWYORK", "INSERT").size(), 3u);
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+}
+
+TEST_F(SyncAppFileExtnsTest, WithoutExtensionsOrApplicationNothingIsWrittenAndTheRowFails) {
+  AddExtension("LONDON", "MS EXCEL", "'XLSX', 'Workbook', 'N', 'Excel', 'ENGLISH', 'N', 1");
+  // An application without extensions in the target keeps whatever it has there.
+  AddExtension("NEWYORK", "ACROBAT", "'PDF', 'PDF', 'N', 'PDF', 'ENGLISH', 'N', 1");
+  struct Case {
+    const char* name;
+    std::string app;
+    std::function<void()> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"no extension in the source", Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), [] {}},
+      {"the application is missing in the target", Id("LONDON", "APPS", "APPLICATION", "MS EXCEL"),
+       [] {}},
+      {"an application unknown in the source", "999999", [] {}},
+      {"target unreachable", Id("LONDON", "APPS", "APPLICATION", "MS WORD"),
+       [&] { dm.faults().fail_activate = {"NEWYORK"}; }},
+      {"no application", "0", [] {}},
+  };
+  const auto before = AllExtensions("NEWYORK");
+  for (const auto& c : cases) {
+    ForgetStatements();
+    c.arrange();
+    EXPECT_FALSE(SyncAppFileExtns(p, "LONDON", "NEWYORK", std::stoi(c.app))) << c.name;
+    ClearFaults();
+    EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
+    EXPECT_EQ(AllExtensions("NEWYORK"), before) << c.name;
+    EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;
+  }
+}
+
+TEST_F(SyncAppFileExtnsTest, ARejectedInsertFailsTheRowAndTheNextTryDeliversTheWholeSet) {
+  const int word = std::stoi(Id("LONDON", "APPS", "APPLICATION", "MS WORD"));
+  dm.faults().fail_matching = "'DOC', 'Word 97 document'";
+  EXPECT_FALSE(SyncAppFileExtns(p, "LONDON", "NEWYORK", word));
+  EXPECT_EQ(ErrorReports("SyncAppFileExtns"), 1);
+  // Nothing after the rejected statement is sent.
+  EXPECT_EQ(StatementsOn("NEWYORK", "INSERT").size(), 2u);
+  ClearFaults();
+  EXPECT_TRUE(SyncAppFileExtns(p, "LONDON", "NEWYORK", word));
+  EXPECT_EQ(Extensions("NEWYORK", "MS WORD"), Extensions("LONDON", "MS WORD"));
+}
+
+}  // namespace
+}  // namespace kest::testing

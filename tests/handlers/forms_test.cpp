@@ -1,0 +1,131 @@
+// A form definition copied by its FORM_NAME: updated in place or added with a new key, every
+// column but the key and LAST_UPDATE, values exactly as the source holds them.
+
+#include "handlers/forms.h"
+
+#include <functional>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "handler_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class SyncFormTest : public HandlerTest {
+ protected:
+  std::vector<std::string> Forms(const std::string& library) {
+    return Table(library,
+                 "SELECT FORM_NAME, FORM_TITLE, FORM_TYPE, FORM_DEFINITION, DISABLED, SYSTEM_ID, "
+                 "LAST_UPDATE FROM DOCSADM.FORMS ORDER BY FORM_NAME");
+  }
+  // The copied columns of one form.
+  std::string Copied(const std::string& library, const std::string& name) {
+    const auto rows = Table(library,
+                            "SELECT FORM_NAME, FORM_TITLE, FORM_TYPE, FORM_DEFINITION, DISABLED "
+                            "FROM DOCSADM.FORMS WHERE FORM_NAME = '" +
+                                ReplaceAll(name, "'", "''") + "'");
+    return rows.size() == 1 ? rows[0] : "(" + std::to_string(rows.size()) + " rows)";
+  }
+};
+
+TEST_F(SyncFormTest, TheFormOfTheSameNameIsUpdatedAndAMissingOneAddedWithANewKey) {
+  Exec("LONDON",
+       "UPDATE DOCSADM.FORMS SET FORM_TITLE = 'Profile ''standard''', FORM_DEFINITION = "
+       "'<form name=''DEF_PROF''><field>[OWNER].AUTHOR #DOCNAME#</field></form>', DISABLED = 'Y' "
+       "WHERE FORM_NAME = 'DEF_PROF'");
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, FORM_DEFINITION, "
+       "DISABLED, LAST_UPDATE) VALUES (5001, 'O''BRIEN_PROF', 'O''Brien {OWNER}', 'P', "
+       "'<form name=''O''''BRIEN''/>', 'N', '2026-12-01 10:00:00')");
+  const std::string def_prof_ny = Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF");
+  const std::string def_prof_update =
+      Value("NEWYORK", "SELECT LAST_UPDATE FROM DOCSADM.FORMS WHERE FORM_NAME = 'DEF_PROF'");
+  p.KestSync.LabelStatus.SetCaption("Before");
+
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF")));
+  EXPECT_EQ(Copied("NEWYORK", "DEF_PROF"), Copied("LONDON", "DEF_PROF"));
+  EXPECT_EQ(Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF"), def_prof_ny);
+  EXPECT_EQ(Value("NEWYORK", "SELECT LAST_UPDATE FROM DOCSADM.FORMS WHERE FORM_NAME = 'DEF_PROF'"),
+            def_prof_update);
+  EXPECT_TRUE(Logged("Form found - it will be updated"));
+
+  const std::string last_key = Value("NEWYORK", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.FORMS");
+  ForgetStatements();
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", " 5001.0"));
+  EXPECT_EQ(Copied("NEWYORK", "O'BRIEN_PROF"), Copied("LONDON", "O'BRIEN_PROF"));
+  EXPECT_GT(std::stoll(Id("NEWYORK", "FORMS", "FORM_NAME", "O'BRIEN_PROF")), std::stoll(last_key));
+  EXPECT_EQ(
+      Value("NEWYORK", "SELECT LAST_UPDATE FROM DOCSADM.FORMS WHERE FORM_NAME = 'O''BRIEN_PROF'"),
+      "");
+  EXPECT_TRUE(Logged("Form not found - it will be added"));
+  ASSERT_EQ(StatementsOn("NEWYORK", "INSERT").size(), 1u);
+  EXPECT_TRUE(StartsWith(StatementsOn("NEWYORK", "INSERT")[0],
+                         "INSERT INTO DOCSADM.FORMS (FORM_NAME, FORM_TITLE, FORM_TYPE, "
+                         "FORM_DEFINITION, DISABLED, SYSTEM_ID) VALUES('O''BRIEN_PROF', "))
+      << StatementsOn("NEWYORK", "INSERT")[0];
+
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before");
+}
+
+TEST_F(SyncFormTest, AFormThatCannotBeCopiedFailsAndLeavesTheTargetAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string sid;
+    std::vector<std::string> logged;  // consecutive lines, the first found from its last match
+  };
+  const std::string def_prof = Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF");
+  const std::vector<Case> cases = {
+      {"no such form",
+       [] {},
+       "999999",
+       {"Error: Cannot locate form in Source Library LONDON", LogSeparator}},
+      {"no form name",
+       [&] { Exec("LONDON", "UPDATE DOCSADM.FORMS SET FORM_NAME = '' WHERE SYSTEM_ID = 5002"); },
+       "5002",
+       {"Error: Cannot identify the Form Name value", LogSeparator}},
+      {"no new key",
+       [&] { dm.faults().zero_keys = 1; },
+       "5003",
+       {"Error: Unable to retrieve System_ID for inserting new row into library NEWYORK.",
+        "(Note: This is a known OpenText issue described in SD017875)", LogSeparator}},
+      {"target unreachable",
+       [&] { dm.faults().fail_activate = {"NEWYORK"}; },
+       def_prof,
+       {"Error: Cannot connect to target library NEWYORK", LogSeparator}},
+      {"the write rejected",
+       [&] { dm.faults().fail_matching = "UPDATE DOCSADM.FORMS"; },
+       def_prof,
+       {}},
+  };
+  for (int id : {5002, 5003}) {
+    Exec("LONDON", "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE) VALUES (" +
+                       std::to_string(id) + ", 'NEW_" + std::to_string(id) + "', 'New')");
+  }
+  const auto before = Forms("NEWYORK");
+  for (const auto& c : cases) {
+    c.arrange();
+    const int reports = ErrorReports("SyncForm");
+    EXPECT_FALSE(SyncForm(p, "LONDON", "NEWYORK", c.sid)) << c.name;
+    ClearFaults();
+    EXPECT_TRUE(ToldWhy(c.logged, "SyncForm", reports)) << c.name;
+    EXPECT_EQ(Forms("NEWYORK"), before) << c.name;
+    EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;
+  }
+
+  // Without a library or key nothing is switched; the call says why.
+  ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+  ForgetStatements();
+  EXPECT_FALSE(SyncForm(p, "LONDON", "", def_prof));
+  EXPECT_EQ(LogFrom("Error: Unable to identify source, targhet, or system_id"),
+            (std::vector<std::string>{"Error: Unable to identify source, targhet, or system_id",
+                                      LogSeparator}));
+  EXPECT_TRUE(statements.empty());
+  EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
+}
+
+}  // namespace
+}  // namespace kest::testing

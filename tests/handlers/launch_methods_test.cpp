@@ -1,0 +1,153 @@
+// Launch methods copied by the row copier with their own templates: one row, or every row of an
+// application, with the statement set of the caller in force again afterwards.
+
+#include "handlers/launch_methods.h"
+
+#include <set>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "handler_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class SyncLaunchMethodsTest : public HandlerTest {
+ protected:
+  SyncLaunchMethodsTest() : real(p.queue.row_copier) {
+    // The real builder and copier, watched: what each copy was given and under which set.
+    auto& c = p.queue.row_copier;
+    c.BuildSQLStmt = [this](Program& p, const std::string& table, const std::string& mode) {
+      return unbuildable.count(mode) ? "" : real.BuildSQLStmt(p, table, mode);
+    };
+    c.SetStatementSet = [this](Program& p, const StatementSet& set) {
+      ++sets;
+      real.SetStatementSet(p, set);
+    };
+    c.SyncTableRow = [this](Program& p, const std::string& s, const std::string& t,
+                            const std::string& table, const std::string& sid,
+                            const std::string& ock, const std::string& ofk) {
+      copies.push_back(table + " " + sid + " [" + ock + "]" +
+                       (StartsWith(p.rowcopy.SelectStatement, "SELECT ") &&
+                                Contains(p.rowcopy.SelectStatement, "LAUNCH_METHODS")
+                            ? ""
+                            : " under another set"));
+      if (failing.count(sid)) return false;
+      return real.SyncTableRow(p, s, t, table, sid, ock, ofk);
+    };
+    p.rowcopy.SetCurrentStatements({"S", "U", "I", "K"});
+    AddMethod("LONDON", 3001, "Word Read-only", "WINWORD.EXE /r");
+    AddMethod("NEWYORK", 19999, "Word Legacy", "WINWORD6.EXE");
+    Exec("LONDON",
+         "UPDATE DOCSADM.LAUNCH_METHODS SET EXECUTABLE = 'C:\\Office\\WINWORD.EXE' "
+         "WHERE DESCRIPTION = 'Word Launch'");
+    word = Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+    launch = Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  }
+  void AddMethod(const std::string& library, int id, const std::string& description,
+                 const std::string& executable) {
+    Exec(library,
+         "INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, LOCATION, "
+         "EXECUTABLE, DISABLED) VALUES (" +
+             std::to_string(id) + ", " + Id(library, "APPS", "APPLICATION", "MS WORD") + ", '" +
+             description + "', 'LOCAL', '" + executable + "', 'N')");
+  }
+  std::vector<std::string> Methods(const std::string& library) {
+    return Table(library,
+                 "SELECT L.SYSTEM_ID, A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM "
+                 "DOCSADM.LAUNCH_METHODS L, DOCSADM.APPS A WHERE A.SYSTEM_ID = L.APP_ID ORDER BY "
+                 "L.DESCRIPTION");
+  }
+  bool CallerSetIsBack() const {
+    const StatementSet& s = p.rowcopy.CurrentStatements();
+    return s.SelectStatement == "S" && s.UpdateStatement == "U" && s.InsertStatement == "I" &&
+           s.SelSidFromKeyStatement == "K";
+  }
+
+  RowCopier real;
+  std::set<std::string> unbuildable;  // modes whose template cannot be built
+  std::set<std::string> failing;      // rows whose copy fails
+  std::vector<std::string> copies;
+  int sets = 0;
+  std::string word, launch;
+};
+
+TEST_F(SyncLaunchMethodsTest, AnApplicationsMethodsAreUpdatedOrAddedAndNoneIsRemoved) {
+  const std::string launch_ny = Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  const std::string last_key =
+      Value("NEWYORK", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.LAUNCH_METHODS");
+  p.KestSync.LabelStatus.SetCaption("Before");
+
+  // The old key given with an application is the application's, not a launch method's.
+  EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK", "00" + word + ".0", 0, "MS WORD"));
+  EXPECT_EQ(copies, (std::vector<std::string>{"LAUNCH_METHODS " + launch + " []",
+                                              "LAUNCH_METHODS 3001 []"}));
+  const auto ny = Methods("NEWYORK");
+  ASSERT_EQ(ny.size(), 3u);
+  EXPECT_EQ(ny[0], launch_ny + "|MS WORD|Word Launch|C:\\Office\\WINWORD.EXE");
+  EXPECT_EQ(ny[1], "19999|MS WORD|Word Legacy|WINWORD6.EXE");
+  EXPECT_TRUE(EndsWith(ny[2], "|MS WORD|Word Read-only|WINWORD.EXE /r")) << ny[2];
+  EXPECT_GT(std::stoll(ny[2]), std::stoll(last_key));
+  EXPECT_TRUE(CallerSetIsBack());
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before");
+}
+
+TEST_F(SyncLaunchMethodsTest, OneRowIsFoundInTheTargetByItsOldKey) {
+  const std::string launch_ny = Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  Exec("LONDON",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Standard' WHERE "
+       "DESCRIPTION = 'Word Launch'");
+  EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK", launch + ".0", 1, "Word Launch"));
+  EXPECT_EQ(copies, (std::vector<std::string>{"LAUNCH_METHODS " + launch + " [Word Launch]"}));
+  EXPECT_EQ(Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Standard"), launch_ny);
+  EXPECT_EQ(Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch"), "");
+  EXPECT_TRUE(CallerSetIsBack());
+
+  // A row gone from the source since it was queued: done, and the target keeps its row.
+  copies.clear();
+  EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK", "999999", 1, ""));
+  EXPECT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Methods("NEWYORK").size(), 2u);
+}
+
+TEST_F(SyncLaunchMethodsTest, AnApplicationWithoutMethodsCostsOneCountAndTouchesNothing) {
+  EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK",
+                                Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), 0, ""));
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_TRUE(
+      StartsWith(statements[0].sql, "SELECT COUNT(*) FROM DOCSADM.LAUNCH_METHODS WHERE APP_ID = "));
+  EXPECT_EQ(sets, 0);
+  EXPECT_TRUE(copies.empty());
+}
+
+TEST_F(SyncLaunchMethodsTest, FailuresAreTheCallsWhileTheOtherRowsAreStillCopied) {
+  const auto before = Methods("NEWYORK");
+  // A template that cannot be built: no row is copied.
+  unbuildable = {"SELSIDFROMKEY"};
+  EXPECT_FALSE(SyncLaunchMethods(p, "LONDON", "NEWYORK", word, 0, ""));
+  EXPECT_TRUE(Logged("Error: SQL Statements NOT created to process the current row"));
+  EXPECT_TRUE(copies.empty());
+  EXPECT_TRUE(CallerSetIsBack());
+  EXPECT_EQ(Methods("NEWYORK"), before);
+  unbuildable.clear();
+
+  // A row that fails does not stop the others.
+  failing = {launch};
+  EXPECT_FALSE(SyncLaunchMethods(p, "LONDON", "NEWYORK", word, 0, ""));
+  EXPECT_EQ(copies.size(), 2u);
+  EXPECT_EQ(CountLogged("Error: Unable to synchronize Launch_Methods"), 1);
+  EXPECT_NE(Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Read-only"), "");
+  EXPECT_TRUE(CallerSetIsBack());
+
+  // A source that cannot be reached.
+  copies.clear();
+  EXPECT_FALSE(SyncLaunchMethods(p, "NOWHERE", "NEWYORK", word, 0, ""));
+  EXPECT_TRUE(Logged("Error: unable to connect to library NOWHERE"));
+  EXPECT_TRUE(copies.empty());
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+}
+
+}  // namespace
+}  // namespace kest::testing

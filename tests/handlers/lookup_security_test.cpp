@@ -1,0 +1,157 @@
+// The trustees of one lookup entry replaced in the target: people by USER_ID, groups by
+// GROUP_ID, the lookup table by its name and the entry by its candidate key.
+
+#include "handlers/lookup_security.h"
+
+#include <functional>
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "handler_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class SyncLookupSecurityTest : public HandlerTest {
+ protected:
+  SyncLookupSecurityTest() {
+    // A client whose key and a person whose USER_ID hold an apostrophe, in both libraries.
+    Exec("LONDON",
+         "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES (6001, "
+         "'O''B1', 'O''Brien')");
+    Exec("NEWYORK",
+         "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES "
+         "(26001, 'o''b1', 'O''Brien')");
+    Exec("LONDON", "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID) VALUES (6002, 'O''HARA')");
+    Exec("NEWYORK", "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID) VALUES (26002, 'O''HARA')");
+  }
+  void Grant(const std::string& library, const std::string& client, const std::string& table,
+             const std::string& column, const std::string& name, int access) {
+    Exec(library,
+         "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
+         "ACCESS_VAL) VALUES (" +
+             Id(library, "CLIENT", "CLIENT_ID", client) + ", " + Id(library, table, column, name) +
+             ", " + Id(library, "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", " +
+             std::to_string(access) + ")");
+  }
+  // The trustees of a client by their names, with their access.
+  std::vector<std::string> Trustees(const std::string& library, const std::string& client) {
+    return Table(library,
+                 "SELECT COALESCE(P.USER_ID, G.GROUP_ID), LS.ACCESS_VAL FROM "
+                 "DOCSADM.LOOKUP_SECURITY LS JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = LS.LOOKUP_ID "
+                 "JOIN DOCSADM.DOCSTABLE D ON D.SYSTEM_ID = LS.TBL_LINK AND D.TABLE_NAME = "
+                 "'CLIENT' LEFT JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = LS.PEOPLE_LINK LEFT JOIN "
+                 "DOCSADM.GROUPS G ON G.SYSTEM_ID = LS.PEOPLE_LINK WHERE C.CLIENT_ID = '" +
+                     ReplaceAll(client, "'", "''") + "' ORDER BY 1");
+  }
+  std::vector<std::string> AllTrustees(const std::string& library) {
+    return Table(library, "SELECT * FROM DOCSADM.LOOKUP_SECURITY ORDER BY ROWID");
+  }
+  int Client(const std::string& library, const std::string& client) {
+    return std::stoi(Id(library, "CLIENT", "CLIENT_ID", client));
+  }
+};
+
+TEST_F(SyncLookupSecurityTest, AnEntrysTrusteesAreReplacedByTheirNames) {
+  Grant("LONDON", "C002", "PEOPLE", "USER_ID", "JSMITH", 1);
+  Grant("LONDON", "C002", "PEOPLE", "USER_ID", "O'HARA", 2);
+  Grant("LONDON", "C002", "GROUPS", "GROUP_ID", "LITIGATION", 3);
+  Grant("NEWYORK", "C002", "PEOPLE", "USER_ID", "ADMIN", 9);
+  Grant("NEWYORK", "C001", "PEOPLE", "USER_ID", "ADMIN", 9);
+  const auto other_ny = Trustees("NEWYORK", "C001");
+  p.KestSync.LabelStatus.SetCaption("Before");
+
+  EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", Client("LONDON", "C002")));
+  EXPECT_EQ(Trustees("NEWYORK", "C002"),
+            (std::vector<std::string>{"JSMITH|1", "LITIGATION|3", "O'HARA|2"}));
+  EXPECT_EQ(Trustees("NEWYORK", "C001"), other_ny);
+  EXPECT_TRUE(Logged("3 Lookup_Security item(s) added"));
+  // The status text stays: this handler keeps no caption.
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(),
+            "There are 3 Lookup_Security item(s) found in Library LONDON for CLIENT Lookup_ID " +
+                Id("LONDON", "CLIENT", "CLIENT_ID", "C002"));
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+
+  // A trustee the target lacks is counted but not granted; a key with an apostrophe finds its
+  // entry.
+  Grant("LONDON", "O'B1", "PEOPLE", "USER_ID", "KLEE", 1);
+  Grant("LONDON", "O'B1", "PEOPLE", "USER_ID", "O'HARA", 2);
+  EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", Client("LONDON", "O'B1")));
+  EXPECT_EQ(Trustees("NEWYORK", "O'B1"), (std::vector<std::string>{"O'HARA|2"}));
+  EXPECT_TRUE(Logged("2 Lookup_Security item(s) added"));
+}
+
+TEST_F(SyncLookupSecurityTest, AnEntryThatCannotBeMatchedLeavesTheTargetAsItWas) {
+  Grant("LONDON", "C002", "PEOPLE", "USER_ID", "JSMITH", 1);
+  Grant("LONDON", "C003", "PEOPLE", "USER_ID", "JSMITH", 1);
+  Grant("NEWYORK", "C002", "PEOPLE", "USER_ID", "ADMIN", 9);
+  const int c002 = Client("LONDON", "C002");
+  struct Case {
+    const char* name;
+    int lookup_id;
+    std::function<void()> arrange;
+    std::vector<std::string> logged;
+    bool result;
+  };
+  const std::vector<Case> cases = {
+      {"no trustee in the source",
+       Client("LONDON", "C001"),
+       [] {},
+       {"No items found for this Lookup entry", LogSeparator},
+       true},
+      // A trustee row whose table the source's dictionary lacks is not taken.
+      {"no table in the source",
+       Client("LONDON", "C001"),
+       [&] {
+         Exec("LONDON",
+              "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
+              "ACCESS_VAL) VALUES (" +
+                  Id("LONDON", "CLIENT", "CLIENT_ID", "C001") + ", " +
+                  Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", 999999, 1)");
+       },
+       {"No items found for this Lookup entry", LogSeparator},
+       true},
+      {"no entry in the target",
+       Client("LONDON", "C003"),
+       [] {},
+       {"Error: Unable to locate CLIENT target item " + Id("LONDON", "CLIENT", "CLIENT_ID", "C003"),
+        LogSeparator},
+       false},
+      {"no table in the target's dictionary",
+       c002,
+       [&] { Exec("NEWYORK", "DELETE FROM DOCSADM.DOCSTABLE WHERE TABLE_NAME = 'CLIENT'"); },
+       {"Error: Unable to locate Dictionary information for table CLIENT", LogSeparator},
+       false},
+      {"target unreachable",
+       c002,
+       [&] { dm.faults().fail_activate = {"NEWYORK"}; },
+       {"Error: Cannot connect to target library NEWYORK", LogSeparator},
+       false},
+      {"source unreachable",
+       c002,
+       [&] { dm.faults().fail_activate = {"LONDON"}; },
+       {"Error: Unable to connect to library LONDON"},
+       false},
+  };
+  const auto before = AllTrustees("NEWYORK");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+    ForgetStatements();
+    c.arrange();
+    EXPECT_EQ(SyncLookupSecurity(p, "LONDON", "NEWYORK", c.lookup_id), c.result) << c.name;
+    ClearFaults();
+    EXPECT_TRUE(LoggedInOrder(c.logged)) << c.name;
+    EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
+    EXPECT_EQ(AllTrustees("NEWYORK"), before) << c.name;
+    EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.name;
+  }
+  EXPECT_EQ(ErrorReports("SyncLookupSecurity"), 0);
+
+  ForgetStatements();
+  EXPECT_FALSE(SyncLookupSecurity(p, "LONDON", "NEWYORK", 0));
+  EXPECT_TRUE(statements.empty());
+}
+
+}  // namespace
+}  // namespace kest::testing
