@@ -10,8 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
+#include "support/log_file.h"
 #include "support/temp_installation.h"
 
 extern char** environ;
@@ -27,13 +26,6 @@ namespace kest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class KestSyncProgram : public ::testing::Test {
  protected:
@@ -90,10 +82,10 @@ class KestSyncProgram : public ::testing::Test {
   // Every log file the program wrote (one per day).
   std::string Log() const {
     std::string all;
-    for (const auto& f : fs::directory_iterator(dir_ / "logs")) all += ReadAll(f.path());
+    for (const auto& f : fs::directory_iterator(dir_ / "logs")) all += testing::ReadFile(f.path());
     return all;
   }
-  std::string Errors() const { return ReadAll(dir_ / "stderr.txt"); }
+  std::string Errors() const { return testing::ReadFile(dir_ / "stderr.txt"); }
   std::string Setting(const std::string& section, const std::string& key) {
     return store_->GetSetting(kProductName, section, key, "<none>");
   }

@@ -2,11 +2,9 @@
 
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/dm_connection.h"
 #include "core/text.h"
+#include "support/log_file.h"
 
 namespace kest::testing {
 
@@ -27,38 +25,11 @@ std::filesystem::path CoreTest::LogPath() const {
 }
 
 std::string CoreTest::LogText() const {
-  std::ifstream in(LogPath(), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadFile(LogPath());
 }
 
 std::vector<std::string> CoreTest::LogLines() const {
-  std::vector<std::string> lines;
-  const std::string text = LogText();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string CoreTest::Unstamped(const std::string& line) {
-  // "Error: " / "Warning: " + the 23-character stamp + " ".
-  for (std::size_t prefix : {6u, 8u}) {
-    if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
-        line.compare(prefix + 23, 2, "  ") == 0 &&
-        (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
-      return line.substr(0, prefix) + " " + line.substr(prefix + 25);
-    }
-  }
-  return line;
+  return LogLinesOf(LogText());
 }
 
 std::string CoreTest::UnstampedLog() const {

@@ -12,6 +12,7 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
+#include "support/log_file.h"
 
 namespace kest::testing {
 
@@ -25,7 +26,6 @@ class CoreTest : public ::testing::Test {
   std::string LogText() const;
   // Whether the line was logged; the stamp after "Error:" or "Warning:" is not compared.
   bool Logged(const std::string& line) const;
-  static std::string Unstamped(const std::string& line);
   // The whole log with those stamps removed, lines joined by CR LF.
   std::string UnstampedLog() const;
   std::filesystem::path LogPath() const;

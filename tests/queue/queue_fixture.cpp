@@ -3,12 +3,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/text.h"
+#include "support/log_file.h"
 
 namespace kest::testing {
 
@@ -149,28 +148,7 @@ void QueueTest::ScriptRowCopier() {
 }
 
 std::vector<std::string> QueueTest::LogLines() const {
-  std::ifstream in(dir / "Sync_20261214.LOG", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    // "Error: " / "Warning: " + the 23-character stamp + " ".
-    for (std::size_t prefix : {6u, 8u}) {
-      if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
-          (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
-        line = line.substr(0, prefix) + " " + line.substr(prefix + 25);
-        break;
-      }
-    }
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
+  return UnstampedLines(dir / "Sync_20261214.LOG");
 }
 
 bool QueueTest::Logged(const std::string& line) const {

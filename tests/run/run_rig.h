@@ -2,13 +2,12 @@
 // A Program on fakes for the run's tests, with a log file of its own in a temporary folder.
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/date_text.h"
 #include "core/log.h"
 #include "support/fakes.h"
+#include "support/log_file.h"
 
 namespace kest::testing {
 
@@ -28,10 +27,7 @@ class RunRig {
 
   // Everything written to today's log file.
   std::string Log() const {
-    std::ifstream in(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadFile(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)));
   }
   const std::filesystem::path& dir() const { return dir_; }
 
