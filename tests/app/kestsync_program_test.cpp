@@ -18,6 +18,7 @@
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
 #include "support/log_file.h"
+#include "support/temp_dir.h"
 #include "support/temp_installation.h"
 
 extern char** environ;
@@ -30,8 +31,6 @@ namespace fs = std::filesystem;
 class KestSyncProgram : public ::testing::Test {
  protected:
   KestSyncProgram() {
-    std::string pattern = (fs::temp_directory_path() / "kestsync-program-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
     fs::create_directories(dir_ / "logs");
     // Where the program's settings store keeps its files under this configuration folder.
     store_ = std::make_unique<platform::QSettingsStore>((dir_ / "config" / "KestSync").string());
@@ -39,11 +38,6 @@ class KestSyncProgram : public ::testing::Test {
                         (dir_ / "logs" / "KestSync.LOG").string());
     store_->SaveSetting(kProductName, "General", "LogMethod", "1");
   }
-  ~KestSyncProgram() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   // Runs the program to its end; its exit status, -1 when it could not be run.
   int Run(const std::vector<std::string>& arguments, bool with_dm_home = true) {
     std::vector<std::string> env;
@@ -93,7 +87,9 @@ class KestSyncProgram : public ::testing::Test {
   testing::TempInstallation inst{true};
 
  private:
-  fs::path dir_;
+  // Declared before the settings store, so that it is removed after the store has let go.
+  testing::TempDir temp_{"kestsync-program"};
+  const fs::path dir_ = temp_.path();
   std::unique_ptr<platform::QSettingsStore> store_;
 };
 

@@ -1,23 +1,13 @@
 #include "core_fixture.h"
 
-#include <stdlib.h>
-
 #include "core/dm_connection.h"
 #include "core/text.h"
 #include "support/log_file.h"
 
 namespace kest::testing {
 
-CoreTest::CoreTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_core_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+CoreTest::CoreTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
-}
-
-CoreTest::~CoreTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 std::filesystem::path CoreTest::LogPath() const {

@@ -19,7 +19,6 @@ namespace kest::testing {
 class CoreTest : public ::testing::Test {
  protected:
   CoreTest();
-  ~CoreTest() override;
 
   // The lines of the log file of the fake clock's day (stamps included), without line ends.
   std::vector<std::string> LogLines() const;
@@ -41,7 +40,7 @@ class CoreTest : public ::testing::Test {
   Program& p;
   ScriptedInstallation& dm;
   ScriptedSql& sql;
-  std::filesystem::path dir;
+  std::filesystem::path dir;  // the rig's log folder, holding Sync.LOG
   std::map<std::string, std::string> owners;
   std::map<std::string, std::vector<std::string>> tables;
   std::map<std::string, std::string> session_users;

@@ -1,7 +1,5 @@
 #include "rowcopy_fixture.h"
 
-#include <stdlib.h>
-
 #include <regex>
 
 #include "core/dm_connection.h"
@@ -75,17 +73,10 @@ std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
   return SqlAnswer::Rows({ftbname ? "FTBNAME" : "COLNAME"}, one);
 }
 
-RowCopyTest::RowCopyTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_rowcopy_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+RowCopyTest::RowCopyTest()
+    : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
   p.KestSync.CheckLogMethod.SetValue(1);
-}
-
-RowCopyTest::~RowCopyTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 void RowCopyTest::Start(std::int32_t engine) {

@@ -13,29 +13,16 @@ namespace kest::testing {
 
 class RunRig {
  public:
-  RunRig() {
-    char pattern[] = "/tmp/kestsync-run-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    p.core.LogFileName = (dir_ / "KestSync.LOG").string();
-  }
-  ~RunRig() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  RunRig(const RunRig&) = delete;
-  RunRig& operator=(const RunRig&) = delete;
+  RunRig() { p.core.LogFileName = rig.log_dir.File("KestSync.LOG"); }
 
   // Everything written to today's log file.
   std::string Log() const {
     return ReadFile(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)));
   }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return rig.log_dir.path(); }
 
   TestRig rig;
   Program& p = *rig.program;
-
- private:
-  std::filesystem::path dir_;
 };
 
 }  // namespace kest::testing
