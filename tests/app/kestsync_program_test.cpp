@@ -17,7 +17,7 @@
 #include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "support/temp_installation.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/dm_connection.h"
 #include "core/text.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -24,13 +24,13 @@ std::vector<std::string> CoreTest::LogLines() const {
 
 std::string CoreTest::UnstampedLog() const {
   std::string out;
-  for (const auto& l : LogLines()) out += Unstamped(l) + "\r\n";
+  for (const auto& l : LogLines()) out += UnstampedLogLine(l) + "\r\n";
   return out;
 }
 
 bool CoreTest::Logged(const std::string& line) const {
   for (const auto& l : LogLines()) {
-    if (Unstamped(l) == line) return true;
+    if (UnstampedLogLine(l) == line) return true;
   }
   return false;
 }

@@ -12,7 +12,7 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 

@@ -196,7 +196,9 @@ TEST_F(DmConnectionTest, CheckFusionEndsTheProgramWhenItCannotRestore) {
         << c.name;
     std::ifstream in(q.core.CurrentLogFile, std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(Unstamped(l.substr(0, l.size() - 1)));
+    for (std::string l; std::getline(in, l);) {
+      lines.push_back(UnstampedLogLine(l.substr(0, l.size() - 1)));
+    }
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << c.name;
     EXPECT_NE(std::find(lines.begin(), lines.end(), fatal), lines.end()) << c.name;
     // Nothing is written once the program has ended.

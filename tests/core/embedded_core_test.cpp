@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "support/fakes.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 #include "support/temp_installation.h"
 
 namespace kest::testing {

@@ -5,7 +5,7 @@
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/text.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -138,7 +138,7 @@ void QueueTest::ScriptRowCopier() {
 }
 
 std::vector<std::string> QueueTest::LogLines() const {
-  return UnstampedLines(dir / "Sync_20261214.LOG");
+  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
 }
 
 bool QueueTest::Logged(const std::string& line) const {

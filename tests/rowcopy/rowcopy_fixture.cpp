@@ -5,7 +5,7 @@
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/text.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -131,7 +131,7 @@ void RowCopyTest::Describe(TempInstallation& installation, const std::string& li
 }
 
 std::vector<std::string> RowCopyTest::LogLines() const {
-  return UnstampedLines(dir / "Sync_20261214.LOG");
+  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
 }
 
 bool RowCopyTest::Logged(const std::string& line) const {

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "rowcopy/statement_builder.h"
 #include "rowcopy_fixture.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/date_text.h"
 #include "core/log.h"
 #include "support/fakes.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 

@@ -2,7 +2,7 @@
 
 #include "core/date_text.h"
 #include "core/log.h"
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 

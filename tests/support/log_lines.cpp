@@ -1,4 +1,4 @@
-#include "support/log_file.h"
+#include "support/log_lines.h"
 
 #include <fstream>
 #include <sstream>
@@ -29,7 +29,7 @@ std::vector<std::string> LogLinesOf(const std::string& text) {
   return lines;
 }
 
-std::string Unstamped(const std::string& line) {
+std::string UnstampedLogLine(const std::string& line) {
   // "Error: " / "Warning: " + the 23-character stamp + " ".
   for (std::size_t prefix : {6u, 8u}) {
     if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
@@ -41,9 +41,9 @@ std::string Unstamped(const std::string& line) {
   return line;
 }
 
-std::vector<std::string> UnstampedLines(const std::filesystem::path& file) {
+std::vector<std::string> ReadUnstampedLog(const std::filesystem::path& file) {
   auto lines = LogLinesOf(ReadFile(file));
-  for (auto& line : lines) line = Unstamped(line);
+  for (auto& line : lines) line = UnstampedLogLine(line);
   return lines;
 }
 
