@@ -4,6 +4,7 @@
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/text.h"
+#include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest::ui {
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kDefaultFileName = "codechg.csv";
 
 std::string Setting(Program& p, const std::string& key, const std::string& default_value) {
-  return p.ports.settings->GetSetting(kProductName, kRightFaxSection, key, default_value);
+  return p.ports.settings->GetSetting(kProductName, rightfax::kSection, key, default_value);
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ void KestRightFax::Show() {
 
 void KestRightFax::Form_Load() {
   Program& p = program_;
-  const std::string wanted = Setting(p, "ExportTable", "MATTER");
+  const std::string wanted = Setting(p, rightfax::kTableKey, "MATTER");
   // The lookup tables that document profiles refer to, in the library current now.
   RunSQL(p,
          "SELECT DISTINCT FTBNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PROFILE' AND CMSKEY = "
@@ -85,8 +86,8 @@ void KestRightFax::Form_Load() {
     }
     sql->ReleaseResults();
   }
-  CheckEnableRightFax.SetValue(Val(Setting(p, "EnableRightFax", "0")) != 0 ? 1 : 0);
-  SetExportPath(Setting(p, "ExportDirectory", ""));
+  CheckEnableRightFax.SetValue(Val(Setting(p, rightfax::kEnableKey, "0")) != 0 ? 1 : 0);
+  SetExportPath(Setting(p, rightfax::kFileKey, ""));
   if (ComboExportTable.Count() > 0) ComboExportTable.SetListIndex(wanted_at < 0 ? 0 : wanted_at);
 }
 
@@ -122,11 +123,12 @@ void KestRightFax::ButtonOK_Click() {
     }
   }
   auto& settings = *p.ports.settings;
-  settings.SaveSetting(kProductName, kRightFaxSection, "EnableRightFax",
+  settings.SaveSetting(kProductName, rightfax::kSection, rightfax::kEnableKey,
                        std::to_string(CheckEnableRightFax.Value()));
-  settings.SaveSetting(kProductName, kRightFaxSection, "ExportDirectory",
+  settings.SaveSetting(kProductName, rightfax::kSection, rightfax::kFileKey,
                        LabelExportDirectory.Caption());
-  settings.SaveSetting(kProductName, kRightFaxSection, "ExportTable", ComboExportTable.Text());
+  settings.SaveSetting(kProductName, rightfax::kSection, rightfax::kTableKey,
+                       ComboExportTable.Text());
   Close();
 }
 

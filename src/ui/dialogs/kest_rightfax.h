@@ -14,9 +14,6 @@ class Program;
 
 namespace kest::ui {
 
-// Where the settings live: under the product name, this section.
-inline constexpr const char* kRightFaxSection = "Rightfax";
-
 class KestRightFax : public Form {
  public:
   explicit KestRightFax(Program& program);
