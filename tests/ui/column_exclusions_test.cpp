@@ -206,6 +206,7 @@ TEST_F(Exclusions, TheDialogLaysOutRowsOfThreeAndSavesTheTicksOnOk) {
       EXPECT_EQ(box.Geometry().left, lefts[i]);
       EXPECT_EQ(box.Geometry().top, tops[i]);
       EXPECT_EQ(box.Geometry().width, 2395);
+      EXPECT_EQ(box.Geometry().height, 255);
       EXPECT_TRUE(box.Visible());
       EXPECT_EQ(box.Value(), i == 1 ? 1 : 0);
     }

@@ -13,7 +13,7 @@ KestOptions::KestOptions(Program& program) : program_(program) {
 
 void KestOptions::Design() {
   SetCaption("eDOCS Local Settings");
-  SetGeometry(0, 0, 6000, 2700);
+  SetGeometry(0, 0, 6000, 3000);
   SetVisible(false);
   FrameProperties.SetGeometry(60, 0, 5775, 1455);
   LabelLibList.SetCaption("Library:");
@@ -35,7 +35,7 @@ void KestOptions::Design() {
     StatusBarInfo.AddPanel("Your primary group");
   }
   for (int i = 1; i <= StatusBarInfo.Count(); ++i) StatusBarInfo.SetText(i, "");
-  StatusBarInfo.SetGeometry(0, 2100, 5880, 300);
+  StatusBarInfo.SetGeometry(0, 0, 0, 300);  // along the window's bottom edge
   LibraryAtOpen.clear();
 }
 

@@ -177,7 +177,8 @@ void KestSync::MNExclusionTables_Click(int Index) {
           grow(dialog, 0, 250);
         }
     }
-    box.SetGeometry(left, row_top, column_width, box.Geometry().height);
+    // A new element of the array takes the height of the designed one.
+    box.SetGeometry(left, row_top, column_width, dialog.ColCheck.Item(0).Geometry().height);
     ui.PumpEvents();
     box.SetValue(0);
     for (const std::string& entry : entries) {
