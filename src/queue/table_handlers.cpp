@@ -6,7 +6,9 @@
 #include "handlers/forms.h"
 #include "handlers/launch_methods.h"
 #include "handlers/lookup_security.h"
+#include "handlers/network_aliases.h"
 #include "handlers/owner_forms.h"
+#include "handlers/people_groups.h"
 
 namespace kest {
 
@@ -14,6 +16,8 @@ TableHandlers RealTableHandlers() {
   TableHandlers h;
   h.SyncLookupSecurity = &SyncLookupSecurity;
   h.SyncForm = &SyncForm;
+  h.SyncPeopleGroups = &SyncPeopleGroups;
+  h.SyncNetworkAliases = &SyncNetworkAliases;
   h.SyncFormUser = &SyncFormUser;
   h.SyncSearchForms = &SyncSearchForms;
   h.SyncUserEntryForms = &SyncUserEntryForms;

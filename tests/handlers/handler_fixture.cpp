@@ -19,6 +19,7 @@ HandlerTest::HandlerTest() : dm(true), p(*rig.program) {
   dm.faults().after_statement = [this](std::int64_t, const std::string& library,
                                        const std::string& sql, bool) {
     statements.push_back({UCase(library), sql});
+    if (on_statement) on_statement(statements.back());
   };
   EXPECT_TRUE(StartFusion(p));
   EXPECT_TRUE(ConnectLibrary(p, "LONDON"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class HandlerTest : public ::testing::Test {
   // The statements sent through the DM objects since the fixture started or ForgetStatements.
   std::vector<Statement> statements;
   void ForgetStatements() { statements.clear(); }
+  // Runs after each statement the program sends (e.g. to inject the next fault).
+  std::function<void(const Statement& statement)> on_statement;
   // The statements on `library` that begin with `verb` ("INSERT", "DELETE", ...).
   std::vector<std::string> StatementsOn(const std::string& library, const std::string& verb) const;
   std::vector<std::string> LogLines() const;
