@@ -1,10 +1,6 @@
 #include "queue_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
@@ -13,18 +9,10 @@
 
 namespace kest::testing {
 
-QueueTest::QueueTest() : p(*rig.program) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_queue_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+QueueTest::QueueTest() : p(*rig.program), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
   p.KestSync.CheckLogMethod.SetValue(1);
   p.run.LockOwner = "WORKSTATION1";
-}
-
-QueueTest::~QueueTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 void QueueTest::StartEmbedded() {
@@ -150,7 +138,7 @@ void QueueTest::ScriptRowCopier() {
 }
 
 std::vector<std::string> QueueTest::LogLines() const {
-  return ReadUnstampedLog((dir / "Sync_20261214.LOG").string());
+  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
 }
 
 bool QueueTest::Logged(const std::string& line) const {

@@ -1,10 +1,6 @@
 #include "rowcopy_fixture.h"
 
-#include <stdlib.h>
-
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
@@ -77,17 +73,10 @@ std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
   return SqlAnswer::Rows({ftbname ? "FTBNAME" : "COLNAME"}, one);
 }
 
-RowCopyTest::RowCopyTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_rowcopy_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+RowCopyTest::RowCopyTest()
+    : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
   p.KestSync.CheckLogMethod.SetValue(1);
-}
-
-RowCopyTest::~RowCopyTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 void RowCopyTest::Start(std::int32_t engine) {
@@ -142,7 +131,7 @@ void RowCopyTest::Describe(TempInstallation& installation, const std::string& li
 }
 
 std::vector<std::string> RowCopyTest::LogLines() const {
-  return ReadUnstampedLog((dir / "Sync_20261214.LOG").string());
+  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
 }
 
 bool RowCopyTest::Logged(const std::string& line) const {

@@ -7,6 +7,28 @@
 
 namespace kest::testing {
 
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> LogLinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
 std::string UnstampedLogLine(const std::string& line) {
   // "Error: " / "Warning: " + the 23-character stamp + " ".
   for (std::size_t prefix : {6u, 8u}) {
@@ -19,19 +41,9 @@ std::string UnstampedLogLine(const std::string& line) {
   return line;
 }
 
-std::vector<std::string> ReadUnstampedLog(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(UnstampedLogLine(text.substr(start, end - start)));
-    start = end + 2;
-  }
+std::vector<std::string> ReadUnstampedLog(const std::filesystem::path& file) {
+  auto lines = LogLinesOf(ReadFile(file));
+  for (auto& line : lines) line = UnstampedLogLine(line);
   return lines;
 }
 
