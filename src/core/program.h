@@ -12,8 +12,12 @@
 #include "queue/queue_state.h"
 #include "rowcopy/rowcopy_state.h"
 #include "run/run_state.h"
+#include "ui/dialogs/kest_exclude.h"
+#include "ui/dialogs/kest_options.h"
 #include "ui/dialogs/kest_progress.h"
+#include "ui/dialogs/kest_rightfax.h"
 #include "ui/dialogs/kest_splash.h"
+#include "ui/dialogs/kest_sync_summary.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest {
@@ -31,7 +35,14 @@ struct Ports {
 class Program {
  public:
   explicit Program(Ports ports)
-      : ports(ports), KestSync(*this), KestProgress(*this), KestSplash(*this) {}
+      : ports(ports),
+        KestSync(*this),
+        KestProgress(*this),
+        KestSplash(*this),
+        KestSync_Summary(*this),
+        KestExclude(*this),
+        KestOptions(*this),
+        KestRightFax(*this) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -45,6 +56,10 @@ class Program {
   ui::KestSync KestSync;
   ui::KestProgress KestProgress;
   ui::KestSplash KestSplash;
+  ui::KestSync_Summary KestSync_Summary;
+  ui::KestExclude KestExclude;
+  ui::KestOptions KestOptions;
+  ui::KestRightFax KestRightFax;
 };
 
 }  // namespace kest
