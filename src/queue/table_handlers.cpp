@@ -9,6 +9,8 @@
 #include "handlers/network_aliases.h"
 #include "handlers/owner_forms.h"
 #include "handlers/people_groups.h"
+#include "handlers/pomvane_exclusion.h"
+#include "handlers/wall_links.h"
 
 namespace kest {
 
@@ -22,8 +24,10 @@ TableHandlers RealTableHandlers() {
   h.SyncSearchForms = &SyncSearchForms;
   h.SyncUserEntryForms = &SyncUserEntryForms;
   h.SyncLaunchMethods = &SyncLaunchMethods;
+  h.SyncKestWallLinks = &SyncKestWallLinks;
   h.SyncAppFileExtns = &SyncAppFileExtns;
   h.SyncCompatApps = &SyncCompatApps;
+  h.SyncPomvaneExclusion = &SyncPomvaneExclusion;
   return h;
 }
 
