@@ -23,6 +23,7 @@
 #include "platform/qt/qsettings_store.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/system_calls.h"
+#include "ui/dialogs/kest_lib_setup_view.h"
 #include "ui/dialogs/kest_progress_view.h"
 #include "ui/dialogs/kest_splash_view.h"
 #include "ui/main/kest_sync_view.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[]) {
     kest::ui::KestSyncView main_window(program);
     kest::ui::KestSplashView splash(program);
     kest::ui::KestProgressView progress(program.KestProgress);
+    kest::ui::KestLibSetupView setup_window(program);
     ui.SetMainWindow(&main_window);
     chooser.SetParent(&main_window);
 

@@ -12,6 +12,8 @@
 #include "queue/queue_state.h"
 #include "rowcopy/rowcopy_state.h"
 #include "run/run_state.h"
+#include "setup/setup_state.h"
+#include "ui/dialogs/kest_lib_setup.h"
 #include "ui/dialogs/kest_progress.h"
 #include "ui/dialogs/kest_splash.h"
 #include "ui/main/kest_sync.h"
@@ -31,7 +33,11 @@ struct Ports {
 class Program {
  public:
   explicit Program(Ports ports)
-      : ports(ports), KestSync(*this), KestProgress(*this), KestSplash(*this) {}
+      : ports(ports),
+        KestSync(*this),
+        KestProgress(*this),
+        KestSplash(*this),
+        KestLibSetup(*this) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -40,11 +46,13 @@ class Program {
   RunState run;
   QueueState queue;
   RowCopyState rowcopy;
+  SetupState setup;
 
   // Windows, named as the system names them.
   ui::KestSync KestSync;
   ui::KestProgress KestProgress;
   ui::KestSplash KestSplash;
+  ui::KestLibSetup KestLibSetup;
 };
 
 }  // namespace kest

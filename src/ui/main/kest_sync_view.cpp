@@ -239,8 +239,8 @@ void KestSyncView::BuildMenus() {
 
   QMenu* setup = top_menu(m.MNSetupMain, "MNSetupMain");
   QMenu* initial = sub_menu(m.MNIntialSetupMain, setup, "MNIntialSetupMain");
-  item(m.MNSetup, initial, "MNSetup", nullptr);
-  item(m.MNRemove, initial, "MNRemove", nullptr);
+  item(m.MNSetup, initial, "MNSetup", [&m] { m.MNSetup_Click(); });
+  item(m.MNRemove, initial, "MNRemove", [&m] { m.MNRemove_Click(); });
   item(m.MNLine02, setup, "MNLine02", nullptr);
   QMenu* exclusion_tables = sub_menu(m.MNExclusionTablesMain, setup, "MNExclusionTablesMain");
   b.MenuArray(m.MNExclusionTables, exclusion_tables, nullptr);
@@ -249,7 +249,7 @@ void KestSyncView::BuildMenus() {
   item(m.MNLine03, setup, "MNLine03", nullptr);
   item(m.MNDisplayPendingRows, setup, "MNDisplayPendingRows", nullptr);
   item(m.MNLine06, setup, "MNLine06", nullptr);
-  item(m.MNInitialize, setup, "MNInitialize", nullptr);
+  item(m.MNInitialize, setup, "MNInitialize", [&m] { m.MNInitialize_Click(); });
 
   QMenu* help = top_menu(m.MNHelpMain, "MNHelpMain");
   item(m.MNKestOptions, help, "MNKestOptions", nullptr);
@@ -267,7 +267,7 @@ void KestSyncView::BuildMenus() {
   QMenu* libraries = popup_menu(m.MNLibMain, "MNLibMain");
   b.MenuArray(m.MNLibList, libraries, [&m](int index) { m.MNLibList_Click(index); });
   QMenu* table_list = popup_menu(m.MNTableList, "MNTableList");
-  item(m.MNTableInitialize, table_list, "MNTableInitialize", nullptr);
+  item(m.MNTableInitialize, table_list, "MNTableInitialize", [&m] { m.MNTableInitialize_Click(); });
   item(m.MNLine05, table_list, "MNLine05", nullptr);
   item(m.MNTableSelectAll, table_list, "MNTableSelectAll", nullptr);
   item(m.MNTableDeselectAll, table_list, "MNTableDeselectAll", nullptr);
