@@ -45,12 +45,15 @@ void Place(const Control& model, QWidget* widget) {
 KestLibSetupView::KestLibSetupView(Program& program, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), program_(program) {
   setObjectName(QStringLiteral("KestLibSetup"));
+  setStyleSheet(qt::WindowStyleSheet());
   KestLibSetup& m = program_.KestLibSetup;
   qt::Bindings& b = bindings_;
 
   QGroupBox* source = AddFrame(m.FrameCheckBox, this, "FrameCheckBox");
-  Named(b.Label(m.SourceLibraryLabel, source), QStringLiteral("SourceLibraryLabel"));
-  Named(b.ComboBox(m.SourceLibraryCombo, source), QStringLiteral("SourceLibraryCombo"));
+  QLabel* source_label =
+      Named(b.Label(m.SourceLibraryLabel, source), QStringLiteral("SourceLibraryLabel"));
+  source_label->setBuddy(
+      Named(b.ComboBox(m.SourceLibraryCombo, source), QStringLiteral("SourceLibraryCombo")));
 
   lib_box_ = {&m.LibBox, AddFrame(m.FrameLib, this, "FrameLib"), "LibBox", {}};
   table_box_ = {&m.TableBox, AddFrame(m.FrameTable, this, "FrameTable"), "TableBox", {}};
