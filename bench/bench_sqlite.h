@@ -1,13 +1,19 @@
 #pragma once
 // What the benchmarks share for working on library files directly: a temporary folder, opening
-// a library file as the embedded installation does, and prepared statements.
+// a library file as the embedded installation does, prepared statements, and the queued
+// departments both sides of a benchmark start from.
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "fusion/sqlite/sample_installation.h"
 
 namespace bench {
 
@@ -26,6 +32,12 @@ inline void Check(int rc, sqlite3* db, const char* what) {
 
 inline void Exec(sqlite3* db, const std::string& sql) {
   Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
+}
+
+// The file of a library in the embedded installation.
+inline std::string LibraryFile(std::string library) {
+  for (auto& c : library) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return library + ".sqlite";
 }
 
 // A library file with the journal settings the embedded installation uses.
@@ -72,5 +84,50 @@ class Stmt {
   sqlite3* db_;
   sqlite3_stmt* s_ = nullptr;
 };
+
+// A new copy of the sample installation with `rows` departments D00001... in LONDON, each queued
+// for every library of `targets`, where every other one already stands under another key and an
+// old name. Returns its folder.
+inline std::string QueuedDepartments(const std::string& tag, int rows,
+                                     const std::vector<std::string>& targets) {
+  auto code = [](int i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "D%05d", i);
+    return std::string(buffer);
+  };
+  const std::string dir = TempDir(tag);
+  std::string error;
+  if (!kest::fusion::sqlite::CreateSampleInstallation(dir, true, &error)) {
+    throw std::runtime_error(error);
+  }
+  sqlite3* london = OpenLibrary(dir, "london.sqlite");
+  Exec(london, "BEGIN");
+  for (int i = 1; i <= rows; ++i) {
+    const std::string id = std::to_string(500000 + i);
+    Exec(london,
+         "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE) VALUES (" +
+             id + ", '" + code(i) + "', 'Department " + std::to_string(i) +
+             "', 'N', '2026-12-01 08:00:00')");
+    for (const auto& target : targets) {
+      Exec(london,
+           "INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
+           "RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) VALUES ('DOCSADM.DEPARTMENT', " +
+               id + ", '" + target + "', 0, '', 0, '', '2026-12-01 08:00:00')");
+    }
+  }
+  Exec(london, "COMMIT");
+  sqlite3_close(london);
+  for (const auto& target : targets) {
+    sqlite3* db = OpenLibrary(dir, LibraryFile(target));
+    Exec(db, "BEGIN");
+    for (int i = 2; i <= rows; i += 2) {
+      Exec(db, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (" +
+                   std::to_string(700000 + i) + ", '" + code(i) + "', 'Old name', 'N')");
+    }
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+  }
+  return dir;
+}
 
 }  // namespace bench

@@ -18,7 +18,6 @@
 #include "core/library_connection.h"
 #include "core/program.h"
 #include "fusion/sqlite/machine_registry_file.h"
-#include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "platform/clock.h"
 #include "platform/machine_registry.h"
@@ -32,60 +31,15 @@
 namespace {
 
 using bench::Check;
-using bench::Exec;
+using bench::LibraryFile;
 using bench::OpenLibrary;
+using bench::QueuedDepartments;
 using bench::Stmt;
-using bench::TempDir;
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
 
 constexpr int kRows = 10000;
 const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Code(int i) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "D%05d", i);
-  return buffer;
-}
-
-std::string MakeInstallation(const char* tag) {
-  const std::string dir = TempDir(tag);
-  std::string error;
-  if (!dm::CreateSampleInstallation(dir, true, &error)) throw std::runtime_error(error);
-  sqlite3* london = OpenLibrary(dir, "london.sqlite");
-  Exec(london, "BEGIN");
-  for (int i = 1; i <= kRows; ++i) {
-    const std::string id = std::to_string(500000 + i);
-    Exec(london,
-         "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE) VALUES (" +
-             id + ", '" + Code(i) + "', 'Department " + std::to_string(i) +
-             "', 'N', '2026-12-01 08:00:00')");
-    for (const char* target : kTargets) {
-      Exec(london,
-           "INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
-           "RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) VALUES ('DOCSADM.DEPARTMENT', " +
-               id + ", '" + target + "', 0, '', 0, '', '2026-12-01 08:00:00')");
-    }
-  }
-  Exec(london, "COMMIT");
-  sqlite3_close(london);
-  for (const char* target : kTargets) {
-    sqlite3* db = OpenLibrary(dir, Lower(target) + ".sqlite");
-    Exec(db, "BEGIN");
-    for (int i = 2; i <= kRows; i += 2) {
-      Exec(db, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (" +
-                   std::to_string(700000 + i) + ", '" + Code(i) + "', 'Old name', 'N')");
-    }
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
-  }
-  return dir;
-}
 
 // What both sides leave behind, to show they did the same work.
 struct Outcome {
@@ -104,7 +58,7 @@ void Inspect(const std::string& dir, Outcome& out) {
     return v;
   };
   for (const char* target : kTargets) {
-    sqlite3* db = OpenLibrary(dir, Lower(target) + ".sqlite");
+    sqlite3* db = OpenLibrary(dir, LibraryFile(target));
     out.target_rows[target] =
         value(db, "SELECT COUNT(*) FROM DEPARTMENT WHERE DEPT_NAME LIKE 'Department %'");
     sqlite3_close(db);
@@ -165,7 +119,7 @@ Outcome Direct(const std::string& dir) {
   Outcome out;
   const auto start = Clock::now();
   for (const char* target_name : kTargets) {
-    sqlite3* target = OpenLibrary(dir, Lower(target_name) + ".sqlite");
+    sqlite3* target = OpenLibrary(dir, LibraryFile(target_name));
     {
       Stmt lock(london,
                 "UPDATE NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = ?1 WHERE (STATUS = 0 OR STATUS "
@@ -246,8 +200,9 @@ Outcome Direct(const std::string& dir) {
 
 int main() {
   try {
-    const std::string a = MakeInstallation("processor");
-    const std::string b = MakeInstallation("direct");
+    const std::vector<std::string> targets(std::begin(kTargets), std::end(kTargets));
+    const std::string a = QueuedDepartments("processor", kRows, targets);
+    const std::string b = QueuedDepartments("direct", kRows, targets);
     Outcome direct = Direct(b);
     std::map<std::string, StatementCount> counts;
     Outcome processor = ThroughQueueProcessor(a, counts);

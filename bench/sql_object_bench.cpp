@@ -12,61 +12,20 @@
 #include <vector>
 
 #include "fusion/fusion.h"
-#include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 
 #include "bench_sqlite.h"
 
 namespace {
 
-using bench::Check;
-using bench::Exec;
 using bench::OpenLibrary;
+using bench::QueuedDepartments;
 using bench::Stmt;
-using bench::TempDir;
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
 
 constexpr int kRows = 4000;
 constexpr int kBatch = 100;
-
-std::string Code(const char* prefix, int i) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%s%05d", prefix, i);
-  return buffer;
-}
-
-// The same starting point in both copies: kRows departments in LONDON, every other one already
-// in NEWYORK (with another key and an old name), and one queue row per department.
-std::string MakeInstallation(const char* tag) {
-  const std::string dir = TempDir(tag);
-  std::string error;
-  if (!dm::CreateSampleInstallation(dir, true, &error)) throw std::runtime_error(error);
-  sqlite3* london = OpenLibrary(dir, "london.sqlite");
-  sqlite3* newyork = OpenLibrary(dir, "newyork.sqlite");
-  Exec(london, "BEGIN");
-  Exec(newyork, "BEGIN");
-  for (int i = 1; i <= kRows; ++i) {
-    const std::string id = std::to_string(500000 + i);
-    Exec(london,
-         "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE) VALUES (" +
-             id + ", '" + Code("D", i) + "', 'Department " + std::to_string(i) +
-             "', 'N', '2026-12-01 08:00:00')");
-    if (i % 2 == 0) {
-      Exec(newyork, "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (" +
-                        std::to_string(700000 + i) + ", '" + Code("D", i) + "', 'Old name', 'N')");
-    }
-    Exec(london,
-         "INSERT INTO NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
-         "RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) VALUES ('DOCSADM.DEPARTMENT', " +
-             id + ", 'NEWYORK', 0, '', 0, '', '2026-12-01 08:00:00')");
-  }
-  Exec(london, "COMMIT");
-  Exec(newyork, "COMMIT");
-  sqlite3_close(london);
-  sqlite3_close(newyork);
-  return dir;
-}
 
 struct Outcome {
   double seconds = 0;
@@ -227,8 +186,8 @@ Outcome Direct(const std::string& dir) {
 
 int main() {
   try {
-    const std::string a = MakeInstallation("object");
-    const std::string b = MakeInstallation("direct");
+    const std::string a = QueuedDepartments("object", kRows, {"NEWYORK"});
+    const std::string b = QueuedDepartments("direct", kRows, {"NEWYORK"});
     const Outcome direct = Direct(b);
     const Outcome object = ThroughSqlObject(a);
     std::printf("queue drain of %d rows (%d inserted, %d updated), batches of %d\n", kRows,

@@ -82,11 +82,13 @@ void ReportError(Program& p, std::int32_t number, const std::string& source,
 }
 
 ui::Label* StatusFormLabel(Program& p) {
-  if (p.core.StatusForm == nullptr) {
-    p.core.StatusForm = &p.KestSync;
-    p.core.StatusLabel = &p.KestSync.LabelStatus;
-  }
+  if (p.core.StatusForm == nullptr) SetStatusForm(p, p.KestSync, p.KestSync.LabelStatus);
   return p.core.StatusLabel;
+}
+
+void SetStatusForm(Program& p, ui::Form& form, ui::Label& label) {
+  p.core.StatusForm = &form;
+  p.core.StatusLabel = &label;
 }
 
 void SetStatus(Program& p, const std::string& text) {

@@ -8,6 +8,7 @@ namespace kest {
 
 class Program;
 namespace ui {
+class Form;
 class Label;
 }
 
@@ -32,5 +33,7 @@ std::string LogStamp(Program& p);
 // The status line of the status window (the main window while none is set); null when the
 // status window has no usable status label.
 ui::Label* StatusFormLabel(Program& p);
+// Makes `form` the status window and `label` its status line.
+void SetStatusForm(Program& p, ui::Form& form, ui::Label& label);
 
 }  // namespace kest

@@ -16,7 +16,7 @@ struct QueueState {
   // VOZARODE_ZODA batch and read by the wall-link handler.
   std::int32_t LinkOrgColumnsCount = 0;
 
-  TableHandlers handlers;
+  TableHandlers handlers = RealTableHandlers();
   RowCopier row_copier = RealRowCopier();
 };
 

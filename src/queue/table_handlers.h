@@ -1,8 +1,8 @@
 #pragma once
 // The table handlers as the queue processor calls them. Each returns true when the target now
-// matches the source for the key (also when the source holds nothing for it). The handlers are
-// installed here by their own module; an empty member means the table has no handler yet, and
-// the queue processor then leaves that table's queued rows in place.
+// matches the source for the key (also when the source holds nothing for it). Every Program
+// starts with RealTableHandlers(); an empty member means the table has no handler, and the queue
+// processor then leaves that table's queued rows in place.
 
 #include <cstdint>
 #include <functional>
@@ -36,5 +36,8 @@ struct TableHandlers {
   TextKey SyncCompatApps;
   WholeTable SyncPomvaneExclusion;
 };
+
+// The handlers of this program (handlers/), each in its member.
+TableHandlers RealTableHandlers();
 
 }  // namespace kest

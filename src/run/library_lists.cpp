@@ -14,12 +14,6 @@ namespace kest {
 
 namespace {
 
-ui::ListView::Item Entry(const std::string& text) {
-  ui::ListView::Item item;
-  item.text = text;
-  return item;
-}
-
 // Lists' single column takes this share of the list's width.
 int ColumnWidth(const ui::Control& list) {
   return list.Geometry().width * 93 / 100;
@@ -100,7 +94,7 @@ void ui::KestSync::PlaceLibraries() {
     }
     SourceLibraryCombo.AddItem(UCase(name));
     if (UCase(source) == UCase(name)) select = i - 1;
-    LibBox.Add(Entry(name));
+    LibBox.Add({.text = name});
   }
 
   for (int i = 1; i <= LibBox.Count(); ++i) {

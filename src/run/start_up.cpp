@@ -94,8 +94,7 @@ void Start(Program& p) {
   auto& ui = *p.ports.ui;
   auto pump = [&] { ui.PumpEvents(); };
 
-  core.StatusForm = &w;
-  core.StatusLabel = &w.LabelStatus;
+  SetStatusForm(p, w, w.LabelStatus);
   core.MessageTitle = FormMessageTitle();
   w.SetCaption(core.MessageTitle);
   ui.SetBusyPointer(true);
@@ -111,8 +110,7 @@ void Start(Program& p) {
 
   auto& splash = p.KestSplash;
   splash.Load();
-  core.StatusForm = &splash;
-  core.StatusLabel = &splash.LabelStatus;
+  SetStatusForm(p, splash, splash.LabelStatus);
   splash.AddDmVersionText();
   splash.KestVersion.SetCaption("Build " + core.BuildNumber + " - " + core.ReleaseDate);
   splash.Show();
@@ -198,8 +196,7 @@ void Start(Program& p) {
   SplashStatus(p, "Activating main form");
   pump();
   splash.Unload();
-  core.StatusForm = &w;
-  core.StatusLabel = &w.LabelStatus;
+  SetStatusForm(p, w, w.LabelStatus);
   w.SetVisible(true);
   w.Form_Activate();
   w.SetEnabled(true);
@@ -244,8 +241,7 @@ void ui::KestSync::Form_Load() {
 
 void ui::KestSync::Form_Activate() {
   Program& p = program();
-  p.core.StatusForm = this;
-  p.core.StatusLabel = &LabelStatus;
+  SetStatusForm(p, *this, LabelStatus);
   p.ports.ui->SetBusyPointer(false);
   p.ports.ui->PumpEvents();
 }

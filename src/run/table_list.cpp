@@ -19,12 +19,6 @@ namespace kest {
 
 namespace {
 
-ui::ListView::Item Entry(const std::string& text) {
-  ui::ListView::Item item;
-  item.text = text;
-  return item;
-}
-
 // A notice that the list stays empty: logged, and shown while the run does not loop and no
 // switch was given.
 void TableNotice(Program& p, const std::string& text) {
@@ -152,13 +146,13 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
       for (const char* f : kFirst) {
         for (const auto& t : tables) {
           if (t == f) {
-            TableBox.Add(Entry(t));
+            TableBox.Add({.text = t});
             break;
           }
         }
       }
       for (const auto& t : tables) {
-        if (!is_first(t)) TableBox.Add(Entry(t));
+        if (!is_first(t)) TableBox.Add({.text = t});
       }
 
       for (int i = 1; i <= TableBox.Count(); ++i) {

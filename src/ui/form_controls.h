@@ -191,7 +191,7 @@ class ListView : public Control {
  public:
   struct Item {
     std::string text;
-    std::vector<std::string> sub_items;
+    std::vector<std::string> sub_items = {};
     bool checked = false;
     bool selected = false;
   };

@@ -10,8 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,8 @@
 #include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
+#include "support/log_lines.h"
+#include "support/temp_dir.h"
 #include "support/temp_installation.h"
 
 extern char** environ;
@@ -28,18 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class KestSyncProgram : public ::testing::Test {
  protected:
   KestSyncProgram() {
-    std::string pattern = (fs::temp_directory_path() / "kestsync-program-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
     fs::create_directories(dir_ / "logs");
     // Where the program's settings store keeps its files under this configuration folder.
     store_ = std::make_unique<platform::QSettingsStore>((dir_ / "config" / "KestSync").string());
@@ -47,11 +38,6 @@ class KestSyncProgram : public ::testing::Test {
                         (dir_ / "logs" / "KestSync.LOG").string());
     store_->SaveSetting(kProductName, "General", "LogMethod", "1");
   }
-  ~KestSyncProgram() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   // Runs the program to its end; its exit status, -1 when it could not be run.
   int Run(const std::vector<std::string>& arguments, bool with_dm_home = true) {
     std::vector<std::string> env;
@@ -90,10 +76,10 @@ class KestSyncProgram : public ::testing::Test {
   // Every log file the program wrote (one per day).
   std::string Log() const {
     std::string all;
-    for (const auto& f : fs::directory_iterator(dir_ / "logs")) all += ReadAll(f.path());
+    for (const auto& f : fs::directory_iterator(dir_ / "logs")) all += testing::ReadFile(f.path());
     return all;
   }
-  std::string Errors() const { return ReadAll(dir_ / "stderr.txt"); }
+  std::string Errors() const { return testing::ReadFile(dir_ / "stderr.txt"); }
   std::string Setting(const std::string& section, const std::string& key) {
     return store_->GetSetting(kProductName, section, key, "<none>");
   }
@@ -101,7 +87,9 @@ class KestSyncProgram : public ::testing::Test {
   testing::TempInstallation inst{true};
 
  private:
-  fs::path dir_;
+  // Declared before the settings store, so that it is removed after the store has let go.
+  testing::TempDir temp_{"kestsync-program"};
+  const fs::path dir_ = temp_.path();
   std::unique_ptr<platform::QSettingsStore> store_;
 };
 

@@ -1,25 +1,13 @@
 #include "core_fixture.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "core/dm_connection.h"
 #include "core/text.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
-CoreTest::CoreTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_core_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+CoreTest::CoreTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
-}
-
-CoreTest::~CoreTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 std::filesystem::path CoreTest::LogPath() const {
@@ -27,49 +15,22 @@ std::filesystem::path CoreTest::LogPath() const {
 }
 
 std::string CoreTest::LogText() const {
-  std::ifstream in(LogPath(), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadFile(LogPath());
 }
 
 std::vector<std::string> CoreTest::LogLines() const {
-  std::vector<std::string> lines;
-  const std::string text = LogText();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string CoreTest::Unstamped(const std::string& line) {
-  // "Error: " / "Warning: " + the 23-character stamp + " ".
-  for (std::size_t prefix : {6u, 8u}) {
-    if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
-        line.compare(prefix + 23, 2, "  ") == 0 &&
-        (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
-      return line.substr(0, prefix) + " " + line.substr(prefix + 25);
-    }
-  }
-  return line;
+  return LogLinesOf(LogText());
 }
 
 std::string CoreTest::UnstampedLog() const {
   std::string out;
-  for (const auto& l : LogLines()) out += Unstamped(l) + "\r\n";
+  for (const auto& l : LogLines()) out += UnstampedLogLine(l) + "\r\n";
   return out;
 }
 
 bool CoreTest::Logged(const std::string& line) const {
   for (const auto& l : LogLines()) {
-    if (Unstamped(l) == line) return true;
+    if (UnstampedLogLine(l) == line) return true;
   }
   return false;
 }

@@ -12,20 +12,19 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
 class CoreTest : public ::testing::Test {
  protected:
   CoreTest();
-  ~CoreTest() override;
 
   // The lines of the log file of the fake clock's day (stamps included), without line ends.
   std::vector<std::string> LogLines() const;
   std::string LogText() const;
   // Whether the line was logged; the stamp after "Error:" or "Warning:" is not compared.
   bool Logged(const std::string& line) const;
-  static std::string Unstamped(const std::string& line);
   // The whole log with those stamps removed, lines joined by CR LF.
   std::string UnstampedLog() const;
   std::filesystem::path LogPath() const;
@@ -41,7 +40,7 @@ class CoreTest : public ::testing::Test {
   Program& p;
   ScriptedInstallation& dm;
   ScriptedSql& sql;
-  std::filesystem::path dir;
+  std::filesystem::path dir;  // the rig's log folder, holding Sync.LOG
   std::map<std::string, std::string> owners;
   std::map<std::string, std::vector<std::string>> tables;
   std::map<std::string, std::string> session_users;

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "core/library_connection.h"
 #include "core/log.h"
@@ -87,8 +86,7 @@ TEST_F(DmConnectionTest, StartFailureSteps) {
     }
     EXPECT_EQ(q.core.LastLogLine, LogSeparator) << c.name;
     // The failure text went through the status line (restored afterwards) into the log.
-    std::ifstream in(q.core.CurrentLogFile, std::ios::binary);
-    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    const std::string log = ReadFile(q.core.CurrentLogFile);
     EXPECT_TRUE(Contains(log, std::string(c.failure_text) + "\r\n")) << c.name;
     if (*c.message) {
       EXPECT_TRUE(Contains(log, std::string(c.message).substr(7))) << c.name;
@@ -198,7 +196,9 @@ TEST_F(DmConnectionTest, CheckFusionEndsTheProgramWhenItCannotRestore) {
         << c.name;
     std::ifstream in(q.core.CurrentLogFile, std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(Unstamped(l.substr(0, l.size() - 1)));
+    for (std::string l; std::getline(in, l);) {
+      lines.push_back(UnstampedLogLine(l.substr(0, l.size() - 1)));
+    }
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << c.name;
     EXPECT_NE(std::find(lines.begin(), lines.end(), fatal), lines.end()) << c.name;
     // Nothing is written once the program has ended.

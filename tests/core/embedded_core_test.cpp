@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "core/dm_connection.h"
@@ -15,6 +13,7 @@
 #include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "support/fakes.h"
+#include "support/log_lines.h"
 #include "support/temp_installation.h"
 
 namespace kest::testing {
@@ -146,8 +145,7 @@ TEST_F(EmbeddedCoreTest, RunSqlResultsOnARealLibrary) {
   p.KestSync.CheckLogMethod.SetValue(1);
   EXPECT_EQ(RunSQL(p, "SELECT NO_SUCH_COLUMN FROM [OWNER].PEOPLE"), 0);
   EXPECT_TRUE(Contains(p.core.LastLogLine, LogSeparator));
-  std::ifstream in(p.core.CurrentLogFile, std::ios::binary);
-  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  const std::string log = ReadFile(p.core.CurrentLogFile);
   EXPECT_TRUE(Contains(log, "SQL Error #")) << log;
   EXPECT_TRUE(Contains(log, " encountered in library NEWYORK"));
   EXPECT_TRUE(rig.ui.boxes.empty());
@@ -180,8 +178,7 @@ TEST_F(EmbeddedCoreTest, NobodyLoggedOn) {
   inst.faults().empty_token = true;
   Program& p = *program;
   EXPECT_FALSE(StartFusion(p));
-  std::ifstream in(p.core.CurrentLogFile, std::ios::binary);
-  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  const std::string log = ReadFile(p.core.CurrentLogFile);
   EXPECT_TRUE(Contains(
       log, "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"));
 }

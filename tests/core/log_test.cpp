@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "core/text.h"
 #include "core_fixture.h"
 
 namespace kest::testing {
@@ -66,15 +63,7 @@ TEST_F(LogTest, LineLayoutsWithAndWithoutTimestamps) {
   p.KestSync.MNTimeStampLogFile.SetChecked(true);
   WriteLog(p, "stamped text");
   WriteLog(p, "Error: stamped at the start");
-  const auto lines = [&] {
-    std::vector<std::string> out;
-    std::ifstream in(dir / "Sync_20220504.LOG", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
-    for (auto& l : Split(all, '\n')) {
-      if (!l.empty()) out.push_back(l.substr(0, l.size() - 1));
-    }
-    return out;
-  }();
+  const auto lines = LogLinesOf(ReadFile(dir / "Sync_20220504.LOG"));
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "plain text",
                        "error: 2022-05-04 13:45:12.00  lower-case prefix kept",

@@ -13,9 +13,12 @@
 
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "support/temp_dir.h"
 
 namespace kest::fusion::sqlite {
 namespace {
+
+using kest::testing::TempDir;
 
 struct Run {
   int status;
@@ -42,20 +45,10 @@ Run Tool(const std::vector<std::string>& args) {
   return r;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kestsync-tool-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
-  Folder dir;
-  const std::string home = dir.path + "/dm";
+  TempDir dir("kestsync-tool");
+  const std::string home = dir.File("dm");
   auto r = Tool({"create-sample", home, "--with-queue"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(std::filesystem::exists(home + "/installation.ini"));
@@ -98,22 +91,22 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   r = Tool({"sql", home, "PARIS", "SELECT 1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("PARIS"), std::string::npos);
-  EXPECT_EQ(Tool({"sql", dir.path + "/none", "LONDON", "SELECT 1"}).status, 1);
+  EXPECT_EQ(Tool({"sql", dir.File("none"), "LONDON", "SELECT 1"}).status, 1);
   EXPECT_EQ(Tool({"frobnicate"}).status, 2);
   EXPECT_EQ(Tool({"sql", home}).status, 2);
 }
 
 // The demo's changes: made and queued all at once, or not at all.
 TEST(KestsyncDmTool, SampleChangesAreQueuedAsTheTriggersWouldQueueThem) {
-  Folder dir;
-  const std::string home = dir.path + "/dm";
+  TempDir dir("kestsync-tool");
+  const std::string home = dir.File("dm");
   ASSERT_EQ(Tool({"create-sample", home}).status, 0);
   auto r = Tool({"sample-changes", home});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("--with-queue"), std::string::npos) << r.out;
 
-  Folder queued;
-  const std::string source = queued.path + "/dm";
+  TempDir queued("kestsync-tool");
+  const std::string source = queued.File("dm");
   ASSERT_EQ(Tool({"create-sample", source, "--with-queue"}).status, 0);
   r = Tool({"sample-changes", source});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -140,7 +133,7 @@ TEST(KestsyncDmTool, SampleChangesAreQueuedAsTheTriggersWouldQueueThem) {
 }
 
 TEST(InstallationConfig, RoundTripsAndReportsWhatIsWrong) {
-  Folder dir;
+  TempDir dir("kestsync-tool");
   InstallationConfig config;
   config.user = "ADMIN";
   config.token = "T";
@@ -153,26 +146,26 @@ TEST(InstallationConfig, RoundTripsAndReportsWhatIsWrong) {
   a.properties = {{"Server Name", "sql-01"}};
   config.libraries = {a};
   std::string error;
-  ASSERT_TRUE(WriteInstallation(dir.path, config, error)) << error;
+  ASSERT_TRUE(WriteInstallation(dir.path().string(), config, error)) << error;
   InstallationConfig read;
-  ASSERT_TRUE(ReadInstallation(dir.path, read, error)) << error;
+  ASSERT_TRUE(ReadInstallation(dir.path().string(), read, error)) << error;
   EXPECT_TRUE(read.full_sync);
   ASSERT_NE(read.Find(" a "), nullptr);
   EXPECT_EQ(read.Find("a")->properties, a.properties);
   EXPECT_EQ(read.Find("a")->engine, 10);
 
-  std::ofstream(dir.path + "/installation.ini")
+  std::ofstream(dir.File("installation.ini"))
       << "[installation]\nuser=X\n[library A]\nowner=DOCSADM\n";
-  EXPECT_FALSE(ReadInstallation(dir.path, read, error));
+  EXPECT_FALSE(ReadInstallation(dir.path().string(), read, error));
   EXPECT_NE(error.find("names no database file"), std::string::npos) << error;
-  std::ofstream(dir.path + "/installation.ini") << "[installation]\nthis line is broken\n";
-  EXPECT_FALSE(ReadInstallation(dir.path, read, error));
+  std::ofstream(dir.File("installation.ini")) << "[installation]\nthis line is broken\n";
+  EXPECT_FALSE(ReadInstallation(dir.path().string(), read, error));
   EXPECT_NE(error.find("line 2"), std::string::npos) << error;
 }
 
 TEST(InstallationConfig, FullSynchronousWritesAreSelectable) {
-  Folder dir;
-  const std::string home = dir.path + "/dm";
+  TempDir dir("kestsync-tool");
+  const std::string home = dir.File("dm");
   ASSERT_EQ(Tool({"create-sample", home}).status, 0);
   auto pragma = [&] {
     const auto r = Tool({"sql", home, "LONDON", "PRAGMA synchronous"});

@@ -1,29 +1,18 @@
 #include "queue_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/text.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
-QueueTest::QueueTest() : p(*rig.program) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_queue_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+QueueTest::QueueTest() : p(*rig.program), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
   p.KestSync.CheckLogMethod.SetValue(1);
   p.run.LockOwner = "WORKSTATION1";
-}
-
-QueueTest::~QueueTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 void QueueTest::StartEmbedded() {
@@ -149,28 +138,7 @@ void QueueTest::ScriptRowCopier() {
 }
 
 std::vector<std::string> QueueTest::LogLines() const {
-  std::ifstream in(dir / "Sync_20261214.LOG", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    // "Error: " / "Warning: " + the 23-character stamp + " ".
-    for (std::size_t prefix : {6u, 8u}) {
-      if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
-          (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
-        line = line.substr(0, prefix) + " " + line.substr(prefix + 25);
-        break;
-      }
-    }
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
+  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
 }
 
 bool QueueTest::Logged(const std::string& line) const {

@@ -21,7 +21,6 @@ namespace kest::testing {
 class QueueTest : public ::testing::Test {
  protected:
   QueueTest();
-  ~QueueTest() override;
 
   // The sample installation; LONDON current, the lock owner WORKSTATION1.
   void StartEmbedded();
@@ -58,7 +57,7 @@ class QueueTest : public ::testing::Test {
   TestRig rig;
   Program& p;
   std::unique_ptr<TempInstallation> dm_home;
-  std::filesystem::path dir;
+  std::filesystem::path dir;  // the rig's log folder, holding Sync.LOG
 };
 
 }  // namespace kest::testing

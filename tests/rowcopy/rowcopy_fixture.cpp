@@ -1,14 +1,11 @@
 #include "rowcopy_fixture.h"
 
-#include <stdlib.h>
-
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/text.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -76,17 +73,10 @@ std::optional<SqlAnswer> Dictionary::Answer(const std::string& sql) {
   return SqlAnswer::Rows({ftbname ? "FTBNAME" : "COLNAME"}, one);
 }
 
-RowCopyTest::RowCopyTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kest_rowcopy_XXXXXX").string();
-  dir = mkdtemp(pattern.data());
-  p.core.LogFileName = (dir / "Sync.LOG").string();
+RowCopyTest::RowCopyTest()
+    : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql), dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
   p.KestSync.CheckLogMethod.SetValue(1);
-}
-
-RowCopyTest::~RowCopyTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 void RowCopyTest::Start(std::int32_t engine) {
@@ -141,28 +131,7 @@ void RowCopyTest::Describe(TempInstallation& installation, const std::string& li
 }
 
 std::vector<std::string> RowCopyTest::LogLines() const {
-  std::ifstream in(dir / "Sync_20261214.LOG", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    // "Error: " / "Warning: " + the 23-character stamp + " ".
-    for (std::size_t prefix : {6u, 8u}) {
-      if (line.size() > prefix + 25 && line[prefix] == ' ' && line[prefix + 5] == '-' &&
-          (StartsWithNoCase(line, "ERROR:") || StartsWithNoCase(line, "WARNING:"))) {
-        line = line.substr(0, prefix) + " " + line.substr(prefix + 25);
-        break;
-      }
-    }
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
+  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
 }
 
 bool RowCopyTest::Logged(const std::string& line) const {

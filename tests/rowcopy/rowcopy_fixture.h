@@ -37,7 +37,6 @@ class Dictionary {
 class RowCopyTest : public ::testing::Test {
  protected:
   RowCopyTest();
-  ~RowCopyTest() override;
 
   // LONDON (current) and NEWYORK, owner DOCSADM, with `engine` for both; the DM connection is
   // started and LONDON made current. Every library answers from `dictionary`.
@@ -63,7 +62,7 @@ class RowCopyTest : public ::testing::Test {
   ScriptedInstallation& dm;
   ScriptedSql& sql;
   Dictionary dictionary;
-  std::filesystem::path dir;
+  std::filesystem::path dir;  // the rig's log folder, holding Sync.LOG
 };
 
 }  // namespace kest::testing

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "core/core_state.h"
 #include "core/library_connection.h"
 #include "core/text.h"
 #include "rowcopy/statement_builder.h"
 #include "rowcopy_fixture.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 namespace {
@@ -48,12 +47,6 @@ class SyncTableRowTest : public RowCopyTest {
     rig.settings.SaveSetting(kProductName, "Rightfax", "ExportTable", table);
     rig.settings.SaveSetting(kProductName, "Rightfax", "EnableRightFax", "1");
     rig.settings.SaveSetting(kProductName, "Rightfax", "ExportDirectory", path);
-  }
-  std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 
   TempInstallation inst;

@@ -1,10 +1,8 @@
 #include "support/embedded_program.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/date_text.h"
 #include "core/log.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -46,11 +44,7 @@ void EmbeddedProgram::Start(std::vector<std::string> arguments) {
 }
 
 std::string EmbeddedProgram::Log() const {
-  std::ifstream in(DailyLogFile(program->core.LogFileName, DateDigits(clock.now)),
-                   std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadFile(DailyLogFile(program->core.LogFileName, DateDigits(clock.now)));
 }
 
 std::string EmbeddedProgram::Setting(const std::string& section, const std::string& key) {

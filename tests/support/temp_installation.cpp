@@ -1,8 +1,5 @@
 #include "support/temp_installation.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,22 +12,13 @@ namespace kest::testing {
 
 namespace fs = fusion::sqlite;
 
-TempInstallation::TempInstallation(bool with_queue) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestsync-dm-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
+TempInstallation::TempInstallation(bool with_queue) : path_(dir_.path().string()) {
+  if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
   std::string error;
   if (!fs::CreateSampleInstallation(path_, with_queue, &error)) {
     throw std::runtime_error("cannot create the sample installation: " + error);
   }
   factory_ = std::make_unique<fs::SqliteFusionFactory>(path_, &chooser);
-}
-
-TempInstallation::~TempInstallation() {
-  factory_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }
 
 std::string TempInstallation::MachineRegistryPath() const {

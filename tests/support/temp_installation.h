@@ -11,6 +11,7 @@
 #include "fusion/sqlite/fault_injection.h"
 #include "fusion/sqlite/queued_changes.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "support/temp_dir.h"
 
 namespace kest::testing {
 
@@ -34,7 +35,6 @@ class TempInstallation {
  public:
   // LONDON, NEWYORK and SYDNEY; `with_queue` gives LONDON the queue table NEEDS_UPDATING.
   explicit TempInstallation(bool with_queue = true);
-  ~TempInstallation();
   TempInstallation(const TempInstallation&) = delete;
   TempInstallation& operator=(const TempInstallation&) = delete;
 
@@ -57,6 +57,7 @@ class TempInstallation {
   bool Queue(const std::string& library, const fusion::sqlite::QueuedChange& change);
 
  private:
+  TempDir dir_{"kestsync-dm"};  // declared first: removed after the factory has closed its files
   std::string path_;
   std::unique_ptr<fusion::sqlite::SqliteFusionFactory> factory_;
   std::string last_error_;

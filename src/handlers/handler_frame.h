@@ -1,0 +1,149 @@
+#pragma once
+// What every table handler shares: the argument check, keeping and putting back the current
+// library and the status caption, moving between the source and the target library, reading
+// and writing through RunSQL, carrying values into another library's literals, new SYSTEM_IDs,
+// the error tail and the end step.
+//
+// How a handler plugs in:
+//  1. Write it as a free function with the signature of its member of TableHandlers
+//     (queue/table_handlers.h), in a unit of its own under handlers/, and install it in
+//     RealTableHandlers() (queue/table_handlers.cpp). Every Program starts with those handlers;
+//     a test may replace or clear a member.
+//  2. Return at once with the failure result when a library name or the key is empty
+//     (AnyEmpty): nothing is switched, stored or logged.
+//  3. Otherwise make one HandlerCall. It keeps the current library and the caption at once, and
+//     its End() must run on every path from there: it makes the kept library current again, logs
+//     the end-reconnect message when that fails, puts the caption back and, where the handler
+//     does so, serves the event loop once. EndStep says which of these the handler does.
+//  4. Connect() to the source, read, Connect() to the target, write. Values read in one library
+//     and written into another's quoted literals go through Literal(); numbers are written with
+//     FormatWhole. Statements go through Query(), Value() and Execute(): they send every
+//     statement through RunSQL and keep the first statement that did not run as error().
+//  5. A statement that did not run, or a lost SQL object, is an unexpected error: stop (no
+//     further writes, so nothing is half done that need not be), run the error tail
+//     (ReportFailure) and return the failure result through End(). Handlers never raise.
+//  6. New SYSTEM_IDs come from NewSystemId(), which logs the failure text with its note when the
+//     DM system gives none.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fusion/fusion.h"
+
+namespace kest {
+class Program;
+}
+
+namespace kest::handlers {
+
+// The two spellings of the connect message that the handlers log with the library's name.
+inline constexpr std::string_view kUnableToConnect = "Error: Unable to connect to library ";
+inline constexpr std::string_view kUnableToConnectLower = "Error: unable to connect to library ";
+
+// True when any argument is empty: the handler returns its failure result at once.
+bool AnyEmpty(std::initializer_list<std::string_view> arguments);
+
+// The columns asked for, of every row a query returned.
+using Rows = std::vector<std::vector<std::string>>;
+
+// Whose status caption a call keeps and puts back.
+enum class KeptCaption {
+  kMainWindow,  // KestSync.LabelStatus
+  kStatusForm,  // the status form's LabelStatus, put back into the main window's
+  kNone,
+};
+
+// How a handler ends; every step ignores errors.
+struct EndStep {
+  // Logged with the kept library's name when it cannot be made current again; "" logs nothing.
+  std::string_view reconnect_message = kUnableToConnectLower;
+  bool separator_first = false;      // a separator line before the reconnection
+  bool separator_after_message = false;
+  bool message_box = false;          // the message also in a box on the run's path
+  bool pump_events = false;          // the event loop served once before returning
+};
+
+// Texts of a new SYSTEM_ID.
+struct NewKeyTexts {
+  // "Obtaining a System_ID for inserting a new " + row kind + " row into library " + library is
+  // logged first when a row kind is given.
+  std::string row_kind;
+  // The first line of the failure text; by default it names the library.
+  std::string failure;
+};
+
+class HandlerCall {
+ public:
+  // Keeps the current library and the caption. `name` is the handler's name, the source of the
+  // error reports of statements that did not run.
+  HandlerCall(Program& p, std::string name, KeptCaption caption = KeptCaption::kMainWindow);
+  HandlerCall(const HandlerCall&) = delete;
+  HandlerCall& operator=(const HandlerCall&) = delete;
+
+  Program& program() { return p_; }
+  const std::string& entry_library() const { return entry_library_; }
+
+  // --- log and status line ----------------------------------------------------------------
+  void Log(const std::string& text);
+  void Separator();
+  void LogWithSeparator(const std::string& text);
+  void Status(const std::string& text);
+  void StatusWithSeparator(const std::string& text);
+
+  // --- libraries --------------------------------------------------------------------------
+  // Makes `library` current. On failure logs `message` + the name (nothing when the message is
+  // empty) and returns false.
+  bool Connect(const std::string& library, std::string_view message);
+  // The name of the current library.
+  std::string CurrentLibrary();
+
+  // --- statements -------------------------------------------------------------------------
+  // Runs a query and reads `columns` columns of every row it returned, then releases the
+  // result. False when the statement did not run (see error()).
+  bool Query(const std::string& sql, int columns, Rows& rows);
+  // Column 1 of a query's list of rows, each value as read.
+  bool List(const std::string& sql, std::vector<std::string>& values);
+  // The first `columns` columns of the first row; empty values when it found no row.
+  bool Row(const std::string& sql, int columns, std::vector<std::string>& values);
+  // Column 1 of the first row ("" when none), e.g. a COUNT(*) or a key look-up.
+  bool Value(const std::string& sql, std::string& value);
+  // Runs a write and releases its result; `rows_affected` receives the rows it changed.
+  bool Execute(const std::string& sql, std::int32_t* rows_affected = nullptr);
+
+  // A value read in one library, ready to stand between apostrophes in a statement for another
+  // library: trimmed, apostrophes doubled (ResolveQuotes), and kept from RunSQL's rewriting so
+  // that it arrives exactly as read.
+  std::string Literal(const std::string& value);
+
+  // A new SYSTEM_ID of the current library for a row to insert into `library`; 0 (with the
+  // failure text and its note logged) when the DM system gives none.
+  std::int32_t NewSystemId(const std::string& library, const NewKeyTexts& texts);
+
+  // --- failures ---------------------------------------------------------------------------
+  // The first statement that did not run in this call (or the lost SQL object).
+  const fusion::CallError& error() const { return error_; }
+  bool Failed() const { return error_.Failed(); }
+  // The error report of error() (ReportError).
+  void ReportFailure();
+
+  // --- the end ----------------------------------------------------------------------------
+  void End(const EndStep& how);
+
+ private:
+  bool Ran(const std::string& sql);
+
+  Program& p_;
+  std::string name_;
+  KeptCaption caption_kind_;
+  std::string entry_library_;
+  std::string entry_caption_;
+  fusion::CallError error_;
+};
+
+// The SYSTEM_ID text a queued key stands for: its numeric value written as a whole number.
+std::string WholeKey(std::string_view text);
+
+}  // namespace kest::handlers

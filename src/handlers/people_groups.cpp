@@ -1,0 +1,263 @@
+#include "handlers/people_groups.h"
+
+#include <vector>
+
+#include "core/log.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "handlers/echo_suppression.h"
+#include "handlers/handler_frame.h"
+
+namespace kest {
+
+namespace {
+
+using handlers::HandlerCall;
+
+// Names written per INSERT ... SELECT.
+constexpr std::size_t kChunk = 1000;
+
+bool IsZzint(const std::string& name) {
+  return UCase(name.substr(0, 5)) == "ZZINT";
+}
+
+class PeopleGroupsSync {
+ public:
+  PeopleGroupsSync(Program& p, const std::string& source, const std::string& target,
+                   const std::string& sid)
+      : p_(p), call_(p, "SyncPeopleGroups"), source_(source), target_(target), sid_(sid) {}
+
+  bool Run() {
+    const bool result = Sync();
+    const bool failed = call_.Failed();
+    if (failed) ErrorTail();
+    // The echo suppression follows every attempt on the target that knew the key's natural key.
+    if (!key_.empty() && to_target_) {
+      if (person_) {
+        handlers::EchoSuppression(call_, "PEOPLEGROUPS", source_, target_, "PEOPLE", "USER_ID",
+                                  key_);
+      } else {
+        handlers::EchoSuppression(call_, "PEOPLEGROUPS", source_, target_, "GROUPS", "GROUP_ID",
+                                  key_);
+      }
+    }
+    call_.End({handlers::kUnableToConnect, false, false, false, true});
+    return result && !failed;
+  }
+
+ private:
+  void ErrorTail() {
+    call_.Separator();
+    call_.LogWithSeparator("Error: Unable to process this item");
+    call_.ReportFailure();
+    call_.Separator();
+  }
+
+  bool Sync() {
+    call_.StatusWithSeparator("Fetching PeopleGroups information from library " + source_);
+    if (!call_.Connect(source_, handlers::kUnableToConnect)) return false;
+    sid_ = handlers::WholeKey(sid_);
+    if (!ReadNames()) return false;
+    if (names_.empty()) return NoMemberships();
+    if (!ReadKeyRow()) return false;
+    if (key_.empty()) {
+      call_.LogWithSeparator("No matching ID found in library " + source_);
+      return false;
+    }
+    to_target_ = true;
+    if (!ConnectTarget()) return false;
+    call_.Separator();
+    if (!person_ && (key_ == "DOCS_USERS" || key_ == "DM_USERS")) return EveryoneInGroupZero();
+    return Rebuild();
+  }
+
+  // The names on the other side of the key's memberships, and whether the key is a person or
+  // a group. False when the source cannot be read.
+  bool ReadNames() {
+    std::vector<std::string> values;
+    if (!call_.List("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE 'ZZINT%' AND "
+                    "SYSTEM_ID IN (SELECT GROUPS_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE "
+                    "PEOPLE_SYSTEM_ID = " +
+                        sid_ + ")",
+                    values)) {
+      return false;
+    }
+    TakeNames(values);
+    if (!names_.empty()) {
+      person_ = true;
+      return true;
+    }
+    std::string group;
+    if (!call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + sid_, group)) {
+      return false;
+    }
+    group_id_ = UCase(group);
+    if (IsZzint(group_id_)) return true;
+    if (!call_.List("SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID IN (SELECT "
+                    "PEOPLE_SYSTEM_ID FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = " +
+                        sid_ + ")",
+                    values)) {
+      return false;
+    }
+    TakeNames(values);
+    return true;
+  }
+
+  void TakeNames(const std::vector<std::string>& values) {
+    for (const auto& v : values) {
+      if (!v.empty()) names_.push_back(call_.Literal(v));
+    }
+  }
+
+  // The key's USER_ID or GROUP_ID as a literal, and its disabled flag.
+  bool ReadKeyRow() {
+    std::vector<std::string> row;
+    const bool ran =
+        person_ ? call_.Row("SELECT USER_ID, DISABLED FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + sid_,
+                            2, row)
+                : call_.Row("SELECT GROUP_ID, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE "
+                            "'ZZINT%' AND SYSTEM_ID = " +
+                                sid_,
+                            2, row);
+    if (!ran) return false;
+    key_ = call_.Literal(row[0]);
+    const std::string disabled = UCase(row[1]);
+    disabled_ = disabled == "Y" || disabled == "1";
+    return true;
+  }
+
+  bool ConnectTarget() {
+    call_.StatusWithSeparator("Processing PeopleGroups information to library " + target_);
+    if (call_.Connect(target_, handlers::kUnableToConnect)) return true;
+    call_.Separator();
+    return false;
+  }
+
+  bool Replacing() const {
+    return p_.KestSync.CheckPeopleGroupsReplace.Value() == 0 || disabled_;
+  }
+
+  // No membership left in the source. A ZZINT group is left alone; a person or group whose
+  // last membership went has them removed in the target too (when replacing), so that the
+  // target matches the source.
+  bool NoMemberships() {
+    if (IsZzint(group_id_)) {
+      call_.LogWithSeparator("NOT processing Group " + group_id_);
+      return true;
+    }
+    call_.LogWithSeparator("No PeopleGroups values found in library " + source_);
+    if (group_id_.empty()) {
+      std::string user;
+      if (!call_.Value("SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + sid_, user)) {
+        return false;
+      }
+      // Neither a person nor a group: nothing in the target can be named.
+      if (user.empty()) return true;
+      person_ = true;
+    }
+    if (!ReadKeyRow()) return false;
+    if (key_.empty() || !Replacing()) return true;
+    to_target_ = true;
+    if (!ConnectTarget()) return false;
+    call_.Separator();
+    return call_.Execute(ReplaceDelete());
+  }
+
+  // Every person of the target becomes a member of the group with SYSTEM_ID 0, and memberships
+  // of persons that no longer exist go.
+  bool EveryoneInGroupZero() {
+    call_.LogWithSeparator("Special Handling for " + key_ + ":");
+    return call_.Execute(
+               "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID NOT IN (SELECT SYSTEM_ID "
+               "FROM [OWNER].PEOPLE)") &&
+           call_.Execute(
+               "INSERT INTO [OWNER].PEOPLEGROUPS (GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID) SELECT 0, "
+               "SYSTEM_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PEOPLE_SYSTEM_ID "
+               "FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = 0)");
+  }
+
+  std::string ReplaceDelete() const {
+    if (person_) {
+      return "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT P.SYSTEM_ID FROM "
+             "[OWNER].PEOPLE P WHERE P.USER_ID = '" +
+             key_ +
+             "') AND GROUPS_SYSTEM_ID NOT IN (SELECT G.SYSTEM_ID FROM [OWNER].GROUPS G WHERE "
+             "G.GROUP_ID LIKE 'ZZINT%')";
+    }
+    return "DELETE FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = (SELECT SYSTEM_ID FROM "
+           "[OWNER].GROUPS WHERE GROUP_ID = '" +
+           key_ + "')";
+  }
+
+  bool Rebuild() {
+    const bool replacing = Replacing();
+    if (replacing && !call_.Execute(ReplaceDelete())) return false;
+    std::int32_t inserted = 0;
+    std::string chunk;
+    auto write = [&] {
+      if (chunk.empty()) return true;
+      std::int32_t added = 0;
+      const bool written = (replacing || call_.Execute(ChunkDelete(chunk))) &&
+                           call_.Execute(ChunkInsert(chunk), &added);
+      inserted += added;
+      chunk.clear();
+      return written;
+    };
+    for (std::size_t position = 1; position <= names_.size(); ++position) {
+      const std::string& name = names_[position - 1];
+      if (!(person_ && IsZzint(name)) && !name.empty()) {
+        chunk += (chunk.empty() ? "'" : ", '") + name + "'";
+      }
+      if (position % kChunk == 0 && !write()) return false;
+    }
+    if (!write()) return false;
+    return inserted != 0;
+  }
+
+  std::string ChunkDelete(const std::string& list) const {
+    if (person_) {
+      return "DELETE FROM [OWNER].PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT P.SYSTEM_ID FROM "
+             "[OWNER].PEOPLE P WHERE P.USER_ID = '" +
+             key_ +
+             "') AND GROUPS_SYSTEM_ID IN (SELECT G.SYSTEM_ID FROM [OWNER].GROUPS G WHERE "
+             "G.GROUP_ID IN (" +
+             list + "))";
+    }
+    return "DELETE FROM [OWNER].PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = (SELECT G.SYSTEM_ID FROM "
+           "[OWNER].GROUPS G WHERE G.GROUP_ID = '" +
+           key_ +
+           "') AND PEOPLE_SYSTEM_ID IN (SELECT P.SYSTEM_ID FROM [OWNER].PEOPLE P WHERE P.USER_ID "
+           "IN (" +
+           list + "))";
+  }
+
+  std::string ChunkInsert(const std::string& list) const {
+    const std::string head =
+        "INSERT INTO [OWNER].PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, "
+        "G.SYSTEM_ID FROM [OWNER].PEOPLE P, [OWNER].GROUPS G WHERE ";
+    if (person_) return head + "P.USER_ID = '" + key_ + "' AND G.GROUP_ID IN (" + list + ")";
+    return head + "G.GROUP_ID = '" + key_ + "' AND P.USER_ID IN (" + list + ")";
+  }
+
+  Program& p_;
+  HandlerCall call_;
+  const std::string& source_;
+  const std::string& target_;
+  std::string sid_;
+  bool person_ = false;
+  std::string group_id_;            // the key's GROUP_ID upper-cased, when it is a group
+  std::vector<std::string> names_;  // literals
+  std::string key_;                 // the key row's USER_ID or GROUP_ID, a literal
+  bool disabled_ = false;
+  bool to_target_ = false;  // the target's memberships of the key were to be written
+};
+
+}  // namespace
+
+bool SyncPeopleGroups(Program& p, const std::string& source_library,
+                      const std::string& target_library, const std::string& sid) {
+  if (handlers::AnyEmpty({source_library, target_library, sid})) return false;
+  return PeopleGroupsSync(p, source_library, target_library, sid).Run();
+}
+
+}  // namespace kest

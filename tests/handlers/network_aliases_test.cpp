@@ -1,0 +1,241 @@
+// Network aliases carried by their owner's USER_ID or GROUP_ID from LONDON into a target: replace
+// and append, new keys, mapped organisational nodes, echo suppression and failures.
+
+#include "handlers/network_aliases.h"
+
+#include "core/library_connection.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "handler_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+class NetworkAliasesTest : public HandlerTest {
+ protected:
+  NetworkAliasesTest() {
+    jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+    // LONDON: JSMITH has CORP\jsmith under CORP and a second alias under CORP > EMEA.
+    Exec("LONDON",
+         "INSERT INTO DOCSADM.ORGHIERARCHY (SYSTEM_ID, NAME, NETWORK_TYPE, PARENT) VALUES "
+         "(99001, 'EMEA', 8, " +
+             Id("LONDON", "ORGHIERARCHY", "NAME", "CORP") + ")");
+    Alias("LONDON", "99002", jsmith, "EMEA\\j'smith [x]", "8", "99001");
+    // NEWYORK: JSMITH has CORP\jsmith and an alias the source lacks.
+    Alias("NEWYORK", "98001", Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "OLD\\js", "8", "0");
+  }
+
+  void Alias(const std::string& library, const std::string& id, const std::string& owner,
+             const std::string& network_id, const std::string& type, const std::string& org) {
+    Exec(library,
+         "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, NETWORK_TYPE, "
+         "PARENT_ORG) VALUES (" +
+             id + ", " + owner + ", '" + ReplaceAll(network_id, "'", "''") + "', " + type + ", " +
+             org + ")");
+  }
+  // "NETWORK_ID|NETWORK_TYPE|node NAME (or PARENT_ORG)" of the aliases of NEWYORK whose owner
+  // matches `owner_where` (P person, G group), sorted.
+  std::vector<std::string> Aliases(const std::string& owner_where,
+                                   const std::string& library = "NEWYORK") {
+    return Table(library,
+                 "SELECT A.NETWORK_ID, A.NETWORK_TYPE, COALESCE(O.NAME, A.PARENT_ORG) FROM "
+                 "DOCSADM.NETWORK_ALIASES A LEFT OUTER JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = "
+                 "A.PERSONORGROUP LEFT OUTER JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+                 "A.PERSONORGROUP LEFT OUTER JOIN DOCSADM.ORGHIERARCHY O ON O.SYSTEM_ID = "
+                 "A.PARENT_ORG WHERE " +
+                     owner_where + " ORDER BY 1");
+  }
+  bool Sync(const std::string& sid, const std::string& target = "NEWYORK",
+            const std::string& source = "LONDON") {
+    return SyncNetworkAliases(p, source, target, sid);
+  }
+
+  std::string jsmith;
+};
+
+TEST_F(NetworkAliasesTest, AnOwnersAliasesAreReplacedOrAppendedByTheOption) {
+  struct Case {
+    const char* when;
+    int append;
+    const char* disabled;
+    std::vector<std::string> after;
+  };
+  const std::vector<std::string> replaced = {"CORP\\jsmith|8|CORP", "EMEA\\j'smith [x]|8|EMEA"};
+  const std::vector<Case> cases = {
+      {"replace", 0, "N", replaced},
+      {"append", 1, "N", {"CORP\\jsmith|8|CORP", "EMEA\\j'smith [x]|8|EMEA", "OLD\\js|8|0"}},
+      {"append, but disabled", 1, "Y", replaced},
+      {"append, but disabled as 1", 1, "1", replaced},
+  };
+  const std::string ny_jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  for (const auto& c : cases) {
+    Exec("NEWYORK", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + ny_jsmith);
+    Alias("NEWYORK", "98000", ny_jsmith, "CORP\\jsmith", "8",
+          Id("NEWYORK", "ORGHIERARCHY", "NAME", "CORP"));
+    Alias("NEWYORK", "98001", ny_jsmith, "OLD\\js", "8", "0");
+    Exec("LONDON", std::string("UPDATE DOCSADM.PEOPLE SET DISABLED = '") + c.disabled +
+                       "' WHERE USER_ID = 'JSMITH'");
+    p.KestSync.CheckNetworkAliasReplace.SetValue(c.append);
+    p.KestSync.LabelStatus.SetCaption("Before");
+
+    EXPECT_TRUE(Sync(jsmith)) << c.when;
+    EXPECT_EQ(Aliases("P.USER_ID = 'JSMITH'"), c.after) << c.when;
+    // The source's aliases got new keys of NEWYORK: the one that was there is written anew.
+    EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES WHERE SYSTEM_ID = "
+                               "98000"),
+              "0")
+        << c.when;
+    EXPECT_EQ(Aliases("P.USER_ID = 'MOREILLY'"), std::vector<std::string>{}) << c.when;
+    EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.when;
+    EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before") << c.when;
+  }
+  EXPECT_TRUE(Logged("Removing alias EMEA\\j'smith [x] (if it exists)"));
+  EXPECT_TRUE(Logged("Adding alias CORP\\jsmith"));
+}
+
+TEST_F(NetworkAliasesTest, OwnersWithoutAliasesInTheSource) {
+  const std::string admin = Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
+  for (int append : {1, 0}) {
+    Exec("NEWYORK", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + admin);
+    Alias("NEWYORK", "98100", admin, "CORP\\admin", "8", "0");
+    p.KestSync.CheckNetworkAliasReplace.SetValue(append);
+    EXPECT_TRUE(Sync(Id("LONDON", "PEOPLE", "USER_ID", "ADMIN"))) << append;
+    EXPECT_EQ(Aliases("P.USER_ID = 'ADMIN'").size(), append ? 1u : 0u) << append;
+  }
+  EXPECT_TRUE(Logged("Removing NETWORK_ALIASES from library NEWYORK for USER_ID ADMIN"));
+}
+
+TEST_F(NetworkAliasesTest, AGroupsAliasesFollowItsGroupId) {
+  for (const char* library : {"LONDON", "NEWYORK"}) {
+    Exec(library, "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (99500, 'R&D''S')");
+  }
+  Alias("LONDON", "99501", "99500", "CORP\\r&d's", "8", "0");
+  EXPECT_TRUE(Sync("99500"));
+  EXPECT_EQ(Aliases("G.GROUP_ID = 'R&D''S'"), (std::vector<std::string>{"CORP\\r&d's|8|0"}));
+}
+
+TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
+  // KLEE exists in LONDON only; a key is still taken for each of his aliases.
+  const std::string klee = Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
+  Alias("LONDON", "99600", klee, "CORP\\klee", "8", "0");
+  Alias("LONDON", "99601", klee, "CORP\\kimlee", "8", "0");
+  ForgetStatements();
+  const std::string obtaining =
+      "Obtaining a System_ID for inserting a new NETWORK_ALIAS row into library NEWYORK";
+  const int keys_before = CountLogged(obtaining);
+  EXPECT_TRUE(Sync(klee));
+  EXPECT_EQ(CountLogged(obtaining), keys_before + 2);
+  EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES WHERE NETWORK_ID LIKE "
+                             "'%klee'"),
+            "0");
+  EXPECT_EQ(StatementsOn("NEWYORK", "INSERT").size(), 2u);
+
+  // Neither a person nor a group: nothing happens in the target.
+  ForgetStatements();
+  EXPECT_FALSE(Sync("4711"));
+  EXPECT_TRUE(Logged("Warning: Unable to identify the Network_Aliases Source Table for the user or "
+                     "group with system_id 4711"));
+  for (const auto& s : statements) EXPECT_NE(s.library, "NEWYORK") << s.sql;
+}
+
+TEST_F(NetworkAliasesTest, NodesThatCannotBeMappedOrWhoseMappingFails) {
+  const std::string ny_jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  Exec("LONDON", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith);
+  Alias("LONDON", "99700", jsmith, "A-no-node", "8", "0");
+  Alias("LONDON", "99701", jsmith, "B-empty-node", "8", "NULL");
+  Alias("LONDON", "99702", jsmith, "C-missing-node", "8", "4711");
+  Alias("LONDON", "99703", jsmith, "D-new-node", "8", "99001");
+  EXPECT_TRUE(Sync(jsmith));
+  EXPECT_EQ(Aliases("P.USER_ID = 'JSMITH'"),
+            (std::vector<std::string>{"A-no-node|8|0", "B-empty-node|8|0", "C-missing-node|8|0",
+                                      "D-new-node|8|EMEA"}));
+
+  // A node that cannot be written keeps its alias out and fails the call; the others arrive.
+  Exec("NEWYORK", "DELETE FROM DOCSADM.ORGHIERARCHY WHERE NAME = 'EMEA'");
+  dm.faults().fail_matching = "INSERT INTO DOCSADM.ORGHIERARCHY";
+  EXPECT_FALSE(Sync(jsmith));
+  dm.faults().fail_matching.clear();
+  EXPECT_EQ(Aliases("P.SYSTEM_ID = " + ny_jsmith),
+            (std::vector<std::string>{"A-no-node|8|0", "B-empty-node|8|0", "C-missing-node|8|0"}));
+  EXPECT_TRUE(Logged("Error: Unable to map the OrgHierarchy node 99001 of alias D-new-node into "
+                     "library NEWYORK - the alias is not added"));
+}
+
+TEST_F(NetworkAliasesTest, NoNewKeyStopsTheCopyAndKeepsWhatWasWritten) {
+  Exec("LONDON", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith);
+  for (int i = 1; i <= 5; ++i) {
+    Alias("LONDON", std::to_string(99800 + i), jsmith, "A" + std::to_string(i), "8", "0");
+  }
+  int inserts = 0;
+  on_statement = [&](const Statement& s) {
+    if (StartsWith(s.sql, "INSERT INTO DOCSADM.NETWORK_ALIASES") && ++inserts == 2) {
+      dm.faults().zero_keys = 1;
+    }
+  };
+  EXPECT_FALSE(Sync(jsmith));
+  EXPECT_EQ(Aliases("P.USER_ID = 'JSMITH'"), (std::vector<std::string>{"A1|8|0", "A2|8|0"}));
+  const auto tail =
+      LogFrom("Error: Unable to retrieve System_ID for inserting new row into library NEWYORK.");
+  ASSERT_GE(tail.size(), 2u);
+  EXPECT_EQ(tail[1], "(Note: This is a known OpenText issue described in SD017875)");
+}
+
+TEST_F(NetworkAliasesTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
+  Exec("NEWYORK",
+       "CREATE TABLE DOCSADM.NEEDS_UPDATING (TABLE_NAME VARCHAR(32), SID INT, TARGET_LIBRARY "
+       "VARCHAR(32), STATUS INT, LOCKED_BY VARCHAR(32), RETRY_COUNT INT, OLD_CANDIDATE_KEY "
+       "VARCHAR(64), OLD_FOREIGN_KEY VARCHAR(64), LOCK_TIME DATETIME, LAST_UPDATE DATETIME)");
+  const std::string ny_jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  for (const char* row : {"'NETWORK_ALIASES', 'LONDON'", "'DOCSADM.NETWORK_ALIASES', 'LONDON'",
+                          "'DOCSADM.NETWORK_ALIASES', 'SYDNEY'", "'DOCSADM.PEOPLEGROUPS', 'LONDON'"}) {
+    Exec("NEWYORK", "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, TARGET_LIBRARY, SID, STATUS) "
+                    "VALUES (" + std::string(row) + ", " + ny_jsmith + ", 0)");
+  }
+  EXPECT_TRUE(Sync(jsmith));
+  EXPECT_EQ(Table("NEWYORK", "SELECT TABLE_NAME, TARGET_LIBRARY FROM DOCSADM.NEEDS_UPDATING "
+                             "ORDER BY 1, 2"),
+            (std::vector<std::string>{"DOCSADM.NETWORK_ALIASES|SYDNEY",
+                                      "DOCSADM.PEOPLEGROUPS|LONDON"}));
+}
+
+TEST_F(NetworkAliasesTest, FailuresSayWhyAndWriteNothingFurther) {
+  struct Case {
+    const char* when;
+    std::string source, target;
+    std::string failing;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"source unreachable", "NOWHERE", "NEWYORK", "", "Error: Unable to connect to library NOWHERE"},
+      {"target unreachable", "LONDON", "NOWHERE", "", "Error: Unable to connect to library NOWHERE"},
+      {"the aliases cannot be counted", "LONDON", "NEWYORK", "SELECT COUNT(*) FROM DOCSADM.NETWORK",
+       "Error: #1 was generated by SyncNetworkAliases"},
+      {"the aliases cannot be read", "LONDON", "NEWYORK", "SELECT NETWORK_ID",
+       "Error: #1 was generated by SyncNetworkAliases"},
+      {"the old aliases cannot be removed", "LONDON", "NEWYORK",
+       "DELETE FROM DOCSADM.NETWORK_ALIASES", "Error: #1 was generated by SyncNetworkAliases"},
+  };
+  const auto before = Aliases("1 = 1");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+    p.KestSync.LabelStatus.SetCaption("Before");
+    const int logged_before = CountLogged(c.logged);
+    ForgetStatements();
+    dm.faults().fail_matching = c.failing;
+    EXPECT_FALSE(Sync(jsmith, c.target, c.source)) << c.when;
+    dm.faults().fail_matching.clear();
+    EXPECT_EQ(CountLogged(c.logged), logged_before + 1) << c.when;
+    EXPECT_EQ(Aliases("1 = 1"), before) << c.when;
+    EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT").empty()) << c.when;
+    EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.when;
+    EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before") << c.when;
+  }
+  // An empty argument: nothing at all.
+  ForgetStatements();
+  EXPECT_FALSE(SyncNetworkAliases(p, "LONDON", "NEWYORK", ""));
+  EXPECT_FALSE(SyncNetworkAliases(p, "", "NEWYORK", jsmith));
+  EXPECT_TRUE(statements.empty());
+}
+
+}  // namespace
+}  // namespace kest::testing
