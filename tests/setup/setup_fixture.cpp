@@ -1,9 +1,8 @@
 #include "setup/setup_fixture.h"
 
-#include <regex>
-
 #include "core/program.h"
 #include "core/text.h"
+#include "support/log_lines.h"
 
 namespace kest::testing {
 
@@ -70,9 +69,9 @@ std::vector<std::string> SetupTest::Boxes() {
 }
 
 std::string SetupTest::Log() const {
-  // "Error: 2026-12-14 09:00:00.00  text" reads "Error: text".
-  static const std::regex kStamp(R"(((?:Error|Warning):) \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d\d  )");
-  return std::regex_replace(e.Log(), kStamp, "$1 ");
+  std::string log;
+  for (const auto& line : LogLinesOf(e.Log())) log += UnstampedLogLine(line) + "\r\n";
+  return log;
 }
 
 std::vector<std::string> SetupTest::Columns(const std::string& library, const std::string& table) {

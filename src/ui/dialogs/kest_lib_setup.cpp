@@ -120,8 +120,7 @@ void KestLibSetup::Form_Load() {
   ButtonBuildLib.SetCaption(initialize ? "Initialize" : "Setup Library");
   ButtonBuildTriggers.SetVisible(!initialize);
 
-  p.core.StatusForm = this;
-  p.core.StatusLabel = &LabelStatus;
+  SetStatusForm(p, *this, LabelStatus);
   SetVisible(false);
   UnloadDone = false;
   LastFetchedSource = "";
@@ -275,8 +274,7 @@ void KestLibSetup::Form_Unload(std::int16_t&) {
     p.KestSync.SetEnabled(true);
     p.KestSync.SetFocus();
     p.ports.ui->SetBusyPointer(false);
-    p.core.StatusForm = &p.KestSync;
-    p.core.StatusLabel = &p.KestSync.LabelStatus;
+    SetStatusForm(p, p.KestSync, p.KestSync.LabelStatus);
     UnloadDone = true;
   }
   // The controls go with the window: the next opening starts from the design.
