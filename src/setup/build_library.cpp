@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -208,37 +207,11 @@ class LibraryBuild {
 }  // namespace
 
 void ui::KestLibSetup::BuildLibrary() {
-  Program& p = program();
-  CoreState& core = p.core;
-  UiPort& ui = *p.ports.ui;
-  ui.SetBusyPointer(true);
-  ui.PumpEvents();
   FrameCheckBox.SetEnabled(false);
   FrameTable.SetEnabled(false);
-  Label* status = StatusFormLabel(p);
-  const std::string saved_status = status ? status->Caption() : "";
-  const std::string entry_library = CurrentLibraryName(p);
-  CheckBox& verbose = p.KestSync.CheckLogMethod;
-  const int saved_verbose = verbose.Value();
-  verbose.SetValue(1);
-
-  try {
-    LibraryBuild(*this).Run();
-  } catch (const std::exception& e) {
-    ReportError(p, -1, kProgramName, e.what());
-  }
-
-  if (!core.Ended && !ConnectLibrary(p, entry_library) && !core.Ended) {
-    ShowMessageBox(p, "Error: unable to connect to library " + entry_library, mb::kCritical,
-                   core.MessageTitle);
-  }
+  Operate([this] { LibraryBuild(*this).Run(); }, true);
   FrameCheckBox.SetEnabled(true);
   FrameTable.SetEnabled(true);
-  verbose.SetValue(saved_verbose);
-  WriteLog(p, LogSeparator);
-  if (Label* now = StatusFormLabel(p)) now->SetCaption(saved_status);
-  ui.SetBusyPointer(false);
-  ui.PumpEvents();
 }
 
 }  // namespace kest

@@ -153,35 +153,10 @@ void SeedFromWindow(ui::KestLibSetup& w) {
 }  // namespace
 
 void ui::KestLibSetup::TableInitialize() {
-  Program& p = program();
-  CoreState& core = p.core;
-  UiPort& ui = *p.ports.ui;
-  ui.SetBusyPointer(true);
-  ui.PumpEvents();
-  // The window closes next: its lists stay as they are until then.
+  // The window closes next: its lists stay disabled until then.
   FrameCheckBox.SetEnabled(false);
   FrameTable.SetEnabled(false);
-  Label* status = StatusFormLabel(p);
-  const std::string saved_status = status ? status->Caption() : "";
-  const std::string entry_library = CurrentLibraryName(p);
-  CheckBox& verbose = p.KestSync.CheckLogMethod;
-  const int saved_verbose = verbose.Value();
-  verbose.SetValue(1);
-
-  try {
-    SeedFromWindow(*this);
-  } catch (const std::exception& e) {
-    ReportError(p, -1, kProgramName, e.what());
-  }
-
-  if (!core.Ended && !ConnectLibrary(p, entry_library) && !core.Ended) {
-    ShowMessageBox(p, "Error: unable to connect to library " + entry_library, mb::kCritical,
-                   core.MessageTitle);
-  }
-  verbose.SetValue(saved_verbose);
-  if (Label* now = StatusFormLabel(p)) now->SetCaption(saved_status);
-  ui.SetBusyPointer(false);
-  ui.PumpEvents();
+  Operate([this] { SeedFromWindow(*this); }, false);
 }
 
 void ui::KestSync::MNTableInitialize_Click() {

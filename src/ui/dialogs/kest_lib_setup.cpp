@@ -186,7 +186,7 @@ void KestLibSetup::Form_KeyDown(std::int16_t KeyCode, std::int16_t) {
   if (KeyCode == keys::kF12) InvertTicks(LibBox);
 }
 
-void KestLibSetup::ButtonBuildTriggers_Click() {
+void KestLibSetup::Operate(const std::function<void()>& steps, bool closing_separator) {
   Program& p = program_;
   UiPort& ui = *p.ports.ui;
   CoreState& core = p.core;
@@ -194,55 +194,69 @@ void KestLibSetup::ButtonBuildTriggers_Click() {
   const std::string saved_status = status ? status->Caption() : "";
   ui.SetBusyPointer(true);
   ui.PumpEvents();
-  SetEnabled(false);
   const std::string entry_library = CurrentLibraryName(p);
   CheckBox& verbose = p.KestSync.CheckLogMethod;
   const int saved_verbose = verbose.Value();
   verbose.SetValue(1);
 
   try {
-    const std::string source = SourceLibraryCombo.Text();
-    if (!ConnectLibrary(p, source)) {
-      if (!core.Ended) {
-        ShowMessageBox(p, "Error: Unable to connect KestSync to library " + source, mb::kCritical,
-                       core.MessageTitle);
-      }
-    } else if (const std::string library = CurrentLibraryName(p); !core.HasNeedsUpdating) {
-      ShowMessageBox(p,
-                     "Error: KestSync does not appear to be installed in library " + library +
-                         " - if you wish for this library to be your Source Library, "
-                         "please run Setup - Initial Setup - Setup Source",
-                     mb::kExclamation, core.MessageTitle);
-    } else if (ShowMessageBox(p,
-                              "This procedure will re-install the KestSync Triggers in library " +
-                                  library +
-                                  ". \r\n\r\nAre you absolutely certain that you want "
-                                  "to do this?",
-                              mb::kYesNo | mb::kQuestion, core.MessageTitle) == mb::kAnswerYes) {
-      if (CreateTriggers(library)) {
-        if (!core.Ended) p.KestSync.FetchTables(library);
-      } else if (!core.Ended) {
-        ShowMessageBox(p,
-                       "Error: Unable to complete the setup of KestSync in library " + library +
-                           " - trigger creation unsuccessful",
-                       mb::kCritical, core.MessageTitle);
-      }
-    }
+    steps();
   } catch (const std::exception& e) {
     ReportError(p, -1, kProgramName, e.what());
   }
 
-  // Whatever happened: the window, the library, Verbose Logging and the status line as before.
-  SetEnabled(true);
   if (!core.Ended && !ConnectLibrary(p, entry_library) && !core.Ended) {
     ShowMessageBox(p, "Error: unable to connect to library " + entry_library, mb::kCritical,
                    core.MessageTitle);
   }
   verbose.SetValue(saved_verbose);
-  WriteLog(p, LogSeparator);
+  if (closing_separator) WriteLog(p, LogSeparator);
+  if (Label* now = StatusFormLabel(p)) now->SetCaption(saved_status);
   ui.SetBusyPointer(false);
   ui.PumpEvents();
-  if (Label* now = StatusFormLabel(p)) now->SetCaption(saved_status);
+}
+
+void KestLibSetup::ButtonBuildTriggers_Click() {
+  // No second command of the window can start while the triggers are made.
+  SetEnabled(false);
+  Operate([this] { MakeTriggers(); }, true);
+  SetEnabled(true);
+}
+
+void KestLibSetup::MakeTriggers() {
+  Program& p = program_;
+  CoreState& core = p.core;
+  const std::string source = SourceLibraryCombo.Text();
+  if (!ConnectLibrary(p, source)) {
+    if (!core.Ended) {
+      ShowMessageBox(p, "Error: Unable to connect KestSync to library " + source, mb::kCritical,
+                     core.MessageTitle);
+    }
+    return;
+  }
+  const std::string library = CurrentLibraryName(p);
+  if (!core.HasNeedsUpdating) {
+    ShowMessageBox(p,
+                   "Error: KestSync does not appear to be installed in library " + library +
+                       " - if you wish for this library to be your Source Library, "
+                       "please run Setup - Initial Setup - Setup Source",
+                   mb::kExclamation, core.MessageTitle);
+    return;
+  }
+  if (ShowMessageBox(p,
+                     "This procedure will re-install the KestSync Triggers in library " + library +
+                         ". \r\n\r\nAre you absolutely certain that you want to do this?",
+                     mb::kYesNo | mb::kQuestion, core.MessageTitle) != mb::kAnswerYes) {
+    return;
+  }
+  if (CreateTriggers(library)) {
+    if (!core.Ended) p.KestSync.FetchTables(library);
+  } else if (!core.Ended) {
+    ShowMessageBox(p,
+                   "Error: Unable to complete the setup of KestSync in library " + library +
+                       " - trigger creation unsuccessful",
+                   mb::kCritical, core.MessageTitle);
+  }
 }
 
 void KestLibSetup::ButtonBuildLib_Click() {

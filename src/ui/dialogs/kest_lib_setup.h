@@ -6,6 +6,7 @@
 // is disabled. Geometry is in twips as the window is designed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/form_controls.h"
@@ -81,6 +82,12 @@ class KestLibSetup : public Form {
 
  private:
   void Design();
+  // Runs one of the window's database operations with the hourglass and Verbose Logging on, so
+  // that all it does is logged; afterwards, whatever happened, the library current before is
+  // current again and Verbose Logging, the status line and the pointer are as they were.
+  void Operate(const std::function<void()>& steps, bool closing_separator);
+  // The steps of "&Make Triggers" between its preparation and its closing.
+  void MakeTriggers();
   // The operator's ticks inverted: a ticked box becomes unticked, any other box ticked.
   static void InvertTicks(CheckBoxArray& list);
   // Empties a list; its next entry goes to the first place again.
