@@ -24,8 +24,12 @@
 #include "platform/qt/qt_clock.h"
 #include "platform/system_calls.h"
 #include "ui/dialogs/kest_lib_setup_view.h"
+#include "ui/dialogs/kest_exclude_view.h"
+#include "ui/dialogs/kest_options_view.h"
 #include "ui/dialogs/kest_progress_view.h"
+#include "ui/dialogs/kest_rightfax_view.h"
 #include "ui/dialogs/kest_splash_view.h"
+#include "ui/dialogs/kest_sync_summary_view.h"
 #include "ui/main/kest_sync_view.h"
 #include "ui/qt/qt_ui_port.h"
 
@@ -78,6 +82,10 @@ int main(int argc, char* argv[]) {
     kest::ui::KestSplashView splash(program);
     kest::ui::KestProgressView progress(program.KestProgress);
     kest::ui::KestLibSetupView setup_window(program);
+    kest::ui::KestSync_SummaryView pending_rows(program, &main_window);
+    kest::ui::KestExcludeView exclusions(program, &main_window);
+    kest::ui::KestOptionsView dm_settings(program, &main_window);
+    kest::ui::KestRightFaxView rightfax(program, &main_window);
     ui.SetMainWindow(&main_window);
     chooser.SetParent(&main_window);
 

@@ -14,8 +14,12 @@
 #include "run/run_state.h"
 #include "setup/setup_state.h"
 #include "ui/dialogs/kest_lib_setup.h"
+#include "ui/dialogs/kest_exclude.h"
+#include "ui/dialogs/kest_options.h"
 #include "ui/dialogs/kest_progress.h"
+#include "ui/dialogs/kest_rightfax.h"
 #include "ui/dialogs/kest_splash.h"
+#include "ui/dialogs/kest_sync_summary.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest {
@@ -37,7 +41,11 @@ class Program {
         KestSync(*this),
         KestProgress(*this),
         KestSplash(*this),
-        KestLibSetup(*this) {}
+        KestLibSetup(*this),
+        KestSync_Summary(*this),
+        KestExclude(*this),
+        KestOptions(*this),
+        KestRightFax(*this) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -53,6 +61,10 @@ class Program {
   ui::KestProgress KestProgress;
   ui::KestSplash KestSplash;
   ui::KestLibSetup KestLibSetup;
+  ui::KestSync_Summary KestSync_Summary;
+  ui::KestExclude KestExclude;
+  ui::KestOptions KestOptions;
+  ui::KestRightFax KestRightFax;
 };
 
 }  // namespace kest

@@ -13,7 +13,6 @@ namespace kest {
 namespace {
 
 constexpr const char* kSource = "ExportRightFaxLine";
-constexpr const char* kSection = "Rightfax";
 
 fusion::CallError FileError(const std::string& what, const std::string& path) {
   // The number the system gives a path or file access error.
@@ -48,9 +47,14 @@ fusion::CallError ExportRightFaxLine(Program& p, const std::string& table, bool 
   auto* settings = p.ports.settings;
   if (!settings) return {};
   // The settings dialog keeps them under the product name; read them where it writes them.
-  if (table != settings->GetSetting(kProductName, kSection, "ExportTable", "")) return {};
-  if (Val(settings->GetSetting(kProductName, kSection, "EnableRightFax", "0")) == 0) return {};
-  const std::string path = settings->GetSetting(kProductName, kSection, "ExportDirectory", "");
+  if (table != settings->GetSetting(kProductName, rightfax::kSection, rightfax::kTableKey, "")) {
+    return {};
+  }
+  if (Val(settings->GetSetting(kProductName, rightfax::kSection, rightfax::kEnableKey, "0")) == 0) {
+    return {};
+  }
+  const std::string path =
+      settings->GetSetting(kProductName, rightfax::kSection, rightfax::kFileKey, "");
   if (path.empty()) return {};
   if (Val(system_id) <= 0) return {};
 

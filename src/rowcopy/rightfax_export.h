@@ -10,6 +10,15 @@ namespace kest {
 
 class Program;
 
+// Where the export settings live, under the product name: the RightFax dialog writes them, the
+// export step reads them.
+namespace rightfax {
+inline constexpr const char* kSection = "Rightfax";
+inline constexpr const char* kEnableKey = "EnableRightFax";
+inline constexpr const char* kTableKey = "ExportTable";
+inline constexpr const char* kFileKey = "ExportDirectory";  // the file's full path
+}  // namespace rightfax
+
 // Runs with the target library current. Writes nothing unless the export is enabled for
 // `table`, a file is configured and `system_id` is above 0. The error (number 0: none) of a
 // settings or file operation that failed; the copier reports it.

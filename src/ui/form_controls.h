@@ -186,7 +186,29 @@ class CheckBoxArray : public Control {
   std::vector<std::unique_ptr<CheckBox>> items_;
 };
 
-// A list view with a check box per item. Items count from 1, as the window system's do.
+// A status bar of text panels, each with its tooltip. Panels count from 1.
+class StatusBar : public Control {
+ public:
+  struct Panel {
+    std::string text;
+    std::string tool_tip;
+  };
+  int Count() const { return static_cast<int>(panels_.size()); }
+  const Panel& At(int index) const { return panels_.at(static_cast<std::size_t>(index - 1)); }
+  void AddPanel(std::string tool_tip) {
+    panels_.push_back({"", std::move(tool_tip)});
+    Notify();
+  }
+  void SetText(int index, std::string text) {
+    Set(panels_.at(static_cast<std::size_t>(index - 1)).text, std::move(text));
+  }
+
+ private:
+  std::vector<Panel> panels_;
+};
+
+// A list view in report style. Items count from 1, as the window system's do. By default each
+// item carries a check box and one item at a time can be selected.
 class ListView : public Control {
  public:
   struct Item {
@@ -202,6 +224,10 @@ class ListView : public Control {
     int width = 0;
   };
 
+  // Sort orders.
+  static constexpr int kAscending = 0;
+  static constexpr int kDescending = 1;
+
   int Count() const { return static_cast<int>(items_.size()); }
   const Item& At(int index) const { return items_.at(static_cast<std::size_t>(index - 1)); }
   const std::vector<Column>& ColumnHeaders() const { return columns_; }
@@ -213,9 +239,11 @@ class ListView : public Control {
     columns_.clear();
     Notify();
   }
-  // Changes go through these so the view hears of them.
+  // Changes go through these so the view hears of them. While the list is sorted an added item
+  // takes its place in the order.
   void Add(Item item) {
     items_.push_back(std::move(item));
+    if (sorted_) Sort();
     Notify();
   }
   void Clear() {
@@ -234,10 +262,40 @@ class ListView : public Control {
   int Find(const std::string& text) const;
   std::vector<Item>& MutableItems() { return items_; }
   void ItemsChanged() { Notify(); }
+  int SelectedCount() const;
+
+  bool CheckBoxes() const { return check_boxes_; }
+  void SetCheckBoxes(bool v) { Set(check_boxes_, v); }
+  bool MultiSelect() const { return multi_select_; }
+  void SetMultiSelect(bool v) { Set(multi_select_, v); }
+
+  // Sorting compares the texts of the sort key's column (0 the item's own text, n its n-th
+  // sub-item) without regard to case, as text: "10" comes before "9". Items that compare equal
+  // keep their order.
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool v);
+  int SortKey() const { return sort_key_; }
+  // False, and nothing changes, for a key that names no column of the list.
+  bool SetSortKey(int key);
+  int SortOrder() const { return sort_order_; }
+  void SetSortOrder(int order);
+
+  // The item at (x, y), in twips within the list (1-based; 0 where there is none). The view
+  // answers; without one there is never an item.
+  int HitTest(float x, float y) const { return hit_test_ ? hit_test_(x, y) : 0; }
+  void OnHitTest(std::function<int(float, float)> hit_test) { hit_test_ = std::move(hit_test); }
 
  private:
+  void Sort();
+
   std::vector<Item> items_;
   std::vector<Column> columns_;
+  bool check_boxes_ = true;
+  bool multi_select_ = false;
+  bool sorted_ = false;
+  int sort_key_ = 0;
+  int sort_order_ = kAscending;
+  std::function<int(float, float)> hit_test_;
 };
 
 // A drop-down list; setting Text selects the entry of that name.

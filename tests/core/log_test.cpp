@@ -152,8 +152,7 @@ TEST_F(LogTest, SetStatusShowsPumpsAndLogs) {
   // Another status window carries the line while it is the status form.
   ui::Form splash;
   ui::Label splash_status;
-  p.core.StatusForm = &splash;
-  p.core.StatusLabel = &splash_status;
+  SetStatusForm(p, splash, splash_status);
   SetStatus(p, "On the splash");
   EXPECT_EQ(splash_status.Caption(), "On the splash");
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Working");

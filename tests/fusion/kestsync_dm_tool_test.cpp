@@ -13,6 +13,7 @@
 
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace kest::fusion::sqlite {
@@ -172,11 +173,7 @@ TEST(InstallationConfig, FullSynchronousWritesAreSelectable) {
     return r.out.substr(r.out.find('\n') + 1, 1);
   };
   EXPECT_EQ(pragma(), "1");  // NORMAL
-  std::string text;
-  {
-    std::ifstream in(home + "/installation.ini");
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string text = kest::testing::ReadFile(home + "/installation.ini");
   text.replace(text.find("synchronous=NORMAL"), 18, "synchronous=FULL");
   std::ofstream(home + "/installation.ini") << text;
   EXPECT_EQ(pragma(), "2");  // FULL

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/library_connection.h"
 #include "core/text.h"
 #include "run/configuration.h"
@@ -28,19 +30,37 @@ class ConfigurationTest : public ::testing::Test {
     r.Start({});
     r.ui.boxes.clear();
   }
+  // The ticks and texts of the options: the value SetWindow gives each (ticks: 1) and the
+  // other one ScrambleWindow gives it (ticks: 0).
+  struct Tick {
+    const char* name;
+    ui::CheckBox& box;
+  };
+  std::vector<Tick> Ticks() {
+    return {{"CheckLoop", w.CheckLoop},
+            {"CheckKeepLibs", w.CheckKeepLibs},
+            {"CheckLockComputer", w.CheckLockComputer},
+            {"CheckIncludePGs", w.CheckIncludePGs},
+            {"CheckRMMethod", w.CheckRMMethod},
+            {"CheckPauseTime", w.CheckPauseTime}};
+  }
+  struct Text {
+    const char* name;
+    ui::TextBox& box;
+    const char* set;
+    const char* scrambled;
+  };
+  std::vector<Text> Texts() {
+    return {{"TextLoopDelay", w.TextLoopDelay, "90", "1"},
+            {"TextRetryCount", w.TextRetryCount, "4", "0"},
+            {"TextBatchSize", w.TextBatchSize, "250", "1"},
+            {"TextPauseStart", w.TextPauseStart, "22:00", "01:00"},
+            {"TextPauseEnd", w.TextPauseEnd, "06:30", "02:00"}};
+  }
   // Every option and tick set away from its default.
   void SetWindow() {
-    w.CheckLoop.SetValue(1);
-    w.TextLoopDelay.SetText("90");
-    w.TextRetryCount.SetText("4");
-    w.CheckKeepLibs.SetValue(1);
-    w.TextBatchSize.SetText("250");
-    w.CheckLockComputer.SetValue(1);
-    w.CheckIncludePGs.SetValue(1);
-    w.CheckRMMethod.SetValue(1);
-    w.CheckPauseTime.SetValue(1);
-    w.TextPauseStart.SetText("22:00");
-    w.TextPauseEnd.SetText("06:30");
+    for (const auto& t : Ticks()) t.box.SetValue(1);
+    for (const auto& t : Texts()) t.box.SetText(t.set);
     w.TVPause.SetChecked(1, false);
     w.TVPause.SetChecked(7, false);
     w.TableBox.SetChecked(w.TableBox.Find("CLIENT"), false);
@@ -50,17 +70,8 @@ class ConfigurationTest : public ::testing::Test {
   }
   // Everything set back the other way.
   void ScrambleWindow() {
-    w.CheckLoop.SetValue(0);
-    w.TextLoopDelay.SetText("1");
-    w.TextRetryCount.SetText("0");
-    w.CheckKeepLibs.SetValue(0);
-    w.TextBatchSize.SetText("1");
-    w.CheckLockComputer.SetValue(0);
-    w.CheckIncludePGs.SetValue(0);
-    w.CheckRMMethod.SetValue(0);
-    w.CheckPauseTime.SetValue(0);
-    w.TextPauseStart.SetText("01:00");
-    w.TextPauseEnd.SetText("02:00");
+    for (const auto& t : Ticks()) t.box.SetValue(0);
+    for (const auto& t : Texts()) t.box.SetText(t.scrambled);
     for (int i = 1; i <= 7; ++i) w.TVPause.SetChecked(i, true);
     for (int i = 1; i <= w.TableBox.Count(); ++i) w.TableBox.SetChecked(i, true);
     for (int i = 1; i <= w.LibBox.Count(); ++i) w.LibBox.SetChecked(i, true);
@@ -68,17 +79,8 @@ class ConfigurationTest : public ::testing::Test {
     p.run.SettingsLocked = false;
   }
   void ExpectWindowAsSet() {
-    EXPECT_EQ(w.CheckLoop.Value(), 1);
-    EXPECT_EQ(w.TextLoopDelay.Text(), "90");
-    EXPECT_EQ(w.TextRetryCount.Text(), "4");
-    EXPECT_EQ(w.CheckKeepLibs.Value(), 1);
-    EXPECT_EQ(w.TextBatchSize.Text(), "250");
-    EXPECT_EQ(w.CheckLockComputer.Value(), 1);
-    EXPECT_EQ(w.CheckIncludePGs.Value(), 1);
-    EXPECT_EQ(w.CheckRMMethod.Value(), 1);
-    EXPECT_EQ(w.CheckPauseTime.Value(), 1);
-    EXPECT_EQ(w.TextPauseStart.Text(), "22:00");
-    EXPECT_EQ(w.TextPauseEnd.Text(), "06:30");
+    for (const auto& t : Ticks()) EXPECT_EQ(t.box.Value(), 1) << t.name;
+    for (const auto& t : Texts()) EXPECT_EQ(t.box.Text(), t.set) << t.name;
     EXPECT_FALSE(w.TVPause.At(1).checked);
     EXPECT_TRUE(w.TVPause.At(2).checked);
     EXPECT_FALSE(w.TVPause.At(7).checked);

@@ -2,15 +2,10 @@
 // A Program over a temporary embedded DM installation, with fake clock, window system and
 // settings, its log in a folder of its own, and the queue processor replaced by a recorder.
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/date_text.h"
-#include "core/log.h"
 #include "support/embedded_program.h"
 
 namespace kest::testing {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <functional>
 
-#include "fusion/sqlite/installation_config.h"
-
+#include "core/log.h"
 #include "core/text.h"
+#include "fusion/sqlite/installation_config.h"
 #include "run/embedded_rig.h"
 #include "run/version_info.h"
 

@@ -36,6 +36,7 @@ void EmbeddedProgram::Build(const std::string& folder) {
   ports.fusion_factory = factory_;
   program = std::make_unique<Program>(ports);
   program->run.ProgramFolder = folder;
+  ui.WatchStatus(*program);  // as the fakes' rig does: the status lines are recorded too
 }
 
 void EmbeddedProgram::Start(std::vector<std::string> arguments) {

@@ -122,8 +122,7 @@ TEST_F(KestSplashModel, AKeyOrAClickClosesItAndHandsTheFocusToTheMainWindow) {
 
 TEST_F(KestSplashModel, AsTheStatusWindowItCarriesTheStartUpProgress) {
   // Start-up writes into the window before it shows it, and those captions stay.
-  p.core.StatusForm = &s;
-  p.core.StatusLabel = &s.LabelStatus;
+  SetStatusForm(p, s, s.LabelStatus);
   s.AddDmVersionText();
   s.KestVersion.SetCaption("Build 412 - 2026-12-01");
   s.Show();

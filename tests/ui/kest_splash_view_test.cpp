@@ -37,8 +37,7 @@ class KestSplashViewTest : public ::testing::Test {
   }
   // As start-up shows it: the status window, filled, then shown.
   void ShowAsStartUpDoes() {
-    p.core.StatusForm = &s;
-    p.core.StatusLabel = &s.LabelStatus;
+    SetStatusForm(p, s, s.LabelStatus);
     s.AddDmVersionText();
     s.KestVersion.SetCaption("Build " + p.core.BuildNumber + " - " + p.core.ReleaseDate);
     s.Show();

@@ -100,24 +100,16 @@ KestProgressView::KestProgressView(KestProgress& model, QWidget* parent)
   timer_->setObjectName("ProgressTimer");
   connect(timer_, &QTimer::timeout, this, &KestProgressView::Tick);
 
-  auto refresh = [this] { Refresh(); };
-  model_.OnChanged(refresh);
-  model_.FrameInfo.OnChanged(refresh);
-  model_.FrameProgress.OnChanged(refresh);
-  model_.BarProgress.OnChanged(refresh);
-  model_.ProgressTimer.OnChanged(refresh);
-  model_.Button_Exit.OnChanged(refresh);
-  Refresh();
-}
-
-KestProgressView::~KestProgressView() {
-  model_.OnChanged({});
-  model_.FrameInfo.OnChanged({});
-  model_.FrameProgress.OnChanged({});
-  model_.BarProgress.OnChanged({});
-  model_.ProgressTimer.OnChanged({});
-  model_.Button_Exit.OnChanged({});
-  for (auto& [label, widget] : labels_) label->OnChanged({});
+  // Every widget exists now: a change of any part of the model refreshes them all.
+  const auto refresh = [this] { Refresh(); };
+  Control* const parts[] = {&model_,
+                            &model_.FrameInfo,
+                            &model_.FrameProgress,
+                            &model_.BarProgress,
+                            &model_.ProgressTimer,
+                            &model_.Button_Exit};
+  for (Control* part : parts) bindings_.Observe(*part, refresh);
+  for (auto& [label, widget] : labels_) bindings_.Observe(*label, refresh);
 }
 
 QLabel* KestProgressView::AddLabel(Label& model, const char* name) {
@@ -125,7 +117,6 @@ QLabel* KestProgressView::AddLabel(Label& model, const char* name) {
   widget->setObjectName(name);
   widget->setTextFormat(Qt::PlainText);
   labels_.emplace_back(&model, widget);
-  model.OnChanged([this] { Refresh(); });
   return widget;
 }
 
@@ -176,6 +167,8 @@ void KestProgressView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void KestProgressView::closeEvent(QCloseEvent* event) { event->ignore(); }
+void KestProgressView::closeEvent(QCloseEvent* event) {
+  event->ignore();
+}
 
 }  // namespace kest::ui

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/dialogs/kest_progress.h"
+#include "ui/qt/view_support.h"
 
 class QLabel;
 class QProgressBar;
@@ -22,7 +23,6 @@ class KestProgressView : public QWidget {
 
  public:
   explicit KestProgressView(KestProgress& model, QWidget* parent = nullptr);
-  ~KestProgressView() override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +43,7 @@ class KestProgressView : public QWidget {
   QTimer* timer_ = nullptr;
   bool ticking_ = false;
   int focus_requests_ = 0;
+  qt::Bindings bindings_;  // detaches the model's observers before the widgets go
 };
 
 }  // namespace kest::ui

@@ -341,9 +341,4 @@ void KestSync::ApplyLockState() {
   }
 }
 
-void KestSync::ToggleItems(ListView& list) {
-  const int count = list.Count();
-  for (int i = 1; i <= count; ++i) list.SetChecked(i, !list.At(i).checked);
-}
-
 }  // namespace kest::ui

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/form_controls.h"
 
@@ -183,6 +184,10 @@ class KestSync : public Form {
   std::int32_t DelaySecondsLeft = 0;
   std::string PopupTableName;
   std::string CurrentExclusionTable;
+  // The order last applied to LibBox and TableBox by a header click (ListView::kAscending or
+  // kDescending).
+  std::int32_t LibrarySortOrder = 0;
+  std::int32_t TableSortOrder = 0;
 
   // --- Handlers --------------------------------------------------------------------------------
   void TabStrip_Click();
@@ -220,6 +225,43 @@ class KestSync : public Form {
 
   // Ticks every unticked item and unticks every ticked one, first to last.
   static void ToggleItems(ListView& list);
+
+  // --- The lists' selection buttons, pop-up menus and sorting ---------------------------------
+  void ButtonCustomSelect_Click();
+  void ButtonCustomDeselect_Click();
+  void ButtonCustomToggle_Click();
+  void ButtonExcSelect_Click();
+  void ButtonExcDeselect_Click();
+  void ButtonExcToggle_Click();
+  void ButtonLibSelect_Click();
+  void ButtonLibDeselect_Click();
+  void ButtonLibToggle_Click();
+  void ButtonPauseSelect_Click();
+  void ButtonPauseDeselect_Click();
+  void ButtonPauseToggle_Click();
+  void ButtonTableSelect_Click();
+  void ButtonTableDeselect_Click();
+  void ButtonTableToggle_Click();
+  void MNLibrarySelectAll_Click();
+  void MNLibraryDeselectAll_Click();
+  void MNTableSelectAll_Click();
+  void MNTableDeselectAll_Click();
+  // A click on a column header; `index` counts from 1.
+  void LibBox_ColumnClick(int index);
+  void TableBox_ColumnClick(int index);
+  // A mouse button released over the list, at (x, y) in twips within it.
+  void LibBox_MouseUp(std::int16_t Button, std::int16_t Shift, float x, float y);
+  void TableBox_MouseUp(std::int16_t Button, std::int16_t Shift, float x, float y);
+  // The seven option boxes of the Options tab, in the order the selection buttons treat them.
+  std::vector<CheckBox*> CustomOptions();
+
+  // --- Commands that open the secondary windows, and the log location -----------------------
+  void ButtonLogDir_Click();
+  void MNDisplayPendingRows_Click();
+  void MNSetupRightFax_Click();
+  void MNKestOptions_Click();
+  // An entry of the Setup menu's Exclusions submenu.
+  void MNExclusionTables_Click(int Index);
 
   Program& program() { return program_; }
 

@@ -82,19 +82,25 @@ void KestSyncView::BuildTabs(QWidget* central) {
   Named(b.TextBox(m.TextRetryCount, options, [&m] { m.TextRetryCount_LostFocus(); }),
         "TextRetryCount");
   Named(b.CheckBox(m.CheckLogMethod, options), "CheckLogMethod");
-  Named(b.Button(m.ButtonLogDir, options, nullptr), "ButtonLogDir");
+  Named(b.Button(m.ButtonLogDir, options, [&m] { m.ButtonLogDir_Click(); }), "ButtonLogDir");
   Named(b.CheckBox(m.CheckLockComputer, options), "CheckLockComputer");
   Named(b.CheckBox(m.CheckKeepLibs, options), "CheckKeepLibs");
   Named(b.CheckBox(m.CheckUseAlternateDateFormat, options), "CheckUseAlternateDateFormat");
 
-  // The selection buttons of a tab act on its list; their handlers come with the list commands.
-  const auto selection_buttons = [&b](Frame& frame_model, QWidget* parent, const char* frame_name,
-                                      const std::string& prefix, CommandButton& select,
-                                      CommandButton& deselect, CommandButton& toggle) {
+  // The selection buttons of a tab act on its list.
+  using Click = void (KestSync::*)();
+  const auto selection_buttons = [&b, &m](Frame& frame_model, QWidget* parent,
+                                          const char* frame_name, const std::string& prefix,
+                                          CommandButton& select, CommandButton& deselect,
+                                          CommandButton& toggle, Click on_select,
+                                          Click on_deselect, Click on_toggle) {
     QGroupBox* frame = Named(b.Frame(frame_model, parent), frame_name);
-    b.Button(select, frame, nullptr)->setObjectName(QString::fromStdString(prefix + "Select"));
-    b.Button(deselect, frame, nullptr)->setObjectName(QString::fromStdString(prefix + "Deselect"));
-    b.Button(toggle, frame, nullptr)->setObjectName(QString::fromStdString(prefix + "Toggle"));
+    b.Button(select, frame, [&m, on_select] { (m.*on_select)(); })
+        ->setObjectName(QString::fromStdString(prefix + "Select"));
+    b.Button(deselect, frame, [&m, on_deselect] { (m.*on_deselect)(); })
+        ->setObjectName(QString::fromStdString(prefix + "Deselect"));
+    b.Button(toggle, frame, [&m, on_toggle] { (m.*on_toggle)(); })
+        ->setObjectName(QString::fromStdString(prefix + "Toggle"));
   };
 
   // Tab "Options".
@@ -107,19 +113,35 @@ void KestSyncView::BuildTabs(QWidget* central) {
   Named(b.CheckBox(m.CheckForcePrimaryLib, custom), "CheckForcePrimaryLib");
   Named(b.CheckBox(m.CheckNetworkAliasReplace, custom), "CheckNetworkAliasReplace");
   selection_buttons(m.FrameCustomButtons, custom, "FrameCustomButtons", "ButtonCustom",
-                    m.ButtonCustomSelect, m.ButtonCustomDeselect, m.ButtonCustomToggle);
+                    m.ButtonCustomSelect, m.ButtonCustomDeselect, m.ButtonCustomToggle,
+                    &KestSync::ButtonCustomSelect_Click, &KestSync::ButtonCustomDeselect_Click,
+                    &KestSync::ButtonCustomToggle_Click);
 
   // Tab "Targets".
   QGroupBox* library = Named(b.Frame(m.FrameLibrary, central), "FrameLibrary");
-  Named(b.ListView(m.LibBox, library), "LibBox");
+  Named(b.ListView(
+            m.LibBox, library, [&m](int index) { m.LibBox_ColumnClick(index); },
+            [&m](std::int16_t button, std::int16_t shift, float x, float y) {
+              m.LibBox_MouseUp(button, shift, x, y);
+            }),
+        "LibBox");
   selection_buttons(m.FrameLibraryButtons, library, "FrameLibraryButtons", "ButtonLib",
-                    m.ButtonLibSelect, m.ButtonLibDeselect, m.ButtonLibToggle);
+                    m.ButtonLibSelect, m.ButtonLibDeselect, m.ButtonLibToggle,
+                    &KestSync::ButtonLibSelect_Click, &KestSync::ButtonLibDeselect_Click,
+                    &KestSync::ButtonLibToggle_Click);
 
   // Tab "Tables".
   QGroupBox* tables = Named(b.Frame(m.FrameTables, central), "FrameTables");
-  Named(b.ListView(m.TableBox, tables), "TableBox");
+  Named(b.ListView(
+            m.TableBox, tables, [&m](int index) { m.TableBox_ColumnClick(index); },
+            [&m](std::int16_t button, std::int16_t shift, float x, float y) {
+              m.TableBox_MouseUp(button, shift, x, y);
+            }),
+        "TableBox");
   selection_buttons(m.FrameTableButtons, tables, "FrameTableButtons", "ButtonTable",
-                    m.ButtonTableSelect, m.ButtonTableDeselect, m.ButtonTableToggle);
+                    m.ButtonTableSelect, m.ButtonTableDeselect, m.ButtonTableToggle,
+                    &KestSync::ButtonTableSelect_Click, &KestSync::ButtonTableDeselect_Click,
+                    &KestSync::ButtonTableToggle_Click);
 
   // Tab "Pause".
   QGroupBox* pause = Named(b.Frame(m.FramePause, central), "FramePause");
@@ -132,16 +154,27 @@ void KestSyncView::BuildTabs(QWidget* central) {
         "TextPauseEnd");
   Named(b.TreeView(m.TVPause, pause), "TVPause");
   selection_buttons(m.FramePauseButtons, pause, "FramePauseButtons", "ButtonPause",
-                    m.ButtonPauseSelect, m.ButtonPauseDeselect, m.ButtonPauseToggle);
+                    m.ButtonPauseSelect, m.ButtonPauseDeselect, m.ButtonPauseToggle,
+                    &KestSync::ButtonPauseSelect_Click, &KestSync::ButtonPauseDeselect_Click,
+                    &KestSync::ButtonPauseToggle_Click);
 
   // Tab "Exclusions".
   QGroupBox* exclusions = Named(b.Frame(m.FrameExclusions, central), "FrameExclusions");
   QGroupBox* exc_table = Named(b.Frame(m.FrameExcTable, exclusions), "FrameExcTable");
   QLabel* exc_label = Named(b.Label(m.LabelExcTable, exc_table), "LabelExcTable");
-  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table), "ComboExcTable"));
+  // Moving the focus on from the combo is its validation: the table shown is saved and the
+  // chosen one loaded.
+  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table, nullptr,
+                                       [&m] {
+                                         bool cancel = false;
+                                         m.ComboExcTable_Validate(cancel);
+                                       }),
+                            "ComboExcTable"));
   Named(b.ListView(m.ColumnBox, exclusions), "ColumnBox");
   selection_buttons(m.FrameExclusionButtons, exclusions, "FrameExclusionButtons", "ButtonExc",
-                    m.ButtonExcSelect, m.ButtonExcDeselect, m.ButtonExcToggle);
+                    m.ButtonExcSelect, m.ButtonExcDeselect, m.ButtonExcToggle,
+                    &KestSync::ButtonExcSelect_Click, &KestSync::ButtonExcDeselect_Click,
+                    &KestSync::ButtonExcToggle_Click);
 }
 
 void KestSyncView::BuildLowerRows(QWidget* central) {
@@ -213,16 +246,18 @@ void KestSyncView::BuildMenus() {
   item(m.MNRemove, initial, "MNRemove", [&m] { m.MNRemove_Click(); });
   item(m.MNLine02, setup, "MNLine02", nullptr);
   QMenu* exclusion_tables = sub_menu(m.MNExclusionTablesMain, setup, "MNExclusionTablesMain");
-  b.MenuArray(m.MNExclusionTables, exclusion_tables, nullptr);
+  b.MenuArray(m.MNExclusionTables, exclusion_tables,
+              [&m](int index) { m.MNExclusionTables_Click(index); });
   item(m.MNLine07, setup, "MNLine07", nullptr);
-  item(m.MNSetupRightFax, setup, "MNSetupRightFax", nullptr);
+  item(m.MNSetupRightFax, setup, "MNSetupRightFax", [&m] { m.MNSetupRightFax_Click(); });
   item(m.MNLine03, setup, "MNLine03", nullptr);
-  item(m.MNDisplayPendingRows, setup, "MNDisplayPendingRows", nullptr);
+  item(m.MNDisplayPendingRows, setup, "MNDisplayPendingRows",
+       [&m] { m.MNDisplayPendingRows_Click(); });
   item(m.MNLine06, setup, "MNLine06", nullptr);
   item(m.MNInitialize, setup, "MNInitialize", [&m] { m.MNInitialize_Click(); });
 
   QMenu* help = top_menu(m.MNHelpMain, "MNHelpMain");
-  item(m.MNKestOptions, help, "MNKestOptions", nullptr);
+  item(m.MNKestOptions, help, "MNKestOptions", [&m] { m.MNKestOptions_Click(); });
   item(m.MNHelpLine01, help, "MNHelpLine01", nullptr);
   item(m.MNHelp, help, "MNHelp", [&m] { m.MNHelp_Click(); });
 
@@ -237,13 +272,17 @@ void KestSyncView::BuildMenus() {
   QMenu* libraries = popup_menu(m.MNLibMain, "MNLibMain");
   b.MenuArray(m.MNLibList, libraries, [&m](int index) { m.MNLibList_Click(index); });
   QMenu* table_list = popup_menu(m.MNTableList, "MNTableList");
-  item(m.MNTableInitialize, table_list, "MNTableInitialize", [&m] { m.MNTableInitialize_Click(); });
+  item(m.MNTableInitialize, table_list, "MNTableInitialize",
+       [&m] { m.MNTableInitialize_Click(); });
   item(m.MNLine05, table_list, "MNLine05", nullptr);
-  item(m.MNTableSelectAll, table_list, "MNTableSelectAll", nullptr);
-  item(m.MNTableDeselectAll, table_list, "MNTableDeselectAll", nullptr);
+  item(m.MNTableSelectAll, table_list, "MNTableSelectAll", [&m] { m.MNTableSelectAll_Click(); });
+  item(m.MNTableDeselectAll, table_list, "MNTableDeselectAll",
+       [&m] { m.MNTableDeselectAll_Click(); });
   QMenu* library_list = popup_menu(m.MNLibraryList, "MNLibraryList");
-  item(m.MNLibrarySelectAll, library_list, "MNLibrarySelectAll", nullptr);
-  item(m.MNLibraryDeselectAll, library_list, "MNLibraryDeselectAll", nullptr);
+  item(m.MNLibrarySelectAll, library_list, "MNLibrarySelectAll",
+       [&m] { m.MNLibrarySelectAll_Click(); });
+  item(m.MNLibraryDeselectAll, library_list, "MNLibraryDeselectAll",
+       [&m] { m.MNLibraryDeselectAll_Click(); });
 
   // Every menu shortcut works wherever the focus is in the window.
   for (QAction* a : findChildren<QAction*>()) a->setShortcutContext(Qt::WindowShortcut);

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -57,6 +59,34 @@ void ApplyCommon(const Control& model, QWidget* widget) {
   widget->setVisible(model.Visible());
 }
 
+// Reports mouse buttons released over a list's rows, in twips within the list.
+class MouseUpFilter : public QObject {
+ public:
+  MouseUpFilter(QObject* parent, Bindings::MouseUp on_mouse_up)
+      : QObject(parent), on_mouse_up_(std::move(on_mouse_up)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      std::int16_t button = 0;
+      if (mouse->button() == Qt::LeftButton) button = 1;
+      if (mouse->button() == Qt::RightButton) button = 2;
+      if (mouse->button() == Qt::MiddleButton) button = 4;
+      std::int16_t shift = 0;
+      if (mouse->modifiers() & Qt::ShiftModifier) shift |= 1;
+      if (mouse->modifiers() & Qt::ControlModifier) shift |= 2;
+      if (mouse->modifiers() & Qt::AltModifier) shift |= 4;
+      on_mouse_up_(button, shift, float(PixelsToTwips(int(mouse->position().x()))),
+                   float(PixelsToTwips(int(mouse->position().y()))));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  Bindings::MouseUp on_mouse_up_;
+};
+
 // Gives a widget the focus each time its control asks for it.
 class FocusFollower {
  public:
@@ -90,14 +120,15 @@ Qt::CheckState CheckStateOf(int value) {
 
 // Fills a list widget from the model's entries, rebuilding only what changed.
 template <typename Entry, typename TextOf>
-void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of) {
+void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of,
+               bool checkable = true) {
   while (tree->topLevelItemCount() > count)
     delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
   for (int i = 0; i < count; ++i) {
     QTreeWidgetItem* item = tree->topLevelItem(i);
     if (item == nullptr) {
       item = new QTreeWidgetItem(tree);
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      if (checkable) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     }
     const auto& e = entry_at(i + 1);
     const std::vector<std::string> columns = columns_of(e);
@@ -105,6 +136,7 @@ void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of) 
       const QString text = ToQString(columns[c]);
       if (item->text(int(c)) != text) item->setText(int(c), text);
     }
+    if (!checkable) continue;
     const Qt::CheckState state = e.checked ? Qt::Checked : Qt::Unchecked;
     if (item->checkState(0) != state || item->data(0, Qt::CheckStateRole).isNull()) {
       item->setCheckState(0, state);
@@ -190,8 +222,32 @@ QString WindowStyleSheet() {
       .arg(family);
 }
 
+ModalRunner::~ModalRunner() {
+  if (loop_ != nullptr) loop_->quit();
+}
+
+void ModalRunner::Run(QWidget* window, const Form& model) {
+  if (loop_ != nullptr) return;
+  window->setWindowModality(Qt::ApplicationModal);
+  // The modality takes effect when the window is shown.
+  window->hide();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  QEventLoop loop;
+  loop_ = &loop;
+  if (model.Visible()) loop.exec();
+  loop_ = nullptr;
+  window->setWindowModality(Qt::NonModal);
+}
+
+void ModalRunner::Follow(const Form& model) {
+  if (!model.Visible() && loop_ != nullptr) loop_->quit();
+}
+
 Bindings::~Bindings() {
   for (Control* c : observed_) c->OnChanged(nullptr);
+  for (ui::ListView* l : lists_) l->OnHitTest(nullptr);
   for (ui::MenuArray* a : arrays_) {
     for (int i = 0; i < a->Count(); ++i) a->Item(i).OnChanged(nullptr);
   }
@@ -274,10 +330,13 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
 }
 
 QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
-                              std::function<void()> on_got_focus) {
+                              std::function<void()> on_got_focus,
+                              std::function<void()> on_lost_focus) {
   auto* combo = new QComboBox(parent);
-  if (on_got_focus)
-    combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), nullptr));
+  if (on_got_focus || on_lost_focus) {
+    combo->installEventFilter(
+        new FocusFilter(combo, std::move(on_got_focus), std::move(on_lost_focus)));
+  }
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
   Observe(model, [&model, combo, focus = FocusFollower(model)]() mutable {
@@ -297,15 +356,30 @@ QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
   return combo;
 }
 
-QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent) {
+QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
+                                std::function<void(int)> on_column_click, MouseUp on_mouse_up) {
   QTreeWidget* tree = MakeCheckList(model, parent);
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [&model, tree] {
     for (int i = 0; i < tree->topLevelItemCount() && i < model.Count(); ++i) {
       model.SetSelected(i + 1, tree->topLevelItem(i)->isSelected());
     }
   });
+  if (on_column_click) {
+    tree->header()->setSectionsClickable(true);
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree,
+                     [on_column_click](int section) { on_column_click(section + 1); });
+  }
+  if (on_mouse_up) tree->viewport()->installEventFilter(new MouseUpFilter(tree, on_mouse_up));
+  model.OnHitTest([tree](float x, float y) {
+    QTreeWidgetItem* item =
+        tree->itemAt(QPoint(TwipsToPixels(int(x)), TwipsToPixels(int(y))));
+    return item == nullptr ? 0 : tree->indexOfTopLevelItem(item) + 1;
+  });
+  lists_.push_back(&model);
   Observe(model, [&model, tree] {
     const QSignalBlocker block(tree);
+    tree->setSelectionMode(model.MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                               : QAbstractItemView::SingleSelection);
     const auto& headers = model.ColumnHeaders();
     tree->setHeaderHidden(headers.empty());
     const int columns = headers.empty() ? 1 : int(headers.size());
@@ -317,13 +391,20 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent) {
       for (int c = 0; c < columns; ++c)
         tree->setColumnWidth(c, TwipsToPixels(headers[std::size_t(c)].width));
     }
+    tree->header()->setSortIndicatorShown(model.Sorted());
+    if (model.Sorted()) {
+      tree->header()->setSortIndicator(model.SortKey(), model.SortOrder() == ui::ListView::kDescending
+                                                            ? Qt::DescendingOrder
+                                                            : Qt::AscendingOrder);
+    }
     FillItems(
         tree, model.Count(), [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
         [](const ui::ListView::Item& e) {
           std::vector<std::string> columns{e.text};
           columns.insert(columns.end(), e.sub_items.begin(), e.sub_items.end());
           return columns;
-        });
+        },
+        model.CheckBoxes());
     for (int i = 0; i < model.Count(); ++i) {
       tree->topLevelItem(i)->setSelected(model.At(i + 1).selected);
     }

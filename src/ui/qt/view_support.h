@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,23 @@ std::string ToStdString(const QString& text);
 // The style every window shares: a small, narrow dialog font and frames drawn as the system's.
 QString WindowStyleSheet();
 
+// Runs a window modally while its form model is visible: Run returns once the model has been
+// hidden (or unloaded) by its own handlers.
+class ModalRunner {
+ public:
+  ModalRunner() = default;
+  ModalRunner(const ModalRunner&) = delete;
+  ModalRunner& operator=(const ModalRunner&) = delete;
+  ~ModalRunner();
+  void Run(QWidget* window, const Form& model);
+  // Called when the model changes: ends the loop once the model is hidden.
+  void Follow(const Form& model);
+  bool Running() const { return loop_ != nullptr; }
+
+ private:
+  QEventLoop* loop_ = nullptr;
+};
+
 class Bindings {
  public:
   Bindings() = default;
@@ -56,8 +74,15 @@ class Bindings {
   QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus);
   // Choosing an entry selects it in the model, which runs the combo's click handler.
   QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
-                      std::function<void()> on_got_focus = nullptr);
-  QTreeWidget* ListView(ui::ListView& model, QWidget* parent);
+                      std::function<void()> on_got_focus = nullptr,
+                      std::function<void()> on_lost_focus = nullptr);
+  // A mouse button released over a list, at (x, y) in twips within it.
+  using MouseUp = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
+  // `on_column_click` gets the clicked header's index, counted from 1. The list answers the
+  // model's hit test.
+  QTreeWidget* ListView(ui::ListView& model, QWidget* parent,
+                        std::function<void(int)> on_column_click = nullptr,
+                        MouseUp on_mouse_up = nullptr);
   QTreeWidget* TreeView(ui::TreeView& model, QWidget* parent);
   QGroupBox* Frame(ui::Frame& model, QWidget* parent);
   // `on_click` runs after the model has taken the tab the operator chose.
@@ -76,6 +101,7 @@ class Bindings {
 
  private:
   std::vector<Control*> observed_;
+  std::vector<ui::ListView*> lists_;
   std::vector<ui::MenuArray*> arrays_;
   std::vector<Form*> forms_;
 };

@@ -1,0 +1,102 @@
+#include "ui/dialogs/kest_sync_summary_view.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "core/program.h"
+#include "ui/qt/key_map.h"
+
+namespace kest::ui {
+
+namespace {
+
+// The designed width and height include the window's frame; Qt's geometry does not.
+constexpr int kFrameWidthPixels = 8;
+constexpr int kFrameHeightPixels = 31;
+
+}  // namespace
+
+KestSync_SummaryView::KestSync_SummaryView(Program& program, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      program_(program) {
+  setObjectName(QStringLiteral("KestSync_Summary"));
+  KestSync_Summary& m = program_.KestSync_Summary;
+  qt::Bindings& b = bindings_;
+
+  QGroupBox* frame = b.Frame(m.FrameListResults, this);
+  frame->setObjectName(QStringLiteral("FrameListResults"));
+  list_ = b.ListView(
+      m.ListResults, frame, [&m](int index) { m.ListResults_ColumnClick(index); },
+      [&m](std::int16_t button, std::int16_t shift, float x, float y) {
+        m.ListResults_MouseUp(button, shift, x, y);
+      });
+  list_->setObjectName(QStringLiteral("ListResults"));
+  list_->installEventFilter(this);
+
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("MNMain"));
+  b.MenuItem(m.MNRemove, menu_, [&m] { m.MNRemove_Click(); })->setObjectName("MNRemove");
+  b.MenuItem(m.MNReset, menu_, [&m] { m.MNReset_Click(); })->setObjectName("MNReset");
+  b.MenuItem(m.MNLine01, menu_, nullptr)->setObjectName("MNLine01");
+  b.MenuItem(m.MNSelectAll, menu_, [&m] { m.MNSelectAll_Click(); })->setObjectName("MNSelectAll");
+  b.MenuItem(m.MNDeselectAll, menu_, [&m] { m.MNDeselectAll_Click(); })
+      ->setObjectName("MNDeselectAll");
+
+  b.ObserveForm(m, [this, &m] {
+    setWindowTitle(qt::ToQString(m.Caption()));
+    const Control::Rect& g = m.Geometry();
+    applying_geometry_ = true;
+    resize(qt::TwipsToPixels(g.width) - kFrameWidthPixels,
+           qt::TwipsToPixels(g.height) - kFrameHeightPixels);
+    applying_geometry_ = false;
+    if (m.Visible() && !isVisible() && parentWidget() != nullptr) {
+      move(parentWidget()->geometry().center() - rect().center());
+    }
+    setVisible(m.Visible());
+    modal_.Follow(m);
+  });
+  m.OnPopupMenu([this](MenuItem&) { menu_->exec(QCursor::pos()); });
+  m.OnShowModal([this, &m] { modal_.Run(this, m); });
+  create();
+  windowHandle()->installEventFilter(this);
+}
+
+KestSync_SummaryView::~KestSync_SummaryView() = default;
+
+void KestSync_SummaryView::closeEvent(QCloseEvent* event) {
+  event->accept();
+  program_.KestSync_Summary.Unload();
+}
+
+void KestSync_SummaryView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (applying_geometry_) return;
+  // The operator sized the window: the model takes the size and fits its controls.
+  KestSync_Summary& m = program_.KestSync_Summary;
+  const Control::Rect g = m.Geometry();
+  applying_geometry_ = true;
+  m.SetGeometry(g.left, g.top, qt::PixelsToTwips(width() + kFrameWidthPixels),
+                qt::PixelsToTwips(height() + kFrameHeightPixels));
+  m.Form_Resize();
+  applying_geometry_ = false;
+}
+
+bool KestSync_SummaryView::eventFilter(QObject* watched, QEvent* event) {
+  KestSync_Summary& m = program_.KestSync_Summary;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::int16_t code = qt::KeyCodeOf(key->key());
+    const std::int16_t shift = qt::ShiftMaskOf(key->modifiers());
+    if (watched == windowHandle() && m.KeyPreview && code != 0) m.Form_KeyDown(code, shift);
+    if (watched == list_ && code != 0) m.ListResults_KeyDown(code, shift);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kest::ui
