@@ -29,8 +29,9 @@ class Exclusions : public EmbeddedWindows {
   }
 
   void CreateExclusionTable() {
-    e.inst.Exec("LONDON",
-                "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32), COLNAME VARCHAR(32))");
+    e.inst.Exec(
+        "LONDON",
+        "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32), COLNAME VARCHAR(32))");
     e.inst.Exec("LONDON",
                 "CREATE UNIQUE INDEX KESTSYNC_EXCLUSION_INDEX ON DOCSADM.KESTSYNC_EXCLUSION "
                 "(TBNAME, COLNAME)");
@@ -181,7 +182,8 @@ TEST_F(Exclusions, ALibraryThatWillNotComeBackIsTriedAFewTimesOnly) {
   const auto prompts = Prompts();
   ASSERT_FALSE(prompts.empty());
   EXPECT_LE(prompts.size(), 3u);
-  for (const auto& prompt : prompts) EXPECT_EQ(prompt, "Error: unable to connect to library SYDNEY");
+  for (const auto& prompt : prompts)
+    EXPECT_EQ(prompt, "Error: unable to connect to library SYDNEY");
   EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
 }
 

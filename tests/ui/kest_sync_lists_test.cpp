@@ -76,14 +76,16 @@ TEST_F(ListCommands, EachButtonAndMenuItemActsOnItsOwnList) {
       Fill(*list, {{"A", false}, {"B", true}, {"C", true}, {"D", false}});
     }
     c.click(w);
-    for (ListView KestSync::*list : {&KestSync::LibBox, &KestSync::TableBox, &KestSync::ColumnBox}) {
+    for (ListView KestSync::*list :
+         {&KestSync::LibBox, &KestSync::TableBox, &KestSync::ColumnBox}) {
       EXPECT_EQ(Ticks(w.*list), list == c.list ? c.after : "0110") << c.name;
     }
   }
 }
 
 TEST_F(ListCommands, ThePauseButtonsTickTheDayNodes) {
-  for (const char* d : {"Sunday", "Monday", "Tuesday"}) w.TVPause.Add(d, std::string(d) == "Monday");
+  for (const char* d : {"Sunday", "Monday", "Tuesday"})
+    w.TVPause.Add(d, std::string(d) == "Monday");
   w.ButtonPauseToggle_Click();
   EXPECT_EQ(Ticks(w.TVPause), "101");
   w.ButtonPauseSelect_Click();

@@ -75,7 +75,8 @@ TEST_F(PendingRows, AQueueThatCannotBeReadIsNotCalledEmpty) {
   Open(false);
   const auto prompts = Prompts();
   ASSERT_EQ(prompts.size(), 2u);
-  EXPECT_EQ(prompts[1], "Error: Unable to read the pending rows of NEEDS_UPDATING in library LONDON");
+  EXPECT_EQ(prompts[1],
+            "Error: Unable to read the pending rows of NEEDS_UPDATING in library LONDON");
   EXPECT_FALSE(w.Visible());
   EXPECT_NE(e.Log().find("Unable to read the pending rows of NEEDS_UPDATING in library LONDON"),
             std::string::npos);
@@ -96,9 +97,9 @@ TEST_F(PendingRows, TheSummaryGroupsByTableTargetAndLockOwner) {
     EXPECT_EQ(h.width, 1900);
   }
   EXPECT_EQ(headers, (std::vector<std::string>{"TABLE", "TARGET LIB", "TOTAL", "LOCKED BY"}));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"DOCSADM.GROUPS|SYDNEY|1|",
-                                               "DOCSADM.PEOPLE|NEWYORK|3|",
-                                               "DOCSADM.PEOPLE|NEWYORK|1|WS2"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"DOCSADM.GROUPS|SYDNEY|1|", "DOCSADM.PEOPLE|NEWYORK|3|",
+                                      "DOCSADM.PEOPLE|NEWYORK|1|WS2"}));
   EXPECT_EQ(w.Caption(), "Summary of pending rows (total: 5)");
   EXPECT_FALSE(w.ListResults.CheckBoxes());
   EXPECT_TRUE(w.ListResults.MultiSelect());
@@ -123,26 +124,27 @@ TEST_F(PendingRows, RemoveTakesExactlyTheChosenSummaryLinesAfterAYes) {
   Queue("DOCSADM.GROUPS", 8, "SYDNEY");  // NULL and '' show alike: one choice takes both
   Queue("DOCSADM.CLIENT", 9, "SYDNEY");  // not chosen
   Open(false);
-  ASSERT_EQ(Lines(), (std::vector<std::string>{"DOCSADM.CLIENT|SYDNEY|1|", "DOCSADM.GROUPS|NEWYORK|1|WS2",
-                                               "DOCSADM.GROUPS|SYDNEY|1|", "DOCSADM.GROUPS|SYDNEY|1|",
-                                               "DOCSADM.PEOPLE|NEWYORK|5|"}));
+  ASSERT_EQ(Lines(),
+            (std::vector<std::string>{"DOCSADM.CLIENT|SYDNEY|1|", "DOCSADM.GROUPS|NEWYORK|1|WS2",
+                                      "DOCSADM.GROUPS|SYDNEY|1|", "DOCSADM.GROUPS|SYDNEY|1|",
+                                      "DOCSADM.PEOPLE|NEWYORK|5|"}));
   Prompts();
 
   // No: nothing goes.
   Select({2, 3, 5});
   e.ui.answers.push_back(mb::kAnswerNo);
   w.MNRemove_Click();
-  EXPECT_EQ(Prompts(), (std::vector<std::string>{
-                           "Are you sure you want to remove 3 selected item(s) from "
-                           "NEEDS_UPDATING?"}));
+  EXPECT_EQ(Prompts(),
+            (std::vector<std::string>{"Are you sure you want to remove 3 selected item(s) from "
+                                      "NEEDS_UPDATING?"}));
   EXPECT_EQ(QueueCount(), 9);
 
   e.ui.answers.push_back(mb::kAnswerYes);
   w.MNRemove_Click();
-  EXPECT_EQ(Prompts(), (std::vector<std::string>{
-                           "Are you sure you want to remove 3 selected item(s) from "
-                           "NEEDS_UPDATING?",
-                           "8 row(s) removed from NEEDS_UPDATING"}));
+  EXPECT_EQ(Prompts(),
+            (std::vector<std::string>{"Are you sure you want to remove 3 selected item(s) from "
+                                      "NEEDS_UPDATING?",
+                                      "8 row(s) removed from NEEDS_UPDATING"}));
   EXPECT_EQ(e.inst.Rows("LONDON", "SELECT TABLE_NAME, SID FROM DOCSADM.NEEDS_UPDATING"),
             (std::vector<std::vector<std::string>>{{"DOCSADM.CLIENT", "9"}}));
   // The list is read again, unselected.
@@ -192,8 +194,8 @@ TEST_F(PendingRows, ResetLockMakesTheLinesRowsWaitAgainWhoeverHeldThem) {
                         "ORDER BY SID"),
             (std::vector<std::vector<std::string>>{
                 {"1", "0", "", "0"}, {"2", "0", "", "0"}, {"3", "1", "WS2", "2"}}));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"DOCSADM.PEOPLE|NEWYORK|2|",
-                                               "DOCSADM.PEOPLE|SYDNEY|1|WS2"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"DOCSADM.PEOPLE|NEWYORK|2|", "DOCSADM.PEOPLE|SYDNEY|1|WS2"}));
 }
 
 TEST_F(PendingRows, RemovingTheLastRowsClosesTheWindow) {
@@ -273,9 +275,9 @@ TEST_F(PendingRows, DeleteAsksToRemoveAndTheContextMenuNeedsRows) {
   w.MNRemove.SetEnabled(false);
   e.ui.answers.push_back(mb::kAnswerNo);
   w.ListResults_KeyDown(keys::kDelete, 0);
-  EXPECT_EQ(Prompts(), (std::vector<std::string>{
-                           "Are you sure you want to remove 1 selected item(s) from "
-                           "NEEDS_UPDATING?"}));
+  EXPECT_EQ(Prompts(),
+            (std::vector<std::string>{"Are you sure you want to remove 1 selected item(s) from "
+                                      "NEEDS_UPDATING?"}));
 
   // An empty list shows no menu.
   w.ListResults.Clear();

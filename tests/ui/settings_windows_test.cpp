@@ -175,7 +175,8 @@ TEST_F(RightFax, CancelLeavesTheSettingsOnlyWhenTheOperatorConfirms) {
   e.ui.answers.push_back(mb::kAnswerYes);
   w.ButtonCancel_Click();
   EXPECT_FALSE(w.Visible());
-  EXPECT_EQ(Prompts(), (std::vector<std::string>(2, "Are you sure you want to exit without saving?")));
+  EXPECT_EQ(Prompts(),
+            (std::vector<std::string>(2, "Are you sure you want to exit without saving?")));
   EXPECT_EQ(Stored("ExportDirectory"), "/exports/old.csv");
   // The next opening starts from the stored settings again.
   w.Show();

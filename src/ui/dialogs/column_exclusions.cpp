@@ -81,10 +81,8 @@ bool SaveExclusions(Program& p, const std::string& table, const std::vector<std:
     return false;
   }
   std::vector<std::string> stored;
-  bool saved = FirstColumn(p,
-                           "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " +
-                               Quoted(table),
-                           stored);
+  bool saved = FirstColumn(
+      p, "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " + Quoted(table), stored);
   // The rows to keep: a stored row that names a wanted column (in another case, or with blanks
   // round it, as the builder still reads it) stays as it is; a missing one is added.
   std::vector<std::string> kept;

@@ -1,7 +1,6 @@
 #include "ui/dialogs/kest_exclude_view.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -10,9 +9,10 @@
 
 namespace kest::ui {
 
+// The design gives the client area's size.
 KestExcludeView::KestExcludeView(Program& program, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : FormDialog(program.KestExclude, parent, QSize(0, 0),
+                 [&program] { program.KestExclude.Button_Cancel_Click(); }),
       program_(program) {
   setObjectName(QStringLiteral("KestExclude"));
   KestExclude& m = program_.KestExclude;
@@ -20,27 +20,15 @@ KestExcludeView::KestExcludeView(Program& program, QWidget* parent)
   frame_ = b.Frame(m.CheckFrame, this);
   frame_->setObjectName(QStringLiteral("CheckFrame"));
   b.Button(m.ButtonOK, this, [&m] { m.ButtonOK_Click(); })->setObjectName("ButtonOK");
-  b.Button(m.Button_Cancel, this, [&m] { m.Button_Cancel_Click(); })
-      ->setObjectName("Button_Cancel");
+  b.Button(m.Button_Cancel, this, [&m] {
+     m.Button_Cancel_Click();
+   })->setObjectName("Button_Cancel");
   b.Observe(m.ColCheck, [this] { RebuildChecks(); });
-  b.ObserveForm(m, [this, &m] {
-    setWindowTitle(qt::ToQString(m.Caption()));
-    // The designed size is the client area's.
-    setFixedSize(qt::TwipsToPixels(m.Geometry().width), qt::TwipsToPixels(m.Geometry().height));
-    if (m.Visible() && !isVisible() && parentWidget() != nullptr) {
-      move(parentWidget()->geometry().center() - rect().center());
-    }
-    setVisible(m.Visible());
-    modal_.Follow(m);
-  });
-  m.OnShowModal([this, &m] { modal_.Run(this, m); });
+  BindForm();
 }
 
 KestExcludeView::~KestExcludeView() {
-  DetachChecks();
-}
-
-void KestExcludeView::DetachChecks() {
+  // The boxes of the array stop reporting to widgets that go with this view.
   KestExclude& m = program_.KestExclude;
   for (int i = 0; i < m.ColCheck.Count(); ++i) m.ColCheck.Item(i).OnChanged(nullptr);
 }
@@ -71,16 +59,8 @@ void KestExcludeView::RebuildChecks() {
 }
 
 void KestExcludeView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  FormDialog::showEvent(event);
   program_.KestExclude.Form_Activate();
-}
-
-void KestExcludeView::closeEvent(QCloseEvent* event) {
-  event->accept();
-  KestExclude& m = program_.KestExclude;
-  if (!m.Visible()) return;
-  std::int16_t cancel = 0;
-  m.Form_Unload(cancel);
 }
 
 }  // namespace kest::ui

@@ -2,7 +2,6 @@
 // The column-exclusion dialog on Qt Widgets: the frame of check boxes that the menu editor lays
 // out in the KestExclude form model, OK and Cancel; the close box closes it like Cancel.
 
-#include <QWidget>
 #include <vector>
 
 #include "ui/qt/view_support.h"
@@ -16,7 +15,7 @@ class Program;
 
 namespace kest::ui {
 
-class KestExcludeView : public QWidget {
+class KestExcludeView : public qt::FormDialog {
   Q_OBJECT
 
  public:
@@ -24,16 +23,12 @@ class KestExcludeView : public QWidget {
   ~KestExcludeView() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void RebuildChecks();
-  void DetachChecks();
 
   Program& program_;
-  qt::Bindings bindings_;
-  qt::ModalRunner modal_;
   QGroupBox* frame_ = nullptr;
   std::vector<QCheckBox*> checks_;
 };

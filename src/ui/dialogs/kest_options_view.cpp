@@ -1,29 +1,22 @@
 #include "ui/dialogs/kest_options_view.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "core/program.h"
 
 namespace kest::ui {
 
-namespace {
-
-constexpr int kFrameWidthPixels = 8;
-constexpr int kFrameHeightPixels = 31;
-
-}  // namespace
-
 KestOptionsView::KestOptionsView(Program& program, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : FormDialog(program.KestOptions, parent, qt::kWindowFrame,
+                 [&program] { program.KestOptions.ButtonExit_Click(); }),
       program_(program) {
   setObjectName(QStringLiteral("KestOptions"));
-  KestOptions& m = program_.KestOptions;
+  KestOptions& m = program.KestOptions;
   qt::Bindings& b = bindings_;
   QGroupBox* properties = b.Frame(m.FrameProperties, this);
   properties->setObjectName("FrameProperties");
@@ -38,13 +31,13 @@ KestOptionsView::KestOptionsView(Program& program, QWidget* parent)
   buttons->setObjectName("FrameButtons");
   b.Button(m.ButtonExit, buttons, [&m] { m.ButtonExit_Click(); })->setObjectName("ButtonExit");
 
-  auto* status = new QWidget(this);
-  status->setObjectName("StatusBarInfo");
-  auto* panels = new QHBoxLayout(status);
+  status_ = new QWidget(this);
+  status_->setObjectName("StatusBarInfo");
+  auto* panels = new QHBoxLayout(status_);
   panels->setContentsMargins(2, 0, 2, 0);
-  b.Observe(m.StatusBarInfo, [&m, status, panels] {
+  b.Observe(m.StatusBarInfo, [&m, this, panels] {
     while (panels->count() < m.StatusBarInfo.Count()) {
-      auto* panel = new QLabel(status);
+      auto* panel = new QLabel(status_);
       panel->setFrameShape(QFrame::Panel);
       panel->setFrameShadow(QFrame::Sunken);
       panel->setObjectName(QStringLiteral("Panel%1").arg(panels->count() + 1));
@@ -56,31 +49,14 @@ KestOptionsView::KestOptionsView(Program& program, QWidget* parent)
       panel->setToolTip(qt::ToQString(m.StatusBarInfo.At(i).tool_tip));
     }
   });
-
-  b.ObserveForm(m, [this, &m, status] {
-    setWindowTitle(qt::ToQString(m.Caption()));
-    setFixedSize(qt::TwipsToPixels(m.Geometry().width) - kFrameWidthPixels,
-                 qt::TwipsToPixels(m.Geometry().height) - kFrameHeightPixels);
-    // A status bar sits along the window's bottom edge.
-    const int bar_height = qt::TwipsToPixels(m.StatusBarInfo.Geometry().height);
-    status->setGeometry(0, height() - bar_height, width(), bar_height);
-    if (m.Visible() && !isVisible() && parentWidget() != nullptr) {
-      move(parentWidget()->geometry().center() - rect().center());
-    }
-    setVisible(m.Visible());
-    modal_.Follow(m);
-  });
-  m.OnShowModal([this, &m] { modal_.Run(this, m); });
+  BindForm();
 }
 
-KestOptionsView::~KestOptionsView() = default;
-
-void KestOptionsView::closeEvent(QCloseEvent* event) {
-  event->accept();
-  KestOptions& m = program_.KestOptions;
-  if (!m.Visible()) return;
-  std::int16_t cancel = 0;
-  m.Form_Unload(cancel);
+void KestOptionsView::resizeEvent(QResizeEvent* event) {
+  FormDialog::resizeEvent(event);
+  // A status bar sits along the window's bottom edge.
+  const int bar_height = qt::TwipsToPixels(program_.KestOptions.StatusBarInfo.Geometry().height);
+  status_->setGeometry(0, height() - bar_height, width(), bar_height);
 }
 
 }  // namespace kest::ui

@@ -1,9 +1,7 @@
 #pragma once
 // The DM settings viewer on Qt Widgets: the library and property lists, the value, Close and a
 // status bar of the user's primary library, user name and primary group, mirroring the
-// KestOptions form model.
-
-#include <QWidget>
+// KestOptions form model. The close box closes it like Close.
 
 #include "ui/qt/view_support.h"
 
@@ -13,20 +11,18 @@ class Program;
 
 namespace kest::ui {
 
-class KestOptionsView : public QWidget {
+class KestOptionsView : public qt::FormDialog {
   Q_OBJECT
 
  public:
   explicit KestOptionsView(Program& program, QWidget* parent = nullptr);
-  ~KestOptionsView() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   Program& program_;
-  qt::Bindings bindings_;
-  qt::ModalRunner modal_;
+  QWidget* status_ = nullptr;
 };
 
 }  // namespace kest::ui

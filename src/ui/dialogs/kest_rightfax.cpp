@@ -99,8 +99,8 @@ void KestRightFax::ButtonExportDirectory_Click() {
     initial = p.run.ProgramFolder.empty() ? kDefaultFileName
                                           : p.run.ProgramFolder + "/" + kDefaultFileName;
   }
-  const std::string chosen = p.ports.ui->SaveFileDialog("Select location for RightFax export file:",
-                                                        initial, "csv files (*.csv)|*.csv", "csv");
+  const std::string chosen = p.ports.ui->SaveFileDialog(
+      "Select location for RightFax export file:", initial, "csv files (*.csv)|*.csv", "csv");
   if (!chosen.empty()) SetExportPath(chosen);
 }
 
@@ -134,8 +134,8 @@ void KestRightFax::ButtonOK_Click() {
 
 void KestRightFax::ButtonCancel_Click() {
   Program& p = program_;
-  if (ShowMessageBox(p, "Are you sure you want to exit without saving?",
-                     mb::kYesNo + mb::kQuestion, p.core.MessageTitle) != mb::kAnswerYes) {
+  if (ShowMessageBox(p, "Are you sure you want to exit without saving?", mb::kYesNo + mb::kQuestion,
+                     p.core.MessageTitle) != mb::kAnswerYes) {
     return;
   }
   Close();

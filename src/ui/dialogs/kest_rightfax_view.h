@@ -2,8 +2,6 @@
 // The RightFax export settings dialog on Qt Widgets, mirroring the KestRightFax form model; the
 // close box closes it without saving or asking.
 
-#include <QWidget>
-
 #include "ui/qt/view_support.h"
 
 namespace kest {
@@ -12,20 +10,11 @@ class Program;
 
 namespace kest::ui {
 
-class KestRightFaxView : public QWidget {
+class KestRightFaxView : public qt::FormDialog {
   Q_OBJECT
 
  public:
   explicit KestRightFaxView(Program& program, QWidget* parent = nullptr);
-  ~KestRightFaxView() override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  Program& program_;
-  qt::Bindings bindings_;
-  qt::ModalRunner modal_;
 };
 
 }  // namespace kest::ui

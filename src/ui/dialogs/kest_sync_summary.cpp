@@ -155,7 +155,8 @@ void KestSync_Summary::RefreshMe() {
   const int rows = sql->RowCount();
   if (rows == 0) {
     sql->ReleaseResults();
-    ShowMessageBox(p, "There are no rows to display in the NEEDS_UPDATING table in library " + library,
+    ShowMessageBox(p,
+                   "There are no rows to display in the NEEDS_UPDATING table in library " + library,
                    mb::kInformation, p.core.MessageTitle);
     Unload();
     ui.SetBusyPointer(false);
@@ -205,8 +206,7 @@ void KestSync_Summary::ListResults_ColumnClick(int index) {
   UiPort& ui = *program_.ports.ui;
   ui.SetBusyPointer(true);
   const auto& headers = ListResults.ColumnHeaders();
-  if (index < 1 || index > static_cast<int>(headers.size()) ||
-      !ListResults.SetSortKey(index - 1)) {
+  if (index < 1 || index > static_cast<int>(headers.size()) || !ListResults.SetSortKey(index - 1)) {
     ReportError(program_, 380, kProgramName, "Invalid property value");
     ui.SetBusyPointer(false);
     return;
@@ -246,11 +246,10 @@ void KestSync_Summary::ChangeSelected(Change change) {
   const int selected = ListResults.SelectedCount();
   if (selected == 0) return;
   const bool remove = change == Change::kRemove;
-  const std::string question =
-      remove ? "Are you sure you want to remove " + FormatWhole(selected) +
-                   " selected item(s) from NEEDS_UPDATING?"
-             : "Are you sure you want to reset " + FormatWhole(selected) +
-                   " selected item(s) in NEEDS_UPDATING?";
+  const std::string question = remove ? "Are you sure you want to remove " + FormatWhole(selected) +
+                                            " selected item(s) from NEEDS_UPDATING?"
+                                      : "Are you sure you want to reset " + FormatWhole(selected) +
+                                            " selected item(s) in NEEDS_UPDATING?";
   if (ShowMessageBox(p, question, mb::kYesNo + mb::kQuestion, p.core.MessageTitle) !=
       mb::kAnswerYes) {
     return;
@@ -284,7 +283,8 @@ void KestSync_Summary::ChangeSelected(Change change) {
       if (sid_at >= 0) where += " AND SID = " + FormatWhole(Val(CellOf(line, sid_at)));
       // A detail line stands for the queue rows it shows, old keys included: two changes of
       // one row are two lines, and removing one must not remove the other.
-      if (old_key_at >= 0) where += " AND " + ShownAs("OLD_CANDIDATE_KEY", CellOf(line, old_key_at));
+      if (old_key_at >= 0)
+        where += " AND " + ShownAs("OLD_CANDIDATE_KEY", CellOf(line, old_key_at));
       if (old_foreign_key_at >= 0) {
         where += " AND " + ShownAs("OLD_FOREIGN_KEY", CellOf(line, old_foreign_key_at));
       }

@@ -14,14 +14,6 @@
 
 namespace kest::ui {
 
-namespace {
-
-// The designed width and height include the window's frame; Qt's geometry does not.
-constexpr int kFrameWidthPixels = 8;
-constexpr int kFrameHeightPixels = 31;
-
-}  // namespace
-
 KestSync_SummaryView::KestSync_SummaryView(Program& program, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       program_(program) {
@@ -45,15 +37,16 @@ KestSync_SummaryView::KestSync_SummaryView(Program& program, QWidget* parent)
   b.MenuItem(m.MNReset, menu_, [&m] { m.MNReset_Click(); })->setObjectName("MNReset");
   b.MenuItem(m.MNLine01, menu_, nullptr)->setObjectName("MNLine01");
   b.MenuItem(m.MNSelectAll, menu_, [&m] { m.MNSelectAll_Click(); })->setObjectName("MNSelectAll");
-  b.MenuItem(m.MNDeselectAll, menu_, [&m] { m.MNDeselectAll_Click(); })
-      ->setObjectName("MNDeselectAll");
+  b.MenuItem(m.MNDeselectAll, menu_, [&m] {
+     m.MNDeselectAll_Click();
+   })->setObjectName("MNDeselectAll");
 
   b.ObserveForm(m, [this, &m] {
     setWindowTitle(qt::ToQString(m.Caption()));
     const Control::Rect& g = m.Geometry();
     applying_geometry_ = true;
-    resize(qt::TwipsToPixels(g.width) - kFrameWidthPixels,
-           qt::TwipsToPixels(g.height) - kFrameHeightPixels);
+    resize(qt::TwipsToPixels(g.width) - qt::kWindowFrame.width(),
+           qt::TwipsToPixels(g.height) - qt::kWindowFrame.height());
     applying_geometry_ = false;
     if (m.Visible() && !isVisible() && parentWidget() != nullptr) {
       move(parentWidget()->geometry().center() - rect().center());
@@ -81,8 +74,8 @@ void KestSync_SummaryView::resizeEvent(QResizeEvent* event) {
   KestSync_Summary& m = program_.KestSync_Summary;
   const Control::Rect g = m.Geometry();
   applying_geometry_ = true;
-  m.SetGeometry(g.left, g.top, qt::PixelsToTwips(width() + kFrameWidthPixels),
-                qt::PixelsToTwips(height() + kFrameHeightPixels));
+  m.SetGeometry(g.left, g.top, qt::PixelsToTwips(width() + qt::kWindowFrame.width()),
+                qt::PixelsToTwips(height() + qt::kWindowFrame.height()));
   m.Form_Resize();
   applying_geometry_ = false;
 }

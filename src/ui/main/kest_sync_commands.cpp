@@ -17,8 +17,8 @@ void KestSync::ButtonLogDir_Click() {
   CoreState& core = p.core;
   const std::string stored =
       p.ports.settings->GetSetting(kProductName, "General", "LogFile", core.LogFileName);
-  const std::string chosen = p.ports.ui->SaveFileDialog(
-      "Select location for log file:", stored, "Log files (*.log)|*.log", "LOG");
+  const std::string chosen = p.ports.ui->SaveFileDialog("Select location for log file:", stored,
+                                                        "Log files (*.log)|*.log", "LOG");
   // Cancelling changes nothing and says nothing.
   if (chosen.empty()) return;
   core.LogFileName = chosen;
@@ -54,8 +54,8 @@ void KestSync::MNDisplayPendingRows_Click() {
       LabelStatus.SetCaption("Displaying Pending Rows...");
       p.KestSync_Summary.Show();
     } else {
-      ShowMessageBox(p, "KestSync is not setup in " + CurrentLibraryName(p) + ".",
-                     mb::kExclamation, core.MessageTitle);
+      ShowMessageBox(p, "KestSync is not setup in " + CurrentLibraryName(p) + ".", mb::kExclamation,
+                     core.MessageTitle);
     }
   };
   show();

@@ -139,7 +139,8 @@ void KestSync::MNExclusionTables_Click(int Index) {
   }
   LabelStatus.SetCaption("Retrieving exclusions from KESTSYNC_EXCLUSION");
   std::vector<std::string> entries;
-  for (const std::string& column : ExcludedColumns(p, table)) entries.push_back(table + ":" + column);
+  for (const std::string& column : ExcludedColumns(p, table))
+    entries.push_back(table + ":" + column);
   if (p.core.Ended) return;
 
   LabelStatus.SetCaption("Loading Exclusion Form");

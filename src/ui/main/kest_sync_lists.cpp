@@ -16,7 +16,7 @@ enum class Tick { kSelect, kDeselect, kToggle };
 void Apply(ListView& list, Tick tick) {
   const int count = list.Count();
   for (int i = 1; i <= count; ++i) {
-    list.SetChecked(i, tick == Tick::kSelect ? true
+    list.SetChecked(i, tick == Tick::kSelect     ? true
                        : tick == Tick::kDeselect ? false
                                                  : !list.At(i).checked);
   }
@@ -25,7 +25,7 @@ void Apply(ListView& list, Tick tick) {
 void Apply(TreeView& tree, Tick tick) {
   const int count = tree.Count();
   for (int i = 1; i <= count; ++i) {
-    tree.SetChecked(i, tick == Tick::kSelect ? true
+    tree.SetChecked(i, tick == Tick::kSelect     ? true
                        : tick == Tick::kDeselect ? false
                                                  : !tree.At(i).checked);
   }
@@ -34,7 +34,10 @@ void Apply(TreeView& tree, Tick tick) {
 // A greyed box counts as unticked: Toggle ticks it.
 void Apply(const std::vector<CheckBox*>& boxes, Tick tick) {
   for (CheckBox* box : boxes) {
-    box->SetValue(tick == Tick::kSelect ? 1 : tick == Tick::kDeselect ? 0 : box->Value() == 1 ? 0 : 1);
+    box->SetValue(tick == Tick::kSelect     ? 1
+                  : tick == Tick::kDeselect ? 0
+                  : box->Value() == 1       ? 0
+                                            : 1);
   }
 }
 
@@ -63,8 +66,12 @@ void SortByColumn(Program& p, ListView& list, std::int32_t& remembered, int inde
 }  // namespace
 
 std::vector<CheckBox*> KestSync::CustomOptions() {
-  return {&CheckForcePrimaryLib,     &CheckForceTargetDocsrvr,  &CheckIncludePGs,
-          &CheckNetworkAliasReplace, &CheckPeopleGroupsReplace, &CheckKestWallLinkReplace,
+  return {&CheckForcePrimaryLib,
+          &CheckForceTargetDocsrvr,
+          &CheckIncludePGs,
+          &CheckNetworkAliasReplace,
+          &CheckPeopleGroupsReplace,
+          &CheckKestWallLinkReplace,
           &CheckRMMethod};
 }
 
@@ -72,25 +79,63 @@ void KestSync::ToggleItems(ListView& list) {
   Apply(list, Tick::kToggle);
 }
 
-void KestSync::ButtonCustomSelect_Click() { Apply(CustomOptions(), Tick::kSelect); }
-void KestSync::ButtonCustomDeselect_Click() { Apply(CustomOptions(), Tick::kDeselect); }
-void KestSync::ButtonCustomToggle_Click() { Apply(CustomOptions(), Tick::kToggle); }
-void KestSync::ButtonExcSelect_Click() { Apply(ColumnBox, Tick::kSelect); }
-void KestSync::ButtonExcDeselect_Click() { Apply(ColumnBox, Tick::kDeselect); }
-void KestSync::ButtonExcToggle_Click() { Apply(ColumnBox, Tick::kToggle); }
-void KestSync::ButtonLibSelect_Click() { Apply(LibBox, Tick::kSelect); }
-void KestSync::ButtonLibDeselect_Click() { Apply(LibBox, Tick::kDeselect); }
-void KestSync::ButtonLibToggle_Click() { Apply(LibBox, Tick::kToggle); }
-void KestSync::ButtonPauseSelect_Click() { Apply(TVPause, Tick::kSelect); }
-void KestSync::ButtonPauseDeselect_Click() { Apply(TVPause, Tick::kDeselect); }
-void KestSync::ButtonPauseToggle_Click() { Apply(TVPause, Tick::kToggle); }
-void KestSync::ButtonTableSelect_Click() { Apply(TableBox, Tick::kSelect); }
-void KestSync::ButtonTableDeselect_Click() { Apply(TableBox, Tick::kDeselect); }
-void KestSync::ButtonTableToggle_Click() { Apply(TableBox, Tick::kToggle); }
-void KestSync::MNLibrarySelectAll_Click() { Apply(LibBox, Tick::kSelect); }
-void KestSync::MNLibraryDeselectAll_Click() { Apply(LibBox, Tick::kDeselect); }
-void KestSync::MNTableSelectAll_Click() { Apply(TableBox, Tick::kSelect); }
-void KestSync::MNTableDeselectAll_Click() { Apply(TableBox, Tick::kDeselect); }
+void KestSync::ButtonCustomSelect_Click() {
+  Apply(CustomOptions(), Tick::kSelect);
+}
+void KestSync::ButtonCustomDeselect_Click() {
+  Apply(CustomOptions(), Tick::kDeselect);
+}
+void KestSync::ButtonCustomToggle_Click() {
+  Apply(CustomOptions(), Tick::kToggle);
+}
+void KestSync::ButtonExcSelect_Click() {
+  Apply(ColumnBox, Tick::kSelect);
+}
+void KestSync::ButtonExcDeselect_Click() {
+  Apply(ColumnBox, Tick::kDeselect);
+}
+void KestSync::ButtonExcToggle_Click() {
+  Apply(ColumnBox, Tick::kToggle);
+}
+void KestSync::ButtonLibSelect_Click() {
+  Apply(LibBox, Tick::kSelect);
+}
+void KestSync::ButtonLibDeselect_Click() {
+  Apply(LibBox, Tick::kDeselect);
+}
+void KestSync::ButtonLibToggle_Click() {
+  Apply(LibBox, Tick::kToggle);
+}
+void KestSync::ButtonPauseSelect_Click() {
+  Apply(TVPause, Tick::kSelect);
+}
+void KestSync::ButtonPauseDeselect_Click() {
+  Apply(TVPause, Tick::kDeselect);
+}
+void KestSync::ButtonPauseToggle_Click() {
+  Apply(TVPause, Tick::kToggle);
+}
+void KestSync::ButtonTableSelect_Click() {
+  Apply(TableBox, Tick::kSelect);
+}
+void KestSync::ButtonTableDeselect_Click() {
+  Apply(TableBox, Tick::kDeselect);
+}
+void KestSync::ButtonTableToggle_Click() {
+  Apply(TableBox, Tick::kToggle);
+}
+void KestSync::MNLibrarySelectAll_Click() {
+  Apply(LibBox, Tick::kSelect);
+}
+void KestSync::MNLibraryDeselectAll_Click() {
+  Apply(LibBox, Tick::kDeselect);
+}
+void KestSync::MNTableSelectAll_Click() {
+  Apply(TableBox, Tick::kSelect);
+}
+void KestSync::MNTableDeselectAll_Click() {
+  Apply(TableBox, Tick::kDeselect);
+}
 
 void KestSync::LibBox_ColumnClick(int index) {
   SortByColumn(program_, LibBox, LibrarySortOrder, index);

@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEventLoop>
-#include <QMouseEvent>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -371,8 +372,7 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
   }
   if (on_mouse_up) tree->viewport()->installEventFilter(new MouseUpFilter(tree, on_mouse_up));
   model.OnHitTest([tree](float x, float y) {
-    QTreeWidgetItem* item =
-        tree->itemAt(QPoint(TwipsToPixels(int(x)), TwipsToPixels(int(y))));
+    QTreeWidgetItem* item = tree->itemAt(QPoint(TwipsToPixels(int(x)), TwipsToPixels(int(y))));
     return item == nullptr ? 0 : tree->indexOfTopLevelItem(item) + 1;
   });
   lists_.push_back(&model);
@@ -393,9 +393,9 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
     }
     tree->header()->setSortIndicatorShown(model.Sorted());
     if (model.Sorted()) {
-      tree->header()->setSortIndicator(model.SortKey(), model.SortOrder() == ui::ListView::kDescending
-                                                            ? Qt::DescendingOrder
-                                                            : Qt::AscendingOrder);
+      tree->header()->setSortIndicator(
+          model.SortKey(), model.SortOrder() == ui::ListView::kDescending ? Qt::DescendingOrder
+                                                                          : Qt::AscendingOrder);
     }
     FillItems(
         tree, model.Count(), [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
@@ -541,6 +541,33 @@ QTimer* Bindings::Timer(ui::Timer& model, QWidget* owner, std::function<void()> 
     if (!model.Enabled()) timer->stop();
   });
   return timer;
+}
+
+FormDialog::FormDialog(Form& model, QWidget* parent, QSize frame,
+                       std::function<void()> on_close_box)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      model_(model),
+      frame_(frame),
+      on_close_box_(std::move(on_close_box)) {}
+
+void FormDialog::BindForm() {
+  bindings_.ObserveForm(model_, [this] {
+    setWindowTitle(ToQString(model_.Caption()));
+    setFixedSize(TwipsToPixels(model_.Geometry().width) - frame_.width(),
+                 TwipsToPixels(model_.Geometry().height) - frame_.height());
+    if (model_.Visible() && !isVisible() && parentWidget() != nullptr) {
+      move(parentWidget()->geometry().center() - rect().center());
+    }
+    setVisible(model_.Visible());
+    modal_.Follow(model_);
+  });
+  model_.OnShowModal([this] { modal_.Run(this, model_); });
+}
+
+void FormDialog::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (model_.Visible() && on_close_box_) on_close_box_();
 }
 
 }  // namespace kest::ui::qt

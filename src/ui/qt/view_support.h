@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QRect>
+#include <QSize>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,9 @@ class QTreeWidget;
 class QWidget;
 
 namespace kest::ui::qt {
+
+// What a window's designed size includes beyond Qt's client area: the frame and title bar.
+inline constexpr QSize kWindowFrame(8, 31);
 
 // Designs are in twips; the screen has 15 twips to the pixel at 96 dots per inch.
 inline constexpr int kTwipsPerPixel = 15;
@@ -104,6 +109,29 @@ class Bindings {
   std::vector<ui::ListView*> lists_;
   std::vector<ui::MenuArray*> arrays_;
   std::vector<Form*> forms_;
+};
+
+// A secondary window of fixed size that mirrors a form model: caption, size, visibility, shown
+// centred over its parent and run modally by the model's ShowModal. The close box runs
+// `on_close_box` while the model is shown.
+class FormDialog : public QWidget {
+ public:
+  // `frame` is what the designed size includes beyond Qt's client area (0 by 0 when the design
+  // gives the client area).
+  FormDialog(Form& model, QWidget* parent, QSize frame, std::function<void()> on_close_box);
+
+ protected:
+  // Binds the form itself; the subclass calls it once its controls are bound.
+  void BindForm();
+  void closeEvent(QCloseEvent* event) override;
+
+  Bindings bindings_;
+
+ private:
+  Form& model_;
+  QSize frame_;
+  std::function<void()> on_close_box_;
+  ModalRunner modal_;
 };
 
 }  // namespace kest::ui::qt
