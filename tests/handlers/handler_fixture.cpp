@@ -79,4 +79,17 @@ std::vector<std::string> HandlerTest::LogFrom(const std::string& from) const {
   return {std::prev(it.base()), lines.end()};
 }
 
+void HandlerTest::ExpectFailure(const FailureCase& c, const std::function<bool()>& call) {
+  ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+  p.KestSync.LabelStatus.SetCaption("Before");
+  const int logged_before = CountLogged(c.logged);
+  ForgetStatements();
+  dm.faults().fail_matching = c.failing;
+  EXPECT_FALSE(call()) << c.when;
+  dm.faults().fail_matching.clear();
+  EXPECT_EQ(CountLogged(c.logged), logged_before + 1) << c.when << ": " << c.logged;
+  EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.when;
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before") << c.when;
+}
+
 }  // namespace kest::testing

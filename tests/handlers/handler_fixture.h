@@ -47,6 +47,19 @@ class HandlerTest : public ::testing::Test {
   // The log lines from the last that equals `from`; none when no line does.
   std::vector<std::string> LogFrom(const std::string& from) const;
 
+  // --- failures -------------------------------------------------------------------------------
+  struct FailureCase {
+    std::string when;
+    std::string source, target;
+    std::string failing;  // the statements that contain this fail ("" none)
+    std::string logged;   // logged once more by the failing call
+  };
+  // Makes SYDNEY current with the caption "Before", forgets the statements so far and runs
+  // `call` (which returns whether it succeeded) with `c.failing` failing; then checks what every
+  // failure shares: no success, `c.logged` logged once more, SYDNEY current again and the caption
+  // back.
+  void ExpectFailure(const FailureCase& c, const std::function<bool()>& call);
+
   TempInstallation dm;
   TestRig rig;
   Program& p;

@@ -40,8 +40,7 @@ TEST_F(HandlerFrameTest, TheLibraryAndTheCaptionOfEntryAreBackAtTheEnd) {
       // The status form's caption goes back into the main window's.
       {KeptCaption::kStatusForm,
        [&] {
-         p.core.StatusForm = &p.KestSplash;
-         p.core.StatusLabel = &other_status;
+         SetStatusForm(p, p.KestSplash, other_status);
          other_status.SetCaption("On the splash");
        },
        "On the splash"},
@@ -52,8 +51,7 @@ TEST_F(HandlerFrameTest, TheLibraryAndTheCaptionOfEntryAreBackAtTheEnd) {
     c.set_caption();
     {
       HandlerCall call(p, "Test", c.kept);
-      p.core.StatusForm = nullptr;
-      p.core.StatusLabel = nullptr;
+      SetStatusForm(p, p.KestSync, p.KestSync.LabelStatus);
       ASSERT_TRUE(call.Connect("NEWYORK", handlers::kUnableToConnect));
       call.Status("Handler text");
       EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Handler text");

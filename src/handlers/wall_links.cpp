@@ -1,0 +1,429 @@
+#include "handlers/wall_links.h"
+
+#include <cctype>
+#include <set>
+#include <vector>
+
+#include "core/copied_values.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "handlers/handler_frame.h"
+
+namespace kest {
+
+namespace {
+
+using handlers::HandlerCall;
+
+// Keys per IN list: very long lists are split so that no library refuses the statement.
+constexpr std::size_t kKeysPerStatement = 1000;
+
+// Names taken from the data dictionary and from VOZARODE_ZODA.TABLE_NAME stand in statements
+// as they are; only plain names are taken.
+bool IsPlainName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '_') return false;
+  }
+  return true;
+}
+
+std::string Dictionary(const std::string& table) {
+  return StartsWith(UCase(table), "ZR_") ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";
+}
+
+std::string Joined(const std::vector<std::string>& keys, std::size_t from, std::size_t count) {
+  std::string list;
+  for (std::size_t i = from; i < from + count && i < keys.size(); ++i) {
+    list += (list.empty() ? "" : ", ") + keys[i];
+  }
+  return list;
+}
+
+struct Trustee {
+  std::string value;   // PERSONORGROUP as a whole number, then the natural key
+  std::string rights;  // ACCESSRIGHTS as a whole number
+  std::string table;   // PEOPLE or GROUPS; empty for a value below 0
+  std::string key_column;
+  bool Translated() const { return !table.empty(); }
+};
+
+struct KeyColumn {
+  std::string tbname, colname, ftbname;
+};
+
+class WallLinkSync {
+ public:
+  WallLinkSync(Program& p, const std::string& source, const std::string& target,
+               const std::string& thing)
+      : p_(p), call_(p, "SyncKestWallLinks"), source_(source), target_(target), thing_(thing) {}
+
+  bool Run() {
+    const bool result = Sync();
+    const bool failed = call_.Failed();
+    if (failed) call_.ReportFailure();
+    call_.End({handlers::kUnableToConnectLower, true, false, false, true});
+    return result && !failed;
+  }
+
+ private:
+  bool Appending() const { return p_.KestSync.CheckKestWallLinkReplace.Value() != 0; }
+
+  bool Sync() {
+    n_ = handlers::WholeKey(thing_);
+    if (!call_.Connect(source_, handlers::kUnableToConnectLower)) return false;
+    if (!ReadTrustees()) return false;
+    if (usable_ && !TranslateTrustees()) return false;
+    if (!IdentifySourceItem()) return false;
+    std::vector<std::string> candidates;
+    if (!call_.Row("SELECT " + select_list_ + " FROM " + from_list_ + " WHERE " + SourceCondition(),
+                   static_cast<int>(c_list_.size()), candidates)) {
+      return false;
+    }
+    if (!call_.Connect(target_, handlers::kUnableToConnectLower)) return false;
+    if (!p_.core.HasWallLink) {
+      call_.LogWithSeparator("Error: The VozaRode_Zoda table does not exist in library " +
+                             call_.CurrentLibrary());
+      return false;
+    }
+    if (!FindTargetItem(candidates)) return false;
+    if (!Appending() || !usable_) {
+      call_.StatusWithSeparator("Removing any existing row(s) in target library from VozaRode_Zoda");
+      if (!call_.Execute("DELETE FROM [OWNER].VOZARODE_ZODA WHERE THING = " + target_item_ +
+                         " AND TABLE_NAME = '{OWNER}." + item_table_ + "'")) {
+        return false;
+      }
+      if (!usable_) return true;
+    }
+    const bool all_written = WriteTrustees();
+    if (call_.Failed()) return false;
+    if (!QueueDocuments()) return false;
+    return all_written;
+  }
+
+  // --- the source's trustees ------------------------------------------------------------------
+  bool ReadTrustees() {
+    std::string count_text;
+    if (!call_.Value("SELECT COUNT(*) FROM [OWNER].VOZARODE_ZODA WHERE THING = " + n_,
+                     count_text)) {
+      return false;
+    }
+    const std::int32_t count = ValInt(count_text);
+    if (count == 0) {
+      call_.StatusWithSeparator("No rows in VozaRode_Zoda for this Thing in source library " +
+                                call_.CurrentLibrary());
+      return true;
+    }
+    handlers::Rows rows;
+    if (!call_.Query("SELECT PERSONORGROUP, ACCESSRIGHTS, TABLE_NAME FROM [OWNER].VOZARODE_ZODA "
+                     "WHERE THING = " +
+                         n_,
+                     3, rows)) {
+      return false;
+    }
+    std::string table_name;
+    for (const auto& r : rows) {
+      if (static_cast<std::int32_t>(trustees_.size()) == count) break;
+      trustees_.push_back({handlers::WholeKey(r[0]), handlers::WholeKey(r[1]), "", ""});
+      table_name = r[2];
+    }
+    const auto dot = table_name.find('.');
+    item_table_ = dot == std::string::npos ? table_name : Trim(table_name.substr(dot + 1));
+    usable_ = !item_table_.empty();
+    if (usable_ && !IsPlainName(item_table_)) {
+      call_.LogWithSeparator("Error: The VozaRode_Zoda row names the table '" + table_name +
+                             "', which is not a table name - cannot continue");
+      return false;
+    }
+    return true;
+  }
+
+  bool TranslateTrustees() {
+    for (auto& t : trustees_) {
+      if (Val(t.value) < 0) continue;
+      call_.StatusWithSeparator("Getting Source PersonOrGroup ID for " + t.value);
+      std::string key;
+      if (!call_.Value("SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + t.value, key)) {
+        return false;
+      }
+      if (!key.empty()) {
+        t.table = "PEOPLE";
+        t.key_column = "USER_ID";
+      } else {
+        if (!call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + t.value,
+                         key)) {
+          return false;
+        }
+        if (key.empty()) {
+          call_.Log("Error: Could not determine the PersonOrGroup for this VozaRode_Zoda row");
+          return false;
+        }
+        t.table = "GROUPS";
+        t.key_column = "GROUP_ID";
+      }
+      t.value = key;
+      call_.LogWithSeparator(t.key_column + " " + t.value + " has been found in " + t.table);
+    }
+    return true;
+  }
+
+  // --- the walled item ------------------------------------------------------------------------
+  // Finds the item in the source through its table's candidate key: the table from the rows, or
+  // without usable rows first CLIENT, then MATTER.
+  bool IdentifySourceItem() {
+    const std::vector<std::string> attempts =
+        usable_ ? std::vector<std::string>{item_table_} : std::vector<std::string>{"CLIENT", "MATTER"};
+    for (const auto& table : attempts) {
+      item_table_ = table;
+      call_.LogWithSeparator("Getting Key information for Thing " + thing_ + " in table " + table);
+      if (!DescribeKey()) return false;
+      call_.StatusWithSeparator("Getting source System_ID for Thing from table " + table);
+      std::string count;
+      if (!call_.Value("SELECT COUNT(*) FROM " + from_list_ + " WHERE " + SourceCondition(),
+                       count)) {
+        return false;
+      }
+      if (Val(count) != 0) return true;
+    }
+    call_.LogWithSeparator("Error: Unable to identify the source row in library " +
+                           call_.CurrentLibrary());
+    return false;
+  }
+
+  // The item table's candidate-key columns from the data dictionary, following each 'X' column
+  // to the table it refers to, and the select list, FROM list and joins built from them.
+  bool DescribeKey() {
+    c_list_.clear();
+    x_list_.clear();
+    std::set<std::string> read;
+    std::string table = item_table_;
+    std::size_t next_x = 0;
+    while (true) {
+      if (!read.insert(UCase(table)).second) {
+        call_.LogWithSeparator("Error: The key columns of table " + item_table_ +
+                               " lead to table " + table + " more than once - cannot continue");
+        return false;
+      }
+      handlers::Rows rows;
+      if (!call_.Query("SELECT COLNAME, TBNAME, FTBNAME, CMSKEY FROM [OWNER]." + Dictionary(table) +
+                           " WHERE TBNAME = '" + call_.Literal(table) + "' AND CMSKEY IN ('C', 'X')",
+                       4, rows)) {
+        return false;
+      }
+      for (const auto& r : rows) {
+        if (r[0].empty()) continue;
+        const KeyColumn column{Trim(r[1]), Trim(r[0]), Trim(r[2])};
+        if (!IsPlainName(column.tbname) || !IsPlainName(column.colname) ||
+            (r[3] == "X" && !IsPlainName(column.ftbname))) {
+          call_.LogWithSeparator("Error: The data dictionary describes the key of table " + table +
+                                 " with names that are not plain - cannot continue");
+          return false;
+        }
+        (r[3] == "C" ? c_list_ : x_list_).push_back(column);
+      }
+      if (next_x == x_list_.size()) break;
+      table = x_list_[next_x++].ftbname;
+    }
+    if (c_list_.empty()) {
+      call_.LogWithSeparator(
+          "Error: Unable to identify SQL List syntax for selecting this item - cannot continue");
+      return false;
+    }
+    select_list_.clear();
+    for (const auto& c : c_list_) {
+      select_list_ += (select_list_.empty() ? "" : ", ") + std::string("[OWNER].") + c.tbname +
+                      "." + c.colname;
+    }
+    from_list_ = "[OWNER]." + item_table_;
+    joins_.clear();
+    for (const auto& x : x_list_) {
+      from_list_ += ", [OWNER]." + x.ftbname;
+      joins_ += " AND [OWNER]." + x.ftbname + ".SYSTEM_ID = [OWNER]." + x.tbname + "." + x.colname;
+    }
+    return true;
+  }
+
+  std::string SourceCondition() const {
+    return "[OWNER]." + item_table_ + ".SYSTEM_ID = " + n_ + joins_;
+  }
+
+  bool FindTargetItem(const std::vector<std::string>& candidates) {
+    std::string condition;
+    for (std::size_t i = 0; i < c_list_.size(); ++i) {
+      condition += (i ? " AND " : "") + std::string("[OWNER].") + c_list_[i].tbname + "." +
+                   c_list_[i].colname + " = '" + call_.Literal(candidates[i]) + "'";
+    }
+    condition += joins_;
+    call_.StatusWithSeparator("Getting target System_ID for Thing from table " + item_table_);
+    std::string count;
+    if (!call_.Value("SELECT COUNT(*) FROM " + from_list_ + " WHERE " + condition, count)) {
+      return false;
+    }
+    if (Val(count) == 0) {
+      call_.StatusWithSeparator("Error: Could not identify the target " + item_table_ +
+                                " for this VozaRode_Zoda row where " + Unprotect(condition));
+      return false;
+    }
+    std::string id;
+    if (!call_.Value("SELECT [OWNER]." + item_table_ + ".SYSTEM_ID FROM " + from_list_ +
+                         " WHERE " + condition,
+                     id)) {
+      return false;
+    }
+    target_item_ = handlers::WholeKey(id);
+    return true;
+  }
+
+  // --- the target's trustees ------------------------------------------------------------------
+  // False when a trustee is missing in the target (the others are written); a statement that
+  // does not run stops the loop (see call_.Failed()).
+  bool WriteTrustees() {
+    bool all = true;
+    const std::string table_name = "'{OWNER}." + item_table_ + "'";
+    for (const auto& t : trustees_) {
+      std::string trustee = t.value;
+      if (t.Translated()) {
+        call_.StatusWithSeparator("Getting Target System_ID for " + t.key_column + " " + t.value);
+        handlers::Rows rows;
+        if (!call_.Query("SELECT SYSTEM_ID FROM [OWNER]." + t.table + " WHERE " + t.key_column +
+                             " = '" + call_.Literal(t.value) + "'",
+                         1, rows)) {
+          return false;
+        }
+        trustee = rows.empty() ? "" : handlers::WholeKey(rows[0][0]);
+        if (trustee.empty()) {
+          call_.StatusWithSeparator("Error: could not identify the target " + t.table +
+                                    " for this VozaRode_Zoda row where " + t.key_column + " = '" +
+                                    t.value + "'");
+          all = false;
+          call_.Separator();
+          continue;
+        }
+      }
+      if (Appending()) {
+        call_.StatusWithSeparator(
+            "Deleting any matching row that exists in target library from VozaRode_Zoda");
+        if (!call_.Execute("DELETE FROM [OWNER].VOZARODE_ZODA WHERE THING = " + target_item_ +
+                           " AND TABLE_NAME = " + table_name + " AND PERSONORGROUP = " + trustee)) {
+          return false;
+        }
+      }
+      call_.StatusWithSeparator("Inserting new row into VozaRode_Zoda in target library.");
+      const std::string insert =
+          p_.queue.LinkOrgColumnsCount != 0
+              ? "INSERT INTO [OWNER].VOZARODE_ZODA (PERSONORGROUP, ACCESSRIGHTS, THING, "
+                "TABLE_NAME, ORG_THING, ORG_LIBRARY) SELECT " +
+                    trustee + ", " + t.rights + ", " + target_item_ + ", " + table_name + ", " +
+                    n_ + ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                    call_.Literal(source_) + "'"
+              : "INSERT INTO [OWNER].VOZARODE_ZODA (PERSONORGROUP, ACCESSRIGHTS, THING, "
+                "TABLE_NAME) VALUES(" +
+                    trustee + ", " + t.rights + ", " + target_item_ + ", " + table_name + ")";
+      if (!call_.Execute(insert)) return false;
+      call_.Separator();
+    }
+    return all;
+  }
+
+  // --- the documents --------------------------------------------------------------------------
+  // The keys read by `query_head` + " IN (" + keys + ")" for all keys, a list at a time; each
+  // value as a whole number, empty values left out.
+  bool ReadKeys(const std::string& query_head, const std::vector<std::string>& keys,
+                std::vector<std::string>& found) {
+    found.clear();
+    for (std::size_t from = 0; from < keys.size(); from += kKeysPerStatement) {
+      std::vector<std::string> values;
+      if (!call_.List(query_head + " IN (" + Joined(keys, from, kKeysPerStatement) + ")",
+                      values)) {
+        return false;
+      }
+      for (const auto& v : values) {
+        if (!v.empty()) found.push_back(handlers::WholeKey(v));
+      }
+    }
+    return true;
+  }
+
+  // Walks from the item's table along 'X' columns to PROFILE and queues the documents found.
+  bool QueueDocuments() {
+    call_.LogWithSeparator("Adding documents to Needs_Securing for this thing in library " +
+                           call_.CurrentLibrary());
+    std::string walk = item_table_;
+    std::vector<std::string> keys = {target_item_};
+    if (UCase(walk) == "PEOPLE") {
+      std::vector<std::string> documents;
+      if (!call_.List("SELECT DOCNUMBER FROM [OWNER].PROFILE WHERE AUTHOR = " + target_item_,
+                      documents)) {
+        return false;
+      }
+      // A person without documents has none to queue: the person's own key is no document.
+      keys.clear();
+      for (const auto& d : documents) {
+        if (!d.empty()) keys.push_back(handlers::WholeKey(d));
+      }
+      walk = "PROFILE";
+    } else {
+      std::set<std::string> walked;
+      while (!walk.empty() && !keys.empty() && UCase(walk) != "PROFILE") {
+        if (!walked.insert(UCase(walk)).second) break;
+        handlers::Rows rows;
+        if (!call_.Query("SELECT COLNAME, TBNAME FROM [OWNER]." + Dictionary(walk) +
+                             " WHERE FCOLNAME = 'SYSTEM_ID' AND FTBNAME = '" + call_.Literal(walk) +
+                             "' AND CMSKEY = 'X'",
+                         2, rows)) {
+          return false;
+        }
+        if (rows.empty()) break;
+        const std::string key_column = Trim(rows[0][0]);
+        const std::string next = Trim(rows[0][1]);
+        if (!IsPlainName(key_column) || !IsPlainName(next)) break;
+        walk = next;
+        const std::string id_column = UCase(walk) == "PROFILE" ? "DOCNUMBER" : "SYSTEM_ID";
+        std::vector<std::string> found;
+        if (!ReadKeys("SELECT " + id_column + " FROM [OWNER]." + walk + " WHERE " + key_column,
+                      keys, found)) {
+          return false;
+        }
+        keys = found;
+      }
+    }
+    if (UCase(walk) != "PROFILE" || keys.empty()) {
+      call_.StatusWithSeparator("No documents found for this wall - nothing to add to NEEDS_SECURING");
+      return true;
+    }
+    for (std::size_t from = 0; from < keys.size(); from += kKeysPerStatement) {
+      const std::string list = Joined(keys, from, kKeysPerStatement);
+      if (!call_.Execute("DELETE FROM [OWNER].NEEDS_SECURING WHERE SID IN (" + list + ")") ||
+          !call_.Execute("INSERT INTO [OWNER].NEEDS_SECURING (SID, DOCSTATUS, STATUS, LOCKED_BY, "
+                         "RETRY_COUNT, TABLE_NAME) SELECT DOCNUMBER, STATUS, 0, '', 0, "
+                         "'[OWNER].PROFILE' FROM [OWNER].PROFILE WHERE DOCNUMBER IN (" +
+                         list + ")")) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Program& p_;
+  HandlerCall call_;
+  const std::string& source_;
+  const std::string& target_;
+  const std::string& thing_;
+  std::string n_;  // thing as a whole number
+  std::vector<Trustee> trustees_;
+  std::string item_table_;
+  bool usable_ = false;  // the source holds trustee rows that name the item's table
+  std::vector<KeyColumn> c_list_, x_list_;
+  std::string select_list_, from_list_, joins_;
+  std::string target_item_;
+};
+
+}  // namespace
+
+bool SyncKestWallLinks(Program& p, const std::string& source_library,
+                       const std::string& target_library, const std::string& thing) {
+  if (handlers::AnyEmpty({source_library, target_library, thing})) return false;
+  return WallLinkSync(p, source_library, target_library, thing).Run();
+}
+
+}  // namespace kest
