@@ -23,6 +23,7 @@
 #include "platform/qt/qsettings_store.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/system_calls.h"
+#include "ui/dialogs/kest_lib_setup_view.h"
 #include "ui/dialogs/kest_exclude_view.h"
 #include "ui/dialogs/kest_options_view.h"
 #include "ui/dialogs/kest_progress_view.h"
@@ -80,6 +81,7 @@ int main(int argc, char* argv[]) {
     kest::ui::KestSyncView main_window(program);
     kest::ui::KestSplashView splash(program);
     kest::ui::KestProgressView progress(program.KestProgress);
+    kest::ui::KestLibSetupView setup_window(program);
     kest::ui::KestSync_SummaryView pending_rows(program, &main_window);
     kest::ui::KestExcludeView exclusions(program, &main_window);
     kest::ui::KestOptionsView dm_settings(program, &main_window);

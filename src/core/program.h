@@ -12,6 +12,8 @@
 #include "queue/queue_state.h"
 #include "rowcopy/rowcopy_state.h"
 #include "run/run_state.h"
+#include "setup/setup_state.h"
+#include "ui/dialogs/kest_lib_setup.h"
 #include "ui/dialogs/kest_exclude.h"
 #include "ui/dialogs/kest_options.h"
 #include "ui/dialogs/kest_progress.h"
@@ -39,6 +41,7 @@ class Program {
         KestSync(*this),
         KestProgress(*this),
         KestSplash(*this),
+        KestLibSetup(*this),
         KestSync_Summary(*this),
         KestExclude(*this),
         KestOptions(*this),
@@ -51,11 +54,13 @@ class Program {
   RunState run;
   QueueState queue;
   RowCopyState rowcopy;
+  SetupState setup;
 
   // Windows, named as the system names them.
   ui::KestSync KestSync;
   ui::KestProgress KestProgress;
   ui::KestSplash KestSplash;
+  ui::KestLibSetup KestLibSetup;
   ui::KestSync_Summary KestSync_Summary;
   ui::KestExclude KestExclude;
   ui::KestOptions KestOptions;

@@ -63,10 +63,10 @@ enum class KeptCaption {
 struct EndStep {
   // Logged with the kept library's name when it cannot be made current again; "" logs nothing.
   std::string_view reconnect_message = kUnableToConnectLower;
-  bool separator_first = false;      // a separator line before the reconnection
+  bool separator_first = false;  // a separator line before the reconnection
   bool separator_after_message = false;
-  bool message_box = false;          // the message also in a box on the run's path
-  bool pump_events = false;          // the event loop served once before returning
+  bool message_box = false;  // the message also in a box on the run's path
+  bool pump_events = false;  // the event loop served once before returning
 };
 
 // Texts of a new SYSTEM_ID.

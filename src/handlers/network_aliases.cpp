@@ -47,8 +47,9 @@ class NetworkAliasesSync {
       return false;
     }
     const std::int32_t count = ValInt(count_text);
-    call_.StatusWithSeparator("There are " + FormatWhole(count) + " Network_Aliases found in Library " +
-                              call_.CurrentLibrary() + " for PersonOrGroup " + sid_);
+    call_.StatusWithSeparator("There are " + FormatWhole(count) +
+                              " Network_Aliases found in Library " + call_.CurrentLibrary() +
+                              " for PersonOrGroup " + sid_);
     to_target_ = true;
     if (count == 0) return NoAliases();
     return CopyAliases(count);
@@ -134,8 +135,8 @@ class NetworkAliasesSync {
       std::string parent_org = "0";
       if (handlers::WholeKey(alias.parent_org) != "0") {
         bool mapping_failed = false;
-        parent_org = FormatWhole(
-            MapOrgHierarchy(p_, source_, target_, alias.parent_org, &mapping_failed));
+        parent_org =
+            FormatWhole(MapOrgHierarchy(p_, source_, target_, alias.parent_org, &mapping_failed));
         // Written without its node the alias would be wrong; it waits for the next change.
         if (mapping_failed) {
           call_.LogWithSeparator("Error: Unable to map the OrgHierarchy node " + alias.parent_org +
@@ -148,8 +149,8 @@ class NetworkAliasesSync {
       const std::string id = call_.Literal(alias.network_id);
       if (Appending()) {
         call_.LogWithSeparator("Removing alias " + alias.network_id + " (if it exists)");
-        if (!call_.Execute(OwnerDelete() + " AND NETWORK_TYPE = " + alias.network_type + " AND NETWORK_ID = '" +
-                           id + "'")) {
+        if (!call_.Execute(OwnerDelete() + " AND NETWORK_TYPE = " + alias.network_type +
+                           " AND NETWORK_ID = '" + id + "'")) {
           return false;
         }
       }

@@ -67,10 +67,10 @@ class OrgMapping {
       // would map the alias to another node than its own.
       if (rows.empty() && path_.empty()) return true;
       if (rows.empty() || Trim(rows[0][0]).empty()) {
-        call_.LogWithSeparator(
-            "Warning: OrgHierarchy node " + current +
-            (rows.empty() ? " does not exist" : " has no name") + " in library " + source_ +
-            " - node " + handlers::WholeKey(org_sid_) + " cannot be mapped");
+        call_.LogWithSeparator("Warning: OrgHierarchy node " + current +
+                               (rows.empty() ? " does not exist" : " has no name") +
+                               " in library " + source_ + " - node " +
+                               handlers::WholeKey(org_sid_) + " cannot be mapped");
         path_.clear();
         return false;
       }
@@ -110,8 +110,7 @@ class OrgMapping {
       call_.StatusWithSeparator("Adding OrgHierarchy - Name: " + name +
                                 " Network_Type: " + network_type_ + " Parent:" + parent);
       const std::string library = call_.CurrentLibrary();
-      const std::int32_t key =
-          call_.NewSystemId(library, {"NETWORK_ALIAS.ORGHIERARCHY", ""});
+      const std::int32_t key = call_.NewSystemId(library, {"NETWORK_ALIAS.ORGHIERARCHY", ""});
       if (key == 0) return Fail();
       const std::string id = FormatWhole(key);
       if (!call_.Execute("INSERT INTO [OWNER].ORGHIERARCHY (NAME, NETWORK_TYPE, PARENT, "

@@ -113,12 +113,14 @@ class PeopleGroupsSync {
   bool ReadKeyRow() {
     std::vector<std::string> row;
     const bool ran =
-        person_ ? call_.Row("SELECT USER_ID, DISABLED FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + sid_,
-                            2, row)
-                : call_.Row("SELECT GROUP_ID, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE "
-                            "'ZZINT%' AND SYSTEM_ID = " +
-                                sid_,
-                            2, row);
+        person_
+            ? call_.Row("SELECT USER_ID, DISABLED FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + sid_, 2,
+                        row)
+            : call_.Row(
+                  "SELECT GROUP_ID, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE "
+                  "'ZZINT%' AND SYSTEM_ID = " +
+                      sid_,
+                  2, row);
     if (!ran) return false;
     key_ = call_.Literal(row[0]);
     const std::string disabled = UCase(row[1]);
@@ -133,9 +135,7 @@ class PeopleGroupsSync {
     return false;
   }
 
-  bool Replacing() const {
-    return p_.KestSync.CheckPeopleGroupsReplace.Value() == 0 || disabled_;
-  }
+  bool Replacing() const { return p_.KestSync.CheckPeopleGroupsReplace.Value() == 0 || disabled_; }
 
   // No membership left in the source. A ZZINT group is left alone; a person or group whose
   // last membership went has them removed in the target too (when replacing), so that the

@@ -39,12 +39,13 @@ std::int32_t CopyTable(HandlerCall& call, const std::string& source, const std::
   for (const auto& r : rows) {
     std::int32_t added = 0;
     // A row that cannot be written is reported at the end; the others are still copied.
-    call.Execute("INSERT INTO [OWNER].POMVANE_EXCLUSION (DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, "
-                 "DOMAIN_SID, PATTERN, INCLUDE) VALUES ('" +
-                     call.Literal(r[0]) + "', '" + call.Literal(r[1]) + "', '" +
-                     call.Literal(r[2]) + "', " + handlers::WholeKey(r[3]) + ", '" +
-                     call.Literal(r[4]) + "', '" + call.Literal(r[5]) + "')",
-                 &added);
+    call.Execute(
+        "INSERT INTO [OWNER].POMVANE_EXCLUSION (DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, "
+        "DOMAIN_SID, PATTERN, INCLUDE) VALUES ('" +
+            call.Literal(r[0]) + "', '" + call.Literal(r[1]) + "', '" + call.Literal(r[2]) + "', " +
+            handlers::WholeKey(r[3]) + ", '" + call.Literal(r[4]) + "', '" + call.Literal(r[5]) +
+            "')",
+        &added);
     inserted += added;
   }
   return inserted;

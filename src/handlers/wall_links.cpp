@@ -88,7 +88,8 @@ class WallLinkSync {
     }
     if (!FindTargetItem(candidates)) return false;
     if (!Appending() || !usable_) {
-      call_.StatusWithSeparator("Removing any existing row(s) in target library from VozaRode_Zoda");
+      call_.StatusWithSeparator(
+          "Removing any existing row(s) in target library from VozaRode_Zoda");
       if (!call_.Execute("DELETE FROM [OWNER].VOZARODE_ZODA WHERE THING = " + target_item_ +
                          " AND TABLE_NAME = '{OWNER}." + item_table_ + "'")) {
         return false;
@@ -150,8 +151,7 @@ class WallLinkSync {
         t.table = "PEOPLE";
         t.key_column = "USER_ID";
       } else {
-        if (!call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + t.value,
-                         key)) {
+        if (!call_.Value("SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + t.value, key)) {
           return false;
         }
         if (key.empty()) {
@@ -171,8 +171,9 @@ class WallLinkSync {
   // Finds the item in the source through its table's candidate key: the table from the rows, or
   // without usable rows first CLIENT, then MATTER.
   bool IdentifySourceItem() {
-    const std::vector<std::string> attempts =
-        usable_ ? std::vector<std::string>{item_table_} : std::vector<std::string>{"CLIENT", "MATTER"};
+    const std::vector<std::string> attempts = usable_
+                                                  ? std::vector<std::string>{item_table_}
+                                                  : std::vector<std::string>{"CLIENT", "MATTER"};
     for (const auto& table : attempts) {
       item_table_ = table;
       call_.LogWithSeparator("Getting Key information for Thing " + thing_ + " in table " + table);
@@ -206,7 +207,8 @@ class WallLinkSync {
       }
       handlers::Rows rows;
       if (!call_.Query("SELECT COLNAME, TBNAME, FTBNAME, CMSKEY FROM [OWNER]." + Dictionary(table) +
-                           " WHERE TBNAME = '" + call_.Literal(table) + "' AND CMSKEY IN ('C', 'X')",
+                           " WHERE TBNAME = '" + call_.Literal(table) +
+                           "' AND CMSKEY IN ('C', 'X')",
                        4, rows)) {
         return false;
       }
@@ -231,8 +233,8 @@ class WallLinkSync {
     }
     select_list_.clear();
     for (const auto& c : c_list_) {
-      select_list_ += (select_list_.empty() ? "" : ", ") + std::string("[OWNER].") + c.tbname +
-                      "." + c.colname;
+      select_list_ +=
+          (select_list_.empty() ? "" : ", ") + std::string("[OWNER].") + c.tbname + "." + c.colname;
     }
     from_list_ = "[OWNER]." + item_table_;
     joins_.clear();
@@ -265,8 +267,8 @@ class WallLinkSync {
       return false;
     }
     std::string id;
-    if (!call_.Value("SELECT [OWNER]." + item_table_ + ".SYSTEM_ID FROM " + from_list_ +
-                         " WHERE " + condition,
+    if (!call_.Value("SELECT [OWNER]." + item_table_ + ".SYSTEM_ID FROM " + from_list_ + " WHERE " +
+                         condition,
                      id)) {
       return false;
     }
@@ -333,8 +335,7 @@ class WallLinkSync {
     found.clear();
     for (std::size_t from = 0; from < keys.size(); from += kKeysPerStatement) {
       std::vector<std::string> values;
-      if (!call_.List(query_head + " IN (" + Joined(keys, from, kKeysPerStatement) + ")",
-                      values)) {
+      if (!call_.List(query_head + " IN (" + Joined(keys, from, kKeysPerStatement) + ")", values)) {
         return false;
       }
       for (const auto& v : values) {
@@ -388,7 +389,8 @@ class WallLinkSync {
       }
     }
     if (UCase(walk) != "PROFILE" || keys.empty()) {
-      call_.StatusWithSeparator("No documents found for this wall - nothing to add to NEEDS_SECURING");
+      call_.StatusWithSeparator(
+          "No documents found for this wall - nothing to add to NEEDS_SECURING");
       return true;
     }
     for (std::size_t from = 0; from < keys.size(); from += kKeysPerStatement) {

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "run/command_line.h"
 #include "run/table_list.h"
+#include "setup/queue_upgrade.h"
 
 namespace kest {
 
@@ -46,54 +47,19 @@ std::vector<std::string> ReadTables(Program& p) {
 // an older version.
 void UpgradeQueueTable(Program& p) {
   if (!TableExists(p, "NEEDS_UPDATING")) return;
-  auto& sql = p.core.pSQL;
-  RunSQL(p,
-         "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'OLD_FOREIGN_KEY' AND TBNAME = "
-         "'NEEDS_UPDATING'");
   double registered = 0;
-  if (sql) {
-    registered = Val(sql->ColumnValue(1));
-    sql->ReleaseResults();
-  }
-  if (registered != 0 || p.core.Ended) return;
-
-  const std::string library = CurrentLibraryName(p);
-  if (UCase(p.core.SessionUser) != UCase(p.core.LibraryOwner)) {
-    ShowMessageBox(p,
-                   "Warning! KestSync needs to add a new OLD_FOREIGN_KEY column to the "
-                   "NEEDS_UPDATING table in library " +
-                       library +
-                       " but cannot because you are not logged in as the SQL database owner. "
-                       "You cannot continue to use this version of KestSync until this column is "
-                       "added.",
-                   mb::kExclamation, p.core.MessageTitle);
+  if (UpgradeQueueColumn(p, setup::QueueColumn::kOldForeignKey, registered) !=
+      QueueUpgrade::kNotOwner) {
     return;
   }
-  WriteLogWithSeparator(p, "Adding OLD_FOREIGN_KEY column to NEEDS_UPDATING");
-  RunSQL(p, std::string("ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY ") +
-                (IsOracle(p.core.DatabaseEngine) ? "VARCHAR2(128)" : "VARCHAR(128)") + " NULL");
-  if (sql) sql->ReleaseResults();
-  if (p.core.Ended || !sql) return;
-
-  WriteLogWithSeparator(
-      p, "Obtaining a System_ID for inserting a new DOCSCOLUMN row into library " + library);
-  const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
-  if (key == 0) {
-    WriteLogWithSeparator(
-        p, "Error: Unable to retrieve System_ID for inserting new row into library " + library +
-               ".\r\n(Note: This is a known OpenText issue described in "
-               "SD017875)");
-    return;
-  }
-  RunSQL(p,
-         "INSERT INTO [OWNER].DOCSCOLUMN "
-         "(SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, PROTECTED, VISIBLEINLIST, "
-         "USER_MODIFIABLE, USER_ADDED, REQUIRED, ALLUPPER, ALLOWNULLS, OBJECTTYPE, CMSKEY, "
-         "KEYGROUP, COLNAME, PROMPT, CMSTYPE, COL_LENGTH) VALUES (" +
-             FormatWhole(key) +
-             ", 'NEEDS_UPDATING',  '', '', '[OWNER]', 'N', 'Y', 'Y', 'Y', 'N', 'N', 'Y', 'EDIT', "
-             "'N', '', 'OLD_FOREIGN_KEY', 'Original Foreign Key', 0, 128)");
-  if (sql) sql->ReleaseResults();
+  ShowMessageBox(p,
+                 "Warning! KestSync needs to add a new OLD_FOREIGN_KEY column to the "
+                 "NEEDS_UPDATING table in library " +
+                     CurrentLibraryName(p) +
+                     " but cannot because you are not logged in as the SQL database owner. "
+                     "You cannot continue to use this version of KestSync until this column is "
+                     "added.",
+                 mb::kExclamation, p.core.MessageTitle);
 }
 
 }  // namespace

@@ -158,15 +158,21 @@ class MenuArray : public Control {
   std::vector<std::unique_ptr<MenuItem>> items_;
 };
 
-// A control array of check boxes (index 0 to Count() - 1) that code can grow; element 0 belongs
-// to the window's design.
+// An indexed array of check boxes (index 0 to Count() - 1) that code fills and empties; every
+// box it adds takes the look of the array's design box (size and colours).
 class CheckBoxArray : public Control {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
   CheckBox& Item(int index) { return *items_.at(static_cast<std::size_t>(index)); }
   const CheckBox& Item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
+  CheckBox& Design() { return design_; }
   CheckBox& Add() {
-    items_.push_back(std::make_unique<CheckBox>());
+    auto box = std::make_unique<CheckBox>();
+    const Rect& g = design_.Geometry();
+    box->SetGeometry(g.left, g.top, g.width, g.height);
+    box->SetForeColor(design_.ForeColor());
+    box->SetBackColor(design_.BackColor());
+    items_.push_back(std::move(box));
     Notify();
     return *items_.back();
   }
@@ -176,6 +182,7 @@ class CheckBoxArray : public Control {
   }
 
  private:
+  CheckBox design_;
   std::vector<std::unique_ptr<CheckBox>> items_;
 };
 

@@ -76,16 +76,36 @@ TEST_F(HandlerFrameTest, AnEndThatCannotReconnectSaysSoAsTheHandlerDoes) {
   const char* upper = "Error: Unable to connect to library SYDNEY";
   const std::vector<Case> cases = {
       {"the frame's own", {}, false, "", lower, false, 0},
-      {"capitalised, with the event loop", {handlers::kUnableToConnect, false, false, false, true},
-       false, "", upper, false, 1},
+      {"capitalised, with the event loop",
+       {handlers::kUnableToConnect, false, false, false, true},
+       false,
+       "",
+       upper,
+       false,
+       1},
       {"silent", {"", false, false, false, false}, false, "", nullptr, false, 0},
       {"separator first", {handlers::kUnableToConnectLower, true}, false, "", lower, false, 0},
-      {"with a box", {handlers::kUnableToConnectLower, false, true, true, true}, false, "", lower,
-       true, 1},
-      {"no box while looping", {handlers::kUnableToConnectLower, false, true, true}, true, "",
-       lower, false, 0},
-      {"no box with a command line", {handlers::kUnableToConnectLower, false, true, true}, false,
-       "/G", lower, false, 0},
+      {"with a box",
+       {handlers::kUnableToConnectLower, false, true, true, true},
+       false,
+       "",
+       lower,
+       true,
+       1},
+      {"no box while looping",
+       {handlers::kUnableToConnectLower, false, true, true},
+       true,
+       "",
+       lower,
+       false,
+       0},
+      {"no box with a command line",
+       {handlers::kUnableToConnectLower, false, true, true},
+       false,
+       "/G",
+       lower,
+       false,
+       0},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
@@ -147,8 +167,8 @@ TEST_F(HandlerFrameTest, StatementsAreReadAndAFailedOneIsKeptForTheReport) {
       2, rows));
   EXPECT_EQ(rows, (Rows{{"ADMIN", "N"}, {"JSMITH", "N"}}));
   std::vector<std::string> row;
-  ASSERT_TRUE(call.Row("SELECT USER_ID, FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'NOBODY'", 2,
-                       row));
+  ASSERT_TRUE(
+      call.Row("SELECT USER_ID, FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'NOBODY'", 2, row));
   EXPECT_EQ(row, (std::vector<std::string>{"", ""}));
   std::string count;
   ASSERT_TRUE(call.Value("SELECT COUNT(*) FROM [OWNER].PEOPLE", count));
@@ -170,8 +190,8 @@ TEST_F(HandlerFrameTest, StatementsAreReadAndAFailedOneIsKeptForTheReport) {
   ASSERT_TRUE(call.KeyByName("CLIENT", "CLIENT_ID", "NOBODY", id));
   EXPECT_EQ(id, "");
   std::int32_t changed = -7;
-  ASSERT_TRUE(call.Execute("UPDATE [OWNER].PEOPLE SET PHONE = '1' WHERE USER_ID = 'NOBODY'",
-                           &changed));
+  ASSERT_TRUE(
+      call.Execute("UPDATE [OWNER].PEOPLE SET PHONE = '1' WHERE USER_ID = 'NOBODY'", &changed));
   EXPECT_EQ(changed, 0);
   EXPECT_FALSE(call.Failed());
 
@@ -194,22 +214,22 @@ TEST_F(HandlerFrameTest, StatementsAreReadAndAFailedOneIsKeptForTheReport) {
 }
 
 TEST_F(HandlerFrameTest, CopiedValuesArriveExactly) {
-  const std::vector<std::string> values = {"O'Reilly", "it''s", "[OWNER].PEOPLE", "{OWNER}",
-                                           "#USER_ID#", "#REF:SELECT 1#", "Nguyễn \"Anh\"",
-                                           "  padded  "};
+  const std::vector<std::string> values = {"O'Reilly",       "it''s",     "[OWNER].PEOPLE",
+                                           "{OWNER}",        "#USER_ID#", "#REF:SELECT 1#",
+                                           "Nguyễn \"Anh\"", "  padded  "};
   HandlerCall call(p, "Test");
   ASSERT_TRUE(call.Connect("NEWYORK", handlers::kUnableToConnect));
   int n = 0;
   for (const auto& v : values) {
-    ASSERT_TRUE(call.Execute("INSERT INTO [OWNER].DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) "
-                             "VALUES (" +
-                             std::to_string(900 + n) + ", 'D" + std::to_string(n) + "', '" +
-                             call.Literal(v) + "')"))
+    ASSERT_TRUE(call.Execute(
+        "INSERT INTO [OWNER].DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) "
+        "VALUES (" +
+        std::to_string(900 + n) + ", 'D" + std::to_string(n) + "', '" + call.Literal(v) + "')"))
         << v;
     std::string back;
-    ASSERT_TRUE(call.Value("SELECT SYSTEM_ID FROM [OWNER].DEPARTMENT WHERE DEPT_NAME = '" +
-                               call.Literal(v) + "'",
-                           back))
+    ASSERT_TRUE(call.Value(
+        "SELECT SYSTEM_ID FROM [OWNER].DEPARTMENT WHERE DEPT_NAME = '" + call.Literal(v) + "'",
+        back))
         << v;
     EXPECT_EQ(back, std::to_string(900 + n)) << v;
     // Trimmed, as every value taken across; otherwise as read.
@@ -229,19 +249,21 @@ TEST_F(HandlerFrameTest, NewKeysComeFromTheLibraryAndTheirLackIsLoggedWithTheNot
   EXPECT_EQ(call.NewSystemId("NEWYORK", {}), first + 1);
   EXPECT_EQ(LogFrom("Obtaining a System_ID for inserting a new NETWORK_ALIAS row into library "
                     "NEWYORK")
-                .size() > 1,
+                    .size() > 1,
             true);
 
   dm.faults().zero_keys = 2;
   EXPECT_EQ(call.NewSystemId("NEWYORK", {"NETWORK_ALIAS", ""}), 0);
-  auto tail = LogFrom("Error: Unable to retrieve System_ID for inserting new row into library "
-                      "NEWYORK.");
+  auto tail = LogFrom(
+      "Error: Unable to retrieve System_ID for inserting new row into library "
+      "NEWYORK.");
   ASSERT_GE(tail.size(), 3u);
   EXPECT_EQ(tail[1], "(Note: This is a known OpenText issue described in SD017875)");
   EXPECT_EQ(tail[2], LogSeparator);
 
-  EXPECT_EQ(call.NewSystemId("NEWYORK", {"", "Error: Unable to retrieve System_ID for inserting "
-                                             "new row - cannot continue."}),
+  EXPECT_EQ(call.NewSystemId("NEWYORK", {"",
+                                         "Error: Unable to retrieve System_ID for inserting "
+                                         "new row - cannot continue."}),
             0);
   tail = LogFrom("Error: Unable to retrieve System_ID for inserting new row - cannot continue.");
   ASSERT_GE(tail.size(), 2u);

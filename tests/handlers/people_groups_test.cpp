@@ -25,10 +25,9 @@ class PeopleGroupsTest : public HandlerTest {
 
   void AddMembership(const std::string& library, const std::string& user,
                      const std::string& group) {
-    Exec(library,
-         "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
-             Id(library, "PEOPLE", "USER_ID", user) + ", " +
-             Id(library, "GROUPS", "GROUP_ID", group) + ")");
+    Exec(library, "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
+                      Id(library, "PEOPLE", "USER_ID", user) + ", " +
+                      Id(library, "GROUPS", "GROUP_ID", group) + ")");
   }
   void AddPerson(const std::string& library, const std::string& id, const std::string& user) {
     Exec(library, "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, DISABLED) VALUES (" + id +
@@ -76,9 +75,8 @@ TEST_F(PeopleGroupsTest, APersonsMembershipsAreReplacedOrAppendedByTheOption) {
   };
   const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   for (const auto& c : cases) {
-    Exec("NEWYORK",
-         "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " +
-             Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"));
+    Exec("NEWYORK", "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " +
+                        Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"));
     AddMembership("NEWYORK", "JSMITH", "DOCS_USERS");
     AddMembership("NEWYORK", "JSMITH", "DOCS_SUPERVISORS");
     AddMembership("NEWYORK", "JSMITH", "ZZINT_SEC");
@@ -139,19 +137,43 @@ TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopy) {
   };
   const std::vector<Case> cases = {
       {"an internal group", "99100", 0, true, "NOT processing Group ZZINT_AUDIT", {}},
-      {"neither a person nor a group", "4711", 0, true,
-       "No PeopleGroups values found in library LONDON", {}},
-      {"a membership without its person", "99105", 0, false,
-       "No matching ID found in library LONDON", {}},
-      {"a group without members, appending", "99102", 1, true,
-       "No PeopleGroups values found in library LONDON", {}},
-      {"a person without memberships, appending", "99101", 1, true,
-       "No PeopleGroups values found in library LONDON", {}},
+      {"neither a person nor a group",
+       "4711",
+       0,
+       true,
+       "No PeopleGroups values found in library LONDON",
+       {}},
+      {"a membership without its person",
+       "99105",
+       0,
+       false,
+       "No matching ID found in library LONDON",
+       {}},
+      {"a group without members, appending",
+       "99102",
+       1,
+       true,
+       "No PeopleGroups values found in library LONDON",
+       {}},
+      {"a person without memberships, appending",
+       "99101",
+       1,
+       true,
+       "No PeopleGroups values found in library LONDON",
+       {}},
       // Replacing, the target follows the source: the last membership's removal arrives.
-      {"a group without members", "99102", 0, true,
-       "No PeopleGroups values found in library LONDON", {"JDOE|EMPTY", "MOREILLY|EMPTY"}},
-      {"a person without memberships", "99101", 0, true,
-       "No PeopleGroups values found in library LONDON", {"JDOE|LITIGATION"}},
+      {"a group without members",
+       "99102",
+       0,
+       true,
+       "No PeopleGroups values found in library LONDON",
+       {"JDOE|EMPTY", "MOREILLY|EMPTY"}},
+      {"a person without memberships",
+       "99101",
+       0,
+       true,
+       "No PeopleGroups values found in library LONDON",
+       {"JDOE|LITIGATION"}},
   };
   for (const auto& c : cases) {
     p.KestSync.CheckPeopleGroupsReplace.SetValue(c.append);
@@ -189,8 +211,8 @@ TEST_F(PeopleGroupsTest, TheEveryoneGroupTakesInEveryPersonOfTheTarget) {
   EXPECT_TRUE(Logged("Special Handling for DOCS_USERS:"));
 
   // Only the exact name is special: in other letter case it is an ordinary group.
-  Exec("LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'Docs_Users' WHERE SYSTEM_ID = " +
-                     docs_users);
+  Exec("LONDON",
+       "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'Docs_Users' WHERE SYSTEM_ID = " + docs_users);
   Exec("NEWYORK", "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = 0");
   EXPECT_TRUE(Sync("NEWYORK", docs_users));
   EXPECT_TRUE(Memberships("NEWYORK", "PG.GROUPS_SYSTEM_ID = 0").empty());
@@ -213,8 +235,9 @@ TEST_F(PeopleGroupsTest, ManyNamesAreWrittenAThousandAtATime) {
     p.KestSync.CheckPeopleGroupsReplace.SetValue(append);
     ForgetStatements();
     EXPECT_TRUE(Sync("NEWYORK", "99200")) << append;
-    EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID "
-                               "= 99200"),
+    EXPECT_EQ(Value("NEWYORK",
+                    "SELECT COUNT(*) FROM DOCSADM.PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID "
+                    "= 99200"),
               "2500")
         << append;
     std::vector<std::size_t> names;
@@ -254,8 +277,10 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
   const std::string moreilly = Id("NEWYORK", "PEOPLE", "USER_ID", "MOREILLY");
   const std::string litigation = Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
   auto queue = [&](const std::string& table, const std::string& sid, const std::string& target) {
-    Exec("NEWYORK", "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS) "
-                    "VALUES ('" + table + "', " + sid + ", '" + target + "', 0)");
+    Exec("NEWYORK",
+         "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS) "
+         "VALUES ('" +
+             table + "', " + sid + ", '" + target + "', 0)");
   };
   queue("PEOPLEGROUPS", jsmith, "LONDON");
   queue("DOCSADM.PEOPLEGROUPS", jsmith, "LONDON");
@@ -264,7 +289,8 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
   queue("DOCSADM.NETWORK_ALIASES", jsmith, "LONDON");
   queue("DOCSADM.PEOPLEGROUPS", litigation, "LONDON");
   const auto queued = [&] {
-    auto rows = Table("NEWYORK", "SELECT TABLE_NAME, SID, TARGET_LIBRARY FROM DOCSADM.NEEDS_UPDATING");
+    auto rows =
+        Table("NEWYORK", "SELECT TABLE_NAME, SID, TARGET_LIBRARY FROM DOCSADM.NEEDS_UPDATING");
     std::sort(rows.begin(), rows.end());
     return rows;
   };

@@ -23,8 +23,10 @@ class PomvaneExclusionTest : public HandlerTest {
     Row("NEWYORK", "'CORP', 'CLIENT', 'C001', 1, '%', 'N'");
   }
   void Row(const std::string& library, const std::string& values) {
-    Exec(library, "INSERT INTO DOCSADM.POMVANE_EXCLUSION (DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, "
-                  "DOMAIN_SID, PATTERN, INCLUDE) VALUES (" + values + ")");
+    Exec(library,
+         "INSERT INTO DOCSADM.POMVANE_EXCLUSION (DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, "
+         "DOMAIN_SID, PATTERN, INCLUDE) VALUES (" +
+             values + ")");
   }
   std::vector<std::string> Rows(const std::string& library) {
     return Table(library,
@@ -42,9 +44,9 @@ TEST_F(PomvaneExclusionTest, TheTargetEndsWithExactlyTheSourcesRows) {
   Row("LONDON", "'AAA', 'CLIENT', 'C002', 'x7', '{OWNER}', NULL");
   p.KestSync.LabelStatus.SetCaption("Before");
   EXPECT_EQ(Copy(), 3);
-  EXPECT_EQ(Rows("NEWYORK"), (std::vector<std::string>{"AAA|CLIENT|C002|0|{OWNER}|",
-                                                       "CORP|CLIENT|C001|0|%|N",
-                                                       "CORP|MATTER|M'001 [OWNER]|12|#M%|Y"}));
+  EXPECT_EQ(Rows("NEWYORK"),
+            (std::vector<std::string>{"AAA|CLIENT|C002|0|{OWNER}|", "CORP|CLIENT|C001|0|%|N",
+                                      "CORP|MATTER|M'001 [OWNER]|12|#M%|Y"}));
   // Inserted in the source's order.
   const auto inserts = StatementsOn("NEWYORK", "INSERT");
   ASSERT_EQ(inserts.size(), 3u);
@@ -68,8 +70,10 @@ TEST_F(PomvaneExclusionTest, NothingToCopyOrNowhereToCopyItLeavesTheTargetAlone)
   const std::vector<FailureCase> cases = {
       {"a target without the table", "LONDON", "SYDNEY", "",
        "Error: POMVANE_EXCLUSION table does not exist in library SYDNEY"},
-      {"source unreachable", "NOWHERE", "NEWYORK", "", "Error: unable to connect to library NOWHERE"},
-      {"target unreachable", "LONDON", "NOWHERE", "", "Error: unable to connect to library NOWHERE"},
+      {"source unreachable", "NOWHERE", "NEWYORK", "",
+       "Error: unable to connect to library NOWHERE"},
+      {"target unreachable", "LONDON", "NOWHERE", "",
+       "Error: unable to connect to library NOWHERE"},
       {"the source cannot be read", "LONDON", "NEWYORK", "SELECT DOMAIN_NAME", report},
       {"the old rows cannot be removed", "LONDON", "NEWYORK", "DELETE FROM", report},
   };

@@ -16,7 +16,8 @@ void Queue(TempInstallation& inst, const std::string& table, const std::string& 
   ASSERT_EQ(inst.Exec("LONDON",
                       "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
                       "STATUS, LOCKED_BY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) VALUES "
-                      "('DOCSADM." + table + "', " + sid + ", '" + target +
+                      "('DOCSADM." +
+                          table + "', " + sid + ", '" + target +
                           "', 0, '', 0, '', '2026-12-14 08:00:00')"),
             1)
       << inst.last_error();
@@ -30,7 +31,7 @@ std::vector<std::string> Column(TempInstallation& inst, const std::string& libra
 }
 
 std::string IdIn(TempInstallation& inst, const std::string& library, const std::string& table,
-               const std::string& column, const std::string& value) {
+                 const std::string& column, const std::string& value) {
   return inst.Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column +
                                  " = '" + value + "'");
 }
@@ -39,13 +40,15 @@ std::vector<std::string> GroupsOf(TempInstallation& inst, const std::string& use
   return Column(inst, "NEWYORK",
                 "SELECT G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS PG, DOCSADM.PEOPLE P, DOCSADM.GROUPS "
                 "G WHERE P.SYSTEM_ID = PG.PEOPLE_SYSTEM_ID AND G.SYSTEM_ID = PG.GROUPS_SYSTEM_ID "
-                "AND P.USER_ID = '" + user + "' ORDER BY 1");
+                "AND P.USER_ID = '" +
+                    user + "' ORDER BY 1");
 }
 
 std::vector<std::string> AliasesOf(TempInstallation& inst, const std::string& user) {
   return Column(inst, "NEWYORK",
                 "SELECT A.NETWORK_ID FROM DOCSADM.NETWORK_ALIASES A, DOCSADM.PEOPLE P WHERE "
-                "P.SYSTEM_ID = A.PERSONORGROUP AND P.USER_ID = '" + user + "' ORDER BY 1");
+                "P.SYSTEM_ID = A.PERSONORGROUP AND P.USER_ID = '" +
+                    user + "' ORDER BY 1");
 }
 
 class QueuedRowsTest : public HandlerTest {
@@ -60,8 +63,10 @@ class QueuedRowsTest : public HandlerTest {
 
 TEST_F(QueuedRowsTest, ACopiedPersonBringsTheirMembershipsAndAliasesAlong) {
   const std::string jsmith = IdIn(dm, "LONDON", "PEOPLE", "USER_ID", "JSMITH");
-  Exec("LONDON", "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
-                 "NETWORK_TYPE, PARENT_ORG) VALUES (99001, " + jsmith + ", 'CORP\\js2', 8, 0)");
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
+       "NETWORK_TYPE, PARENT_ORG) VALUES (99001, " +
+           jsmith + ", 'CORP\\js2', 8, 0)");
   Queue(dm, "PEOPLE", jsmith);
   Queue(dm, "PEOPLEGROUPS", jsmith);
   Queue(dm, "NETWORK_ALIASES", jsmith);
@@ -73,10 +78,12 @@ TEST_F(QueuedRowsTest, ACopiedPersonBringsTheirMembershipsAndAliasesAlong) {
   // The follow-ups did the work of the queued rows for NEWYORK; SYDNEY's wait.
   EXPECT_EQ(QueueLeft(),
             (std::vector<std::string>{"DOCSADM.NETWORK_ALIASES|" + jsmith + "|SYDNEY|0"}));
-  EXPECT_FALSE(Logged("Warning: No handler is available for PEOPLEGROUPS; the PEOPLEGROUPS rows "
-                      "of PEOPLE are not synchronized."));
-  EXPECT_FALSE(Logged("Warning: No handler is available for NETWORK_ALIASES; the NETWORK_ALIASES "
-                      "rows of PEOPLE are not synchronized."));
+  EXPECT_FALSE(
+      Logged("Warning: No handler is available for PEOPLEGROUPS; the PEOPLEGROUPS rows "
+             "of PEOPLE are not synchronized."));
+  EXPECT_FALSE(
+      Logged("Warning: No handler is available for NETWORK_ALIASES; the NETWORK_ALIASES "
+             "rows of PEOPLE are not synchronized."));
 }
 
 TEST_F(QueuedRowsTest, QueuedRowsOfTheHandlersTablesAreTakenAndTheirOutcomeCounts) {
@@ -99,8 +106,9 @@ TEST_F(QueuedRowsTest, QueuedRowsOfTheHandlersTablesAreTakenAndTheirOutcomeCount
          "VARCHAR(32) NULL, DOMAIN_ITEM VARCHAR(64) NULL, DOMAIN_SID INT NULL, PATTERN "
          "VARCHAR(64) NULL, INCLUDE VARCHAR(1) NULL)");
   }
-  Exec("LONDON", "INSERT INTO DOCSADM.POMVANE_EXCLUSION VALUES ('CORP', 'CLIENT', 'C001', 1, "
-                 "'%', 'Y')");
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.POMVANE_EXCLUSION VALUES ('CORP', 'CLIENT', 'C001', 1, "
+       "'%', 'Y')");
   for (const char* sid : {"1", "2", "3"}) Queue(dm, "POMVANE_EXCLUSION", sid);
   ProcessTable(p, "LONDON", "NEWYORK", "POMVANE_EXCLUSION");
   EXPECT_EQ(CountLogged("Synchronizing 1 row(s) for POMVANE_EXCLUSION"), 1);
@@ -132,30 +140,41 @@ TEST(HandlerRuns, TheReplaceOptionsDecideWhatTheTargetKeeps) {
            "INT NULL)");
     }
     // The wall add-on registers its table in the data dictionary.
-    exec("LONDON", "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION) VALUES "
-                   "(99000, 'VOZARODE_ZODA', 'Wall trustees')");
+    exec("LONDON",
+         "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION) VALUES "
+         "(99000, 'VOZARODE_ZODA', 'Wall trustees')");
     for (const char* table : {"PEOPLEGROUPS", "NETWORK_ALIASES", "VOZARODE_ZODA"}) {
-      exec("LONDON", std::string("CREATE TRIGGER DOCSADM.") + table + "_NEEDS_UPDATING ON DOCSADM." +
-                         table + " FOR INSERT, UPDATE, DELETE AS SET NOCOUNT ON");
+      exec("LONDON", std::string("CREATE TRIGGER DOCSADM.") + table +
+                         "_NEEDS_UPDATING ON DOCSADM." + table +
+                         " FOR INSERT, UPDATE, DELETE AS SET NOCOUNT ON");
     }
     const std::string jsmith = IdIn(inst, "LONDON", "PEOPLE", "USER_ID", "JSMITH");
     const std::string ny_jsmith = IdIn(inst, "NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
     const std::string c001 = IdIn(inst, "LONDON", "CLIENT", "CLIENT_ID", "C001");
     const std::string ny_c001 = IdIn(inst, "NEWYORK", "CLIENT", "CLIENT_ID", "C001");
     // What NEWYORK has that LONDON has not: a membership, an alias and a trustee.
-    exec("NEWYORK", "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
-                        ny_jsmith + ", " +
-                        IdIn(inst, "NEWYORK", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS") + ")");
-    exec("NEWYORK", "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
-                    "NETWORK_TYPE, PARENT_ORG) VALUES (98001, " + ny_jsmith + ", 'OLD\\js', 8, 0)");
-    exec("NEWYORK", "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
-                    "TABLE_NAME) VALUES (" + ny_c001 + ", " +
-                        IdIn(inst, "NEWYORK", "PEOPLE", "USER_ID", "ADMIN") + ", 5, '[OWNER].CLIENT')");
+    exec("NEWYORK",
+         "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
+             ny_jsmith + ", " + IdIn(inst, "NEWYORK", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS") +
+             ")");
+    exec("NEWYORK",
+         "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
+         "NETWORK_TYPE, PARENT_ORG) VALUES (98001, " +
+             ny_jsmith + ", 'OLD\\js', 8, 0)");
+    exec("NEWYORK",
+         "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
+         "TABLE_NAME) VALUES (" +
+             ny_c001 + ", " + IdIn(inst, "NEWYORK", "PEOPLE", "USER_ID", "ADMIN") +
+             ", 5, '[OWNER].CLIENT')");
     // What changed in LONDON: a new alias of JSMITH and a wall around C001.
-    exec("LONDON", "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
-                   "NETWORK_TYPE, PARENT_ORG) VALUES (99001, " + jsmith + ", 'CORP\\js2', 8, 0)");
-    exec("LONDON", "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
-                   "TABLE_NAME) VALUES (" + c001 + ", " + jsmith + ", 63, '[OWNER].CLIENT')");
+    exec("LONDON",
+         "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
+         "NETWORK_TYPE, PARENT_ORG) VALUES (99001, " +
+             jsmith + ", 'CORP\\js2', 8, 0)");
+    exec("LONDON",
+         "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
+         "TABLE_NAME) VALUES (" +
+             c001 + ", " + jsmith + ", 63, '[OWNER].CLIENT')");
     Queue(inst, "PEOPLEGROUPS", jsmith);
     Queue(inst, "NETWORK_ALIASES", jsmith);
     Queue(inst, "VOZARODE_ZODA", c001);
@@ -164,21 +183,21 @@ TEST(HandlerRuns, TheReplaceOptionsDecideWhatTheTargetKeeps) {
 
     ASSERT_TRUE(r.ui.ended_with.has_value());
     EXPECT_EQ(*r.ui.ended_with, 0) << c.append;
-    EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0")
-        << c.append;
+    EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0") << c.append;
     EXPECT_FALSE(Contains(r.Log(), "Error:")) << r.Log();
     using V = std::vector<std::string>;
     const V groups = c.append ? V{"DOCS_SUPERVISORS", "DOCS_USERS", "LITIGATION"}
                               : V{"DOCS_USERS", "LITIGATION"};
-    const V aliases = c.append ? V{"CORP\\js2", "CORP\\jsmith", "OLD\\js"}
-                               : V{"CORP\\js2", "CORP\\jsmith"};
+    const V aliases =
+        c.append ? V{"CORP\\js2", "CORP\\jsmith", "OLD\\js"} : V{"CORP\\js2", "CORP\\jsmith"};
     const V trustees = c.append ? V{"ADMIN 5", "JSMITH 63"} : V{"JSMITH 63"};
     EXPECT_EQ(GroupsOf(inst, "JSMITH"), groups);
     EXPECT_EQ(AliasesOf(inst, "JSMITH"), aliases);
     EXPECT_EQ(Column(inst, "NEWYORK",
                      "SELECT COALESCE(P.USER_ID, '?') || ' ' || V.ACCESSRIGHTS FROM "
                      "DOCSADM.VOZARODE_ZODA V LEFT OUTER JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = "
-                     "V.PERSONORGROUP WHERE V.THING = " + ny_c001 + " ORDER BY 1"),
+                     "V.PERSONORGROUP WHERE V.THING = " +
+                         ny_c001 + " ORDER BY 1"),
               trustees);
   }
 }

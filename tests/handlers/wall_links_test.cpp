@@ -47,16 +47,18 @@ class WallLinksTest : public HandlerTest {
                                "SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M, DOCSADM.CLIENT C WHERE "
                                "C.SYSTEM_ID = M.CLIENT_ID AND M.MATTER_ID = '" +
                                    matter + "' AND C.CLIENT_ID = '" + client + "'");
-    Exec("NEWYORK", "INSERT INTO DOCSADM.PROFILE (SYSTEM_ID, DOCNUMBER, AUTHOR, MATTER, STATUS) "
-                    "VALUES (" + docnumber + "0, " + docnumber + ", " +
-                        Id("NEWYORK", "PEOPLE", "USER_ID", author) + ", " + matter_id + ", " +
-                        status + ")");
+    Exec("NEWYORK",
+         "INSERT INTO DOCSADM.PROFILE (SYSTEM_ID, DOCNUMBER, AUTHOR, MATTER, STATUS) "
+         "VALUES (" +
+             docnumber + "0, " + docnumber + ", " + Id("NEWYORK", "PEOPLE", "USER_ID", author) +
+             ", " + matter_id + ", " + status + ")");
   }
   void Trustee(const std::string& library, const std::string& thing, const std::string& trustee,
                const std::string& rights, const std::string& table) {
-    Exec(library, "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
-                  "TABLE_NAME) VALUES (" + thing + ", " + trustee + ", " + rights + ", '" + table +
-                      "')");
+    Exec(library,
+         "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
+         "TABLE_NAME) VALUES (" +
+             thing + ", " + trustee + ", " + rights + ", '" + table + "')");
   }
   // "trustee's USER_ID or GROUP_ID (or PERSONORGROUP)|ACCESSRIGHTS|TABLE_NAME|ORG_THING|
   // ORG_LIBRARY" of the NEWYORK rows of `thing`, sorted.
@@ -91,7 +93,8 @@ TEST_F(WallLinksTest, TrusteesAreReplacedOrRefreshedAndTheItemsDocumentsQueued) 
                                              "LITIGATION|1|[OWNER].CLIENT||"};
   const std::vector<Case> cases = {
       {"replace", 0, replaced},
-      {"append", 1,
+      {"append",
+       1,
        {"-1|0|[OWNER].CLIENT||", "ADMIN|5|[OWNER].CLIENT||", "JSMITH|63|[OWNER].CLIENT||",
         "LITIGATION|1|[OWNER].CLIENT||"}},
   };
@@ -104,8 +107,9 @@ TEST_F(WallLinksTest, TrusteesAreReplacedOrRefreshedAndTheItemsDocumentsQueued) 
     Trustee("NEWYORK", ny_c001, Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "7",
             "[OWNER].DEPARTMENT");
     Exec("NEWYORK", "DELETE FROM DOCSADM.NEEDS_SECURING");
-    Exec("NEWYORK", "INSERT INTO DOCSADM.NEEDS_SECURING (SID, DOCSTATUS, STATUS, LOCKED_BY, "
-                    "RETRY_COUNT, TABLE_NAME) VALUES (501, 9, 2, 'OTHERPC', 4, 'ELSEWHERE')");
+    Exec("NEWYORK",
+         "INSERT INTO DOCSADM.NEEDS_SECURING (SID, DOCSTATUS, STATUS, LOCKED_BY, "
+         "RETRY_COUNT, TABLE_NAME) VALUES (501, 9, 2, 'OTHERPC', 4, 'ELSEWHERE')");
     p.KestSync.CheckKestWallLinkReplace.SetValue(c.append);
     p.KestSync.LabelStatus.SetCaption("Before");
 
@@ -128,10 +132,10 @@ TEST_F(WallLinksTest, RowsCopiedWithTheirOriginWhenTheTargetRecordsIt) {
   p.queue.LinkOrgColumnsCount = 2;
   const std::string london_there = Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "LONDON");
   EXPECT_TRUE(Sync(c001));
-  EXPECT_EQ(Walls(ny_c001), (std::vector<std::string>{
-                                "-1|0|[OWNER].CLIENT|" + c001 + "|" + london_there,
-                                "JSMITH|63|[OWNER].CLIENT|" + c001 + "|" + london_there,
-                                "LITIGATION|1|[OWNER].CLIENT|" + c001 + "|" + london_there}));
+  EXPECT_EQ(Walls(ny_c001),
+            (std::vector<std::string>{"-1|0|[OWNER].CLIENT|" + c001 + "|" + london_there,
+                                      "JSMITH|63|[OWNER].CLIENT|" + c001 + "|" + london_there,
+                                      "LITIGATION|1|[OWNER].CLIENT|" + c001 + "|" + london_there}));
 
   // Without LONDON among NEWYORK's remote libraries nothing can be written, silently.
   Exec("NEWYORK", "DELETE FROM DOCSADM.REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'LONDON'");
@@ -140,8 +144,9 @@ TEST_F(WallLinksTest, RowsCopiedWithTheirOriginWhenTheTargetRecordsIt) {
 }
 
 TEST_F(WallLinksTest, AnItemWithoutTrusteesInTheSourceLosesThemInTheTarget) {
-  const std::string m002 = Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID "
-                                           "= 'M002'");
+  const std::string m002 = Value("LONDON",
+                                 "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID "
+                                 "= 'M002'");
   const std::string ny_m002 =
       Value("NEWYORK", "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID = 'M002'");
   const std::string c002 = Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
@@ -186,9 +191,10 @@ TEST_F(WallLinksTest, ItemsAreFoundByTheirWholeCandidateKey) {
   // MATTER's key is its MATTER_ID with its client's CLIENT_ID: LONDON has M001 for C001 and for
   // C002, NEWYORK only for C001.
   const auto matter = [&](const std::string& library, const std::string& client) {
-    return Value(library, "SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M, DOCSADM.CLIENT C WHERE "
-                          "C.SYSTEM_ID = M.CLIENT_ID AND M.MATTER_ID = 'M001' AND C.CLIENT_ID = '" +
-                              client + "'");
+    return Value(library,
+                 "SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M, DOCSADM.CLIENT C WHERE "
+                 "C.SYSTEM_ID = M.CLIENT_ID AND M.MATTER_ID = 'M001' AND C.CLIENT_ID = '" +
+                     client + "'");
   };
   const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   Trustee("LONDON", matter("LONDON", "C001"), jsmith, "3", "[OWNER].MATTER");
@@ -200,9 +206,10 @@ TEST_F(WallLinksTest, ItemsAreFoundByTheirWholeCandidateKey) {
   EXPECT_EQ(Securing(), (std::vector<std::string>{"501|3|0||0|DOCSADM.PROFILE"}));
 
   EXPECT_FALSE(Sync(matter("LONDON", "C002")));
-  EXPECT_TRUE(Logged("Error: Could not identify the target MATTER for this VozaRode_Zoda row where "
-                     "[OWNER].MATTER.MATTER_ID = 'M001' AND [OWNER].CLIENT.CLIENT_ID = 'C002' AND "
-                     "[OWNER].CLIENT.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID"));
+  EXPECT_TRUE(
+      Logged("Error: Could not identify the target MATTER for this VozaRode_Zoda row where "
+             "[OWNER].MATTER.MATTER_ID = 'M001' AND [OWNER].CLIENT.CLIENT_ID = 'C002' AND "
+             "[OWNER].CLIENT.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID"));
   EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.VOZARODE_ZODA"), "1");
 
   // A ZR_ table is described by ZR_DOCSCOLUMN and belongs to dbo; nothing leads to documents.
@@ -248,11 +255,13 @@ TEST_F(WallLinksTest, AWalledPersonsDocumentsAreThoseTheyWrote) {
 }
 
 TEST_F(WallLinksTest, ManyDocumentsAreQueuedAThousandAtATime) {
-  const std::string m002 = Value("NEWYORK", "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID "
-                                            "= 'M002'");
+  const std::string m002 = Value("NEWYORK",
+                                 "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID "
+                                 "= 'M002'");
   Exec("NEWYORK",
        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2500) INSERT "
-       "INTO DOCSADM.PROFILE (SYSTEM_ID, DOCNUMBER, MATTER, STATUS) SELECT 600000 + I, 700000 + I, " +
+       "INTO DOCSADM.PROFILE (SYSTEM_ID, DOCNUMBER, MATTER, STATUS) SELECT 600000 + I, 700000 + "
+       "I, " +
            m002 + ", 0 FROM N");
   ForgetStatements();
   EXPECT_TRUE(Sync(c001));
@@ -269,8 +278,9 @@ TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
   // KLEE exists in LONDON only: the others are written, the documents queued, the call fails.
   Trustee("LONDON", c001, Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
   EXPECT_FALSE(Sync(c001));
-  EXPECT_TRUE(Logged("Error: could not identify the target PEOPLE for this VozaRode_Zoda row where "
-                     "USER_ID = 'KLEE'"));
+  EXPECT_TRUE(
+      Logged("Error: could not identify the target PEOPLE for this VozaRode_Zoda row where "
+             "USER_ID = 'KLEE'"));
   EXPECT_EQ(Walls(ny_c001).size(), 3u);
   EXPECT_EQ(Securing().size(), 2u);
 

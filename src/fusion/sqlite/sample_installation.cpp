@@ -12,6 +12,7 @@
 #include "fusion/sqlite/machine_registry_file.h"
 #include "fusion/sqlite/sample_schema.h"
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "setup/queue_tables.h"
 
 namespace kest::fusion::sqlite {
 
@@ -137,20 +138,15 @@ class LibraryBuilder {
     return Exec("INSERT INTO " + table->name + " (" + names + ") VALUES (" + values + ")", error);
   }
 
-  // The queue table as the setup creates it in a SQL Server library, sent in the SQL Server
-  // form through the library's SQL handling.
+  // The queue table as the setup creates and registers it in a SQL Server library, sent in
+  // the SQL Server form through the library's SQL handling.
   bool AddQueueTable(std::string& error) {
-    const std::string o = kSampleOwner;
+    using setup::SetupTable;
+    const SetupTable queue = SetupTable::kNeedsUpdating;
     std::vector<std::string> statements = {
-        "CREATE TABLE " + o +
-            ".NEEDS_UPDATING \r\n(TABLE_NAME Varchar(32) NULL , \r\n"
-            "LOCKED_BY Varchar(32) NULL , \r\nSID Int NULL , \r\nRETRY_COUNT Int NULL , \r\n"
-            "STATUS Int NULL , \r\nOLD_CANDIDATE_KEY Varchar(64) NULL, \r\n"
-            "OLD_FOREIGN_KEY Varchar(64) NULL, \r\nTARGET_LIBRARY Varchar(32) NULL, \r\n"
-            "LOCK_TIME DateTime NULL, \r\nLAST_UPDATE DateTime NULL) \r\n",
-        "GRANT SELECT, INSERT, UPDATE, DELETE ON " + o + ".NEEDS_UPDATING TO DOCS_USERS\r\n",
-        "CREATE INDEX NEEDS_UPDATING_INDEX ON " + o +
-            ".NEEDS_UPDATING\r\n(TARGET_LIBRARY, TABLE_NAME, SID)",
+        setup::CreateTableStatement(queue, kSampleEngine),
+        setup::GrantStatement(queue, kSampleEngine),
+        setup::IndexStatement(queue, kSampleEngine),
     };
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
@@ -158,36 +154,16 @@ class LibraryBuilder {
     char date[40];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                   local.tm_year + 1900);
-    statements.push_back("INSERT INTO " + o +
-                         ".DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION, "
-                         "USER_MODIFIABLE, VALIDATION_TABLE, IMPORT_INTO) VALUES(" +
-                         std::to_string(db_.NextKey("SYSTEMKEY")) +
-                         ", 'NEEDS_UPDATING', 'KESTSYNC created " + date + "', 'Y', 'N', 'N')");
-    static const char* kTails[] = {
-        "'SID', 'Document Number', 4, 0)",
-        "'TABLE_NAME', 'Source Table', 0, 32)",
-        "'STATUS', 'Update Status', 4, 0)",
-        "'LOCKED_BY', 'Update User', 0, 32)",
-        "'RETRY_COUNT', 'Retry Count', 4, 0)",
-        "'OLD_CANDIDATE_KEY', 'Original Candidate Key', 0, 64)",
-        "'OLD_FOREIGN_KEY', 'Original Foreign Key', 0, 64)",
-        "'TARGET_LIBRARY', 'Target Library', 0, 32)",
-        "'LOCK_TIME', 'Lock Time', 2, 0)",
-        "'LAST_UPDATE', 'Last Update', 2, 0)",
-    };
-    for (const char* tail : kTails) {
-      statements.push_back(
-          "INSERT INTO " + o +
-          ".DOCSCOLUMN (SYSTEM_ID, TBNAME, FTBNAME, FCOLNAME, CREATOR, "
-          "PROTECTED, VISIBLEINLIST, USER_MODIFIABLE, USER_ADDED, REQUIRED, ALLUPPER, ALLOWNULLS, "
-          "OBJECTTYPE, CMSKEY, KEYGROUP, COLNAME, PROMPT, CMSTYPE, COL_LENGTH) VALUES (" +
-          std::to_string(db_.NextKey("SYSTEMKEY")) + ", 'NEEDS_UPDATING',  '', '', '" + o +
-          "', 'N', 'Y', 'Y', 'Y', 'N', 'N', 'Y', 'EDIT', 'N', '', " + tail);
+    statements.push_back(
+        setup::DocsTableRow(queue, static_cast<std::int32_t>(db_.NextKey("SYSTEMKEY")), date));
+    for (const auto& tail : setup::RegisteredColumnTails(queue)) {
+      statements.push_back(setup::DocsColumnRow(
+          queue, static_cast<std::int32_t>(db_.NextKey("SYSTEMKEY")), tail));
     }
     for (const auto& sql : statements) {
       QueryResult result;
       SqlFailure failure;
-      if (!db_.Execute(sql, result, failure)) {
+      if (!db_.Execute(ReplaceAll(sql, "[OWNER]", kSampleOwner), result, failure)) {
         error = failure.description;
         return false;
       }

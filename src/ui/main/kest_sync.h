@@ -214,6 +214,14 @@ class KestSync : public Form {
   void MNFilePurgeLog_Click();
   void MNTimeStampLogFile_Click();
   void MNHelp_Click();
+  // Setup > Initial Setup > Setup Source and Setup > Initialize: the setup window for a library
+  // the operator chooses; Setup > Initial Setup > Remove Source.
+  void MNSetup_Click();
+  void MNInitialize_Click();
+  void MNRemove_Click();
+  // The table list's pop-up item "Initialize": seeds the queue with PopupTableName's rows.
+  // (defined in src/setup/)
+  void MNTableInitialize_Click();
 
   // Ticks every unticked item and unticks every ticked one, first to last.
   static void ToggleItems(ListView& list);

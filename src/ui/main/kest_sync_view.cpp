@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,41 +30,12 @@ W* Named(W* widget, const char* name) {
   return widget;
 }
 
-// The window is designed narrow, for a small, narrow dialog font; where none of these is
-// installed the platform's own takes its place. (A style sheet sets the font of every widget
-// it styles, so the font goes in the sheet.) Frames draw their border half a line down, where
-// their caption sits, as the system's do; the General tab's two frames overlap by that much.
-QString StyleSheet() {
-  QString family;
-  const QStringList installed = QFontDatabase::families();
-  for (const char* candidate : {"Tahoma", "Microsoft Sans Serif", "DejaVu Sans Condensed",
-                                "Liberation Sans Narrow", "Arial Narrow"}) {
-    if (installed.contains(QString::fromLatin1(candidate))) {
-      family = QStringLiteral("font-family: \"%1\"; ").arg(QString::fromLatin1(candidate));
-      break;
-    }
-  }
-  return QStringLiteral(
-             "QWidget { %1font-size: 8pt; }"
-             "QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
-             " margin-top: 7px; }"
-             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-             " left: 6px; padding: 0px 2px; }"
-             "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none;"
-             " border-top-left-radius: 2px; border-top-right-radius: 2px;"
-             " background: palette(button); padding: 2px 4px; margin-top: 2px;"
-             " margin-right: -1px; }"
-             "QTabBar::tab:selected { background: palette(window); margin-top: 0px;"
-             " padding-bottom: 4px; }"
-             "QLabel#LabelLocked { font-weight: bold; }")
-      .arg(family);
-}
-
 }  // namespace
 
 KestSyncView::KestSyncView(Program& program, QWidget* parent)
     : QMainWindow(parent), program_(program) {
-  setStyleSheet(StyleSheet());
+  setStyleSheet(qt::WindowStyleSheet() +
+                QStringLiteral("QLabel#LabelLocked { font-weight: bold; }"));
 
   auto* central = Named(new QWidget(this), "KestSyncClientArea");
   setCentralWidget(central);
@@ -272,8 +242,8 @@ void KestSyncView::BuildMenus() {
 
   QMenu* setup = top_menu(m.MNSetupMain, "MNSetupMain");
   QMenu* initial = sub_menu(m.MNIntialSetupMain, setup, "MNIntialSetupMain");
-  item(m.MNSetup, initial, "MNSetup", nullptr);
-  item(m.MNRemove, initial, "MNRemove", nullptr);
+  item(m.MNSetup, initial, "MNSetup", [&m] { m.MNSetup_Click(); });
+  item(m.MNRemove, initial, "MNRemove", [&m] { m.MNRemove_Click(); });
   item(m.MNLine02, setup, "MNLine02", nullptr);
   QMenu* exclusion_tables = sub_menu(m.MNExclusionTablesMain, setup, "MNExclusionTablesMain");
   b.MenuArray(m.MNExclusionTables, exclusion_tables,
@@ -284,7 +254,7 @@ void KestSyncView::BuildMenus() {
   item(m.MNDisplayPendingRows, setup, "MNDisplayPendingRows",
        [&m] { m.MNDisplayPendingRows_Click(); });
   item(m.MNLine06, setup, "MNLine06", nullptr);
-  item(m.MNInitialize, setup, "MNInitialize", nullptr);
+  item(m.MNInitialize, setup, "MNInitialize", [&m] { m.MNInitialize_Click(); });
 
   QMenu* help = top_menu(m.MNHelpMain, "MNHelpMain");
   item(m.MNKestOptions, help, "MNKestOptions", [&m] { m.MNKestOptions_Click(); });
@@ -302,7 +272,8 @@ void KestSyncView::BuildMenus() {
   QMenu* libraries = popup_menu(m.MNLibMain, "MNLibMain");
   b.MenuArray(m.MNLibList, libraries, [&m](int index) { m.MNLibList_Click(index); });
   QMenu* table_list = popup_menu(m.MNTableList, "MNTableList");
-  item(m.MNTableInitialize, table_list, "MNTableInitialize", nullptr);
+  item(m.MNTableInitialize, table_list, "MNTableInitialize",
+       [&m] { m.MNTableInitialize_Click(); });
   item(m.MNLine05, table_list, "MNLine05", nullptr);
   item(m.MNTableSelectAll, table_list, "MNTableSelectAll", [&m] { m.MNTableSelectAll_Click(); });
   item(m.MNTableDeselectAll, table_list, "MNTableDeselectAll",

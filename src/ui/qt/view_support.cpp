@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -190,6 +191,36 @@ QString ToQString(const std::string& text) {
 
 std::string ToStdString(const QString& text) {
   return text.toStdString();
+}
+
+// The windows are designed narrow, for a small, narrow dialog font; where none of these is
+// installed the platform's own takes its place. (A style sheet sets the font of every widget
+// it styles, so the font goes in the sheet.) Frames draw their border half a line down, where
+// their caption sits, as the system's do; the main window's General tab's two frames overlap
+// by that much.
+QString WindowStyleSheet() {
+  QString family;
+  const QStringList installed = QFontDatabase::families();
+  for (const char* candidate : {"Tahoma", "Microsoft Sans Serif", "DejaVu Sans Condensed",
+                                "Liberation Sans Narrow", "Arial Narrow"}) {
+    if (installed.contains(QString::fromLatin1(candidate))) {
+      family = QStringLiteral("font-family: \"%1\"; ").arg(QString::fromLatin1(candidate));
+      break;
+    }
+  }
+  return QStringLiteral(
+             "QWidget { %1font-size: 8pt; }"
+             "QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
+             " margin-top: 7px; }"
+             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+             " left: 6px; padding: 0px 2px; }"
+             "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none;"
+             " border-top-left-radius: 2px; border-top-right-radius: 2px;"
+             " background: palette(button); padding: 2px 4px; margin-top: 2px;"
+             " margin-right: -1px; }"
+             "QTabBar::tab:selected { background: palette(window); margin-top: 0px;"
+             " padding-bottom: 4px; }")
+      .arg(family);
 }
 
 ModalRunner::~ModalRunner() {

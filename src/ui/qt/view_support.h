@@ -44,6 +44,8 @@ QRect ToPixels(const Control::Rect& twips);
 QColor ToQColor(std::uint32_t value);
 QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
+// The style every window shares: a small, narrow dialog font and frames drawn as the system's.
+QString WindowStyleSheet();
 
 // Runs a window modally while its form model is visible: Run returns once the model has been
 // hidden (or unloaded) by its own handlers.

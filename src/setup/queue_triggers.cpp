@@ -1,0 +1,435 @@
+#include "setup/queue_triggers.h"
+
+#include <utility>
+
+#include "core/library_connection.h"
+#include "core/text.h"
+
+namespace kest::setup {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kQueueColumns =
+    "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, "
+    "RETRY_COUNT, LAST_UPDATE)";
+constexpr const char* kNotDisabled = "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))";
+
+// A Transact-SQL text, a line at a time, each line ended by CR LF.
+class Text {
+ public:
+  Text& Line(const std::string& line = "") {
+    text_ += line;
+    text_ += kCrLf;
+    return *this;
+  }
+  Text& LineIf(bool present, const std::string& line = "") {
+    if (present) Line(line);
+    return *this;
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+std::string First15(const std::string& table_name) {
+  return table_name.substr(0, 15);
+}
+
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+// The target-list condition, when only some targets were ticked.
+bool RestrictsTargets(const TriggerRun& run) {
+  return !run.AllTargetsTicked && !run.TargetList.empty();
+}
+
+std::string ForClause(const TriggerPlan& plan) {
+  if (IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"})) {
+    return "FOR INSERT, UPDATE, DELETE AS ";
+  }
+  if (IsOneOf(plan.TableName, {"PEOPLEGROUPS", "SEARCH_FORM"})) return "FOR INSERT, DELETE AS ";
+  if (plan.SingleCandidateKey) return "FOR INSERT, UPDATE AS ";
+  return "FOR INSERT AS ";
+}
+
+// The lines every generic and membership text begins with.
+void Head(Text& t, const TriggerPlan& plan, const std::string& release_date) {
+  t.Line("CREATE TRIGGER [OWNER]." + QueueTriggerName(plan.TableName) + " ON [OWNER]." +
+         plan.TableName + " ")
+      .Line(ForClause(plan))
+      .Line()
+      .Line("/* CREATED WITH VERSION " + release_date + " */")
+      .Line()
+      .Line("SET NOCOUNT ON ")
+      .Line("SET XACT_ABORT ON ")
+      .Line("SET LOCK_TIMEOUT 1800 ")
+      .Line();
+}
+
+std::string QueueDelete() {
+  return "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME";
+}
+
+std::string QueuedAlready(const std::string& sid) {
+  return "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
+         " AND TABLE_NAME = @TBNAME)";
+}
+
+// The membership text's walk over the inserted ("I") or the deleted ("D") rows.
+void MembershipPart(Text& t, const TriggerPlan& plan, char which) {
+  const bool inserted = which == 'I';
+  const std::string w(1, which);
+  const std::string cursor = inserted ? "IC" : "DC";
+  const std::string psid = "@" + w + "PSID";
+  const std::string gsid = "@" + w + "GSID";
+  const bool walls = plan.WallGroupCount != 0;
+  const bool audit = plan.HasAuditTable;
+  t.Line("/* --------------------- */")
+      .Line(inserted ? "/* PROCESS INSERTED ROWS */" : "/* PROCESS DELETED ROWS  */")
+      .Line("/* --------------------- */")
+      .Line()
+      .Line("DECLARE " + cursor + " CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
+      .Line("SELECT " + w + ".PEOPLE_SYSTEM_ID, " + w + ".GROUPS_SYSTEM_ID ")
+      .Line(inserted ? "FROM INSERTED I " : "FROM DELETED D ")
+      .Line()
+      .Line("BEGIN ")
+      .Line()
+      .Line("OPEN " + cursor + " ")
+      .Line("FETCH NEXT FROM " + cursor + " ")
+      .Line("INTO " + psid + ", " + gsid + " ")
+      .Line()
+      .Line("WHILE @@FETCH_STATUS = 0 ")
+      .Line()
+      .Line("BEGIN ")
+      .Line()
+      .Line("IF " + psid + " IS NULL ")
+      .Line("BEGIN ")
+      .Line("GOTO SKIP" + w + "LINE ")
+      .Line("END ")
+      .Line()
+      .LineIf(walls, "/* ----------------------- */")
+      .LineIf(walls, "/* Skip Tobrick Groups */")
+      .LineIf(walls, "/* ----------------------- */")
+      .LineIf(walls)
+      .LineIf(walls, "IF " + gsid + " IS NULL ")
+      .LineIf(walls, "BEGIN ")
+      .LineIf(walls, "GOTO SKIP" + w + "WB ")
+      .LineIf(walls, "END ")
+      .LineIf(walls)
+      .LineIf(walls, "IF (SELECT GROUP_ID FROM [OWNER].GROUPS G ")
+      .LineIf(walls, "WHERE SYSTEM_ID = " + gsid + ") ")
+      .LineIf(walls, "LIKE 'ZZINT%'")
+      .LineIf(walls, "BEGIN ")
+      .LineIf(walls, "GOTO SKIP" + w + "LINE ")
+      .LineIf(walls, "END ")
+      .LineIf(walls)
+      .LineIf(walls, "SKIP" + w + "WB: ")
+      .LineIf(walls)
+      .LineIf(audit, "/* ----------------- */")
+      .LineIf(audit, "/* Add KEST_AUDIT_PG */")
+      .LineIf(audit, "/* ----------------- */")
+      .LineIf(audit)
+      .LineIf(audit, "IF " + gsid + " IS NOT NULL AND " + psid + " IS NOT NULL ")
+      .LineIf(audit, "BEGIN ")
+      .LineIf(audit, "INSERT INTO [OWNER].KEST_AUDIT_PG ")
+      .LineIf(audit,
+              "(AUDIT_DATE, AUDIT_STATUS, AUDIT_TYPE, GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID, "
+              "USER_APPLICATION, USER_SYSTEM_ID) ")
+      .LineIf(audit, std::string("VALUES(GETUTCDATE(), 0, ") + (inserted ? "1" : "-1") + ", " +
+                         gsid + ", " + psid + ", 'Maintenance', 0) ")
+      .LineIf(audit, "END ")
+      .LineIf(audit)
+      .Line("BEGIN ")
+      .Line(QueueDelete())
+      .Line("AND SID = " + psid)
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
+      .Line(kQueueColumns)
+      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, " + psid + ", 0, '', '', '', 0, GETUTCDATE() ")
+      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
+      .Line(std::string(kNotDisabled) + " ")
+      .Line("AND RL.LIBRARY_NAME NOT IN ")
+      .Line(QueuedAlready(psid))
+      .Line("END ")
+      .Line()
+      .Line("SKIP" + w + "LINE: ")
+      .Line()
+      .Line("FETCH NEXT FROM " + cursor + " ")
+      .Line("INTO " + psid + ", " + gsid + " ")
+      .Line()
+      .Line("END ")
+      .Line("CLOSE " + cursor + " ")
+      .Line("END ")
+      .Line("DEALLOCATE " + cursor + " ")
+      .Line();
+}
+
+}  // namespace
+
+std::string QueueTriggerName(const std::string& table_name) {
+  return First15(table_name) + "_NEEDS_UPDATING";
+}
+
+bool HasFixedTrigger(const std::string& table_name) {
+  return IsOneOf(table_name, {"LOOKUP_SECURITY", "VOZARODE_ZODA"});
+}
+
+std::string MappedParentKey(const std::string& table_name) {
+  static const std::pair<const char*, const char*> kMap[] = {
+      {"PEOPLEGROUPS", "PEOPLE_SYSTEM_ID"}, {"NETWORK_ALIASES", "PERSONORGROUP"},
+      {"FORM_USER", "PERSONORGROUP"},       {"VOZARODE_ZODA", "THING"},
+      {"SEARCH_FORM", "GROUP_ID"},          {"USER_ENTRY_FORM", "USER_ID"},
+      {"APP_FILE_EXTNS", "APPS_LINK"},      {"LOOKUP_SECURITY", "LOOKUP_ID"},
+  };
+  for (const auto& [table, column] : kMap) {
+    if (table_name == table) return column;
+  }
+  return "";
+}
+
+std::string OracleTriggerText(const TriggerRun& run, const TriggerPlan& plan) {
+  const std::string& ck = plan.CandidateKey;
+  const std::string sid = ":NEW." + plan.ParentKey;
+  std::string t = "CREATE OR REPLACE TRIGGER [OWNER]." + QueueTriggerName(plan.TableName) + " ";
+  t += (ck.empty() ? "AFTER INSERT ON " : "AFTER INSERT OR UPDATE ON ");
+  t += "[OWNER]." + plan.TableName + " ";
+  t += "FOR EACH ROW ";
+  if (UCase(plan.TableName) == "PEOPLE") {
+    t += "WHEN ((NEW.LAST_LOGIN_TIME = OLD.LAST_LOGIN_TIME) OR (OLD.LAST_LOGIN_TIME IS NULL)) ";
+  } else if (plan.HasLastUpdate != 0) {
+    t += "WHEN ((NEW.LAST_UPDATE = OLD.LAST_UPDATE) OR OLD.LAST_UPDATE IS NULL) ";
+  }
+  t += "DECLARE TBNAME VARCHAR2(32); OLDKEY VARCHAR2(128); BEGIN ";
+  t += "TBNAME := '[OWNER]." + plan.TableName + "'; ";
+  if (!ck.empty()) {
+    t += "IF OLDKEY = '' OR OLDKEY IS NULL OR :OLD." + ck + " <> :NEW." + ck +
+         " THEN OLDKEY := :OLD." + ck + "; END IF; ";
+  } else {
+    t += "OLDKEY := ''; ";
+  }
+  t += "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = TBNAME AND SID = " + sid;
+  if (!ck.empty()) t += " AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)";
+  t += "; ";
+  t += "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, "
+       "OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) ";
+  t += "SELECT RL.LIBRARY_NAME, TBNAME, " + sid + ", 0, NULL, OLDKEY, 0, SYSDATE ";
+  t += "FROM [OWNER].REMOTE_LIBRARIES RL ";
+  t += "WHERE (RL.SYSTEM_ID <> 0 ";
+  if (run.ArchiveAnswer == mb::kAnswerYes) {
+    t += std::string(kNotDisabled) + " OR (RL.LIBRARY_GROUP = 'HOTSITE') ";
+  }
+  t += " AND RL.LIBRARY_NAME NOT IN (SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID "
+       "= " +
+       sid + " AND TABLE_NAME = TBNAME) ";
+  if (RestrictsTargets(run)) t += "AND RL.LIBRARY_NAME IN (" + run.TargetList + ")" + kCrLf;
+  t += "); END; ";
+  return t;
+}
+
+std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
+                               const std::string& release_date, bool login_time_listed) {
+  const bool ck = !plan.CandidateKey.empty();
+  const bool fk = plan.HasForeignKey;
+  const bool people = plan.TableName == "PEOPLE";
+  const std::string join =
+      "LEFT OUTER JOIN [OWNER]." + plan.ForeignTable + " ON " + plan.ForeignTable + ".SYSTEM_ID = ";
+  const std::string foreign_key = plan.ForeignTable + "." + plan.ForeignCandidateKey;
+  const std::string into =
+      std::string("@SID") + (ck ? ", @CANDIDATE_KEY" : "") + (fk ? ", @FOREIGN_KEY" : "");
+  Text t;
+  Head(t, plan, release_date);
+  t.Line()
+      .Line("/* declare variables */")
+      .Line("DECLARE @SID INT ")
+      .Line("DECLARE @TBNAME VARCHAR(32) ")
+      .Line("DECLARE @CANDIDATE_KEY VARCHAR(128) ")
+      .Line("DECLARE @OLDCKEY VARCHAR(128) ")
+      .LineIf(fk, "DECLARE @FOREIGN_KEY VARCHAR(128) ")
+      .LineIf(fk, "DECLARE @OLDFKEY VARCHAR(128) ")
+      .Line("SET @TBNAME = '[OWNER]." + plan.TableName + "' ")
+      .Line()
+      .Line("DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
+      .Line("SELECT INSERTED." + plan.ParentKey + (ck ? ", INSERTED." + plan.CandidateKey : "") +
+            (fk ? ", " + foreign_key : "") + " FROM INSERTED ")
+      .Line(fk ? join + "INSERTED." + plan.ForeignKeyColumn : "")
+      .Line("BEGIN ")
+      .Line("OPEN IC")
+      .Line("FETCH NEXT FROM IC")
+      .Line("INTO " + into)
+      .Line()
+      .Line("WHILE @@FETCH_STATUS = 0")
+      .Line("BEGIN ")
+      .Line()
+      .LineIf(people, "/* do not process if this is a login */")
+      .LineIf(people, std::string("IF (UPDATE(LAST_LOGIN_DATE) ") +
+                          (login_time_listed ? "OR UPDATE(LAST_LOGIN_TIME)" : "") +
+                          ") OR UPDATE(LAST_UPDATE) ")
+      .LineIf(
+          people,
+          std::string("AND ((SELECT LAST_LOGIN_DATE FROM DELETED) IS NOT NULL ") +
+              (login_time_listed ? "OR (SELECT LAST_LOGIN_TIME FROM DELETED) IS NOT NULL" : "") +
+              ") ")
+      .LineIf(people, "BEGIN ")
+      .LineIf(people, "GOTO SKIPTOEND")
+      .LineIf(people, "END ")
+      .LineIf(people)
+      .LineIf(ck, "SET @OLDCKEY = (SELECT " + plan.CandidateKey + " FROM DELETED WHERE " +
+                      plan.ParentKey + " = @SID)")
+      .LineIf(ck)
+      .LineIf(ck, "IF @OLDCKEY = @CANDIDATE_KEY")
+      .LineIf(ck, "BEGIN ")
+      .LineIf(ck, "SET @OLDCKEY = ''")
+      .LineIf(ck, "END ")
+      .LineIf(ck)
+      .LineIf(fk, "SET @OLDFKEY = (SELECT " + foreign_key + " FROM DELETED")
+      .LineIf(fk, join + "DELETED." + plan.ForeignKeyColumn)
+      .LineIf(fk, "WHERE DELETED." + plan.ParentKey + " = @SID)")
+      .LineIf(fk)
+      .LineIf(fk, "IF @OLDFKEY = @FOREIGN_KEY")
+      .LineIf(fk, "BEGIN ")
+      .LineIf(fk, "SET @OLDFKEY = ''")
+      .LineIf(fk, "END ")
+      .LineIf(fk)
+      .Line("BEGIN ")
+      .Line()
+      .Line(QueueDelete())
+      .Line("AND SID = @SID")
+      .LineIf(ck, "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)")
+      .LineIf(fk, "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)")
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line()
+      .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
+      .Line(kQueueColumns)
+      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ")
+      .Line(std::string(ck ? "@OLDCKEY, " : "'', ") + (fk ? "@OLDFKEY, " : "'', ") +
+            "0, GETUTCDATE() ")
+      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
+      .LineIf(run.ArchiveAnswer != mb::kAnswerYes, kNotDisabled)
+      .LineIf(RestrictsTargets(run), " AND RL.LIBRARY_NAME IN (" + run.TargetList + ")")
+      .Line("AND RL.LIBRARY_NAME NOT IN ")
+      .Line(QueuedAlready("@SID"))
+      .Line()
+      .Line("END ")
+      .LineIf(people, "SKIPTOEND:")
+      .LineIf(people)
+      .Line("FETCH NEXT FROM IC INTO " + into)
+      .Line("END ")
+      .Line("CLOSE IC ")
+      .Line("END ")
+      .Line("DEALLOCATE IC ")
+      .Line();
+  return t.Take();
+}
+
+std::string MembershipTriggerText(const TriggerPlan& plan, const std::string& release_date) {
+  Text t;
+  Head(t, plan, release_date);
+  t.Line("/* --------------------- */")
+      .Line("/* declare variables     */")
+      .Line("/* --------------------- */")
+      .Line()
+      .Line("DECLARE @TBNAME VARCHAR(32)")
+      .Line("DECLARE @DPSID INT")
+      .Line("DECLARE @IPSID INT")
+      .Line("DECLARE @DGSID INT")
+      .Line("DECLARE @IGSID INT")
+      .Line()
+      .Line("SET @TBNAME = '[OWNER].PEOPLEGROUPS'")
+      .Line();
+  MembershipPart(t, plan, 'I');
+  MembershipPart(t, plan, 'D');
+  return t.Take();
+}
+
+std::string FixedTriggerText(const std::string& table_name) {
+  const bool lookup = table_name == "LOOKUP_SECURITY";
+  const std::string key = lookup ? "LOOKUP_ID" : "THING";
+  Text t;
+  t.Line("CREATE TRIGGER [OWNER]." + table_name + "_NEEDS_UPDATING ON [OWNER]." + table_name)
+      .Line("AFTER INSERT, UPDATE, DELETE AS ")
+      .Line()
+      .Line("SET NOCOUNT ON ")
+      .Line("SET XACT_ABORT ON ")
+      .Line("SET LOCK_TIMEOUT 1800 ")
+      .Line()
+      .Line("/* declare variables */")
+      .Line("DECLARE @SID INT ")
+      .Line("DECLARE @TBNAME VARCHAR(32) ")
+      .Line("SET @TBNAME = '[OWNER]." + table_name + "'")
+      .Line()
+      .Line("DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
+      .Line("SELECT INSERTED." + key + " FROM INSERTED")
+      .Line()
+      .Line("BEGIN ")
+      .Line()
+      .Line("OPEN IC ")
+      .Line("FETCH NEXT FROM IC INTO @SID ")
+      .Line()
+      .Line("WHILE @@FETCH_STATUS = 0 ")
+      .Line("BEGIN ")
+      .Line()
+      .Line("IF @SID IS NULL ")
+      .Line("BEGIN ")
+      .Line("GOTO SKIPLINE ")
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line(QueueDelete() + " AND SID = @SID")
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line("INSERT INTO [OWNER].NEEDS_UPDATING ")
+      .Line(std::string(kQueueColumns) + " ")
+      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() ")
+      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
+      .Line(std::string(kNotDisabled) + " ")
+      .Line("AND RL.LIBRARY_NAME NOT IN ")
+      .Line(QueuedAlready("@SID"))
+      .Line("END ")
+      .Line()
+      .Line("SKIPLINE: ")
+      .Line()
+      .Line("FETCH NEXT FROM IC INTO @SID ")
+      .Line()
+      .Line("END ")
+      .Line()
+      .Line("CLOSE IC ")
+      .Line()
+      .Line("END ");
+  // The fixed texts end without a line break.
+  return t.Take() + "DEALLOCATE IC ";
+}
+
+std::string DropTriggerStatement(std::int32_t engine, const std::string& table_name) {
+  const std::string trigger = "[OWNER]." + QueueTriggerName(table_name);
+  if (IsOracle(engine) || IsSybase(engine)) return "drop trigger " + trigger;
+  return std::string("if exists (select * from sysobjects ") + kCrLf + "where id = object_id('" +
+         trigger + "') " + kCrLf + "and sysstat & 0xf = 8) " + kCrLf + "drop trigger " + trigger;
+}
+
+std::string TriggerCountQuery(std::int32_t engine, const std::string& table_name) {
+  const std::string trigger = "[OWNER]." + QueueTriggerName(table_name);
+  if (engine == 4) {
+    return std::string("Select Count(*) From Systriggers ") + kCrLf + "where trigname = '" +
+           trigger + "'";
+  }
+  return std::string("Select Count(*) from sysobjects ") + kCrLf + "where id = object_id('" +
+         trigger + "') " + kCrLf + "and sysstat & 0xf = 8 ";
+}
+
+std::string FiringOrderStatement(const std::string& table_name) {
+  return "exec sp_settriggerorder @triggername = '[OWNER]." + QueueTriggerName(table_name) +
+         "', @order = '" + (table_name == "PEOPLE" ? "First" : "Last") + "', @stmttype = 'INSERT'";
+}
+
+}  // namespace kest::setup
