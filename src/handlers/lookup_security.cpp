@@ -135,10 +135,10 @@ class LookupSecuritySync {
     for (const auto& [name, value] : keys) {
       const PlaceholderKind kind = FindPlaceholder(query, name);
       if (kind == PlaceholderKind::kNone) continue;
-      // An empty key value matches an empty key: compared with IS NULL where it stands bare.
+      // An empty value is an empty text between apostrophes, NULL where it stands bare.
       FillPlaceholder(
           query, name, ResolveQuotes(p_, value),
-          kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText : EmptyValue::kIsNull);
+          kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText : EmptyValue::kNull);
       call_.Log(
           "Setting " + name + " to " +
           (value.empty() && kind == PlaceholderKind::kPlain ? std::string(kNullText) : value));
