@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fusion/sqlite/sample_installation.h"
+#include "sample/sample_installation.h"
 
 namespace bench {
 
@@ -97,7 +97,7 @@ inline std::string QueuedDepartments(const std::string& tag, int rows,
   };
   const std::string dir = TempDir(tag);
   std::string error;
-  if (!kest::fusion::sqlite::CreateSampleInstallation(dir, true, &error)) {
+  if (!kest::sample::CreateSampleInstallation(dir, true, &error)) {
     throw std::runtime_error(error);
   }
   sqlite3* london = OpenLibrary(dir, "london.sqlite");

@@ -14,9 +14,9 @@
 #include "core/sql_rewriter.h"
 #include "fusion/fusion.h"
 #include "fusion/sqlite/installation_config.h"
-#include "fusion/sqlite/queued_changes.h"
-#include "fusion/sqlite/sample_installation.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "sample/queued_changes.h"
+#include "sample/sample_installation.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int CreateSample(const std::vector<std::string>& args) {
     return 2;
   }
   std::string error;
-  if (!kest::fusion::sqlite::CreateSampleInstallation(dir, with_queue, &error)) {
+  if (!kest::sample::CreateSampleInstallation(dir, with_queue, &error)) {
     std::cerr << "kestsync-dm: " << error << "\n";
     return 1;
   }
@@ -114,7 +114,7 @@ int Sql(const std::string& dir, const std::string& library, const std::string& s
 int SampleChanges(const std::string& dir) {
   std::vector<std::string> done;
   std::string error;
-  if (!kest::fusion::sqlite::MakeSampleChanges(dir, &done, &error)) {
+  if (!kest::sample::MakeSampleChanges(dir, &done, &error)) {
     std::cerr << "kestsync-dm: " << error << "\n";
     return 1;
   }

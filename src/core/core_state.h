@@ -11,6 +11,7 @@
 
 namespace kest {
 
+class Program;
 namespace ui {
 class Form;
 class Label;
@@ -82,6 +83,9 @@ struct CoreState {
   // Set once EndProgram has run: every loop unwinds and no further work starts.
   bool Ended = false;
   bool ending_ = false;  // EndProgram is under way (it hands control to the event loop)
+  // What EndProgram saves before it lets go of the DM objects: the operator's configuration.
+  // The run subsystem owns that step; Program wires it in, so the core needs no knowledge of it.
+  void (*save_configuration_)(Program&) = nullptr;
 };
 
 }  // namespace kest

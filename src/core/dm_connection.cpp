@@ -1,12 +1,11 @@
 #include "core/dm_connection.h"
 
+#include "base/text.h"
 #include "core/date_text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
-#include "run/configuration.h"
 
 namespace kest {
 
@@ -209,7 +208,7 @@ void EndProgram(Program& p, int exit_code) {
   ui.SetBusyPointer(true);
   ui.PumpEvents();
   if (label) label->SetCaption("Ending program - please wait (Closing DM objects)...");
-  SaveConfiguration(p);
+  if (core.save_configuration_) core.save_configuration_(p);
   ui.PumpEvents();
 
   core.Libs.reset();

@@ -1,5 +1,6 @@
 #include "core/library_connection.h"
 
+#include "base/text.h"
 #include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
@@ -7,7 +8,6 @@
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 
 namespace kest {
 

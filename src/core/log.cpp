@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/text.h"
 #include "core/date_text.h"
 #include "core/program.h"
-#include "core/text.h"
 
 namespace kest {
 
@@ -71,6 +71,10 @@ void WriteLogWithSeparator(Program& p, const std::string& text) {
   WriteLog(p, LogSeparator);
 }
 
+void Separator(Program& p) {
+  WriteLog(p, LogSeparator);
+}
+
 void ReportError(Program& p, std::int32_t number, const std::string& source,
                  const std::string& description) {
   if (number == 0) {
@@ -97,6 +101,10 @@ void SetStatus(Program& p, const std::string& text) {
   if (auto* label = StatusFormLabel(p)) label->SetCaption(t);
   p.ports.ui->PumpEvents();
   WriteLog(p, t);
+}
+
+void EventLoop(Program& p) {
+  if (p.ports.ui) p.ports.ui->PumpEvents();
 }
 
 }  // namespace kest

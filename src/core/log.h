@@ -10,7 +10,7 @@ class Program;
 namespace ui {
 class Form;
 class Label;
-}
+}  // namespace ui
 
 // A text of 70 "-".
 extern const std::string LogSeparator;
@@ -20,10 +20,14 @@ extern const std::string LogSeparator;
 void WriteLog(Program& p, const std::string& text);
 // WriteLog of the text, then of LogSeparator.
 void WriteLogWithSeparator(Program& p, const std::string& text);
+// WriteLog of LogSeparator.
+void Separator(Program& p);
 void ReportError(Program& p, std::int32_t number, const std::string& source,
                  const std::string& description);
 // Shows the text on the status window's status line, serves pending events once and logs it.
 void SetStatus(Program& p, const std::string& text);
+// Hands control to the window system once.
+void EventLoop(Program& p);
 
 // The path of one day's log file formed from the configured name and "YYYYMMDD".
 std::string DailyLogFile(const std::string& log_file_name, const std::string& yyyymmdd);

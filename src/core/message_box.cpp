@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/text.h"
 
 namespace kest {
 

@@ -11,10 +11,11 @@
 #include "platform/system_calls.h"
 #include "queue/queue_state.h"
 #include "rowcopy/rowcopy_state.h"
+#include "run/configuration.h"
 #include "run/run_state.h"
 #include "setup/setup_state.h"
-#include "ui/dialogs/kest_lib_setup.h"
 #include "ui/dialogs/kest_exclude.h"
+#include "ui/dialogs/kest_lib_setup.h"
 #include "ui/dialogs/kest_options.h"
 #include "ui/dialogs/kest_progress.h"
 #include "ui/dialogs/kest_rightfax.h"
@@ -45,7 +46,9 @@ class Program {
         KestSync_Summary(*this),
         KestExclude(*this),
         KestOptions(*this),
-        KestRightFax(*this) {}
+        KestRightFax(*this) {
+    core.save_configuration_ = &SaveConfiguration;
+  }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

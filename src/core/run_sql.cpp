@@ -1,12 +1,12 @@
 #include "core/run_sql.h"
 
+#include "base/text.h"
 #include "core/copied_values.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/sql_rewriter.h"
-#include "core/text.h"
 
 namespace kest {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 
 namespace kest {
 

@@ -1,10 +1,10 @@
 #include "core/table_test.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 
 namespace kest {
 

@@ -1,7 +1,7 @@
 #include "handlers/compat_apps.h"
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 
 namespace kest {

@@ -1,8 +1,8 @@
 #include "handlers/forms.h"
 
+#include "base/text.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 
 namespace kest {

@@ -1,5 +1,6 @@
 #include "handlers/handler_frame.h"
 
+#include "base/text.h"
 #include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
@@ -7,7 +8,6 @@
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest::handlers {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 
 namespace kest {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/program.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 #include "rowcopy/statement_template.h"
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 
 namespace kest {

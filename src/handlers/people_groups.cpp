@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "handlers/echo_suppression.h"
 #include "handlers/handler_frame.h"
 

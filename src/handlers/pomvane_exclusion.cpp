@@ -1,8 +1,8 @@
 #include "handlers/pomvane_exclusion.h"
 
+#include "base/text.h"
 #include "core/program.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 
 namespace kest {

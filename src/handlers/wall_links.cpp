@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "base/text.h"
 #include "core/copied_values.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "handlers/handler_frame.h"
 
 namespace kest {

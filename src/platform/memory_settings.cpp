@@ -1,6 +1,6 @@
 #include "platform/memory_settings.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace kest::platform {
 

@@ -2,11 +2,12 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
+#include "core/sql_results.h"
 #include "queue/queue_support.h"
 
 namespace kest {

@@ -2,17 +2,15 @@
 
 #include <set>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
-#include "core/text.h"
-#include "queue/queue_support.h"
 
 namespace kest {
-
-using namespace queue_support;
 
 namespace {
 

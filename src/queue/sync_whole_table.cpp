@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "queue/queue_support.h"
 
 namespace kest {
@@ -91,7 +92,7 @@ class WholeTableCopy {
     const std::string dictionary = StartsWith(table_, "ZR_") ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";
     RunSQL(p_, "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID FROM [OWNER]." +
                    dictionary + " WHERE TBNAME = '" + Quoted(table_) + "' ORDER BY SYSTEM_ID");
-    for (const auto& row : queue_support::ReadRows(p_, 4)) {
+    for (const auto& row : kest::ReadRows(p_, 4)) {
       if (Trim(row[0]).empty()) continue;
       columns_.push_back({Trim(row[0]), Trim(row[1])});
       if (row[3] == "PROFILE") {

@@ -4,11 +4,11 @@
 #include <map>
 #include <set>
 
+#include "base/text.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest {

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "base/text.h"
 #include "core/core_state.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest {

@@ -2,12 +2,12 @@
 
 #include <cctype>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"

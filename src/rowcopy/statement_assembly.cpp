@@ -1,8 +1,8 @@
 #include "rowcopy/statement_assembly.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 
 namespace kest {
 

@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/fixed_templates.h"
 #include "rowcopy/sql_outcome.h"

@@ -1,8 +1,8 @@
 #include "rowcopy/statement_filler.h"
 
+#include "base/text.h"
 #include "core/log.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest {

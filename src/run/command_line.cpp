@@ -1,7 +1,7 @@
 #include "run/command_line.h"
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 
 namespace kest {
 

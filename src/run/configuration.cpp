@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "run/pause_fields.h"
 #include "run/settings_table.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/text.h"
 #include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
@@ -11,7 +12,6 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "platform/system_calls.h"
 #include "queue/process_table.h"
 #include "queue/sync_whole_table.h"

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "run/command_line.h"
 
 namespace kest {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/text.h"
 
 namespace kest {
 

@@ -1,8 +1,8 @@
 #include "run/settings_table.h"
 
+#include "base/text.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 
 namespace kest {
 

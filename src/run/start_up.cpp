@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/text.h"
 #include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "platform/machine_registry.h"
 #include "run/command_line.h"
 #include "run/configuration.h"

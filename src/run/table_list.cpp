@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "run/command_line.h"
 #include "run/table_list.h"
 #include "setup/queue_upgrade.h"

@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "queue/queue_rows.h"
-#include "queue/queue_support.h"
 #include "setup/queue_tables.h"
 #include "setup/remove_from_library.h"
-#include "ui/dialogs/kest_lib_setup.h"
 
 namespace kest {
 
@@ -124,7 +123,7 @@ class LibraryBuild {
   void Execute(const std::string& sql) {
     if (sql.empty()) return;
     RunSQL(p_, sql);
-    queue_support::Release(p_);
+    Release(p_);
   }
 
   // Drops what may be left of the table and creates it; whether it exists afterwards.
@@ -136,7 +135,7 @@ class LibraryBuild {
     Execute(setup::CreateTableStatement(table, engine_));
     Execute(setup::GrantStatement(table, engine_));
     Execute(setup::IndexStatement(table, engine_));
-    if (table == SetupTable::kExclusion) queue_support::EventLoop(p_);
+    if (table == SetupTable::kExclusion) EventLoop(p_);
     if (TableExists(p_, name)) return true;
     const std::string text = "Error: " + name + " table NOT created";
     WriteLogWithSeparator(p_, text);
@@ -148,7 +147,7 @@ class LibraryBuild {
   std::int32_t NewKey(const char* dictionary) {
     WriteLogWithSeparator(p_, std::string("Obtaining a System_ID for inserting a new ") +
                                   dictionary + " row into library " + library_);
-    auto* sql = queue_support::Sql(p_);
+    auto* sql = Sql(p_);
     const std::int32_t key = sql ? sql->GetNextKey("SYSTEMKEY") : 0;
     if (key == 0) {
       Box("Error: Unable to retrieve System_ID for inserting new row.\r\n(Note: This is a known "
@@ -168,7 +167,7 @@ class LibraryBuild {
     std::int32_t key = NewKey("DOCSTABLE");
     if (key == 0) return false;
     Execute(setup::DocsTableRow(table, key, Today()));
-    queue_support::EventLoop(p_);
+    EventLoop(p_);
 
     Status("Updating DOCSCOLUMN for " + name);
     Execute("DELETE FROM [OWNER].DOCSCOLUMN WHERE TBNAME = '" + name + "'");
@@ -180,7 +179,7 @@ class LibraryBuild {
   }
 
   void SeedExclusions() {
-    queue_support::EventLoop(p_);
+    EventLoop(p_);
     const auto& seed = setup::ExclusionSeedStatements();
     Status("Inserting all LAST_UPDATE references into KESTSYNC_EXCLUSION");
     Execute(seed[0]);

@@ -8,27 +8,22 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
-#include "core/text.h"
-#include "queue/queue_support.h"
 #include "rowcopy/column_catalogue.h"
 #include "setup/queue_triggers.h"
 #include "setup/queue_upgrade.h"
-#include "ui/dialogs/kest_lib_setup.h"
 
 namespace kest {
 
 namespace {
 
-using queue_support::Quoted;
-using queue_support::ReadRows;
-using queue_support::Release;
-using queue_support::Sql;
 using setup::TriggerPlan;
 using setup::TriggerRun;
 

@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
-#include "core/text.h"
-#include "queue/queue_support.h"
-#include "ui/dialogs/kest_lib_setup.h"
 
 namespace kest {
 
@@ -48,7 +47,7 @@ std::string InstalledTriggerQuery(std::int32_t engine) {
 // The table names of a candidate query, in its order; empty names left out.
 void AddCandidates(Program& p, const char* query, std::vector<std::string>& candidates) {
   RunSQL(p, query);
-  for (const auto& row : queue_support::ReadRows(p, 1)) {
+  for (const auto& row : ReadRows(p, 1)) {
     if (!row[0].empty()) candidates.push_back(row[0]);
   }
 }
@@ -100,7 +99,7 @@ void ui::KestLibSetup::FetchTables(const std::string& source_library) {
 
       // A trigger counts for the table it is on, whatever its name says of the table.
       RunSQL(p, InstalledTriggerQuery(core.DatabaseEngine));
-      for (const auto& row : queue_support::ReadRows(p, 2)) {
+      for (const auto& row : ReadRows(p, 2)) {
         const std::string& trigger = row[0];
         const std::string table = UCase(row[1]);
         if (table.empty()) continue;

@@ -7,30 +7,20 @@
 #include <exception>
 #include <string>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
-#include "core/text.h"
-#include "queue/queue_support.h"
 #include "rowcopy/column_catalogue.h"
 #include "setup/queue_triggers.h"
-#include "ui/dialogs/kest_lib_setup.h"
-#include "ui/main/kest_sync.h"
 
 namespace kest {
 
 namespace {
-
-using queue_support::Quoted;
-using queue_support::Release;
-using queue_support::RowsAffected;
-
-void Separator(Program& p) {
-  WriteLog(p, LogSeparator);
-}
 
 // The column whose values the table's queue rows carry as SID; "" when the table has none.
 // `announce` shows on the status line that the dictionary is asked.
@@ -44,7 +34,7 @@ std::string SeedKeyColumn(Program& p, const std::string& table, bool announce) {
   // With several parent-key columns the alphabetically first.
   RunSQL(p, "SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table) + " WHERE TBNAME = '" +
                 Quoted(table) + "' AND CMSKEY = 'P' ORDER BY COLNAME");
-  column = queue_support::FirstValue(p);
+  column = FirstValue(p);
   Release(p);
   return column;
 }

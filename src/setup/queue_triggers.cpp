@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 
 namespace kest::setup {
 

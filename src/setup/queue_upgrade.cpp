@@ -1,17 +1,15 @@
 #include "setup/queue_upgrade.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
-#include "queue/queue_support.h"
+#include "core/sql_results.h"
 
 namespace kest {
 
 QueueUpgrade UpgradeQueueColumn(Program& p, setup::QueueColumn column, double& registered) {
-  using queue_support::Release;
-  using queue_support::Sql;
   registered = 0;
   RunSQL(p, setup::QueueColumnCountQuery(column));
   auto* sql = Sql(p);

@@ -2,23 +2,20 @@
 
 #include <exception>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
+#include "core/sql_results.h"
 #include "queue/queue_rows.h"
-#include "queue/queue_support.h"
 #include "setup/queue_tables.h"
 #include "setup/queue_triggers.h"
 
 namespace kest {
 
 namespace {
-
-using queue_support::Quoted;
-using queue_support::Release;
 
 void Status(Program& p, const std::string& text) {
   SetStatus(p, text);
@@ -78,7 +75,7 @@ bool Remove(Program& p, const std::string& name) {
                   "WHERE A.NAME LIKE '%_NEEDS_UPDATING' AND A.TYPE = 'TR' AND A.PARENT_OBJ = "
                   "B.ID");
   std::vector<std::string> tables;
-  for (const auto& row : queue_support::ReadRows(p, 2)) {
+  for (const auto& row : ReadRows(p, 2)) {
     if (!row[0].empty()) tables.push_back(row[1]);
   }
   // Each trigger is dropped under the name its table gives it.
@@ -90,10 +87,10 @@ bool Remove(Program& p, const std::string& name) {
 
   Status(p, "Removing NEEDS_UPDATING from DOCSCOLUMN");
   Execute(p, "DELETE FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING'");
-  queue_support::EventLoop(p);
+  EventLoop(p);
   Status(p, "Removing NEEDS_UPDATING from DOCSTABLE");
   Execute(p, "DELETE FROM [OWNER].DOCSTABLE WHERE TABLE_NAME = 'NEEDS_UPDATING'");
-  queue_support::EventLoop(p);
+  EventLoop(p);
   Status(p, "Dropping existing table NEEDS_UPDATING");
   Execute(p, setup::DropTableStatement(setup::SetupTable::kNeedsUpdating, engine));
   if (core.Ended) return false;

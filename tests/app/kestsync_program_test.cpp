@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
 #include "support/log_lines.h"

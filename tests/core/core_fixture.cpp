@@ -1,7 +1,7 @@
 #include "core_fixture.h"
 
+#include "base/text.h"
 #include "core/dm_connection.h"
-#include "core/text.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {

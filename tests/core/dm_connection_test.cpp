@@ -5,10 +5,10 @@
 #include <fstream>
 #include <functional>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "core_fixture.h"
 
 namespace kest::testing {

@@ -4,13 +4,13 @@
 
 #include <memory>
 
+#include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "support/fakes.h"
 #include "support/log_lines.h"

@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "core_fixture.h"
 
 namespace kest::testing {

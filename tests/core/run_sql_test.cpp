@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "core_fixture.h"
 
 namespace kest::testing {

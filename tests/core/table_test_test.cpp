@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "core_fixture.h"
 
 namespace kest::testing {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "fusion/sqlite/machine_registry_file.h"
-#include "fusion/sqlite/sample_installation.h"
 #include "platform/machine_registry.h"
+#include "sample/sample_installation.h"
 #include "support/temp_installation.h"
 
 namespace kest::testing {
@@ -52,7 +52,7 @@ TEST(SqliteApplication, ListsTheSampleLibrariesWithTheirUsersAfterActivation) {
   EXPECT_EQ(lib->PrimaryGroup(), "DOCS_SUPERVISORS");
   EXPECT_EQ(o.app->CurrentLibrary()->Name(), "LONDON");
   EXPECT_EQ(o.app->PrimaryLibrary()->Name(), "LONDON");
-  EXPECT_EQ(o.app->DST(), fusion::sqlite::kSampleToken);
+  EXPECT_EQ(o.app->DST(), sample::kSampleToken);
   auto props = lib->Properties();
   ASSERT_GT(props->Count(), 0);
   EXPECT_EQ(props->Item("database_name")->Value(), "DM_NEWYORK");
@@ -77,10 +77,10 @@ TEST(SqliteApplication, MachineRegistryHoldsTheDmClientVersion) {
   platform::IniRegistry registry(dm.MachineRegistryPath());
   EXPECT_EQ(platform::ReadRegistryValue(
                 registry, "HKEY_LOCAL_MACHINE\\Software\\Hummingbird\\PowerDOCS\\CurrentVersion"),
-            fusion::sqlite::kSampleDmVersion);
+            sample::kSampleDmVersion);
   EXPECT_EQ(platform::ReadRegistryValue(
                 registry, "HKEY_LOCAL_MACHINE\\Software\\Hummingbird\\PowerDOCS\\PatchLevel"),
-            fusion::sqlite::kSampleDmPatchLevel);
+            sample::kSampleDmPatchLevel);
 }
 
 TEST(SqliteFactory, FolderWithoutInstallationFailsEveryCreationWithTheReason) {

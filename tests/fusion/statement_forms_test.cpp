@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/sql_rewriter.h"
-#include "core/text.h"
 #include "support/temp_installation.h"
 
 // The tables of cases keep one case per few lines.

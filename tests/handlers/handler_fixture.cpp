@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/text.h"
 #include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {

@@ -5,9 +5,9 @@
 
 #include <functional>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "handler_fixture.h"
 
 namespace kest::testing {

@@ -3,8 +3,8 @@
 
 #include "handlers/org_hierarchy.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "handler_fixture.h"
 
 namespace kest::testing {

@@ -3,9 +3,9 @@
 
 #include "handlers/people_groups.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "handler_fixture.h"
 
 namespace kest::testing {

@@ -2,9 +2,9 @@
 
 #include "handlers/pomvane_exclusion.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "handler_fixture.h"
 
 namespace kest::testing {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "handler_fixture.h"
 #include "queue/process_table.h"
 

@@ -2,8 +2,8 @@
 // processor, the follow-ups of a copied person, and whole unattended runs with the options that
 // choose between replacing and appending.
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "handler_fixture.h"
 #include "queue/process_table.h"
 #include "support/embedded_program.h"

@@ -13,8 +13,8 @@
 
 #include <map>
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "queue/process_table.h"
 #include "queue_fixture.h"
 #include "support/fakes.h"

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "queue/process_table.h"
 #include "queue_fixture.h"
 

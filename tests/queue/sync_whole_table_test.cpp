@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "queue/sync_whole_table.h"
 #include "queue_fixture.h"
 

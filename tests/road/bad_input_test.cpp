@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
 #include "road/road_fixture.h"
 

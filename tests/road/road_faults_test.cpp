@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "queue/process_table.h"
 #include "road/road_fixture.h"
 #include "ui/key_codes.h"

@@ -3,10 +3,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/text.h"
-#include "fusion/sqlite/queued_changes.h"
-#include "fusion/sqlite/sample_schema.h"
+#include "base/text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "sample/queued_changes.h"
+#include "sample/sample_schema.h"
 
 namespace kest::testing {
 
@@ -14,8 +14,8 @@ namespace fs = fusion::sqlite;
 
 namespace {
 
-const fs::TableDef& Table(const std::string& name) {
-  const fs::TableDef* def = fs::FindTable(name);
+const sample::TableDef& Table(const std::string& name) {
+  const sample::TableDef* def = sample::FindTable(name);
   if (def == nullptr) throw std::runtime_error("no table " + name);
   return *def;
 }
@@ -28,7 +28,7 @@ std::string CandidateColumn(const std::string& table) {
   throw std::runtime_error(table + " has no candidate key");
 }
 
-bool Copied(const fs::ColumnDef& c) { return c.cmskey != "P" && c.name != "LAST_UPDATE"; }
+bool Copied(const sample::ColumnDef& c) { return c.cmskey != "P" && c.name != "LAST_UPDATE"; }
 
 }  // namespace
 
@@ -139,7 +139,7 @@ RoadProgram::RoadProgram() {
   // Everything from the start line on reaches the log.
   settings.SaveSetting(kProductName, "General", "LogMethod", "1");
   std::string error;
-  if (!fs::MakeSampleChanges(inst.path(), nullptr, &error)) throw std::runtime_error(error);
+  if (!sample::MakeSampleChanges(inst.path(), nullptr, &error)) throw std::runtime_error(error);
 }
 
 }  // namespace kest::testing

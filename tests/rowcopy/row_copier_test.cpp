@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "rowcopy_fixture.h"
 
 namespace kest::testing {

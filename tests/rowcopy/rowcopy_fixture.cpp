@@ -2,9 +2,9 @@
 
 #include <regex>
 
+#include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {

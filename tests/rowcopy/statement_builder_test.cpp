@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <regex>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/fixed_templates.h"
 #include "rowcopy/statement_template.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/text.h"
 #include "core/core_state.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "rowcopy/statement_builder.h"
 #include "rowcopy_fixture.h"
 #include "support/log_lines.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "run/configuration.h"
 #include "run/embedded_rig.h"
 #include "run/settings_table.h"

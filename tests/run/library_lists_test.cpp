@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/library_connection.h"
-#include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "run/embedded_rig.h"
 #include "run/table_list.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <functional>
 
+#include "base/text.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "run/embedded_rig.h"
 #include "run/version_info.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "setup/setup_fixture.h"
 
 namespace kest::testing {

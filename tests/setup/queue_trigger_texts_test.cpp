@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "setup/queue_triggers.h"
 
 namespace kest::setup {

@@ -1,7 +1,7 @@
 #include "setup/setup_fixture.h"
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {

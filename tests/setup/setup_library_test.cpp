@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "setup/queue_triggers.h"
 #include "setup/setup_fixture.h"
 

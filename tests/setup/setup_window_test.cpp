@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "setup/setup_fixture.h"
 #include "ui/key_codes.h"
 

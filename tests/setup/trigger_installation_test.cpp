@@ -6,10 +6,10 @@
 
 #include <stdexcept>
 
+#include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "setup/setup_fixture.h"
 
 namespace kest::testing {

@@ -1,7 +1,7 @@
 #include "support/fakes.h"
 
+#include "base/text.h"
 #include "core/log.h"
-#include "core/text.h"
 
 namespace kest::testing {
 

@@ -1,6 +1,6 @@
 #include "support/scripted_fusion.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace kest::testing {
 

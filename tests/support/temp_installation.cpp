@@ -6,7 +6,7 @@
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/library_database.h"
 #include "fusion/sqlite/machine_registry_file.h"
-#include "fusion/sqlite/sample_installation.h"
+#include "sample/sample_installation.h"
 
 namespace kest::testing {
 
@@ -15,7 +15,7 @@ namespace fs = fusion::sqlite;
 TempInstallation::TempInstallation(bool with_queue) : path_(dir_.path().string()) {
   if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
   std::string error;
-  if (!fs::CreateSampleInstallation(path_, with_queue, &error)) {
+  if (!sample::CreateSampleInstallation(path_, with_queue, &error)) {
     throw std::runtime_error("cannot create the sample installation: " + error);
   }
   factory_ = std::make_unique<fs::SqliteFusionFactory>(path_, &chooser);
@@ -70,9 +70,9 @@ int TempInstallation::Exec(const std::string& library, const std::string& sql) {
   return result.rows_affected;
 }
 
-bool TempInstallation::Queue(const std::string& library, const fs::QueuedChange& change) {
+bool TempInstallation::Queue(const std::string& library, const sample::QueuedChange& change) {
   auto db = Open(path_, library, last_error_);
-  return db && fs::QueueChange(*db, change, last_error_);
+  return db && sample::QueueChange(*db, change, last_error_);
 }
 
 }  // namespace kest::testing

@@ -9,8 +9,8 @@
 
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
-#include "fusion/sqlite/queued_changes.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "sample/queued_changes.h"
 #include "support/temp_dir.h"
 
 namespace kest::testing {
@@ -54,7 +54,7 @@ class TempInstallation {
   int Exec(const std::string& library, const std::string& sql);
   const std::string& last_error() const { return last_error_; }
   // Queues a changed row of `library` as its queue trigger would; false on failure.
-  bool Queue(const std::string& library, const fusion::sqlite::QueuedChange& change);
+  bool Queue(const std::string& library, const sample::QueuedChange& change);
 
  private:
   TempDir dir_{"kestsync-dm"};  // declared first: removed after the factory has closed its files

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "embedded_windows.h"
-#include "ui/dialogs/column_exclusions.h"
+#include "setup/column_exclusions.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest::ui {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "embedded_windows.h"
 #include "ui/key_codes.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "run/embedded_rig.h"
 #include "support/fakes.h"
 #include "ui/key_codes.h"

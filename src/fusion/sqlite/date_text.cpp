@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace kest::fusion::sqlite {
 

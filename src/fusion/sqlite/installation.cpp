@@ -1,6 +1,6 @@
 #include "fusion/sqlite/installation.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace kest::fusion::sqlite {
 

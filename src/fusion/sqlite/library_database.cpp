@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fusion/sqlite/date_text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace kest::fusion::sqlite {
 

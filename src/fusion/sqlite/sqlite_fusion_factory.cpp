@@ -1,6 +1,6 @@
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fusion/sqlite/installation.h"
 #include "fusion/sqlite/sqlite_objects.h"
 

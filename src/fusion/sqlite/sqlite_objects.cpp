@@ -1,6 +1,6 @@
 #include "fusion/sqlite/sqlite_objects.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace kest::fusion::sqlite {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/program.h"
-#include "ui/dialogs/column_exclusions.h"
+#include "setup/column_exclusions.h"
 
 namespace kest::ui {
 

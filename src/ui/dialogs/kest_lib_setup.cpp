@@ -2,11 +2,11 @@
 
 #include <exception>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "ui/key_codes.h"
 
 namespace kest::ui {

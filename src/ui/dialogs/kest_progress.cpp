@@ -1,8 +1,8 @@
 #include "ui/dialogs/kest_progress.h"
 
+#include "base/text.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "core/ui_port.h"
 
 namespace kest::ui {

@@ -1,9 +1,9 @@
 #include "ui/dialogs/kest_rightfax.h"
 
+#include "base/text.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"
 

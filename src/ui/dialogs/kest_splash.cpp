@@ -1,7 +1,7 @@
 #include "ui/dialogs/kest_splash.h"
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 
 namespace kest::ui {
 

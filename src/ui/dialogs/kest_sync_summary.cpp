@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.h"
 #include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "core/text.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/sql_outcome.h"
 #include "ui/key_codes.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "base/text.h"
 #include "core/program.h"
-#include "core/text.h"
 
 namespace kest::ui {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
-#include "ui/dialogs/column_exclusions.h"
+#include "setup/column_exclusions.h"
 #include "ui/main/kest_sync.h"
 
 namespace kest::ui {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
-#include "core/text.h"
 #include "setup/remove_from_library.h"
 #include "ui/main/kest_sync.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kest::fusion::sqlite {
+namespace kest::sample {
 
 enum class ColumnType {
   kText,      // VARCHAR(length)
@@ -73,4 +73,4 @@ inline constexpr std::int32_t kSampleEngine = 10;
 // its indexes.
 std::vector<std::string> CreateStatements(const TableDef& table);
 
-}  // namespace kest::fusion::sqlite
+}  // namespace kest::sample

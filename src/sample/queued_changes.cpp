@@ -1,12 +1,14 @@
-#include "fusion/sqlite/queued_changes.h"
+#include "sample/queued_changes.h"
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fusion/sqlite/installation.h"
 #include "fusion/sqlite/library_database.h"
-#include "fusion/sqlite/sample_schema.h"
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "sample/sample_schema.h"
 
-namespace kest::fusion::sqlite {
+namespace kest::sample {
+
+using namespace fusion::sqlite;
 
 namespace {
 
@@ -244,4 +246,4 @@ bool MakeSampleChanges(const std::string& dir, std::vector<std::string>* done, s
   return true;
 }
 
-}  // namespace kest::fusion::sqlite
+}  // namespace kest::sample

@@ -1,8 +1,8 @@
-#include "fusion/sqlite/sample_schema.h"
+#include "sample/sample_schema.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
-namespace kest::fusion::sqlite {
+namespace kest::sample {
 
 namespace {
 
@@ -606,4 +606,4 @@ std::vector<std::string> CreateStatements(const TableDef& table) {
   return statements;
 }
 
-}  // namespace kest::fusion::sqlite
+}  // namespace kest::sample

@@ -10,8 +10,12 @@
 #include <vector>
 
 namespace kest::fusion::sqlite {
-
 class LibraryDatabase;
+}
+
+namespace kest::sample {
+
+using fusion::sqlite::LibraryDatabase;
 struct TableDef;
 
 // One changed row of an ordinary table (the trigger's generic form).
@@ -46,4 +50,4 @@ bool MakeSampleChanges(const std::string& dir, std::vector<std::string>* done = 
 // The tables MakeSampleChanges changes, in the order a run should take them.
 const std::vector<std::string>& SampleChangeTables();
 
-}  // namespace kest::fusion::sqlite
+}  // namespace kest::sample

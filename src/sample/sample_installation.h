@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kest::fusion::sqlite {
+namespace kest::sample {
 
 // Writes the installation into `dir` (created when missing). `with_queue` also gives LONDON
 // the queue table NEEDS_UPDATING, registered in its data dictionary. Refuses a folder that
@@ -19,4 +19,4 @@ inline constexpr const char* kSampleToken = "DST-5A3F-SAMPLE";
 inline constexpr const char* kSampleDmVersion = "16.7";
 inline constexpr const char* kSampleDmPatchLevel = "3";
 
-}  // namespace kest::fusion::sqlite
+}  // namespace kest::sample

@@ -1,7 +1,8 @@
-#include "ui/dialogs/column_exclusions.h"
+#include "setup/column_exclusions.h"
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
@@ -9,7 +10,6 @@
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/table_test.h"
-#include "core/text.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/sql_outcome.h"
 

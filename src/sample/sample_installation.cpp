@@ -1,4 +1,4 @@
-#include "fusion/sqlite/sample_installation.h"
+#include "sample/sample_installation.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,15 +6,17 @@
 #include <filesystem>
 #include <map>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/library_database.h"
 #include "fusion/sqlite/machine_registry_file.h"
-#include "fusion/sqlite/sample_schema.h"
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "sample/sample_schema.h"
 #include "setup/queue_tables.h"
 
-namespace kest::fusion::sqlite {
+namespace kest::sample {
+
+using namespace fusion::sqlite;
 
 namespace {
 
@@ -234,4 +236,4 @@ bool CreateSampleInstallation(const std::string& dir, bool with_queue, std::stri
   return true;
 }
 
-}  // namespace kest::fusion::sqlite
+}  // namespace kest::sample
