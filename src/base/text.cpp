@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -40,7 +41,13 @@ std::string RTrim(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-  return LTrim(RTrim(text));
+  return std::string(TrimView(text));
+}
+
+std::string_view TrimView(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -49,6 +56,15 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (Upper(a[i]) != Upper(b[i])) return false;
   }
   return true;
+}
+
+bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char x = Upper(a[i]), y = Upper(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  return a.size() < b.size();
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -65,8 +81,18 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+  const char upper = Upper(needle[0]);
+  const char lower = Lower(needle[0]);
+  const std::string_view rest = needle.substr(1);
   for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-    if (EqualsNoCase(text.substr(i, needle.size()), needle)) return i;
+    if (upper == lower) {
+      // A first character without case is found the fast way.
+      i = text.find(upper, i);
+      if (i == std::string_view::npos || i + needle.size() > text.size()) break;
+    } else if (text[i] != upper && text[i] != lower) {
+      continue;
+    }
+    if (EqualsNoCase(text.substr(i + 1, rest.size()), rest)) return i;
   }
   return std::string_view::npos;
 }
@@ -77,6 +103,28 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
 
 bool Contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
+}
+
+bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
+  for (const auto needle : needles) {
+    const std::size_t m = needle.size();
+    if (m == 0 || m > text.size()) continue;
+    if (m > 255) {
+      if (Contains(text, needle)) return true;
+      continue;
+    }
+    // Horspool: the text's character under the needle's last one says how far to move on.
+    unsigned char skip[256];
+    std::fill(std::begin(skip), std::end(skip), static_cast<unsigned char>(m));
+    for (std::size_t k = 0; k + 1 < m; ++k) {
+      skip[static_cast<unsigned char>(needle[k])] = static_cast<unsigned char>(m - 1 - k);
+    }
+    for (std::size_t i = 0; i + m <= text.size();
+         i += skip[static_cast<unsigned char>(text[i + m - 1])]) {
+      if (text[i + m - 1] == needle[m - 1] && text.compare(i, m, needle) == 0) return true;
+    }
+  }
+  return false;
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {

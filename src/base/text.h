@@ -2,6 +2,7 @@
 // Text helpers with the system's own rules for case, blanks and numbers.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,18 @@ std::string UCase(std::string_view text);
 std::string LCase(std::string_view text);
 // Removes leading and trailing blanks (spaces only), as the system's Trim does.
 std::string Trim(std::string_view text);
+// The part of `text` that Trim gives, without a copy.
+std::string_view TrimView(std::string_view text);
 std::string LTrim(std::string_view text);
 std::string RTrim(std::string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Orders texts as their upper-cased forms are ordered; for maps keyed by upper-cased names that
+// are looked up by names in any case.
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
@@ -24,6 +33,8 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 bool ContainsNoCase(std::string_view text, std::string_view needle);
 bool Contains(std::string_view text, std::string_view needle);
+// Whether any of the (non-empty) needles occurs in `text`.
+bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> needles);
 
 // Every occurrence of `from` replaced by `to`, left to right, without rescanning replacements.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -30,6 +30,7 @@ std::string ProtectValue(std::string_view value) {
 }
 
 std::string Unprotect(std::string_view text) {
+  if (text.find(kEscape) == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -186,6 +186,34 @@ std::string ReplaceItemType(std::string text) {
   return text;
 }
 
+// Whether the upper-cased statement begins by inserting into or updating the owner's PEOPLE
+// table (or a table whose name goes on from there), as the owner is written.
+bool ChangesPeople(std::string_view text, const std::string& owner) {
+  for (const std::string_view verb : {"INSERT INTO ", "UPDATE "}) {
+    if (!StartsWithNoCase(text, verb)) continue;
+    const std::string table = owner + ".PEOPLE";
+    const std::string_view rest = text.substr(verb.size());
+    return rest.size() >= table.size() && UCase(rest.substr(0, table.size())) == table;
+  }
+  return false;
+}
+
+// Whether a rule after the owner's can change the text. Each acts only where its search text
+// stands, and hiding copied values can only take occurrences away, so a statement that holds
+// none of them is sent as it stands, without the work of protecting its values.
+bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle) {
+  if (oracle) {
+    if (ContainsAny(text, {" <> ", " '''' ", " != '' ", "GETUTCDATE()", "TO_DATE('',"})) {
+      return true;
+    }
+    if (ctx.alternate_date_format && Contains(text, "RRRR-MM-DD")) return true;
+  } else if (ContainsAny(text, {"CAST('' AS ", "TRY_CAST", "SYSDATE"})) {
+    return true;
+  }
+  if (Val(ctx.dm_version) < 10 && Contains(text, ".ITEM_TYPE")) return true;
+  return ChangesPeople(text, ctx.owner) && ContainsNoCase(text, "DISABLED = ''");
+}
+
 }  // namespace
 
 std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
@@ -195,6 +223,7 @@ std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
   text = ReplaceRepeatedly(std::move(text), "{OWNER}", "[OWNER]", true);
 
   const bool oracle = IsOracle(ctx.engine);
+  if (!DialectRulesApply(text, ctx, oracle)) return text;
   std::vector<Token> tokens = Tokenize(text);
   if (oracle && ctx.alternate_date_format) AlternateDateFormat(tokens);
   // A statement that already holds the mask characters is rewritten without protection.
@@ -219,9 +248,7 @@ std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
     work = ReplaceRepeatedly(std::move(work), "SYSDATE", "GETUTCDATE()");
   }
   if (Val(ctx.dm_version) < 10) work = ReplaceItemType(std::move(work));
-  const std::string upper = UCase(work);
-  if (StartsWith(upper, "INSERT INTO " + ctx.owner + ".PEOPLE") ||
-      StartsWith(upper, "UPDATE " + ctx.owner + ".PEOPLE")) {
+  if (ChangesPeople(work, ctx.owner)) {
     work = ReplaceRepeatedly(std::move(work), "DISABLED = ''", "DISABLED = NULL", true);
   }
   return protect ? Unmask(work, tokens) : work;

@@ -18,31 +18,53 @@ bool ReplaceFirst(std::string& text, std::string_view from, std::string_view to)
   return true;
 }
 
+namespace {
+
+// Where the placeholder of `name` to fill stands: the first quoted one, else the first plain
+// one, found in one pass over the statement.
+struct Placeholder {
+  PlaceholderKind kind = PlaceholderKind::kNone;
+  std::size_t pos = 0;  // of its first character, the apostrophe of a quoted one included
+  std::size_t size = 0;
+};
+
+Placeholder Locate(std::string_view statement, std::string_view name) {
+  const std::string mark = ColumnPlaceholder(name, false);
+  Placeholder found;
+  for (auto at = statement.find(mark); at != std::string_view::npos;
+       at = statement.find(mark, at + 1)) {
+    const std::size_t end = at + mark.size();
+    if (at > 0 && end < statement.size() && statement[at - 1] == '\'' && statement[end] == '\'') {
+      return {PlaceholderKind::kQuoted, at - 1, mark.size() + 2};
+    }
+    if (found.kind == PlaceholderKind::kNone) found = {PlaceholderKind::kPlain, at, mark.size()};
+  }
+  return found;
+}
+
+}  // namespace
+
 PlaceholderKind FindPlaceholder(std::string_view statement, std::string_view name) {
-  if (Contains(statement, ColumnPlaceholder(name, true))) return PlaceholderKind::kQuoted;
-  if (Contains(statement, ColumnPlaceholder(name, false))) return PlaceholderKind::kPlain;
-  return PlaceholderKind::kNone;
+  return Locate(statement, name).kind;
 }
 
 PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
                                 std::string_view value, EmptyValue empty) {
-  const auto kind = FindPlaceholder(statement, name);
+  const auto [kind, pos, size] = Locate(statement, name);
   if (kind == PlaceholderKind::kNone) return kind;
-  const std::string mark = ColumnPlaceholder(name, kind == PlaceholderKind::kQuoted);
-  const auto pos = statement.find(mark);
   if (!value.empty() || empty == EmptyValue::kEmptyText) {
     const std::string filled =
         kind == PlaceholderKind::kQuoted ? "'" + ProtectValue(value) + "'" : ProtectValue(value);
-    statement.replace(pos, mark.size(), filled);
+    statement.replace(pos, size, filled);
     return kind;
   }
   constexpr std::string_view kEquals = " = ";
   if (empty == EmptyValue::kIsNull && pos >= kEquals.size() &&
       std::string_view(statement).substr(pos - kEquals.size(), kEquals.size()) == kEquals) {
-    statement.replace(pos - kEquals.size(), kEquals.size() + mark.size(), " IS NULL");
+    statement.replace(pos - kEquals.size(), kEquals.size() + size, " IS NULL");
     return kind;
   }
-  statement.replace(pos, mark.size(), kNullText);
+  statement.replace(pos, size, kNullText);
   return kind;
 }
 
