@@ -132,10 +132,9 @@ bool CheckFusion(Program& p, const std::string& caller) {
   if (p.core.Ended) return false;
   auto& core = p.core;
   auto& factory = *p.ports.fusion_factory;
-  const std::string who = UCase(caller);
   fusion::CallError error;
 
-  if (who == "CONNECTLIBRARY" && !core.Fusion) {
+  if (!core.Fusion && EqualsNoCase(caller, "CONNECTLIBRARY")) {
     SetStatus(p, "CheckFusion is Re-Creating Fusion Application Object");
     core.Fusion = factory.CreateApplication(fusion::kApplicationProgId, error);
     WriteLog(p, LogSeparator);
@@ -152,7 +151,7 @@ bool CheckFusion(Program& p, const std::string& caller) {
     SetStatus(p, "Error: Fusion object is not set for " + caller);
     return FatalEnd(p, caller);
   }
-  if (Trim(core.Fusion->DST()).empty()) {
+  if (core.Fusion->DST().find_first_not_of(' ') == std::string::npos) {  // blank
     WriteLog(p, LogSeparator);
     SetStatus(p, "Error: Fusion object security token is blank for " + caller);
     return FatalEnd(p, caller);
@@ -170,7 +169,7 @@ bool CheckFusion(Program& p, const std::string& caller) {
     SetStatus(p, "Error: Libs object returns no libraries for " + caller);
     return FatalEnd(p, caller);
   }
-  if (who == "RUNSQL" && !core.pSQL) {
+  if (!core.pSQL && EqualsNoCase(caller, "RUNSQL")) {
     WriteLog(p, "CheckFusion is Re-Setting PCDClient.PCDSQL Object");
     core.pSQL = factory.CreateSql(fusion::kSqlProgId, error);
     WriteLog(p, LogSeparator);

@@ -82,7 +82,9 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (name.empty()) return Fallback(p, name, "");
 
   // Already current: only when the SQL object and the published values belong to it too.
-  if (core.Lib && UCase(core.Lib->Name()) == name && core.connected_library_ == name) return true;
+  if (core.Lib && core.connected_library_ == name && EqualsNoCase(core.Lib->Name(), name)) {
+    return true;
+  }
   core.connected_library_.clear();
 
   if (core.LibraryArray.empty()) {
@@ -110,7 +112,9 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     core.LibraryOwner = info.Owner;
   }
   if (!core.LibraryOwner.empty()) info.Owner = core.LibraryOwner;
-  WriteLog(p, "Connecting to library " + name);
+  // A run switches libraries several times a row: the lines of a switch are built only when
+  // they are to be written.
+  if (LogWrites(p, "Connecting to library ")) WriteLog(p, "Connecting to library " + name);
   WriteLog(p, LogSeparator);
 
   core.Lib.reset();
@@ -127,8 +131,10 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
       ShowRunPathMessage(p, text, mb::kExclamation);
       return Fallback(p, name, held_owner);
     }
-    if (UCase(item->Name()) == name) {
-      WriteLog(p, "Setting Lib object to " + item->Name());
+    if (EqualsNoCase(item->Name(), name)) {
+      if (LogWrites(p, "Setting Lib object to ")) {
+        WriteLog(p, "Setting Lib object to " + item->Name());
+      }
       core.Lib = item;
       WriteLog(p, LogSeparator);
       break;
@@ -176,7 +182,7 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     WriteLog(p, LogSeparator);
   }
   auto& sql = *core.pSQL;
-  WriteLog(p, "Setting pSQL library to " + lib_name);
+  if (LogWrites(p, "Setting pSQL library to ")) WriteLog(p, "Setting pSQL library to " + lib_name);
   sql.SetLibrary(lib_name);
   if (sql.LastError().Failed()) return Trapped(p, sql.LastError(), name, held_owner);
   WriteLog(p, LogSeparator);
@@ -207,14 +213,16 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     WriteLog(p, LogSeparator);
   }
   core.SessionUser = info.SessionUser;
-  WriteLog(p,
-           "Database_Engine is " + std::to_string(engine) + " (" + core.DatabaseEngineName + ")");
+  if (LogWrites(p, "Database_Engine is ")) {
+    WriteLog(p,
+             "Database_Engine is " + std::to_string(engine) + " (" + core.DatabaseEngineName + ")");
+  }
   WriteLog(p, LogSeparator);
   form.CheckUseAlternateDateFormat.SetVisible(oracle);
 
   for (int i = 0; i < form.MNLibList.Count(); ++i) {
     auto& entry = form.MNLibList.Item(i);
-    entry.SetChecked(UCase(entry.Caption()) == UCase(lib_name));
+    entry.SetChecked(EqualsNoCase(entry.Caption(), lib_name));
   }
   core.HasSettingsTable = LearnFlag(p, info.HasSettingsTable, "KEST_SETTINGS");
   core.HasNeedsUpdating = LearnFlag(p, info.HasNeedsUpdating, "NEEDS_UPDATING");
@@ -242,8 +250,10 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   form.LabelKestStatus.SetCaption(core.HasNeedsUpdating ? "KestSync Installed" : "");
   if (core.Ended) return false;
 
-  WriteLog(p, "Connected to " + core.DatabaseEngineName + " Library Object " + lib_name + " at " +
-                  TimeOfDay(p.ports.clock->Now()));
+  if (LogWrites(p, "Connected to ")) {
+    WriteLog(p, "Connected to " + core.DatabaseEngineName + " Library Object " + lib_name + " at " +
+                    TimeOfDay(p.ports.clock->Now()));
+  }
   WriteLog(p, LogSeparator);
   core.connected_library_ = name;
   return true;

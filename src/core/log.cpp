@@ -14,23 +14,23 @@ const std::string LogSeparator(70, '-');
 
 namespace {
 
-bool IsErrorText(const std::string& text) {
-  return StartsWith(UCase(text), "ERROR:");
+bool IsErrorText(std::string_view text) {
+  return StartsWithNoCase(text, "ERROR:");
 }
-bool IsWarningText(const std::string& text) {
-  return StartsWith(UCase(text), "WARNING:");
+bool IsWarningText(std::string_view text) {
+  return StartsWithNoCase(text, "WARNING:");
 }
 
 // The stamp goes in front of every line, or, without Timestamp Logfile, after the prefix of an
 // error or warning text only.
-std::string LogLine(Program& p, const std::string& text) {
+std::string LogLine(Program& p, std::string_view text) {
   const bool stamp_every_line = p.KestSync.MNTimeStampLogFile.Checked();
-  if (stamp_every_line) return LogStamp(p) + " " + text;
+  if (stamp_every_line) return LogStamp(p) + " " + std::string(text);
   std::size_t prefix = 0;
   if (IsErrorText(text)) prefix = 6;
   if (IsWarningText(text)) prefix = 8;
-  if (prefix == 0) return text;
-  return text.substr(0, prefix) + " " + LogStamp(p) + " " + Trim(text.substr(prefix));
+  if (prefix == 0) return std::string(text);
+  return std::string(text.substr(0, prefix)) + " " + LogStamp(p) + " " + Trim(text.substr(prefix));
 }
 
 }  // namespace
@@ -51,12 +51,21 @@ std::string LogStamp(Program& p) {
   return now.ToIso() + "." + s.substr(s.size() - 2) + " ";
 }
 
+bool LogWrites(Program& p, std::string_view text) {
+  if (p.KestSync.CheckLogMethod.Value() == 1) return true;
+  // Only the beginning counts: the text after its leading blanks.
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::string_view t = text.substr(first);
+  const char initial = static_cast<char>(t[0] | 0x20);
+  if (initial != 'e' && initial != 'w') return false;  // neither "Error:" nor "Warning:"
+  return IsErrorText(t) || IsWarningText(t);
+}
+
 void WriteLog(Program& p, const std::string& text) {
   if (p.core.Ended) return;
-  const std::string t = Trim(text);
-  if (t.empty() || t == p.core.LastLogLine) return;
-  const bool written = IsErrorText(t) || IsWarningText(t) || p.KestSync.CheckLogMethod.Value() == 1;
-  if (!written) return;
+  const std::string_view t = TrimView(text);
+  if (t.empty() || !LogWrites(p, t) || t == p.core.LastLogLine) return;
   p.core.LastLogLine = t;
   p.core.CurrentLogFile = DailyLogFile(p.core.LogFileName, DateDigits(p.ports.clock->Now()));
   // Opened, appended to and closed for every line, so the file can be viewed or moved between

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kest {
 
@@ -15,9 +16,14 @@ class Label;
 // A text of 70 "-".
 extern const std::string LogSeparator;
 
-// Appends the trimmed text to the day's log file when it is an error or warning text or
-// Verbose Logging is on; a repeat of the last written line is dropped. Never fails.
+// Appends the trimmed text to the day's log file when LogWrites says so; a repeat of the last
+// written line is dropped. Never fails.
 void WriteLog(Program& p, const std::string& text);
+// Whether WriteLog writes a text: an error or warning text always, any other only with Verbose
+// Logging on. Only the text's beginning counts, so a caller on a busy path can ask with the
+// fixed beginning of a line (one that shows whether it is an error or warning text) and leave
+// the rest unbuilt when the answer is no.
+bool LogWrites(Program& p, std::string_view text);
 // WriteLog of the text, then of LogSeparator.
 void WriteLogWithSeparator(Program& p, const std::string& text);
 // WriteLog of LogSeparator.

@@ -94,11 +94,19 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
   // Copied values pass the rewriting protected: a name holding "[OWNER]" stays as it is.
   std::string statement = RewriteSql(sql, ctx);
   if (values == CopiedValues::kProtected) statement = Unprotect(statement);
-  const std::string upper = UCase(statement);
+  // INSERT, UPDATE or DELETE, in any case (six letters, no blank required).
+  const bool writes = StartsWithNoCase(statement, "INSERT") ||
+                      StartsWithNoCase(statement, "UPDATE") ||
+                      StartsWithNoCase(statement, "DELETE");
 
-  WriteLog(p, "Executing " + core.DatabaseEngineName + " SQL Instruction on " + library);
+  // A statement is run far more often than its lines are logged: they are built only when
+  // WriteLog is to write them.
+  if (LogWrites(p, "Executing ")) {
+    WriteLog(p, "Executing " + core.DatabaseEngineName + " SQL Instruction on " + library);
+  }
   WriteLog(p, statement);
   const std::int32_t status = sql_object.Execute(statement);
+  const bool outcome_logged = LogWrites(p, "SQL Instruction ");
 
   std::int32_t result = 0;
   if (status == 0) {
@@ -106,38 +114,42 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
     const std::int32_t rows = sql_object.RowCount();
     if (affected != 0) {
       result = affected;
-      WriteLog(p, "SQL Instruction Executed Successfully on library " + library + " with " +
-                      FormatWhole(affected < 0 ? -static_cast<double>(affected) : affected) +
-                      " row(s) processed.");
+      if (outcome_logged) {
+        WriteLog(p, "SQL Instruction Executed Successfully on library " + library + " with " +
+                        FormatWhole(affected < 0 ? -static_cast<double>(affected) : affected) +
+                        " row(s) processed.");
+      }
     } else if (rows != 0) {
       result = rows;
       sql_object.SetRow(1);
       if (const auto error = sql_object.LastError(); error.Failed()) {
         return TrappedError(p, error, statement, result);
       }
-      WriteLog(p, "SQL Instruction Executed Successfully on library " + library + " with " +
-                      FormatWhole(rows) + " row(s) returned.");
-    } else if (StartsWith(upper, "INSERT ") || StartsWith(upper, "UPDATE ") ||
-               StartsWith(upper, "DELETE ")) {
+      if (outcome_logged) {
+        WriteLog(p, "SQL Instruction Executed Successfully on library " + library + " with " +
+                        FormatWhole(rows) + " row(s) returned.");
+      }
+    } else if (writes && statement[6] == ' ') {  // here the blank is required
       result = -1;
-      WriteLog(p, "SQL Instruction Executed with nothing added or changed in library " + library);
-    } else {
+      if (outcome_logged) {
+        WriteLog(p, "SQL Instruction Executed with nothing added or changed in library " + library);
+      }
+    } else if (outcome_logged) {
       WriteLog(p, "SQL Instruction Executed Successfully on library " + library);
     }
-    if (StartsWith(upper, "SELECT COUNT(*)")) {
+    const bool results_logged = LogWrites(p, "Results: ");
+    if (StartsWithNoCase(statement, "SELECT COUNT(*)")) {
       result = ValInt(sql_object.ColumnValue(1));
-      WriteLog(p, "Results: " + FormatWhole(result));
+      if (results_logged) WriteLog(p, "Results: " + FormatWhole(result));
     } else if (sql_object.ColumnCount() == 1 && sql_object.RowCount() == 1) {
       const std::string value = sql_object.ColumnValue(1);
       result = ValInt(value);
-      WriteLog(p, "Results: " + value);
+      if (results_logged) WriteLog(p, "Results: " + value);
     }
   } else {
     const std::int32_t code = sql_object.SqlErrorCode();
     if (code == 0 || code == 9) {
-      if ((StartsWith(upper, "INSERT") || StartsWith(upper, "UPDATE") ||
-           StartsWith(upper, "DELETE")) &&
-          sql_object.RowsAffected() == 0) {
+      if (writes && sql_object.RowsAffected() == 0) {
         WriteLog(p, "SQL Instruction Executed on library " + library +
                         " with nothing added or changed and API code " + FormatWhole(status) +
                         " returned");

@@ -22,9 +22,12 @@ TEST_F(LogTest, FilterKeepsErrorsAndWarningsAndVerboseTexts) {
       {"Error disk full", false, false},         {"Errors: none", false, false},
       {"Error! Unable", false, false},           {"Notice: something", false, false},
       {"Connecting to library X", false, false}, {"Connecting to library Y", true, true},
+      {"  Warning: after blanks", false, true},  {"  Progress after blanks", false, false},
   };
   for (const auto& c : cases) {
     Verbose(c.verbose);
+    // Busy paths ask before they build a line; the answer must be WriteLog's own.
+    EXPECT_EQ(LogWrites(p, c.text), c.written) << c.text;
     const auto before = LogLines().size();
     WriteLog(p, c.text);
     EXPECT_EQ(LogLines().size(), before + (c.written ? 1 : 0)) << c.text;

@@ -68,6 +68,31 @@ TEST_F(RunSqlTest, ResultsByTableA) {
   EXPECT_EQ(sql.ColumnValue(1), "2");
 }
 
+// Without Verbose Logging the lines of a statement and its outcome are not even built; nothing
+// reaches the log and the results are those of table A all the same.
+TEST_F(RunSqlTest, WithoutVerboseLoggingStatementsLogNothing) {
+  Verbose(false);
+  p.core.LastLogLine.clear();
+  const auto lines = LogLines().size();
+  struct Case {
+    const char* statement;
+    SqlAnswer answer;
+    std::int32_t result;
+  } cases[] = {
+      {"DELETE FROM [OWNER].T WHERE A = 1", SqlAnswer::Affected(3), 3},
+      {"SELECT A, B FROM T", SqlAnswer::Rows({"A", "B"}, {{"1", "x"}, {"2", "y"}}), 2},
+      {"update [OWNER].T SET A = 1 WHERE 1 = 0", SqlAnswer{}, -1},
+      {"INSERTED_ROWS", SqlAnswer{}, 0},
+      {"select count(*) FROM T", SqlAnswer::Value("C", "42"), 42},
+      {"SELECT MAX(A) FROM T", SqlAnswer::Value("A", "17"), 17},
+  };
+  for (auto& c : cases) {
+    sql.Queue(c.answer);
+    EXPECT_EQ(RunSQL(p, c.statement), c.result) << c.statement;
+  }
+  EXPECT_EQ(LogLines().size(), lines);
+}
+
 // A value copied from another library goes into the statement protected: the owner
 // placeholder is replaced around it, never inside it, and the value is sent and logged as it was.
 TEST_F(RunSqlTest, CopiedValuesReachTheLibraryAsTheyWere) {

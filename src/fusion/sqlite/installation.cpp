@@ -32,8 +32,9 @@ bool Installation::Load() {
 }
 
 LibraryDatabase* Installation::Database(const std::string& library, std::string& error) {
-  const std::string key = UCase(Trim(library));
-  if (auto it = databases_.find(key); it != databases_.end()) return it->second.get();
+  if (auto it = databases_.find(TrimView(library)); it != databases_.end()) {
+    return it->second.get();
+  }
   const LibraryConfig* config = config_.Find(library);
   if (config == nullptr) {
     error = "The DM installation has no library named " + Trim(library);
@@ -42,15 +43,15 @@ LibraryDatabase* Installation::Database(const std::string& library, std::string&
   auto db = LibraryDatabase::Open(JoinPath(home_, config->database), *config, config_.full_sync,
                                   false, error);
   if (!db) return nullptr;
-  return (databases_[key] = std::move(db)).get();
+  return (databases_[UCase(Trim(library))] = std::move(db)).get();
 }
 
 bool Installation::IsActivated(const std::string& library) const {
-  return activated_.count(UCase(Trim(library))) > 0;
+  return activated_.find(TrimView(library)) != activated_.end();
 }
 
 void Installation::SetActivated(const std::string& library) {
-  activated_.insert(UCase(Trim(library)));
+  if (!IsActivated(library)) activated_.insert(UCase(Trim(library)));
 }
 
 }  // namespace kest::fusion::sqlite

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "base/text.h"
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
 #include "fusion/sqlite/installation_config.h"
@@ -40,8 +41,9 @@ class Installation {
   InstallationConfig config_;
   bool loaded_ = false;
   std::string load_error_;
-  std::map<std::string, std::unique_ptr<LibraryDatabase>> databases_;  // by upper-cased name
-  std::set<std::string> activated_;                                    // upper-cased names
+  // By upper-cased name, looked up by the name in any case without a copy of it.
+  std::map<std::string, std::unique_ptr<LibraryDatabase>, NoCaseLess> databases_;
+  std::set<std::string, NoCaseLess> activated_;
 };
 
 }  // namespace kest::fusion::sqlite
