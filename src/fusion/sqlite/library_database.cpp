@@ -12,6 +12,8 @@ namespace kest::fusion::sqlite {
 
 namespace {
 
+// Prepared statements and statement shapes a library keeps: more than the system's statements
+// for one table's rows, so that a batch never prepares a statement twice.
 constexpr std::size_t kCacheSize = 64;
 constexpr int kBusyTimeoutMs = 15000;
 
@@ -48,8 +50,13 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-// The literals the rewriting took out of the statement, as its parameters 1, 2, ...
-void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters) {
+// The literals the rewriting took out of the statement, as its parameters 1, 2, ... A text is
+// bound where it stands in its literal, which outlives the statement's run; one that holds a
+// doubled apostrophe is bound from its value kept in `values`. The caller clears the bindings
+// before either goes.
+void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters,
+          std::vector<std::string>& values) {
+  values.reserve(parameters.size());
   for (std::size_t k = 0; k < parameters.size(); ++k) {
     const int at = static_cast<int>(k + 1);
     const Token& p = parameters[k];
@@ -59,17 +66,20 @@ void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters) {
       } else {
         sqlite3_bind_double(stmt, at, number.real);
       }
-    } else {
-      const std::string text = StringValue(p);
-      sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      continue;
     }
+    std::string_view text = p.text;
+    if (p.Is(TokenKind::kString) && text.size() >= 2) {
+      text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
+      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
+    }
+    sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   }
 }
 
 bool IsDateColumn(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
-  const std::string u = UCase(decltype_text);
-  return Contains(u, "DATE") || Contains(u, "TIME");
+  return ContainsNoCase(decltype_text, "DATE") || ContainsNoCase(decltype_text, "TIME");
 }
 
 }  // namespace
@@ -80,15 +90,20 @@ std::string FailureText(const std::string& cause, const std::string& statement) 
   return cause + " in statement: " + start;
 }
 
-LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config) : db_(db) {
+LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config)
+    : db_(db), statements_(kCacheSize), rewrites_(kCacheSize) {
   context_.owner = config.owner;
   context_.session_user = config.session_user;
   context_.server_version = config.server_version;
 }
 
 LibraryDatabase::~LibraryDatabase() {
-  for (auto& [text, stmt] : cache_) sqlite3_finalize(stmt);
+  statements_.Clear();
   sqlite3_close_v2(db_);
+}
+
+void LibraryDatabase::Finalize::operator()(sqlite3_stmt* stmt) const {
+  sqlite3_finalize(stmt);
 }
 
 std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
@@ -174,10 +189,7 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter) {
 }
 
 sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string& error) {
-  if (auto it = index_.find(sqlite_sql); it != index_.end()) {
-    cache_.splice(cache_.begin(), cache_, it->second);
-    return it->second->second;
-  }
+  if (PreparedStatement* kept = statements_.Find(sqlite_sql)) return kept->get();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db_, sqlite_sql.c_str(), static_cast<int>(sqlite_sql.size()), &stmt,
@@ -196,14 +208,7 @@ sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string
     error = "Only one statement can be run at a time.";
     return nullptr;
   }
-  cache_.emplace_front(sqlite_sql, stmt);
-  index_[sqlite_sql] = cache_.begin();
-  if (cache_.size() > kCacheSize) {
-    index_.erase(cache_.back().first);
-    sqlite3_finalize(cache_.back().second);
-    cache_.pop_back();
-  }
-  return stmt;
+  return statements_.Insert(sqlite_sql, PreparedStatement(stmt)).get();
 }
 
 void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
@@ -216,7 +221,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
   result = QueryResult{};
   failure = SqlFailure{};
-  const RewrittenStatement statement = RewriteStatement(sql, context_);
+  const RewrittenStatement statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
 }
 
@@ -283,7 +288,8 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
   }
-  Bind(stmt, parameters);
+  std::vector<std::string> values;
+  Bind(stmt, parameters, values);
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));

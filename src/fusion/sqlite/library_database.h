@@ -3,13 +3,13 @@
 // the statement is rewritten, run, and its result materialised.
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fusion/sqlite/installation_config.h"
+#include "fusion/sqlite/lru_cache.h"
+#include "fusion/sqlite/rewrite_cache.h"
 #include "fusion/sqlite/sql_rewriter.h"
 
 struct sqlite3;
@@ -71,14 +71,18 @@ class LibraryDatabase {
   void Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
             const std::string& message, const std::string& original) const;
 
-  // Prepared statements by their SQLite text, most recently used first.
+  // The prepared statement for a SQLite text, prepared on first use and kept.
   sqlite3_stmt* Cached(const std::string& sqlite_sql, std::string& error);
+
+  struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const;
+  };
+  using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
   sqlite3* db_ = nullptr;
   RewriteContext context_;
-  std::list<std::pair<std::string, sqlite3_stmt*>> cache_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
-      index_;
+  LruCache<PreparedStatement> statements_;
+  RewriteCache rewrites_;
 };
 
 }  // namespace kest::fusion::sqlite

@@ -182,7 +182,11 @@ class Rewriter {
           count = t_[n].text;
         } else if (n < end && t_[n].IsPunct("(")) {
           const std::size_t close = MatchParen(t_, n, end);
+          // The count keeps its literals: moved to the end as LIMIT, its "?" would come after
+          // the marks of the literals that follow it and take their values.
+          auto* const parameters = std::exchange(parameters_, nullptr);
           count = "(" + Range(n + 1, close) + ")";
+          parameters_ = parameters;
           last = close;
         }
         if (!count.empty()) {

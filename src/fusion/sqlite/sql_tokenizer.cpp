@@ -1,5 +1,6 @@
 #include "fusion/sqlite/sql_tokenizer.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -9,11 +10,37 @@ namespace kest::fusion::sqlite {
 
 namespace {
 
+// What a character can be in a statement, looked up at once for the long runs of names.
+enum CharClass : unsigned char { kWordStart = 1, kWordPart = 2, kDigit = 4, kBlank = 8 };
+
+constexpr std::array<unsigned char, 256> CharClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    // Bytes above ASCII belong to names (letters of other scripts in UTF-8).
+    if (letter || c == '_' || c == '@' || c == '#' || c >= 0x80) {
+      classes[c] = kWordStart | kWordPart;
+    }
+    if (c >= '0' && c <= '9') classes[c] = kDigit | kWordPart;
+    if (c == '$') classes[c] = kWordPart;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) classes[c] = kBlank;
+  }
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kClasses = CharClasses();
+
+bool IsDigit(unsigned char c) {
+  return kClasses[c] & kDigit;
+}
+// As the C library's isspace: beyond ASCII the locale decides.
+bool IsSpace(unsigned char c) {
+  return (kClasses[c] & kBlank) || (c >= 0x80 && std::isspace(c));
+}
 bool IsWordStart(unsigned char c) {
-  return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
+  return kClasses[c] & kWordStart;
 }
 bool IsWordChar(unsigned char c) {
-  return IsWordStart(c) || std::isdigit(c) || c == '$';
+  return kClasses[c] & kWordPart;
 }
 
 }  // namespace
@@ -30,20 +57,22 @@ std::string Token::Name() const {
   return ReplaceAll(inner, std::string(2, close), std::string(1, close));
 }
 
-std::vector<Token> Tokenize(std::string_view sql) {
-  std::vector<Token> tokens;
-  tokens.reserve(sql.size() / 3 + 4);
+namespace {
+
+// Reads the tokens of `sql` in order, handing each to `take` as its kind and its place.
+template <typename Take>
+void Lex(std::string_view sql, Take&& take) {
   const std::size_t n = sql.size();
   std::size_t i = 0;
   auto push = [&](TokenKind kind, std::size_t end) {
-    tokens.push_back({kind, std::string(sql.substr(i, end - i))});
+    take(kind, i, end);
     i = end;
   };
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
     std::size_t j = i + 1;
-    if (std::isspace(c)) {
-      while (j < n && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
+    if (IsSpace(c)) {
+      while (j < n && IsSpace(static_cast<unsigned char>(sql[j]))) ++j;
       push(TokenKind::kSpace, j);
     } else if (c == '-' && j < n && sql[j] == '-') {
       while (j < n && sql[j] != '\n') ++j;
@@ -65,19 +94,18 @@ std::vector<Token> Tokenize(std::string_view sql) {
         ++j;
       }
       push(c == '\'' ? TokenKind::kString : TokenKind::kQuoted, j);
-    } else if (std::isdigit(c) ||
-               (c == '.' && j < n && std::isdigit(static_cast<unsigned char>(sql[j])))) {
+    } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(static_cast<unsigned char>(sql[j])))) {
       if (c == '0' && j < n && (sql[j] == 'x' || sql[j] == 'X')) {
         j = i + 2;
         while (j < n && std::isxdigit(static_cast<unsigned char>(sql[j]))) ++j;
       } else {
-        while (j < n && (std::isdigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
+        while (j < n && (IsDigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
         if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
           std::size_t k = j + 1;
           if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
-          if (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) {
+          if (k < n && IsDigit(static_cast<unsigned char>(sql[k]))) {
             j = k;
-            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+            while (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) ++j;
           }
         }
       }
@@ -86,17 +114,48 @@ std::vector<Token> Tokenize(std::string_view sql) {
       while (j < n && IsWordChar(static_cast<unsigned char>(sql[j]))) ++j;
       push(TokenKind::kWord, j);
     } else {
-      static const char* kTwo[] = {"<=", ">=", "<>", "!=", "||", "==", "!<", "!>"};
-      for (const char* op : kTwo) {
-        if (sql.substr(i, 2) == op) {
-          j = i + 2;
-          break;
-        }
-      }
-      push(TokenKind::kPunct, j);
+      // The operators of two characters: <= >= <> != || == !< !>
+      const char next = j < n ? sql[j] : '\0';
+      const bool two = (c == '<' && (next == '=' || next == '>')) || (c == '>' && next == '=') ||
+                       (c == '!' && (next == '=' || next == '<' || next == '>')) ||
+                       (c == '|' && next == '|') || (c == '=' && next == '=');
+      push(TokenKind::kPunct, two ? i + 2 : j);
     }
   }
+}
+
+// What stands in a statement's shape for a literal value.
+constexpr char kLiteralMark = '\0';
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view sql) {
+  std::vector<Token> tokens;
+  tokens.reserve(sql.size() / 3 + 4);
+  Lex(sql, [&](TokenKind kind, std::size_t begin, std::size_t end) {
+    tokens.push_back({kind, std::string(sql.substr(begin, end - begin))});
+  });
   return tokens;
+}
+
+bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals) {
+  shape.clear();
+  literals.clear();
+  if (sql.find(kLiteralMark) != std::string_view::npos) return false;
+  shape.reserve(sql.size());
+  std::size_t copied = 0;  // the text up to here is in the shape
+  Lex(sql, [&](TokenKind kind, std::size_t begin, std::size_t end) {
+    if (kind != TokenKind::kString && kind != TokenKind::kNumber) return;
+    const std::string_view text = sql.substr(begin, end - begin);
+    if (NumberValue number; kind == TokenKind::kNumber && !ParseNumber(text, number)) return;
+    shape.append(sql.substr(copied, begin - copied));
+    shape += kLiteralMark;
+    shape += kind == TokenKind::kString ? 's' : 'n';
+    literals.push_back({kind, std::string(text)});
+    copied = end;
+  });
+  shape.append(sql.substr(copied));
+  return true;
 }
 
 std::string StringValue(const Token& token) {

@@ -37,6 +37,12 @@ struct Token {
 // Never fails: an unterminated literal or quoted name runs to the end of the text.
 std::vector<Token> Tokenize(std::string_view sql);
 
+// A statement's shape: its text with every string literal and every decimal number that
+// ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two
+// statements of one shape have the same tokens but for these literals' values. False when the
+// text holds the mark's character itself, and so has no shape.
+bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals);
+
 // The value a string literal stands for ('O''Hara' -> O'Hara).
 std::string StringValue(const Token& token);
 // A string literal for a value.

@@ -1,0 +1,28 @@
+#pragma once
+// The rewriting of the statements one library runs, kept by statement shape. The system sends
+// the same few statements over and over with other values in their literals; once a statement
+// whose literals all became parameters is rewritten, every statement of its shape takes that
+// rewriting with its own literals as parameters, and so the same prepared statement.
+
+#include <cstddef>
+#include <string>
+
+#include "fusion/sqlite/lru_cache.h"
+#include "fusion/sqlite/sql_rewriter.h"
+
+namespace kest::fusion::sqlite {
+
+class RewriteCache {
+ public:
+  explicit RewriteCache(std::size_t capacity) : shapes_(capacity) {}
+
+  // What RewriteStatement gives for the statement in this context. A cache serves one
+  // context: the library's, which does not change.
+  RewrittenStatement Rewrite(const std::string& sql, const RewriteContext& context);
+
+ private:
+  LruCache<RewrittenStatement> shapes_;  // without parameters
+  std::string shape_;                    // the statement's shape, kept for its buffer
+};
+
+}  // namespace kest::fusion::sqlite

@@ -1,0 +1,161 @@
+// The embedded library keeps the rewriting of a statement by its shape: a statement of a shape
+// already seen must be run exactly as if it had been rewritten afresh.
+
+#include <gtest/gtest.h>
+
+#include "fusion/sqlite/lru_cache.h"
+#include "fusion/sqlite/rewrite_cache.h"
+#include "support/temp_installation.h"
+
+namespace kest::fusion::sqlite {
+namespace {
+
+void ExpectSame(const RewrittenStatement& got, const RewrittenStatement& fresh,
+                const std::string& sql) {
+  EXPECT_EQ(got.kind, fresh.kind) << sql;
+  EXPECT_EQ(got.sql, fresh.sql) << sql;
+  EXPECT_EQ(got.then_text, fresh.then_text) << sql;
+  EXPECT_EQ(got.name, fresh.name) << sql;
+  EXPECT_EQ(got.table, fresh.table) << sql;
+  EXPECT_EQ(got.order, fresh.order) << sql;
+  EXPECT_EQ(got.replace, fresh.replace) << sql;
+  EXPECT_EQ(got.writes, fresh.writes) << sql;
+  EXPECT_EQ(got.drops_table, fresh.drops_table) << sql;
+  EXPECT_EQ(got.error, fresh.error) << sql;
+  ASSERT_EQ(got.parameters.size(), fresh.parameters.size()) << sql;
+  for (std::size_t k = 0; k < got.parameters.size(); ++k) {
+    EXPECT_EQ(got.parameters[k].kind, fresh.parameters[k].kind) << sql;
+    EXPECT_EQ(got.parameters[k].text, fresh.parameters[k].text) << sql;
+  }
+}
+
+// Each pair: a statement, then one that differs from it in its literals only. Literals that are
+// no values (a TOP count, an ORDER BY position, an alias, a name given to a function, a length)
+// stay in the rewritten text, so the second statement must not take the first one's text.
+TEST(RewriteCache, StatementOfAKnownShapeIsRewrittenAsAfresh) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"SELECT A FROM DOCSADM.T WHERE B = 'x' AND C IN (1, 2.5, -3)",
+       "SELECT A FROM DOCSADM.T WHERE B = 'it''s' AND C IN (250, 7, -0.5)"},
+      {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5",
+       "UPDATE T SET A = '', B = CAST('' AS DATETIME) WHERE C = 6"},
+      {"SELECT TOP 5 * FROM T WHERE B = 'x' ORDER BY A", "SELECT TOP 7 * FROM T WHERE B = 'y' ORDER BY A"},
+      {"SELECT TOP (1) A FROM T WHERE B = 'x'", "SELECT TOP (2) A FROM T WHERE B = 'y'"},
+      {"SELECT A, B FROM T ORDER BY 1", "SELECT A, B FROM T ORDER BY 2"},
+      {"SELECT A AS 'X', 'v' FROM T", "SELECT A AS 'Y', 'w' FROM T"},
+      {"SELECT id FROM sysobjects WHERE id = object_id('DOCSADM.A')",
+       "SELECT id FROM sysobjects WHERE id = object_id('OTHER.B')"},
+      {"select serverproperty('ProductVersion') v", "select serverproperty('Edition') v"},
+      {"SELECT CAST(A AS VARCHAR(10)) X FROM T WHERE B = 1", "SELECT CAST(A AS VARCHAR(20)) X FROM T WHERE B = 2"},
+      {"DELETE FROM T WHERE A = 12", "DELETE FROM T WHERE A = 0x1F"},
+      {"DELETE FROM T WHERE A = 12", "DELETE FROM T WHERE A = 99999999999999999999"},
+      {"SELECT N'x' AS X FROM T WHERE A = N'y'", "SELECT N'z' AS X FROM T WHERE A = N'w'"},
+      {"IF EXISTS (SELECT 1 FROM T WHERE A = 'x') DELETE FROM T WHERE A = 'x'",
+       "IF EXISTS (SELECT 1 FROM T WHERE A = 'y') DELETE FROM T WHERE A = 'y'"},
+      {"CREATE TABLE T (A Varchar(32) NULL DEFAULT 'x')", "CREATE TABLE T (A Varchar(32) NULL DEFAULT 'y')"},
+      {"exec sp_settriggerorder @triggername = 'DOCSADM.A', @order = 'First'",
+       "exec sp_settriggerorder @triggername = 'DOCSADM.B', @order = 'Last'"},
+  };
+  RewriteContext context;
+  context.owner = "DOCSADM";
+  for (const auto& [first, second] : pairs) {
+    RewriteCache cache(8);
+    ExpectSame(cache.Rewrite(first, context), RewriteStatement(first, context), first);
+    ExpectSame(cache.Rewrite(second, context), RewriteStatement(second, context), second);
+    ExpectSame(cache.Rewrite(first, context), RewriteStatement(first, context), first);
+  }
+}
+
+TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
+  const char* statements[] = {
+      "SELECT A FROM T WHERE B = 'it''s' AND C = 12 AND D = 1.5 AND E = 0x1F -- 'no literal'",
+      "SELECT 'unterminated",
+      "INSERT INTO T VALUES (N'x', .5, 1e3, \"quoted name\", [name])",
+  };
+  for (const char* sql : statements) {
+    std::string shape;
+    std::vector<Token> literals;
+    ASSERT_TRUE(StatementShape(sql, shape, literals)) << sql;
+    // The literals put back in place of their marks give the statement again.
+    std::string text;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      if (shape[i] == '\0' && next < literals.size()) {
+        text += literals[next++].text;
+        ++i;  // the mark's kind
+      } else {
+        text += shape[i];
+      }
+    }
+    EXPECT_EQ(text, sql);
+    EXPECT_EQ(next, literals.size()) << sql;
+  }
+  std::string a, b;
+  std::vector<Token> literals;
+  ASSERT_TRUE(StatementShape("SELECT A FROM T WHERE B = 'x' AND C = 1", a, literals));
+  ASSERT_TRUE(StatementShape("SELECT A FROM T WHERE B = 'y' AND C = 22", b, literals));
+  EXPECT_EQ(a, b);
+  ASSERT_TRUE(StatementShape("SELECT A FROM T WHERE B = 1 AND C = 'x'", b, literals));
+  EXPECT_NE(a, b);  // a text and a number are of different shapes
+  ASSERT_TRUE(StatementShape("SELECT A FROM T WHERE B = 'x' AND C = 0x1", b, literals));
+  EXPECT_NE(a, b);
+  // A text that holds the mark's character has no shape; it is rewritten each time.
+  std::string marked = "SELECT A FROM T WHERE B = ";
+  marked += '\0';
+  EXPECT_FALSE(StatementShape(marked + "s", a, literals));
+}
+
+TEST(LruCache, ForgetsTheLeastRecentlyUsed) {
+  LruCache<std::shared_ptr<int>> cache(2);
+  auto one = std::make_shared<int>(1);
+  cache.Insert("one", one);
+  cache.Insert("two", std::make_shared<int>(2));
+  ASSERT_NE(cache.Find("one"), nullptr);  // now "two" is the least recently used
+  cache.Insert("three", std::make_shared<int>(3));
+  EXPECT_EQ(cache.Find("two"), nullptr);
+  ASSERT_NE(cache.Find("one"), nullptr);
+  EXPECT_EQ(**cache.Find("three"), 3);
+  EXPECT_EQ(cache.size(), 2u);
+  cache.Insert("four", std::make_shared<int>(4));
+  EXPECT_EQ(cache.Find("one"), nullptr);
+  EXPECT_EQ(one.use_count(), 1);  // a forgotten value is released
+}
+
+}  // namespace
+}  // namespace kest::fusion::sqlite
+
+namespace kest::testing {
+namespace {
+
+// Through the SQL object: statements of one shape with other values find their own rows, also
+// once the library keeps their prepared statement.
+TEST(SqliteSql, StatementsOfOneShapeFindTheirOwnRows) {
+  TempInstallation dm;
+  fusion::CallError error;
+  auto app = dm.factory().CreateApplication(fusion::kApplicationProgId, error);
+  auto sql = dm.factory().CreateSql(fusion::kSqlProgId, error);
+  ASSERT_TRUE(app && sql);
+  sql->SetDST(app->DST());
+  sql->SetLibrary("LONDON");
+  const struct {
+    const char* sql;
+    std::int32_t rows;
+    const char* first;
+  } cases[] = {
+      {"SELECT DEPT_NAME FROM DOCSADM.DEPARTMENT WHERE DEPT_ID = 'FIN'", 1, "Finance"},
+      {"SELECT DEPT_NAME FROM DOCSADM.DEPARTMENT WHERE DEPT_ID = 'LEGAL'", 1, "Legal"},
+      {"SELECT DEPT_NAME FROM DOCSADM.DEPARTMENT WHERE DEPT_ID = 'NONE'", 0, ""},
+      {"SELECT TOP 1 DEPT_ID FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID", 1, "FIN"},
+      {"SELECT TOP 2 DEPT_ID FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID", 2, "FIN"},
+      // the count in parentheses keeps its place before the literals that follow it
+      {"SELECT TOP (1) DEPT_ID FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME <> 'Finance'", 1, "LEGAL"},
+      {"SELECT TOP (1) DEPT_ID FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME <> 'Legal'", 1, "FIN"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sql->Execute(c.sql), 0) << c.sql << ": " << sql->ErrorDescription();
+    EXPECT_EQ(sql->RowCount(), c.rows) << c.sql;
+    EXPECT_EQ(sql->ColumnValue(1), c.first) << c.sql;
+  }
+}
+
+}  // namespace
+}  // namespace kest::testing
