@@ -1,18 +1,43 @@
 // One pass of the queue processor over a validation table for two target libraries, against the
 // same copy written directly as prepared SQLite statements, in the same process. Each side runs
-// on its own copy of the sample installation with the same queue: kRows departments queued for
-// NEWYORK and for SYDNEY, every other one already in the target under another key. Prints rows
-// per second for both, the ratio, and where the processor's time goes: statements and commits
-// per row, by library.
+// on its own copy of the sample installation with the same queue: ROWS departments queued for
+// NEWYORK and for SYDNEY, every other one already in the target under another key.
+//
+//   queue_pass_bench [ROWS] [--rounds N] [--no-instructions]    ROWS 10000 and N 3 by default
+//
+// Prints for both sides the time and the cost per queue row, the ratio of the times and of the
+// processor time spent, each the median of N rounds on fresh copies, and where the processor's
+// time goes: statements and commits per row, by library. When valgrind is installed it also
+// counts the instructions of each side (the bench runs itself once per side under callgrind,
+// the set-up left out) and prints their ratio, which does not move with the load of the machine
+// as the times do. A cost per row that grows with ROWS shows a step whose cost grows with the
+// queue's length.
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
@@ -38,12 +63,44 @@ using bench::Stmt;
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
 
-constexpr int kRows = 10000;
+constexpr int kDefaultRows = 10000;
 const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
+
+// The stretch each side measures: its own work, without the copy of the installation and the
+// start of the DM connection. Under callgrind (started with --collect-atstart=no) only this
+// stretch is counted.
+class Stretch {
+ public:
+  void Start() {
+    // What the set-up and the other side wrote is on disk first: its write-back would slow
+    // this side down instead.
+    sync();
+    CALLGRIND_TOGGLE_COLLECT;
+    cpu_start_ = CpuSeconds();
+    start_ = Clock::now();
+  }
+  // The wall and processor seconds since Start.
+  std::pair<double, double> Stop() {
+    const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double cpu = CpuSeconds() - cpu_start_;
+    CALLGRIND_TOGGLE_COLLECT;
+    return {wall, cpu};
+  }
+
+ private:
+  static double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  }
+  Clock::time_point start_;
+  double cpu_start_ = 0;
+};
 
 // What both sides leave behind, to show they did the same work.
 struct Outcome {
   double seconds = 0;
+  double cpu_seconds = 0;                          // user and system time of the process
   std::map<std::string, std::string> target_rows;  // target -> departments named "Department %"
   std::string queue_left;
 };
@@ -73,16 +130,19 @@ struct StatementCount {
   long long writes = 0;  // each one its own commit: no statement of a run spans a transaction
 };
 
+// `counts` null: the statements are not counted, which costs the processor's side time.
 Outcome ThroughQueueProcessor(const std::string& dir,
-                              std::map<std::string, StatementCount>& counts) {
+                              std::map<std::string, StatementCount>* counts) {
   dm::SqliteFusionFactory factory(dir);
-  factory.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                         const std::string& sql, bool) {
-    auto& c = counts[library];
-    ++c.statements;
-    const std::string head = sql.substr(0, 6);
-    if (head == "INSERT" || head == "UPDATE" || head == "DELETE") ++c.writes;
-  };
+  if (counts != nullptr) {
+    factory.faults().after_statement = [counts](std::int64_t, const std::string& library,
+                                                const std::string& sql, bool) {
+      auto& c = (*counts)[library];
+      ++c.statements;
+      const std::string head = sql.substr(0, 6);
+      if (head == "INSERT" || head == "UPDATE" || head == "DELETE") ++c.writes;
+    };
+  }
   // The window system of an unattended run: nothing to pump, no box to show.
   kest::testing::ScriptedUi ui;
   kest::platform::SystemClock clock;
@@ -104,11 +164,12 @@ Outcome ThroughQueueProcessor(const std::string& dir,
   if (!kest::StartFusion(p) || !kest::ConnectLibrary(p, "LONDON")) {
     throw std::runtime_error("the DM connection did not start");
   }
-  counts.clear();
+  if (counts != nullptr) counts->clear();
   Outcome out;
-  const auto start = Clock::now();
+  Stretch stretch;
+  stretch.Start();
   for (const char* target : kTargets) kest::ProcessTable(p, "LONDON", target, "DEPARTMENT");
-  out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::tie(out.seconds, out.cpu_seconds) = stretch.Stop();
   return out;
 }
 
@@ -117,7 +178,8 @@ Outcome ThroughQueueProcessor(const std::string& dir,
 Outcome Direct(const std::string& dir) {
   sqlite3* london = OpenLibrary(dir, "london.sqlite");
   Outcome out;
-  const auto start = Clock::now();
+  Stretch stretch;
+  stretch.Start();
   for (const char* target_name : kTargets) {
     sqlite3* target = OpenLibrary(dir, LibraryFile(target_name));
     {
@@ -191,38 +253,160 @@ Outcome Direct(const std::string& dir) {
     }
     sqlite3_close(target);
   }
-  out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::tie(out.seconds, out.cpu_seconds) = stretch.Stop();
   sqlite3_close(london);
   return out;
 }
 
+// The instructions of one side as callgrind counts them in a run of this program with --side;
+// 0 when valgrind cannot be run.
+long long Instructions(const std::string& side, int rows) {
+  const std::string dir = bench::TempDir("callgrind");
+  const std::string out_file = dir + "/callgrind.out";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string out_option = "--callgrind-out-file=" + out_file;
+  const std::string count = std::to_string(rows);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no", out_option.c_str(),
+           self.c_str(), count.c_str(), "--side", side.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
+  long long total = 0;
+  std::ifstream in(out_file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("totals:", 0) == 0) total = std::atoll(line.c_str() + 7);
+  }
+  std::filesystem::remove_all(dir);
+  return total;
+}
+
+// One side alone, for callgrind to count.
+int RunSide(const std::string& side, int rows) {
+  const std::vector<std::string> targets(std::begin(kTargets), std::end(kTargets));
+  const std::string dir = QueuedDepartments(side, rows, targets);
+  Outcome outcome;
+  if (side == "direct") {
+    outcome = Direct(dir);
+  } else {
+    outcome = ThroughQueueProcessor(dir, nullptr);
+  }
+  Inspect(dir, outcome);
+  std::filesystem::remove_all(dir);
+  return outcome.queue_left == "0" ? 0 : 1;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: queue_pass_bench [ROWS] [--rounds N] [--no-instructions]\n"
+               "       queue_pass_bench ROWS --side direct|processor\n");
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Figures(const std::vector<double>& values) {
+  std::string text;
+  char buffer[32];
+  for (double v : values) {
+    std::snprintf(buffer, sizeof buffer, " %.2f", v);
+    text += buffer;
+  }
+  return text;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rows = kDefaultRows;
+  int rounds = 3;
+  bool instructions = true;
+  std::string side;
+  auto number = [](const std::string& arg) {
+    return !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-instructions") {
+      instructions = false;
+    } else if (arg == "--side" && i + 1 < argc) {
+      side = argv[++i];
+    } else if (arg == "--rounds" && i + 1 < argc && number(argv[i + 1])) {
+      rounds = std::atoi(argv[++i]);
+    } else if (number(arg)) {
+      rows = std::atoi(arg.c_str());
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (rows < 2 || rounds < 1 || (!side.empty() && side != "direct" && side != "processor")) {
+    Usage();
+    return 2;
+  }
   try {
+    if (!side.empty()) return RunSide(side, rows);
     const std::vector<std::string> targets(std::begin(kTargets), std::end(kTargets));
-    const std::string a = QueuedDepartments("processor", kRows, targets);
-    const std::string b = QueuedDepartments("direct", kRows, targets);
-    Outcome direct = Direct(b);
+    // Each round on fresh copies, the two sides in turn, the one that goes first alternating:
+    // the machine's load moves between rounds, so the medians are quoted.
+    std::vector<double> direct_wall, processor_wall, wall_ratios, cpu_ratios;
     std::map<std::string, StatementCount> counts;
-    Outcome processor = ThroughQueueProcessor(a, counts);
-    Inspect(a, processor);
-    Inspect(b, direct);
+    Outcome direct, processor;
+    bool same = true;
+    for (int round = 0; round < rounds; ++round) {
+      const std::string a = QueuedDepartments("processor", rows, targets);
+      const std::string b = QueuedDepartments("direct", rows, targets);
+      // Statements are counted in the first round only.
+      auto* const count = round == 0 ? &counts : nullptr;
+      if (round % 2 == 0) {
+        direct = Direct(b);
+        processor = ThroughQueueProcessor(a, count);
+      } else {
+        processor = ThroughQueueProcessor(a, count);
+        direct = Direct(b);
+      }
+      Inspect(a, processor);
+      Inspect(b, direct);
+      same = same && processor.target_rows == direct.target_rows &&
+             processor.queue_left == direct.queue_left;
+      direct_wall.push_back(direct.seconds);
+      processor_wall.push_back(processor.seconds);
+      wall_ratios.push_back(processor.seconds / direct.seconds);
+      cpu_ratios.push_back(processor.cpu_seconds / direct.cpu_seconds);
+      std::filesystem::remove_all(a);
+      std::filesystem::remove_all(b);
+    }
 
-    const double rows = 2.0 * kRows;
+    const double queue_rows = 2.0 * rows;
     std::printf(
         "queue pass: %d rows of DEPARTMENT for %zu targets (%.0f queue rows), half of "
-        "them new in each target\n",
-        kRows, std::size(kTargets), rows);
-    std::printf("direct prepared SQLite: %8.3f s  %9.0f rows/s\n", direct.seconds,
-                rows / direct.seconds);
-    std::printf("queue processor:        %8.3f s  %9.0f rows/s\n", processor.seconds,
-                rows / processor.seconds);
-    std::printf("ratio (processor time / direct time): %.1f\n", processor.seconds / direct.seconds);
+        "them new in each target; %d round(s), medians\n",
+        rows, std::size(kTargets), queue_rows, rounds);
+    const double d = Median(direct_wall), q = Median(processor_wall);
+    std::printf("direct prepared SQLite: %8.3f s  %9.0f rows/s  %7.1f us per queue row\n", d,
+                queue_rows / d, 1e6 * d / queue_rows);
+    std::printf("queue processor:        %8.3f s  %9.0f rows/s  %7.1f us per queue row\n", q,
+                queue_rows / q, 1e6 * q / queue_rows);
+    std::printf("ratio (processor time / direct time): %.2f   (rounds:%s)\n", Median(wall_ratios),
+                Figures(wall_ratios).c_str());
+    std::printf("ratio of processor (user + system) time: %.2f   (rounds:%s)\n", Median(cpu_ratios),
+                Figures(cpu_ratios).c_str());
     // The source sees every queue row; each target sees the rows queued for it.
     for (const auto& [library, c] : counts) {
       const bool source = library == "LONDON";
-      const double per = source ? rows : static_cast<double>(kRows);
+      const double per = source ? queue_rows : static_cast<double>(rows);
       std::printf("  %-8s %5.2f statements, %5.2f commits per %s\n", library.c_str(),
                   c.statements / per, c.writes / per,
                   source ? "queue row (source)" : "row copied into it");
@@ -230,16 +414,25 @@ int main() {
     std::printf(
         "  (a new row also draws a key: one more commit in the target; direct: 2 "
         "statements and 1 commit per row in the source and in the target alike)\n");
-    const bool same =
-        processor.target_rows == direct.target_rows && processor.queue_left == direct.queue_left;
     for (const char* target : kTargets) {
       std::printf("  %s: %s rows copied by the processor, %s directly\n", target,
                   processor.target_rows[target].c_str(), direct.target_rows[target].c_str());
     }
     std::printf("  queue rows left: %s and %s\n", processor.queue_left.c_str(),
                 direct.queue_left.c_str());
-    std::filesystem::remove_all(a);
-    std::filesystem::remove_all(b);
+    if (instructions) {
+      std::fflush(stdout);
+      const long long direct_ir = Instructions("direct", rows);
+      const long long processor_ir = direct_ir > 0 ? Instructions("processor", rows) : 0;
+      if (direct_ir > 0 && processor_ir > 0) {
+        std::printf("instructions (callgrind): direct %.0f, processor %.0f per queue row\n",
+                    direct_ir / queue_rows, processor_ir / queue_rows);
+        std::printf("ratio (processor instructions / direct instructions): %.2f\n",
+                    static_cast<double>(processor_ir) / static_cast<double>(direct_ir));
+      } else {
+        std::printf("instructions: not counted (valgrind could not be run)\n");
+      }
+    }
     return same ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "queue_pass_bench: %s\n", e.what());
