@@ -20,12 +20,6 @@ std::string LTrim(std::string_view text);
 std::string RTrim(std::string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
-// Orders texts as their upper-cased forms are ordered; for maps keyed by upper-cased names that
-// are looked up by names in any case.
-struct NoCaseLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
-};
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);

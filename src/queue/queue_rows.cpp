@@ -120,9 +120,13 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
   const std::string where = " WHERE " + conditions;
 
   auto remove = [&] {
-    WriteLog(p, "Deleting NEEDS_UPDATING rows " + Trim(where));
+    const std::string trimmed = Trim(where);
+    // Once for every row a run copies: the line is built only when it is to be written.
+    if (LogWrites(p, "Deleting NEEDS_UPDATING rows ")) {
+      WriteLog(p, "Deleting NEEDS_UPDATING rows " + trimmed);
+    }
     Separator(p);
-    RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING " + Trim(where));
+    RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING " + trimmed);
     result = RowsAffected(p);
     Release(p);
     return exit();

@@ -17,6 +17,7 @@ bool Installation::Load() {
     load_error_ = error;
     return false;
   }
+  ++generation_;
   // A library whose file or settings changed is opened afresh.
   for (auto it = databases_.begin(); it != databases_.end();) {
     const LibraryConfig* now = config.Find(it->first);
@@ -32,9 +33,8 @@ bool Installation::Load() {
 }
 
 LibraryDatabase* Installation::Database(const std::string& library, std::string& error) {
-  if (auto it = databases_.find(TrimView(library)); it != databases_.end()) {
-    return it->second.get();
-  }
+  const std::string key = UCase(Trim(library));
+  if (auto it = databases_.find(key); it != databases_.end()) return it->second.get();
   const LibraryConfig* config = config_.Find(library);
   if (config == nullptr) {
     error = "The DM installation has no library named " + Trim(library);
@@ -43,15 +43,15 @@ LibraryDatabase* Installation::Database(const std::string& library, std::string&
   auto db = LibraryDatabase::Open(JoinPath(home_, config->database), *config, config_.full_sync,
                                   false, error);
   if (!db) return nullptr;
-  return (databases_[UCase(Trim(library))] = std::move(db)).get();
+  return (databases_[key] = std::move(db)).get();
 }
 
 bool Installation::IsActivated(const std::string& library) const {
-  return activated_.find(TrimView(library)) != activated_.end();
+  return activated_.count(UCase(Trim(library))) > 0;
 }
 
 void Installation::SetActivated(const std::string& library) {
-  if (!IsActivated(library)) activated_.insert(UCase(Trim(library)));
+  activated_.insert(UCase(Trim(library)));
 }
 
 }  // namespace kest::fusion::sqlite

@@ -2,12 +2,12 @@
 // What the objects of one embedded DM installation share: its configuration, the open
 // library files, which libraries are activated, the chooser and the injected faults.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "base/text.h"
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
 #include "fusion/sqlite/installation_config.h"
@@ -28,6 +28,9 @@ class Installation {
 
   // The open database of a library, opened on first use and kept; null with a reason.
   LibraryDatabase* Database(const std::string& library, std::string& error);
+  // Goes up with every reading of installation.ini, which may close kept databases: a database
+  // held from an earlier generation must be asked for again.
+  std::uint64_t generation() const { return generation_; }
 
   bool IsActivated(const std::string& library) const;
   void SetActivated(const std::string& library);
@@ -41,9 +44,9 @@ class Installation {
   InstallationConfig config_;
   bool loaded_ = false;
   std::string load_error_;
-  // By upper-cased name, looked up by the name in any case without a copy of it.
-  std::map<std::string, std::unique_ptr<LibraryDatabase>, NoCaseLess> databases_;
-  std::set<std::string, NoCaseLess> activated_;
+  std::uint64_t generation_ = 0;
+  std::map<std::string, std::unique_ptr<LibraryDatabase>> databases_;  // by upper-cased name
+  std::set<std::string> activated_;                                    // upper-cased names
 };
 
 }  // namespace kest::fusion::sqlite

@@ -132,6 +132,7 @@ std::shared_ptr<Library> SqliteApplication::ChooseLibrary() {
 
 void SqliteSql::SetLibrary(const std::string& library_name) {
   ReleaseResults();
+  database_ = nullptr;
   const LibraryConfig* config = installation_->config().Find(library_name);
   library_ = config ? config->name : "";
   error_ = config ? CallError{}
@@ -142,6 +143,14 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
 std::int32_t SqliteSql::EngineCode() const {
   const LibraryConfig* config = installation_->config().Find(library_);
   return library_.empty() || config == nullptr ? 0 : config->engine;
+}
+
+LibraryDatabase* SqliteSql::Database(std::string& reason) {
+  if (database_ == nullptr || database_generation_ != installation_->generation()) {
+    database_ = installation_->Database(library_, reason);
+    database_generation_ = installation_->generation();
+  }
+  return database_;
 }
 
 std::int32_t SqliteSql::Fail(std::int32_t status, std::int32_t sql_code,
@@ -176,7 +185,7 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
     status = refuse(1, 3, "Injected failure of statement " + std::to_string(number));
   } else {
     std::string reason;
-    LibraryDatabase* db = installation_->Database(library_, reason);
+    LibraryDatabase* db = Database(reason);
     if (db == nullptr) {
       status = refuse(14, 3, reason);
     } else if (SqlFailure failure; !db->Execute(sql, result_, failure)) {
@@ -233,7 +242,7 @@ std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
     return 0;
   }
   std::string reason;
-  LibraryDatabase* db = library_.empty() ? nullptr : installation_->Database(library_, reason);
+  LibraryDatabase* db = library_.empty() ? nullptr : Database(reason);
   const std::int64_t key = db ? db->NextKey(key_name) : 0;
   if (key <= 0 || key > INT32_MAX) {
     error_ = {1, kErrorSource,

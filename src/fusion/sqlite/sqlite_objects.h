@@ -87,9 +87,13 @@ class SqliteSql : public PCDSQL {
 
  private:
   std::int32_t Fail(std::int32_t status, std::int32_t sql_code, const std::string& description);
+  // The database of the library set, kept between statements; null with a reason.
+  LibraryDatabase* Database(std::string& reason);
   std::shared_ptr<Installation> installation_;
   std::string token_;
   std::string library_;
+  LibraryDatabase* database_ = nullptr;  // of library_, in generation database_generation_
+  std::uint64_t database_generation_ = 0;
   QueryResult result_;
   std::int32_t row_ = 0;
   std::int32_t rows_affected_ = 0;
