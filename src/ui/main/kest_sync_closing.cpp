@@ -91,8 +91,11 @@ void KestSync::EndRequestedBySystem(const std::string& signal_name) {
   if (p.core.Ended || p.core.ending_) return;
   RunState& run = p.run;
   const bool working = run.TaskRunning && DelaySecondsLeft == 0 && !IsPausing;
-  WriteLog(p, "Warning: " + signal_name + " received: " + kProductName +
-                  (working ? " ends once the row in hand is finished" : " ends"));
+  // Early in the start-up the log's place is not known yet.
+  if (!p.core.LogFileName.empty()) {
+    WriteLog(p, "Warning: " + signal_name + " received: " + kProductName +
+                    (working ? " ends once the row in hand is finished" : " ends"));
+  }
   if (working) {
     // Stopped in the middle of a pass: what it had not reached waits in the queue.
     run.RunHadFailures = true;
