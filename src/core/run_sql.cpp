@@ -150,6 +150,10 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
       const std::string detail = ErrorDetail(sql_object.ErrorDescription());
       WriteLog(p, "SQL Error #" + FormatWhole(code) + (detail.empty() ? "" : " (" + detail + ")") +
                       " encountered in library " + library);
+      if (sql_object.LibraryFailed()) {
+        core.RefusingLibrary = library;
+        core.RefusalDescription = detail;
+      }
     }
   }
   WriteLog(p, LogSeparator);

@@ -177,7 +177,9 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
   } else {
     std::string reason;
     LibraryDatabase* db = installation_->Database(library_, reason);
+    if (db != nullptr) db->SetReadOnly(faults.ReadOnly(library_));
     if (db == nullptr) {
+      // 14: SQLite's "unable to open database file", a failure of the library.
       status = refuse(14, 3, reason);
     } else if (SqlFailure failure; !db->Execute(sql, result_, failure)) {
       status = Fail(failure.number, failure.sql_code, failure.description);
@@ -234,6 +236,7 @@ std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
   }
   std::string reason;
   LibraryDatabase* db = library_.empty() ? nullptr : installation_->Database(library_, reason);
+  if (db != nullptr) db->SetReadOnly(installation_->faults.ReadOnly(library_));
   const std::int64_t key = db ? db->NextKey(key_name) : 0;
   if (key <= 0 || key > INT32_MAX) {
     error_ = {1, kErrorSource,
