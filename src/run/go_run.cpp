@@ -108,7 +108,6 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
       if (!p.core.Ended) SetStatus(p, "Error: unable to connect to source library " + source);
       return;
     }
-    p.run.TargetConnectFailed = false;
     p.ports.ui->PumpEvents();
     if (p.run.CancelRequested || p.core.Ended) return;
     if (i > w.LibBox.Count()) return;
@@ -214,8 +213,9 @@ void ui::KestSync::Button_Go_Click() {
       WriteLog(p, "Locking Computer");
       // Not every desktop offers a lock; the run goes on unlocked, and the log says so.
       if (!p.ports.system->LockWorkStation()) {
-        WriteLog(p, "Warning: The workstation could not be locked: no screen locker is "
-                    "available on this desktop");
+        WriteLog(p,
+                 "Warning: The workstation could not be locked: no screen locker is "
+                 "available on this desktop");
       }
       WriteLog(p, LogSeparator);
     }
@@ -229,6 +229,9 @@ void ui::KestSync::Button_Go_Click() {
       run.TaskRunning = true;
       run.CancelRequested = false;
       TabStrip.SetEnabled(false);
+      // Any target of the pass that could not be reached, or refused its rows, restarts the DM
+      // connection after the pass, not only the last one.
+      run.TargetConnectFailed = false;
 
       if (!ConnectLibrary(p, source)) {
         if (p.core.Ended) break;

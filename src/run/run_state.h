@@ -23,6 +23,8 @@ struct RunState {
   std::string LockOwner;
   bool CancelRequested = false;
   bool TaskRunning = false;
+  // A target of the pass could not be reached or refused its rows (set by the queue
+  // processor, cleared at the start of each pass): the DM connection is restarted after it.
   bool TargetConnectFailed = false;
   // A queued row failed during the run (set by the queue processor).
   bool SyncHadErrors = false;

@@ -215,9 +215,10 @@ TEST(UnattendedExitStatus, TellsWhetherTheRunDidAllItsWork) {
     r.AddTriggers("LONDON", {"GROUPS"});
     r.Queue("GROUPS", 5, "NEWYORK");
     if (c.table_step) {
-      r.program->run.queue_work.process_table = [&c](Program& p, const std::string&,
-                                                     const std::string& target,
-                                                     const std::string&) { c.table_step(p, target); };
+      r.program->run.queue_work.process_table =
+          [&c](Program& p, const std::string&, const std::string& target, const std::string&) {
+            c.table_step(p, target);
+          };
     }
     r.Start(c.switches);
     ASSERT_TRUE(r.program->core.Ended) << c.name;
@@ -257,18 +258,20 @@ TEST_F(GoRunTest, ADesktopWithoutALockIsLoggedAndTheRunGoesOn) {
   EXPECT_EQ(passes, 1);
   const std::string log = r.Log();
   EXPECT_TRUE(StartsWith(log, "Warning: ")) << log;
-  EXPECT_TRUE(Contains(log, "The workstation could not be locked: no screen locker is available "
-                            "on this desktop"))
+  EXPECT_TRUE(Contains(log,
+                       "The workstation could not be locked: no screen locker is available "
+                       "on this desktop"))
       << log;
 }
 
-// TargetConnectFailed tells about the last target a pass reached: each entry clears it.
-TEST_F(GoRunTest, AFailedLastTargetRestartsTheDmConnectionBeforeTheNextPass) {
+// A target that failed anywhere in the pass restarts the DM connection, not only the last one;
+// a pass without a failure does not.
+TEST_F(GoRunTest, AFailedTargetRestartsTheDmConnectionBeforeTheNextPass) {
   r.Queue("GROUPS", 6, "SYDNEY");
   struct Case {
     const char* failing_target;
     bool restarted;
-  } cases[] = {{"SYDNEY", true}, {"NEWYORK", false}};
+  } cases[] = {{"SYDNEY", true}, {"NEWYORK", true}, {"", false}};
   for (const auto& c : cases) {
     w.CheckLoop.SetValue(1);
     w.TextLoopDelay.SetText("1");
