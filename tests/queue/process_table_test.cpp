@@ -209,15 +209,17 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
        {"DOCSADM.GROUPS NEWYORK", "DOCSADM.LAUNCH_METHODS NEWYORK",
         "DOCSADM.NETWORK_ALIASES NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      // The follow-ups compare the name exactly as passed.
+      // A table the list names in lower case has the rules of its upper-cased name, as its
+      // dispatch does.
       {"groups",
        group,
        1,
        {},
        false,
-       {copy("groups", group)},
-       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
-        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+       {copy("groups", group), handler("SyncPeopleGroups", group),
+        handler("SyncNetworkAliases", group), handler("SyncFormUser", group),
+        handler("SyncSearchForms", group)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
   };
   for (const auto& c : cases) {
     const std::string why = c.table + " include " + std::to_string(c.include_pgs);
