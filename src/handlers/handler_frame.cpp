@@ -1,5 +1,7 @@
 #include "handlers/handler_frame.h"
 
+#include <cctype>
+
 #include "base/text.h"
 #include "core/copied_values.h"
 #include "core/library_connection.h"
@@ -21,6 +23,13 @@ bool AnyEmpty(std::initializer_list<std::string_view> arguments) {
 
 std::string WholeKey(std::string_view text) {
   return FormatWhole(Val(text));
+}
+
+bool IsPlainName(std::string_view name) {
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '_') return false;
+  }
+  return !name.empty();
 }
 
 HandlerCall::HandlerCall(Program& p, std::string name, KeptCaption caption)
