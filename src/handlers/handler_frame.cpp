@@ -183,7 +183,7 @@ std::int32_t HandlerCall::NewSystemId(const std::string& library, const NewKeyTe
     if (!error_.Failed()) error_ = MissingSqlObject(name_);
     return 0;
   }
-  const std::int32_t key = s->GetNextKey("SYSTEMKEY");
+  const std::int32_t key = NextSystemKey(p_);
   if (key > 0) return key;
   const std::string first =
       texts.failure.empty()

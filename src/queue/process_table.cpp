@@ -339,6 +339,7 @@ class TableBatch {
                      " for library " + target_ + " ends and its rows stay in NEEDS_UPDATING");
     Separator(p_);
     p_.run.TargetConnectFailed = true;
+    p_.run.TargetRefusedWork = true;
   }
 
   bool HandleRow(const QueueEntry& row) {

@@ -210,7 +210,10 @@ class WholeTableCopy {
   // the DM connection, as one that could not be reached.
   void Undone(bool library_failed) {
     p_.run.SyncHadErrors = true;
-    if (library_failed && !p_.core.RefusingLibrary.empty()) p_.run.TargetConnectFailed = true;
+    if (library_failed && !p_.core.RefusingLibrary.empty()) {
+      p_.run.TargetConnectFailed = true;
+      p_.run.TargetRefusedWork = true;
+    }
   }
 
   void EndSteps() {

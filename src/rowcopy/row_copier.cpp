@@ -395,7 +395,7 @@ class RowCopy {
         Separator();
         auto* sql = CurrentSql(p_);
         if (!sql) return FailWith(MissingSqlObject(kSource));
-        const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
+        const std::int32_t key = NextSystemKey(p_);
         match_.SystemId = FormatWhole(key);
         Log("GetNextKey returned " + match_.SystemId);
         Separator();

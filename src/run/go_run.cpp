@@ -75,6 +75,7 @@ std::string Quoted(const std::string& text) {
 bool WalkTables(Program& p, const std::string& source, const std::string& target) {
   auto& w = p.KestSync;
   const int tables = w.TableBox.Count();
+  p.run.TargetRefusedWork = false;
   for (int j = 1; j <= tables; ++j) {
     w.CheckForPause();
     if (p.core.Ended) return false;
@@ -88,6 +89,14 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
       HandTableToQueue(p, source, target, table);
       if (p.run.TargetConnectFailed || p.run.SyncHadErrors) p.run.RunHadFailures = true;
       if (p.core.Ended) return false;
+      if (p.run.TargetRefusedWork) {
+        // Every table would meet the same refusal, and rows that refer to the rows it kept out
+        // would be charged a retry for it.
+        WriteLogWithSeparator(p, "Warning: Library " + target +
+                                     " refuses the work - its other tables wait for the next pass");
+        w.TableBox.SetSelected(j, false);
+        break;
+      }
     }
     if (j <= w.TableBox.Count()) w.TableBox.SetSelected(j, false);
     p.ports.ui->PumpEvents();

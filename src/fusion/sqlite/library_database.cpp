@@ -176,7 +176,7 @@ bool LibraryDatabase::Exec(const std::string& sqlite_sql, std::string& error) {
   return true;
 }
 
-std::int64_t LibraryDatabase::NextKey(const std::string& counter) {
+std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* failure) {
   std::string error;
   sqlite3_stmt* stmt = Cached(std::string("UPDATE ") + kKeyCounters +
                                   " SET value = value + 1 WHERE name = ?1 RETURNING value",
@@ -184,8 +184,12 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter) {
   if (stmt == nullptr) return 0;
   sqlite3_bind_text(stmt, 1, counter.c_str(), -1, SQLITE_TRANSIENT);
   std::int64_t key = 0;
-  if (sqlite3_step(stmt) == SQLITE_ROW) key = sqlite3_column_int64(stmt, 0);
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) key = sqlite3_column_int64(stmt, 0);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE && failure != nullptr) {
+    key = 0;
+    Fail(*failure, sqlite3_extended_errcode(db_), 3, sqlite3_errmsg(db_), "GetNextKey " + counter);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);

@@ -56,8 +56,8 @@ class LibraryDatabase {
   // Runs SQLite text as it stands (schema set-up, checks); false with SQLite's message.
   bool Exec(const std::string& sqlite_sql, std::string& error);
   // The next value of a named counter, atomically; 0 when there is no such counter or the
-  // library cannot be written.
-  std::int64_t NextKey(const std::string& counter);
+  // library cannot be written (then `failure`, when given, says why).
+  std::int64_t NextKey(const std::string& counter, SqlFailure* failure = nullptr);
   // Makes the connection refuse every write (as a read-only file would), or take them again.
   void SetReadOnly(bool read_only);
 

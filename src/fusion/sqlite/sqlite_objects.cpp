@@ -230,6 +230,8 @@ void SqliteSql::ReleaseResults() {
 }
 
 std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
+  // The failure of the last call: a key the library could not write says why, as a statement's.
+  failure_ = {};
   if (installation_->faults.KeyFails()) {
     error_ = {1, kErrorSource, "No key could be allocated from " + key_name};
     return 0;
@@ -237,7 +239,8 @@ std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
   std::string reason;
   LibraryDatabase* db = library_.empty() ? nullptr : installation_->Database(library_, reason);
   if (db != nullptr) db->SetReadOnly(installation_->faults.ReadOnly(library_));
-  const std::int64_t key = db ? db->NextKey(key_name) : 0;
+  if (db == nullptr && !library_.empty()) failure_ = {14, 3, "[KestSync DM] " + reason};
+  const std::int64_t key = db ? db->NextKey(key_name, &failure_) : 0;
   if (key <= 0 || key > INT32_MAX) {
     error_ = {1, kErrorSource,
               "No key could be allocated from " + key_name +
