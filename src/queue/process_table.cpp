@@ -294,8 +294,8 @@ class TableBatch {
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
       const bool refused = !p_.core.RefusingLibrary.empty();
-      if (ok) FollowUps(row);
       if (ok) {
+        FollowUps(row);
         ++processed_;
         // Only the queue rows of this entry that this computer locked: another entry of the
         // key, or a change queued for it while it was being copied, waits for its own turn.

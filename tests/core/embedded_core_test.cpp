@@ -185,14 +185,9 @@ TEST_F(EmbeddedCoreTest, AFailedSwitchLeavesStatementsWhereTheLogSaysTheyRun) {
   ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
   const std::string litigation =
       "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'";
-  ASSERT_EQ(inst.Value("SYDNEY",
-                       "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID = "
-                       "'LITIGATION'"),
-            "0");
-  ASSERT_EQ(inst.Value("LONDON",
-                       "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID = "
-                       "'LITIGATION'"),
-            "1");
+  for (const auto& [library, count] : {std::pair{"SYDNEY", "0"}, {"LONDON", "1"}}) {
+    ASSERT_EQ(inst.Value(library, ReplaceAll(litigation, "[OWNER]", "DOCSADM")), count);
+  }
   inst.faults().fail_activate = {"NEWYORK"};
   EXPECT_FALSE(ConnectLibrary(p, "NEWYORK"));
   EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
