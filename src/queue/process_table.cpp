@@ -354,6 +354,7 @@ class TableBatch {
     Separator(p_);
     p_.run.TargetConnectFailed = true;
     p_.run.TargetRefusedWork = true;
+    NoteUndone("library " + target_ + " refused the work: the rows of " + table_ + " wait");
   }
 
   bool HandleRow(const QueueEntry& row) {

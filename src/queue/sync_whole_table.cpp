@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -210,6 +211,8 @@ class WholeTableCopy {
   // the DM connection, as one that could not be reached.
   void Undone(bool library_failed) {
     p_.run.SyncHadErrors = true;
+    NoteEndReason(p_, "table " + target_ + "\t" + table_,
+                  "table " + table_ + " was not copied whole to library " + target_);
     if (library_failed && !p_.core.RefusingLibrary.empty()) {
       p_.run.TargetConnectFailed = true;
       p_.run.TargetRefusedWork = true;

@@ -94,6 +94,8 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
         // would be charged a retry for it.
         WriteLogWithSeparator(p, "Warning: Library " + target +
                                      " refuses the work - its other tables wait for the next pass");
+        NoteEndReason(p, "target " + target,
+                      "library " + target + " refused the work: its tables wait");
         w.TableBox.SetSelected(j, false);
         break;
       }
