@@ -52,6 +52,9 @@ PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
                                 std::string_view value, EmptyValue empty) {
   const auto [kind, pos, size] = Locate(statement, name);
   if (kind == PlaceholderKind::kNone) return kind;
+  if (kind == PlaceholderKind::kPlain && !value.empty() && !IsPlainNumber(value)) {
+    return PlaceholderKind::kRefused;
+  }
   if (!value.empty() || empty == EmptyValue::kEmptyText) {
     const std::string filled =
         kind == PlaceholderKind::kQuoted ? "'" + ProtectValue(value) + "'" : ProtectValue(value);
