@@ -8,7 +8,7 @@
 namespace kest::fusion::sqlite {
 
 const LibraryConfig* InstallationConfig::Find(const std::string& name) const {
-  const std::string wanted = Trim(name);
+  const std::string_view wanted = TrimView(name);
   for (const auto& library : libraries) {
     if (EqualsNoCase(library.name, wanted)) return &library;
   }
