@@ -267,6 +267,7 @@ class TableBatch {
       const std::int32_t sid = ValInt(row.sid);
       if (ok) {
         ++processed_;
+        ++p_.run.RunRowsProcessed;
         // Only the queue row this computer locked: a change queued for the same key while it
         // was being copied waits, unlocked, for the next batch.
         ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner, 1);
@@ -274,6 +275,7 @@ class TableBatch {
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
         Separator(p_);
         ++errors_;
+        ++p_.run.RunRowErrors;
         const bool drop =
             table_ == "NETWORK_ALIASES" || table_ == "PEOPLEGROUPS" || table_ == "LAUNCH_METHODS";
         ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner, drop ? 1 : 0);

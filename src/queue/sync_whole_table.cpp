@@ -170,6 +170,9 @@ class WholeTableCopy {
       if (RowsAffected(p_) == 0) {
         p_.KestProgress.Load();
         p_.KestProgress.LabelErrorRows.Raise(1);
+        ++p_.run.RunRowErrors;
+      } else {
+        ++p_.run.RunRowsProcessed;
       }
       Release(p_);
       ShowRowProgress(p_, r, j);

@@ -207,7 +207,11 @@ void Start(Program& p) {
   WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " Started on " +
                   LongDate(started) + " at " + LongTime(started));
   WriteLog(p, LogSeparator);
-  w.LabelStatus.SetCaption("Waiting for user input");
+  // Without a source the window says why; the operator chooses one before Go! can run.
+  w.LabelStatus.SetCaption(w.UnreachableSource.empty()
+                               ? "Waiting for user input"
+                               : "Error! Unable to connect to source library " +
+                                     w.UnreachableSource);
   ui.SetBusyPointer(false);
   pump();
   ApplyLoopSwitches(p);
@@ -218,8 +222,8 @@ void Start(Program& p) {
                       ", but you can't do anything because you only have one library!",
                   mb::kExclamation, core.MessageTitle);
     w.MNSetupMain.SetEnabled(false);
-    w.Button_Go.SetEnabled(false);
-  } else if (HasSwitch(core.CommandLine, "/G")) {
+    w.EnableGo();
+  } else if (HasSwitch(core.CommandLine, "/G") && !w.SourceLibraryCombo.Text().empty()) {
     w.Button_Go_Click();
   }
 }

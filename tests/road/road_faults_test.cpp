@@ -49,8 +49,10 @@ std::string NothingLost(RoadProgram& r, const std::vector<ChangedRow>& changes,
   for (const auto& c : changes) {
     const bool arrived = r.road.Arrived({c}, target).empty();
     const bool queued =
-        r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY "
-                               "= '" + target + "' AND SID = " + c.sid) != "0";
+        r.inst.Value("LONDON",
+                     "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY "
+                     "= '" +
+                         target + "' AND SID = " + c.sid) != "0";
     if (!arrived && !queued) lost += target + " " + c.table + " " + c.sid + "\n";
   }
   return lost;
@@ -108,13 +110,14 @@ TEST(RoadFaults, ARunThatDiesAfterAnyStatementLosesNothingAndTheNextRunDeliversO
 
 // A run that loops, with the given settings; `after_table` runs after each table's batch and
 // may end the run by asking to cancel.
-void LoopingRun(EmbeddedProgram& r, const std::map<std::string, std::string>& general,
-                std::function<void(const std::string& target, const std::string& table)>
-                    after_table) {
-  for (const auto& [key, value] : general) r.settings.SaveSetting(kProductName, "General", key, value);
+void LoopingRun(
+    EmbeddedProgram& r, const std::map<std::string, std::string>& general,
+    std::function<void(const std::string& target, const std::string& table)> after_table) {
+  for (const auto& [key, value] : general)
+    r.settings.SaveSetting(kProductName, "General", key, value);
   r.program->run.queue_work.process_table = [after_table](Program& p, const std::string& source,
-                                                         const std::string& target,
-                                                         const std::string& table) {
+                                                          const std::string& target,
+                                                          const std::string& table) {
     ProcessTable(p, source, target, table);
     after_table(target, table);
   };
@@ -128,9 +131,8 @@ TEST(RoadFaults, AnUnreachableTargetKeepsItsRowsQueuedAndTheNextPassRestartsTheD
   std::vector<std::vector<std::string>> queue_at_restart;
   bool restarted = false;
   r.ui.on_pump = [&] {
-    if (!restarted &&
-        r.program->KestSync.LabelStatus.Caption() ==
-            "Fusion Restart successful - commencing next loop") {
+    if (!restarted && r.program->KestSync.LabelStatus.Caption() ==
+                          "Fusion Restart successful - commencing next loop") {
       restarted = true;
       queue_at_restart = r.road.QueueLeft();
       r.faults().fail_activate.clear();  // SYDNEY is back
@@ -169,14 +171,15 @@ TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
   r.faults().fail_matching_library = "SYDNEY";
   std::vector<std::string> retries;
   int passes = 0;
-  LoopingRun(r, {{"Loop_Delay", "1"}, {"Retry_Count", "2"}},
-             [&](const std::string& target, const std::string& table) {
-               if (target != "SYDNEY" || table != "MATTER") return;
-               retries.push_back(r.inst.Value(
-                   "LONDON", "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING WHERE SID = " + brief));
-               // An empty queue ends a pass before any table: the run ends here.
-               if (retries.back().empty() || ++passes == 5) r.program->run.CancelRequested = true;
-             });
+  LoopingRun(
+      r, {{"Loop_Delay", "1"}, {"Retry_Count", "2"}},
+      [&](const std::string& target, const std::string& table) {
+        if (target != "SYDNEY" || table != "MATTER") return;
+        retries.push_back(r.inst.Value(
+            "LONDON", "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING WHERE SID = " + brief));
+        // An empty queue ends a pass before any table: the run ends here.
+        if (retries.back().empty() || ++passes == 5) r.program->run.CancelRequested = true;
+      });
 
   // Tried three times: twice given back with its count raised, then dropped.
   EXPECT_EQ(retries, (std::vector<std::string>{"1", "2", ""}));
@@ -187,8 +190,9 @@ TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
   }
   EXPECT_EQ(r.road.Arrived(changes, "NEWYORK"), "");
   EXPECT_EQ(r.road.Arrived(others, "SYDNEY"), "");
-  EXPECT_EQ(r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = "
-                                   "'BRIEF'"),
+  EXPECT_EQ(r.inst.Value("SYDNEY",
+                         "SELECT COUNT(*) FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = "
+                         "'BRIEF'"),
             "0");
   const std::string log = r.Log();
   EXPECT_TRUE(StartsWith(LineWith(log, "Unable to process DOCUMENTTYPES row " + brief), "Error:"));
@@ -197,6 +201,10 @@ TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
                                            "from NEEDS_UPDATING"),
                          "Error:"))
       << log;
+  // The run counts each of the three tries among its failures, and the rest as copied.
+  EXPECT_EQ(r.program->KestSync.LabelStatus.Caption(),
+            "Finished processing: " + std::to_string(2 * changes.size() - 1) +
+                " row(s) processed and 3 error(s).");
 }
 
 TEST(RoadFaults, TwoComputersDrainingOneQueueDeliverEveryChangeExactlyOnce) {
@@ -252,11 +260,12 @@ TEST(RoadFaults, ACancelBetweenRowsLeavesNothingHalfWrittenAndReleasesTheRowsLef
   const auto changes = r.road.Queued();
   const auto memo_before = r.road.Natural(
       "NEWYORK", "DOCUMENTTYPES",
-      r.inst.Value("NEWYORK", "SELECT SYSTEM_ID FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"));
+      r.inst.Value("NEWYORK",
+                   "SELECT SYSTEM_ID FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"));
   // Esc as soon as the first document type has been written into NEWYORK.
   bool written = false, cancelled = false;
-  r.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                   const std::string& sql, bool ran) {
+  r.faults().after_statement = [&](std::int64_t, const std::string& library, const std::string& sql,
+                                   bool ran) {
     written = written || (ran && library == "NEWYORK" &&
                           (StartsWith(sql, "UPDATE DOCSADM.DOCUMENTTYPES") ||
                            StartsWith(sql, "INSERT INTO DOCSADM.DOCUMENTTYPES")));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "core/library_connection.h"
 #include "fusion/sqlite/installation_config.h"
@@ -115,19 +117,88 @@ TEST(LibraryLists, ChangingTheSource) {
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(w.TableBox.Count(), 2);
 
-  // A library that cannot be connected stays chosen; the table list stays.
+  // A library that cannot be connected is not kept as the choice either (it would be stored
+  // and refused at every start): the previous source comes back, connected, with its tables.
+  ConnectLibrary(p, "SYDNEY");
   w.SourceLibraryCombo.SetText("NEWYORK");
   ASSERT_EQ(r.ui.boxes.size(), 2u);
   EXPECT_EQ(r.ui.boxes[1].prompt, "Error: Unable to connect to library NEWYORK");
-  EXPECT_EQ(w.SourceLibraryCombo.Text(), "NEWYORK");
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(w.TableBox.Count(), 2);
+  EXPECT_TRUE(w.Button_Go.Enabled());
   EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  w.Unload();
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+}
 
-  // Choosing the name already shown does nothing.
-  w.SourceLibraryCombo.SetText("LONDON");
+TEST(LibraryLists, ChoosingTheSourceShownDoesNothing) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
+  r.Start({});
+  auto& w = r.program->KestSync;
+  w.SourceLibraryCombo_GotFocus();
   const auto boxes = r.ui.boxes.size();
   w.SourceLibraryCombo_Click();
   EXPECT_EQ(r.ui.boxes.size(), boxes);
+  EXPECT_EQ(w.TableBox.Count(), 2);
+}
+
+// A stored source that cannot be connected no longer ends every start: the window comes up
+// with no source and Go! disabled, says why, and stores no source at the end. Unattended, the
+// start still fails (StartUp.FailedStartsEndWithAFailureStatusAndKeepTheSettings).
+TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASource) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
+  r.inst.faults().fail_activate.insert("NEWYORK");
+  r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
+  r.Start({});
+  auto& w = r.program->KestSync;
+  Program& p = *r.program;
+
+  EXPECT_FALSE(p.core.Ended);
+  EXPECT_TRUE(w.Visible());
+  std::vector<std::string> prompts;
+  for (const auto& b : r.ui.boxes) prompts.push_back(b.prompt);
+  // Said once, not again when the configuration is restored.
+  EXPECT_EQ(std::count(prompts.begin(), prompts.end(),
+                       "Error! Unable to connect to source library NEWYORK"),
+            1)
+      << Join(prompts);
+  EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
+                          [](const std::string& s) { return Contains(s, "NEWYORK"); }),
+            1)
+      << Join(prompts);
+  EXPECT_EQ(w.SourceLibraryCombo.ListIndex(), -1);
+  EXPECT_EQ(w.SourceLibraryCombo.Count(), 3);
+  EXPECT_EQ(Texts(w.LibBox), (Names{"LONDON", "NEWYORK", "SYDNEY"}));
+  EXPECT_EQ(w.TableBox.Count(), 0);
+  EXPECT_FALSE(w.Button_Go.Enabled());
+  w.TabStrip.SetSelectedIndex(ui::KestSync::kTabTargets);
+  w.TabStrip_Click();
+  EXPECT_FALSE(w.Button_Go.Enabled());
+  EXPECT_EQ(w.LabelStatus.Caption(), "Error! Unable to connect to source library NEWYORK");
+
+  // The operator chooses a source that works: its tables, and Go!.
+  w.SourceLibraryCombo_GotFocus();
+  w.SourceLibraryCombo.SetText("LONDON");
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
+  EXPECT_EQ(w.TableBox.Count(), 2);
+  EXPECT_TRUE(w.Button_Go.Enabled());
+  w.Unload();
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+}
+
+TEST(LibraryLists, NoSourceChosenStoresNone) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"GROUPS"});
+  r.inst.faults().fail_activate.insert("NEWYORK");
+  r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
+  r.Start({});
+  r.program->KestSync.Unload();
+  EXPECT_TRUE(r.program->core.Ended);
+  // The next start takes the DM client's current library.
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "");
 }
 
 TEST(LibraryLists, TheLibrariesMenuChangesTheCurrentLibraryOnly) {
@@ -135,6 +206,12 @@ TEST(LibraryLists, TheLibrariesMenuChangesTheCurrentLibraryOnly) {
   r.AddTriggers("LONDON", {"GROUPS"});
   r.Start({});
   auto& w = r.program->KestSync;
+  // From the start the menu marks the current library, though it was made current before the
+  // menu was filled.
+  ASSERT_EQ(w.MNLibList.Count(), 3);
+  EXPECT_TRUE(w.MNLibList.Item(0).Checked());
+  EXPECT_FALSE(w.MNLibList.Item(1).Checked());
+  EXPECT_FALSE(w.MNLibList.Item(2).Checked());
   ui::MenuItem* popped = nullptr;
   w.OnPopupMenu([&](ui::MenuItem& m) { popped = &m; });
   w.LabelLibraryName_MouseUp(1, 0, 0, 0);

@@ -229,6 +229,7 @@ TEST_F(KestSyncViewTest, EveryControlIsInItsFrameWithItsCaptionAndTooltip) {
 }
 
 TEST_F(KestSyncViewTest, ClickingATabShowsItsFrameAtTheTopOfTheTabArea) {
+  FillAsAfterStartUp(p);
   Show();
   EXPECT_TRUE(Find("FrameSourceLibrary")->isVisible());
   EXPECT_TRUE(Find("FrameOptions")->isVisible());
