@@ -23,8 +23,8 @@
 #include "platform/qt/qsettings_store.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/system_calls.h"
-#include "ui/dialogs/kest_lib_setup_view.h"
 #include "ui/dialogs/kest_exclude_view.h"
+#include "ui/dialogs/kest_lib_setup_view.h"
 #include "ui/dialogs/kest_options_view.h"
 #include "ui/dialogs/kest_progress_view.h"
 #include "ui/dialogs/kest_rightfax_view.h"
@@ -79,8 +79,8 @@ int main(int argc, char* argv[]) {
   int exit_code = 0;
   {
     kest::ui::KestSyncView main_window(program);
-    kest::ui::KestSplashView splash(program);
-    kest::ui::KestProgressView progress(program.KestProgress);
+    kest::ui::KestSplashView splash(program, &main_window);
+    kest::ui::KestProgressView progress(program.KestProgress, &main_window);
     kest::ui::KestLibSetupView setup_window(program);
     kest::ui::KestSync_SummaryView pending_rows(program, &main_window);
     kest::ui::KestExcludeView exclusions(program, &main_window);

@@ -1,6 +1,5 @@
 #include "ui/dialogs/kest_splash_view.h"
 
-#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -37,9 +36,10 @@ class Panel : public QFrame {
   std::function<void(QMouseEvent*)> on_release_;
 };
 
-QLabel* Keep(QLabel* label, const char* name) {
+// The labels and the logo let their clicks through to the panel: a click anywhere on the
+// panel closes the window.
+QLabel* Named(QLabel* label, const char* name) {
   label->setObjectName(QString::fromLatin1(name));
-  label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
 }
 
@@ -93,8 +93,10 @@ QPixmap KestSplashView::Logo(int size) {
   return pixmap;
 }
 
-KestSplashView::KestSplashView(Program& program, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), program_(program) {
+KestSplashView::KestSplashView(Program& program, QWidget* main_window)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      program_(program),
+      main_window_(main_window) {
   setObjectName(QStringLiteral("KestSplash"));
   setFocusPolicy(Qt::StrongFocus);
   KestSplash& m = program_.KestSplash;
@@ -116,7 +118,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
     panel->setGeometry(qt::ToPixels(m.KestSplashFrame.Geometry()));
   });
 
-  auto* logo = Keep(new QLabel(panel), "KestLogo");
+  auto* logo = Named(new QLabel(panel), "KestLogo");
   b.Observe(m.KestLogo, [&m, logo] {
     const QRect r = qt::ToPixels(m.KestLogo.Geometry());
     logo->setGeometry(r);
@@ -124,7 +126,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
     logo->setVisible(m.KestLogo.Visible());
   });
 
-  QLabel* product = Keep(b.Label(m.ProductName, panel), "ProductName");
+  QLabel* product = Named(b.Label(m.ProductName, panel), "ProductName");
   QFont product_font = font();
   product_font.setPointSize(13);
   product_font.setBold(true);
@@ -132,17 +134,17 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
   product->setWordWrap(true);
   product->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  QLabel* version = Keep(b.Label(m.KestVersion, panel), "KestVersion");
+  QLabel* version = Named(b.Label(m.KestVersion, panel), "KestVersion");
   version->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-  QLabel* notice = Keep(b.Label(m.LabelNotice, panel), "LabelNotice");
+  QLabel* notice = Named(b.Label(m.LabelNotice, panel), "LabelNotice");
   QFont small = font();
   small.setPointSize(7);
   notice->setFont(small);
   notice->setWordWrap(true);
   notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  QLabel* status = Keep(b.Label(m.LabelStatus, panel, true), "LabelStatus");
+  QLabel* status = Named(b.Label(m.LabelStatus, panel, true), "LabelStatus");
   status->setAlignment(Qt::AlignCenter);
   status->setFrameShape(QFrame::Panel);
   status->setFrameShadow(QFrame::Sunken);
@@ -156,13 +158,13 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
     setFixedSize(qt::TwipsToPixels(g.width), qt::TwipsToPixels(g.height));
     setEnabled(m.Enabled());
     if (m.Visible() && !isVisible()) {
-      // Centred on the screen, as a splash is.
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-      }
+      // The splash comes before the main window, centred on the screen; the About box over
+      // the main window.
+      qt::PlaceOver(this,
+                    main_window_ && main_window_->isVisible() ? main_window_.data() : nullptr);
     }
     setVisible(m.Visible());
-    if (!m.Visible() && modal_loop_ != nullptr) modal_loop_->quit();
+    modal_.Follow(m);
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
       if (isVisible()) {
@@ -172,28 +174,10 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
       }
     }
   });
-  m.OnShowModal([this] { RunModal(); });
+  m.OnShowModal([this, &m] { modal_.Run(this, m); });
 }
 
-KestSplashView::~KestSplashView() {
-  if (modal_loop_ != nullptr) modal_loop_->quit();
-}
-
-void KestSplashView::RunModal() {
-  if (modal_loop_ != nullptr) return;
-  setWindowModality(Qt::ApplicationModal);
-  // The modality takes effect when the window is shown.
-  hide();
-  show();
-  raise();
-  activateWindow();
-  setFocus();
-  QEventLoop loop;
-  modal_loop_ = &loop;
-  if (program_.KestSplash.Visible()) loop.exec();
-  modal_loop_ = nullptr;
-  setWindowModality(Qt::NonModal);
-}
+KestSplashView::~KestSplashView() = default;
 
 void KestSplashView::keyPressEvent(QKeyEvent* event) {
   KestSplash& m = program_.KestSplash;

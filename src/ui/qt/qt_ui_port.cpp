@@ -133,7 +133,7 @@ std::int32_t QtUiPort::MessageBox(const std::string& prompt, std::int32_t style,
                                   const std::string& title) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   const MessageBoxLook look = LookOfStyle(style);
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(DialogParent());
   box.setWindowTitle(FromUtf8(title));
   box.setTextFormat(Qt::PlainText);
   box.setText(PlainText(prompt));
@@ -152,6 +152,15 @@ std::int32_t QtUiPort::MessageBox(const std::string& prompt, std::int32_t style,
   return AnswerOfButton(box.standardButton(clicked));
 }
 
+QWidget* QtUiPort::DialogParent() const {
+  // Centred over the window the operator works in; over the main window when the window system
+  // names none active (which would leave the placing to the window manager).
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (!main_window_.isNull() && main_window_->isVisible()) return main_window_.data();
+  return nullptr;
+}
+
 void QtUiPort::SetBusyPointer(bool busy) {
   if (busy == busy_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     return;
@@ -168,7 +177,7 @@ std::string QtUiPort::SaveFileDialog(const std::string& title, const std::string
                                      const std::string& filter,
                                      const std::string& default_extension) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return "";
-  QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title));
+  QFileDialog dialog(DialogParent(), FromUtf8(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
