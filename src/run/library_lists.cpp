@@ -140,14 +140,18 @@ void ui::KestSync::SourceLibraryCombo_GotFocus() {
 
 void ui::KestSync::SourceLibraryCombo_Click() {
   Program& p = program();
-  if (PreviousSourceLibrary.empty()) PreviousSourceLibrary = CurrentLibraryName(p);
+  // With no source chosen (start-up could not connect the stored one) the current library is
+  // no source to go back to.
+  if (PreviousSourceLibrary.empty() && UnreachableSource.empty()) {
+    PreviousSourceLibrary = CurrentLibraryName(p);
+  }
   const std::string chosen = SourceLibraryCombo.Text();
   if (chosen.empty() || (PreviousSourceLibrary == chosen && !ForceSourceReload)) return;
 
   ForceSourceReload = false;
   p.ports.ui->SetBusyPointer(true);
   p.ports.ui->PumpEvents();
-  const std::string kept_caption = LabelStatus.Caption();
+  std::string kept_caption = LabelStatus.Caption();
   LabelStatus.SetCaption("Connecting to " + chosen);
   p.ports.ui->PumpEvents();
 
@@ -182,6 +186,15 @@ void ui::KestSync::SourceLibraryCombo_Click() {
     p.ports.ui->PumpEvents();
     FetchTables(chosen);
     if (p.core.Ended) return;
+    // The source in force is the one to go back to, and the one whose choice changes nothing:
+    // the name shown when the combo took the focus may be a source since replaced, whose
+    // choice would then keep the replacing source's tables under its name.
+    PreviousSourceLibrary = chosen;
+  }
+  // The start-up's word that it had no source is out of date once one is chosen.
+  if (!refused && !UnreachableSource.empty()) {
+    UnreachableSource.clear();
+    kept_caption = "Waiting for user input";
   }
   // A library that cannot be connected is not kept as the choice either: it would be stored
   // and refused again at every start. The previous source comes back, as for a library

@@ -132,6 +132,36 @@ TEST(LibraryLists, ChangingTheSource) {
   EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
 }
 
+// Two sources chosen one after the other without leaving the combo: the second choice of the
+// first is a change (its tables come back), and a refused choice goes back to the source in
+// force, not to the one the combo showed when it took the focus.
+TEST(LibraryLists, TheSourceInForceIsTheOneToGoBackTo) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
+  ASSERT_GE(r.inst.Exec("SYDNEY",
+                        "CREATE TABLE DOCSADM.NEEDS_UPDATING (TABLE_NAME Varchar(64) NULL, "
+                        "SID Int NULL, TARGET_LIBRARY Varchar(32) NULL)"),
+            0);
+  r.AddTriggers("SYDNEY", {"GROUPS"});
+  r.inst.faults().fail_activate.insert("NEWYORK");
+  r.Start({});
+  auto& w = r.program->KestSync;
+  Program& p = *r.program;
+  w.SourceLibraryCombo_GotFocus();
+  w.SourceLibraryCombo.SetText("SYDNEY");
+  ASSERT_EQ(Texts(w.TableBox), (Names{"GROUPS"}));
+  w.SourceLibraryCombo.SetText("LONDON");
+  EXPECT_EQ(w.TableBox.Count(), 2);
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  w.SourceLibraryCombo.SetText("SYDNEY");
+  r.ui.boxes.clear();
+  w.SourceLibraryCombo.SetText("NEWYORK");
+  ASSERT_EQ(r.ui.boxes.size(), 1u);
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "SYDNEY");
+  EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
+  EXPECT_EQ(Texts(w.TableBox), (Names{"GROUPS"}));
+}
+
 TEST(LibraryLists, ChoosingTheSourceShownDoesNothing) {
   EmbeddedRig r;
   r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
@@ -179,12 +209,19 @@ TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASour
   EXPECT_FALSE(w.Button_Go.Enabled());
   EXPECT_EQ(w.LabelStatus.Caption(), "Error! Unable to connect to source library NEWYORK");
 
-  // The operator chooses a source that works: its tables, and Go!.
+  // The stored source again: refused, still no source (the library current after the failed
+  // start is none to go back to).
   w.SourceLibraryCombo_GotFocus();
+  w.SourceLibraryCombo.SetText("NEWYORK");
+  EXPECT_EQ(w.SourceLibraryCombo.ListIndex(), -1);
+  EXPECT_FALSE(w.Button_Go.Enabled());
+
+  // The operator chooses a source that works: its tables, and Go!.
   w.SourceLibraryCombo.SetText("LONDON");
   EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
   EXPECT_EQ(w.TableBox.Count(), 2);
   EXPECT_TRUE(w.Button_Go.Enabled());
+  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
   w.Unload();
   EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
 }

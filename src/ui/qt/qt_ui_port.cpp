@@ -153,12 +153,21 @@ std::int32_t QtUiPort::MessageBox(const std::string& prompt, std::int32_t style,
 }
 
 QWidget* QtUiPort::DialogParent() const {
-  // Centred over the window the operator works in; over the main window when the window system
-  // names none active (which would leave the placing to the window manager).
+  // Centred over the window the operator works in. When the window system names none active
+  // (a box has just closed), that is the main window, or the window it waits on while it is
+  // disabled (the setup window); with no parent the window manager would place the box.
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   if (QWidget* active = QApplication::activeWindow()) return active;
-  if (!main_window_.isNull() && main_window_->isVisible()) return main_window_.data();
-  return nullptr;
+  const bool main_shown = !main_window_.isNull() && main_window_->isVisible();
+  if (main_shown && main_window_->isEnabled()) return main_window_.data();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = window->windowType();
+    if (window->isVisible() && window->isEnabled() && window != main_window_ &&
+        (type == Qt::Window || type == Qt::Dialog)) {
+      return window;
+    }
+  }
+  return main_shown ? main_window_.data() : nullptr;
 }
 
 void QtUiPort::SetBusyPointer(bool busy) {
