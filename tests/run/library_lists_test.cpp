@@ -94,6 +94,19 @@ TEST(LibraryLists, SwitchesNameWholeLibrariesAndTables) {
   }
 }
 
+// LONDON (with its two tables) is the source in force, Go! can run, the status line is at rest,
+// and the end of the program stores LONDON as the source.
+void ExpectLondonInForceAndStored(EmbeddedRig& r) {
+  auto& w = r.program->KestSync;
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
+  EXPECT_EQ(CurrentLibraryName(*r.program), "LONDON");
+  EXPECT_EQ(w.TableBox.Count(), 2);
+  EXPECT_TRUE(w.Button_Go.Enabled());
+  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  w.Unload();
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+}
+
 TEST(LibraryLists, ChangingTheSource) {
   EmbeddedRig r;
   r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
@@ -123,13 +136,7 @@ TEST(LibraryLists, ChangingTheSource) {
   w.SourceLibraryCombo.SetText("NEWYORK");
   ASSERT_EQ(r.ui.boxes.size(), 2u);
   EXPECT_EQ(r.ui.boxes[1].prompt, "Error: Unable to connect to library NEWYORK");
-  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
-  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
-  EXPECT_EQ(w.TableBox.Count(), 2);
-  EXPECT_TRUE(w.Button_Go.Enabled());
-  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
-  w.Unload();
-  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+  ExpectLondonInForceAndStored(r);
 }
 
 // Two sources chosen one after the other without leaving the combo: the second choice of the
@@ -218,12 +225,7 @@ TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASour
 
   // The operator chooses a source that works: its tables, and Go!.
   w.SourceLibraryCombo.SetText("LONDON");
-  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
-  EXPECT_EQ(w.TableBox.Count(), 2);
-  EXPECT_TRUE(w.Button_Go.Enabled());
-  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
-  w.Unload();
-  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+  ExpectLondonInForceAndStored(r);
 }
 
 TEST(LibraryLists, NoSourceChosenStoresNone) {
