@@ -103,17 +103,17 @@ TEST_F(KestSplashViewTest, KeysThatMakeACharacterCloseIt) {
   }
 }
 
-// Whatever the operator clicks on the panel, its texts and the logo included, closes it.
-TEST_F(KestSplashViewTest, AClickAnywhereOnThePanelClosesIt) {
-  for (const char* name : {"ProductName", "KestLogo", "KestVersion", "LabelNotice", "LabelStatus",
-                           "KestSplashFrame"}) {
-    ShowAsStartUpDoes();
-    ASSERT_TRUE(view->isVisible()) << name;
+TEST_F(KestSplashViewTest, AClickOnTheBarePanelClosesItButNotOnALabelOrTheLogo) {
+  ShowAsStartUpDoes();
+  for (const char* name :
+       {"ProductName", "KestLogo", "KestVersion", "LabelNotice", "LabelStatus"}) {
     ReleaseMouseOver(view->findChild<QWidget*>(QString::fromLatin1(name)));
-    EXPECT_FALSE(view->isVisible()) << name;
-    EXPECT_TRUE(p.KestSync.Enabled()) << name;
-    EXPECT_EQ(Label("ProductName")->text(), QStringLiteral("KestSync v9 for OpenText eDOCS"));
+    EXPECT_TRUE(view->isVisible()) << name;
   }
+  ReleaseMouseOver(view->findChild<QWidget*>(QStringLiteral("KestSplashFrame")));
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(p.KestSync.Enabled());
+  EXPECT_EQ(Label("ProductName")->text(), QStringLiteral("KestSync v9 for OpenText eDOCS"));
 }
 
 // Modal from its first appearance, shown once (never hidden and shown again under the window

@@ -36,10 +36,11 @@ class Panel : public QFrame {
   std::function<void(QMouseEvent*)> on_release_;
 };
 
-// The labels and the logo let their clicks through to the panel: a click anywhere on the
-// panel closes the window.
-QLabel* Named(QLabel* label, const char* name) {
+// The labels and the logo take their own clicks: only a click on the bare panel closes the
+// window.
+QLabel* Keep(QLabel* label, const char* name) {
   label->setObjectName(QString::fromLatin1(name));
+  label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
 }
 
@@ -118,7 +119,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* main_window)
     panel->setGeometry(qt::ToPixels(m.KestSplashFrame.Geometry()));
   });
 
-  auto* logo = Named(new QLabel(panel), "KestLogo");
+  auto* logo = Keep(new QLabel(panel), "KestLogo");
   b.Observe(m.KestLogo, [&m, logo] {
     const QRect r = qt::ToPixels(m.KestLogo.Geometry());
     logo->setGeometry(r);
@@ -126,7 +127,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* main_window)
     logo->setVisible(m.KestLogo.Visible());
   });
 
-  QLabel* product = Named(b.Label(m.ProductName, panel), "ProductName");
+  QLabel* product = Keep(b.Label(m.ProductName, panel), "ProductName");
   QFont product_font = font();
   product_font.setPointSize(13);
   product_font.setBold(true);
@@ -134,17 +135,17 @@ KestSplashView::KestSplashView(Program& program, QWidget* main_window)
   product->setWordWrap(true);
   product->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  QLabel* version = Named(b.Label(m.KestVersion, panel), "KestVersion");
+  QLabel* version = Keep(b.Label(m.KestVersion, panel), "KestVersion");
   version->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-  QLabel* notice = Named(b.Label(m.LabelNotice, panel), "LabelNotice");
+  QLabel* notice = Keep(b.Label(m.LabelNotice, panel), "LabelNotice");
   QFont small = font();
   small.setPointSize(7);
   notice->setFont(small);
   notice->setWordWrap(true);
   notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  QLabel* status = Named(b.Label(m.LabelStatus, panel, true), "LabelStatus");
+  QLabel* status = Keep(b.Label(m.LabelStatus, panel, true), "LabelStatus");
   status->setAlignment(Qt::AlignCenter);
   status->setFrameShape(QFrame::Panel);
   status->setFrameShadow(QFrame::Sunken);

@@ -1,7 +1,7 @@
 #pragma once
 // The splash window and About box on Qt Widgets: a borderless window, blue round a light grey
-// panel, that mirrors the KestSplash form model. A key that produces a character, or a click
-// anywhere on the panel (its labels and logo included), reaches the model's closing handlers.
+// panel, that mirrors the KestSplash form model. A key that produces a character, or a click on
+// the bare panel, reaches the model's closing handlers.
 
 #include <QPointer>
 #include <QWidget>
