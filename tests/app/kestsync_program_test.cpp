@@ -84,7 +84,7 @@ class KestSyncProgram : public ::testing::Test {
     return store_->GetSetting(kProductName, section, key, "<none>");
   }
 
-  testing::TempInstallation inst{true};
+  testing::TempInstallation inst;
 
  private:
   // Declared before the settings store, so that it is removed after the store has let go.
@@ -94,9 +94,6 @@ class KestSyncProgram : public ::testing::Test {
 };
 
 TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
-  inst.Exec("LONDON",
-            "CREATE TRIGGER GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS FOR INSERT, UPDATE AS "
-            "BEGIN SELECT 1 END");
   const std::string finance =
       inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'");
   ASSERT_FALSE(finance.empty());

@@ -75,7 +75,7 @@ TEST_F(TriggerInstallation, OnlyTheOwnerMayAddAMissingColumn) {
   }
   ASSERT_EQ(inst.Exec("NEWYORK",
                       "CREATE TRIGGER GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS FOR "
-                      "INSERT AS BEGIN SELECT 1 END"),
+                      "INSERT AS SET NOCOUNT ON"),
             0);
   Start();
   MakeTriggers("NEWYORK", {"PEOPLE"});
@@ -214,7 +214,7 @@ TEST_F(TriggerInstallation, AnUnexpectedErrorEndsTheInstallationWhereItIs) {
   for (const char* table : {"GROUPS", "PEOPLE"}) {
     ASSERT_EQ(
         inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
-                                table + " FOR INSERT AS BEGIN SELECT 1 END"),
+                                table + " FOR INSERT AS SET NOCOUNT ON"),
         0);
   }
   Start();

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "fusion/sqlite/date_text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/tsql_trigger.h"
 
 namespace kest::fusion::sqlite {
 
@@ -48,12 +49,34 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-// The literals the rewriting took out of the statement, as its parameters 1, 2, ...
-void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters) {
+void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
+  switch (v.kind) {
+    case tsql::Value::Kind::kNull:
+      sqlite3_bind_null(stmt, at);
+      break;
+    case tsql::Value::Kind::kInt:
+      sqlite3_bind_int64(stmt, at, v.integer);
+      break;
+    case tsql::Value::Kind::kReal:
+      sqlite3_bind_double(stmt, at, v.real);
+      break;
+    case tsql::Value::Kind::kText:
+      sqlite3_bind_text(stmt, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      break;
+  }
+}
+
+// The literals the rewriting took out of the statement, as its parameters 1, 2, ...; in a
+// trigger's statement also its variables, by their values.
+void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters,
+          const tsql::Bindings* bindings) {
   for (std::size_t k = 0; k < parameters.size(); ++k) {
     const int at = static_cast<int>(k + 1);
     const Token& p = parameters[k];
-    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+    if (p.Is(TokenKind::kWord)) {
+      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
+      BindValue(stmt, at, v ? *v : tsql::Value::Null());
+    } else if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
       if (number.whole) {
         sqlite3_bind_int64(stmt, at, number.integer);
       } else {
@@ -64,6 +87,12 @@ void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters) {
       sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
   }
+}
+
+// kest_capture_level() and kest_trigger_scope(): the levels the row triggers and the views of
+// INSERTED and DELETED work with (trigger_firing.cpp).
+void LevelFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)));
 }
 
 bool IsDateColumn(const char* decltype_text) {
@@ -107,6 +136,10 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   sqlite3_extended_result_codes(db, 1);
   sqlite3_create_function(db, "kest_datetime", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           DateTimeFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "kest_capture_level", 0, SQLITE_UTF8, &library->capture_level_,
+                          LevelFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "kest_trigger_scope", 0, SQLITE_UTF8, &library->scope_level_,
+                          LevelFunction, nullptr, nullptr);
   const std::string owner = QuoteString(config.owner);
   const std::string setup =
       std::string("PRAGMA journal_mode=WAL;") +
@@ -211,6 +244,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
   failure.description = "[KestSync DM][SQLite] " + FailureText(message, original);
+  failure.cause = message;
 }
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
@@ -221,7 +255,8 @@ bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFa
 }
 
 bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::string& original,
-                                   QueryResult& result, SqlFailure& failure, int depth) {
+                                   QueryResult& result, SqlFailure& failure, int depth,
+                                   const tsql::Bindings* bindings) {
   if (!s.error.empty()) {
     Fail(failure, SQLITE_ERROR, 3, s.error, original);
     return false;
@@ -249,13 +284,23 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
       const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
       if (!holds || depth > 2) return true;
       return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
-                          depth + 1);
+                          depth + 1, bindings);
     }
     case StatementKind::kSql:
       break;
   }
-  if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original)) return false;
+  if (s.writes && !s.table.empty()) {
+    TableTriggers firing;
+    if (!TriggersFiring(s.table, s.change, firing, failure, original)) return false;
+    if (!firing.triggers.empty()) return Fire(firing, s, original, result, failure, bindings);
+  }
+  if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
+    return false;
+  }
+  // A change written straight into the trigger catalogue is seen by the next statement.
+  if (s.writes && EqualsNoCase(s.table, kTriggerCatalogue)) triggers_current_ = false;
   if (s.drops_table) {
+    triggers_current_ = false;
     // A dropped table takes its triggers with it, as on the server.
     sqlite3_stmt* stmt = nullptr;
     std::string error;
@@ -272,7 +317,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
 
 bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters,
                                 bool writes, QueryResult& result, SqlFailure& failure,
-                                const std::string& original) {
+                                const std::string& original, const tsql::Bindings* bindings) {
   std::string error;
   sqlite3_stmt* stmt = Cached(sqlite_sql, error);
   if (stmt == nullptr) {
@@ -283,7 +328,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
   }
-  Bind(stmt, parameters);
+  Bind(stmt, parameters, bindings);
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));
@@ -327,6 +372,46 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
   return true;
 }
 
+bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings& bindings,
+                               tsql::Rows* rows, SqlFailure& failure) {
+  std::string error;
+  sqlite3_stmt* stmt = Cached(s.sql, error);
+  if (stmt == nullptr) {
+    failure.cause = error;
+    return false;
+  }
+  Bind(stmt, s.parameters, &bindings);
+  const int columns = sqlite3_column_count(stmt);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (rows == nullptr) continue;
+    std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      tsql::Value& v = row[static_cast<std::size_t>(c)];
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_NULL:
+          break;
+        case SQLITE_INTEGER:
+          v = tsql::Value::Int(sqlite3_column_int64(stmt, c));
+          break;
+        case SQLITE_FLOAT:
+          v = tsql::Value::Real(sqlite3_column_double(stmt, c));
+          break;
+        default: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          v = tsql::Value::Text(std::string(
+              text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+        }
+      }
+    }
+    rows->push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) failure.cause = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rc == SQLITE_DONE;
+}
+
 bool LibraryDatabase::TableExists(const std::string& name) {
   std::string error;
   sqlite3_stmt* table = Cached(
@@ -335,6 +420,18 @@ bool LibraryDatabase::TableExists(const std::string& name) {
   sqlite3_bind_text(table, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   const bool exists = sqlite3_step(table) == SQLITE_ROW;
   sqlite3_reset(table);
+  return exists;
+}
+
+bool LibraryDatabase::ColumnExists(const std::string& table, const std::string& column) {
+  std::string error;
+  sqlite3_stmt* stmt =
+      Cached("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
+  if (stmt == nullptr) return false;
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+  const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_reset(stmt);
   return exists;
 }
 
@@ -348,6 +445,22 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
          text);
     return false;
   }
+  // A Transact-SQL text must be one this library can run; a PL/SQL text is only recorded.
+  const tsql::TriggerText parsed = tsql::ParseTrigger(text);
+  if (parsed.transact_sql) {
+    std::string refusal = parsed.error;
+    for (const auto& [column, line] : parsed.tested_columns) {
+      if (!refusal.empty()) break;
+      if (!ColumnExists(s.table, column)) {
+        refusal = "Invalid column name '" + column + "' (line " + std::to_string(line) + ")";
+      }
+    }
+    if (!refusal.empty()) {
+      Fail(failure, SQLITE_ERROR, 3, "The trigger " + s.name + " is not created: " + refusal, text);
+      return false;
+    }
+  }
+  triggers_current_ = false;
   const std::string insert =
       std::string(s.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + kTriggerCatalogue +
       " (name, table_name, body, created) VALUES (?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S','now'))";
@@ -374,6 +487,7 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
 
 bool LibraryDatabase::DropTrigger(const std::string& name, SqlFailure& failure) {
   std::string error;
+  triggers_current_ = false;
   sqlite3_stmt* stmt =
       Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE name = ?1", error);
   if (stmt == nullptr) {
@@ -394,6 +508,7 @@ bool LibraryDatabase::DropTrigger(const std::string& name, SqlFailure& failure) 
 
 bool LibraryDatabase::TriggerOrder(const RewrittenStatement& s, SqlFailure& failure) {
   std::string error;
+  triggers_current_ = false;
   sqlite3_stmt* stmt = Cached(
       std::string("UPDATE ") + kTriggerCatalogue + " SET firing_order = ?2 WHERE name = ?1", error);
   if (stmt == nullptr) {
