@@ -17,6 +17,7 @@
 #include "core/program.h"
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
+#include "support/dm_tool.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "support/temp_installation.h"
@@ -120,6 +121,54 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   // The end stored what the switches chose.
   EXPECT_EQ(Setting("General", "SourceLibrary"), "LONDON");
   EXPECT_EQ(Setting("General", "Library NEWYORK"), "-1");
+}
+
+// An administrator's plain statements in the source, queued by its triggers, and the next
+// scheduled pass.
+TEST_F(KestSyncProgram, PlainChangesInTheSourceAreQueuedByItsTriggersAndReachBothTargets) {
+  auto london = [&](const std::string& statement) {
+    const auto r = testing::RunDmTool({"sql", inst.path(), "LONDON", statement});
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
+  };
+  london(
+      "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES', GROUP_NAME = 'Disputes' WHERE GROUP_ID = "
+      "'LITIGATION'");
+  london(
+      "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES (7001, "
+      "'C009', 'Kowalski & Co', 'N')");
+  london("DELETE FROM DOCSADM.NETWORK_ALIASES WHERE NETWORK_ID = 'CORP\\jsmith'");
+  EXPECT_EQ(london("SELECT TABLE_NAME, COALESCE(OLD_CANDIDATE_KEY, 'NULL'), TARGET_LIBRARY FROM "
+                   "DOCSADM.NEEDS_UPDATING ORDER BY 1, 3"),
+            "TABLE_NAME\t\tTARGET_LIBRARY\n"
+            "DOCSADM.CLIENT\tNULL\tLONDON\nDOCSADM.CLIENT\tNULL\tNEWYORK\n"
+            "DOCSADM.CLIENT\tNULL\tSYDNEY\nDOCSADM.GROUPS\tLITIGATION\tLONDON\n"
+            "DOCSADM.GROUPS\tLITIGATION\tNEWYORK\nDOCSADM.GROUPS\tLITIGATION\tSYDNEY\n"
+            "DOCSADM.NETWORK_ALIASES\t\tLONDON\nDOCSADM.NETWORK_ALIASES\t\tNEWYORK\n"
+            "DOCSADM.NETWORK_ALIASES\t\tSYDNEY\nstatus=0 rows=9 affected=0 error=0 \n");
+
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X"}), 0) << Errors();
+
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(
+        inst.Value(target, "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'DISPUTES'"),
+        "Disputes")
+        << target;
+    EXPECT_EQ(
+        inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID = 'LITIGATION'"),
+        "0")
+        << target;
+    EXPECT_EQ(inst.Value(target, "SELECT CLIENT_NAME FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C009'"),
+              "Kowalski & Co")
+        << target;
+    EXPECT_EQ(inst.Value(target,
+                         "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES A, DOCSADM.PEOPLE P WHERE "
+                         "P.SYSTEM_ID = A.PERSONORGROUP AND P.USER_ID = 'JSMITH'"),
+              "0")
+        << target;
+  }
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
+  EXPECT_FALSE(Contains(Log(), "Error:")) << Log();
 }
 
 TEST_F(KestSyncProgram, NobodyLoggedOnToTheDmEndsWithAFailureAndLeavesTheSettings) {

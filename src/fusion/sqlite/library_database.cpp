@@ -95,6 +95,15 @@ void LevelFunction(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)));
 }
 
+}  // namespace
+
+// A rollback of the whole transaction (ROLLBACK TO a savepoint is marked where it is made).
+void LibraryDatabase::RolledBack(void* library) {
+  static_cast<LibraryDatabase*>(library)->rolled_back_ = true;
+}
+
+namespace {
+
 bool IsDateColumn(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
   const std::string u = UCase(decltype_text);
@@ -136,6 +145,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   sqlite3_extended_result_codes(db, 1);
   sqlite3_create_function(db, "kest_datetime", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           DateTimeFunction, nullptr, nullptr);
+  sqlite3_rollback_hook(db, RolledBack, library.get());
   sqlite3_create_function(db, "kest_capture_level", 0, SQLITE_UTF8, &library->capture_level_,
                           LevelFunction, nullptr, nullptr);
   sqlite3_create_function(db, "kest_trigger_scope", 0, SQLITE_UTF8, &library->scope_level_,

@@ -82,6 +82,7 @@ class LibraryDatabase {
   class TriggerBody;
 
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
+  static void RolledBack(void* library);
   bool RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters, bool writes,
                  QueryResult& result, SqlFailure& failure, const std::string& original,
                  const tsql::Bindings* bindings = nullptr);
@@ -130,6 +131,9 @@ class LibraryDatabase {
   std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name
   // Trigger statements as rewritten, by table and text.
   std::unordered_map<std::string, RewrittenStatement> trigger_statements_;
+  // A rollback took back what this connection knew to be in the file: the capture objects and
+  // the catalogue are looked at afresh.
+  bool rolled_back_ = false;
   int firing_depth_ = 0;
   // The level whose changed rows the row triggers capture (0: none), and the level whose rows
   // INSERTED and DELETED show.

@@ -132,6 +132,11 @@ bool LibraryDatabase::LoadTriggers(std::string& error) {
 
 bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
                                      SqlFailure& failure, const std::string& original) {
+  if (rolled_back_) {
+    rolled_back_ = false;
+    triggers_current_ = false;
+    captures_.clear();
+  }
   // Another connection may have made or dropped triggers since they were read.
   const std::int64_t version = PragmaValue("data_version");
   if (!triggers_current_ || version != triggers_data_version_) {
@@ -281,6 +286,8 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   if (!ok) {
     std::string ignored;
     Step("ROLLBACK TO " + savepoint, ignored);
+    // Capture objects made within the savepoint are gone with it.
+    rolled_back_ = true;
     result = QueryResult{};
   }
   if (!Step("RELEASE " + savepoint, error) && ok) {
