@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/text.h"
 #include "fusion/sqlite/date_text.h"
@@ -126,12 +131,21 @@ LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config) : db_
 
 LibraryDatabase::~LibraryDatabase() {
   for (auto& [text, stmt] : cache_) sqlite3_finalize(stmt);
+  for (sqlite3_stmt* stmt : {begin_change_, commit_change_, data_version_}) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
 }
 
 std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
                                                        const LibraryConfig& config, bool full_sync,
                                                        bool create, std::string& error) {
+#if defined(__GLIBC__)
+  // SQLite gives each temporary table of a statement (an IN list, a DISTINCT) some 90 KB of page
+  // cache and frees it when the statement ends. glibc hands memory freed at the top of the heap
+  // back to the system at once and faults it in again for the next statement, which makes a
+  // trigger's statements many times slower; the memory is kept for reuse instead.
+  static std::once_flag tuned;
+  std::call_once(tuned, [] { mallopt(M_TRIM_THRESHOLD, 32 << 20); });
+#endif
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -186,6 +200,15 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   if (!library->Exec(setup, error)) {
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
+  }
+  for (auto [stmt, sql] : {std::pair{&library->begin_change_, "BEGIN IMMEDIATE"},
+                           {&library->commit_change_, "COMMIT"},
+                           {&library->data_version_, "PRAGMA data_version"}}) {
+    if (sqlite3_prepare_v2(db, sql, -1, stmt, nullptr) != SQLITE_OK) {
+      error = "The database of library " + config.name + " cannot be used (" + path +
+              "): " + sqlite3_errmsg(db);
+      return nullptr;
+    }
   }
   return library;
 }
@@ -300,11 +323,8 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
       break;
   }
   if (s.writes && !s.table.empty()) {
-    TableTriggers firing;
-    if (!TriggersFiring(s.table, s.change, firing, failure, original)) return false;
-    if (!firing.triggers.empty()) return Fire(firing, s, original, result, failure, bindings);
-  }
-  if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
+    if (!RunChange(s, original, result, failure, bindings)) return false;
+  } else if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
     return false;
   }
   // A change written straight into the trigger catalogue is seen by the next statement.

@@ -102,20 +102,25 @@ class LibraryDatabase {
             const std::string& message, const std::string& original) const;
 
   // --- Triggers (trigger_firing.cpp) ---------------------------------------------------------
+  // An INSERT, UPDATE or DELETE with the triggers that fire for it.
+  bool RunChange(const RewrittenStatement& s, const std::string& original, QueryResult& result,
+                 SqlFailure& failure, const tsql::Bindings* bindings);
   // The triggers that fire for this change of the table, into `firing` (none: empty); false
   // when the catalogue cannot be read.
   bool TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
                       SqlFailure& failure, const std::string& original);
   bool LoadTriggers(std::string& error);
-  // Runs the change and the triggers that fire for it, as one unit.
+  // Runs the change and the triggers that fire for it, as one unit; `alone`: the change has a
+  // transaction of its own.
   bool Fire(const TableTriggers& triggers, const RewrittenStatement& s, const std::string& original,
-            QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings);
+            QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
   bool EnsureCapture(const std::string& table, std::string& error);
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
                            const tsql::Bindings& bindings, tsql::Rows* rows, std::string& error);
   std::int64_t PragmaValue(const char* pragma);
   // Runs a cached statement that gives no rows.
   bool Step(const std::string& sql, std::string& error);
+  bool Step(sqlite3_stmt* stmt, std::string& error);
 
   // Prepared statements by their SQLite text, most recently used first.
   sqlite3_stmt* Cached(const std::string& sqlite_sql, std::string& error);
@@ -131,6 +136,10 @@ class LibraryDatabase {
   std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name
   // Trigger statements as rewritten, by table and text.
   std::unordered_map<std::string, RewrittenStatement> trigger_statements_;
+  // What every change runs besides itself, prepared once.
+  sqlite3_stmt* begin_change_ = nullptr;
+  sqlite3_stmt* commit_change_ = nullptr;
+  sqlite3_stmt* data_version_ = nullptr;
   // A rollback took back what this connection knew to be in the file: the capture objects and
   // the catalogue are looked at afresh.
   bool rolled_back_ = false;

@@ -83,7 +83,10 @@ std::int64_t LibraryDatabase::PragmaValue(const char* pragma) {
 
 bool LibraryDatabase::Step(const std::string& sql, std::string& error) {
   sqlite3_stmt* stmt = Cached(sql, error);
-  if (stmt == nullptr) return false;
+  return stmt != nullptr && Step(stmt, error);
+}
+
+bool LibraryDatabase::Step(sqlite3_stmt* stmt, std::string& error) {
   const int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -138,7 +141,9 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, Ta
     captures_.clear();
   }
   // Another connection may have made or dropped triggers since they were read.
-  const std::int64_t version = PragmaValue("data_version");
+  std::int64_t version = -1;
+  if (sqlite3_step(data_version_) == SQLITE_ROW) version = sqlite3_column_int64(data_version_, 0);
+  sqlite3_reset(data_version_);
   if (!triggers_current_ || version != triggers_data_version_) {
     std::string error;
     if (!LoadTriggers(error)) {
@@ -154,6 +159,37 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, Ta
   if (it == triggers_.end() || !it->second.fires[static_cast<int>(EventOf(change))]) return true;
   firing = it->second;  // a copy: the triggers may be read again while these run
   return true;
+}
+
+bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& original,
+                                QueryResult& result, SqlFailure& failure,
+                                const tsql::Bindings* bindings) {
+  // The triggers are looked up within the change's own transaction: begun first, it holds the
+  // locks the change needs anyway, where a look-up of its own would take and give back more.
+  const bool alone = sqlite3_get_autocommit(db_) != 0;
+  std::string error;
+  if (alone && !Step(begin_change_, error)) {
+    Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
+    return false;
+  }
+  TableTriggers firing;
+  bool ok = TriggersFiring(s.table, s.change, firing, failure, original);
+  if (ok) {
+    ok = firing.triggers.empty()
+             ? RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings)
+             : Fire(firing, s, original, result, failure, bindings, alone);
+  }
+  if (alone && sqlite3_get_autocommit(db_) == 0) {
+    if (ok && !Step(commit_change_, error)) {
+      Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
+      result = QueryResult{};
+      ok = false;
+    }
+    // What a failed change and its triggers did goes with the transaction.
+    std::string ignored;
+    if (!ok) Step("ROLLBACK", ignored);
+  }
+  return ok;
 }
 
 bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error) {
@@ -220,7 +256,7 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
 
 bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStatement& s,
                            const std::string& original, QueryResult& result, SqlFailure& failure,
-                           const tsql::Bindings* bindings) {
+                           const tsql::Bindings* bindings, bool alone) {
   if (firing_depth_ >= kMaxNesting) {
     Fail(failure, SQLITE_ERROR, 3,
          "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
@@ -228,9 +264,12 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     return false;
   }
   const int level = ++firing_depth_;
-  const std::string savepoint = "_dm_fire_" + std::to_string(level);
+  // Within a transaction the caller or an outer trigger began, the change and its triggers are
+  // a savepoint of their own, taken back alone; a change alone in its transaction is taken back
+  // with it.
+  const std::string savepoint = alone ? "" : "_dm_fire_" + std::to_string(level);
   std::string error;
-  if (!Step("SAVEPOINT " + savepoint, error)) {
+  if (!alone && !Step("SAVEPOINT " + savepoint, error)) {
     --firing_depth_;
     Fail(failure, SQLITE_ERROR, 3, error, original);
     return false;
@@ -284,15 +323,17 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     if (!ok) Fail(failure, SQLITE_ERROR, 3, error, original);
   }
   if (!ok) {
-    std::string ignored;
-    Step("ROLLBACK TO " + savepoint, ignored);
     // Capture objects made within the savepoint are gone with it.
     rolled_back_ = true;
     result = QueryResult{};
   }
-  if (!Step("RELEASE " + savepoint, error) && ok) {
-    Fail(failure, SQLITE_ERROR, 3, error, original);
-    ok = false;
+  if (!alone) {
+    std::string ignored;
+    if (!ok) Step("ROLLBACK TO " + savepoint, ignored);
+    if (!Step("RELEASE " + savepoint, error) && ok) {
+      Fail(failure, SQLITE_ERROR, 3, error, original);
+      ok = false;
+    }
   }
   --firing_depth_;
   return ok;
