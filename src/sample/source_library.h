@@ -9,7 +9,7 @@
 
 namespace kest::sample {
 
-// The tables whose changes LONDON's queue triggers record, in the setup window's order.
+// The tables whose changes LONDON's queue triggers record.
 const std::vector<std::string>& SourceTables();
 
 // Installs the queue triggers of SourceTables() in LONDON, which holds the queue table already.

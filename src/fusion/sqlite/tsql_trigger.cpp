@@ -513,26 +513,21 @@ class Parser {
   std::shared_ptr<const tsql::Condition> ParseCondition() { return Or(); }
 
   std::unique_ptr<tsql::Condition> Or() {
-    auto left = And();
-    while (Word("OR")) {
-      Next();
-      auto c = std::make_unique<tsql::Condition>();
-      c->kind = tsql::Condition::Kind::kOr;
-      c->first = std::move(left);
-      c->second = And();
-      left = std::move(c);
-    }
-    return left;
+    return Chain("OR", tsql::Condition::Kind::kOr, &Parser::And);
   }
-
   std::unique_ptr<tsql::Condition> And() {
-    auto left = Not();
-    while (Word("AND")) {
+    return Chain("AND", tsql::Condition::Kind::kAnd, &Parser::Not);
+  }
+  // Operands joined by one logical operator, from left to right.
+  std::unique_ptr<tsql::Condition> Chain(std::string_view word, tsql::Condition::Kind kind,
+                                         std::unique_ptr<tsql::Condition> (Parser::*operand)()) {
+    auto left = (this->*operand)();
+    while (Word(word)) {
       Next();
       auto c = std::make_unique<tsql::Condition>();
-      c->kind = tsql::Condition::Kind::kAnd;
+      c->kind = kind;
       c->first = std::move(left);
-      c->second = Not();
+      c->second = (this->*operand)();
       left = std::move(c);
     }
     return left;
