@@ -9,6 +9,7 @@
 //                                                  queue triggers queue them
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fusion/fusion.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "fusion/sqlite/sqlite_objects.h"
 #include "sample/sample_changes.h"
 #include "sample/sample_installation.h"
 
@@ -24,7 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: kestsync-dm create-sample DIR [--with-queue]\n"
     "       kestsync-dm sql DIR LIBRARY STATEMENT   (\"[OWNER]\" stands for the library's owner)\n"
-    "       kestsync-dm sample-changes DIR\n";
+    "       kestsync-dm sample-changes DIR\n"
+    "       kestsync-dm help\n";
 
 int CreateSample(const std::vector<std::string>& args) {
   std::string dir;
@@ -68,21 +71,31 @@ std::string Flat(std::string value) {
   return value;
 }
 
-int Sql(const std::string& dir, const std::string& library, const std::string& statement) {
+// The SQL object of the installation in `dir`, set to `library`; null (and a message on
+// standard error) when there is none.
+std::shared_ptr<kest::fusion::sqlite::SqliteSql> OpenLibrary(const std::string& dir,
+                                                             const std::string& library) {
   kest::fusion::sqlite::SqliteFusionFactory factory(dir);
   kest::fusion::CallError error;
   auto app = factory.CreateApplication(kest::fusion::kApplicationProgId, error);
-  auto sql = app ? factory.CreateSql(kest::fusion::kSqlProgId, error) : nullptr;
+  auto sql = std::dynamic_pointer_cast<kest::fusion::sqlite::SqliteSql>(
+      app ? factory.CreateSql(kest::fusion::kSqlProgId, error) : nullptr);
   if (!sql) {
     std::cerr << "kestsync-dm: " << error.description << "\n";
-    return 1;
+    return nullptr;
   }
   sql->SetDST(app->DST());
   sql->SetLibrary(library);
   if (sql->EngineCode() == 0) {
     std::cerr << "kestsync-dm: the DM installation has no library named " << library << "\n";
-    return 1;
+    return nullptr;
   }
+  return sql;
+}
+
+int Sql(const std::string& dir, const std::string& library, const std::string& statement) {
+  const auto sql = OpenLibrary(dir, library);
+  if (!sql) return 1;
   // The dialect rewriting the program applies to every statement before it sends it.
   kest::fusion::sqlite::InstallationConfig config;
   std::string reason;
@@ -97,7 +110,8 @@ int Sql(const std::string& dir, const std::string& library, const std::string& s
     dialect.dm_version = config.dm_version;
   }
   const std::int32_t status = sql->Execute(kest::RewriteSql(statement, dialect));
-  const std::int32_t columns = sql->ColumnCount();
+  // The header also for a query that found nothing, so a script can tell it from a write.
+  const std::int32_t columns = sql->ResultColumns();
   if (columns > 0) {
     for (std::int32_t c = 1; c <= columns; ++c) {
       std::cout << (c > 1 ? "\t" : "") << Flat(sql->ColumnName(c));
@@ -118,6 +132,18 @@ int Sql(const std::string& dir, const std::string& library, const std::string& s
 }
 
 int SampleChanges(const std::string& dir) {
+  // The changes add the person ANGUYEN: made once, they cannot be made again.
+  {
+    const auto sql = OpenLibrary(dir, "LONDON");
+    if (!sql) return 1;
+    if (sql->Execute("SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'ANGUYEN'") == 0 &&
+        sql->RowCount() == 1 && sql->ColumnValue(1) != "0") {
+      std::cerr << "kestsync-dm: the sample changes have already been made in LONDON (its "
+                   "PEOPLE hold ANGUYEN); nothing was changed. Create a new sample installation "
+                   "to make them again.\n";
+      return 1;
+    }
+  }
   std::vector<std::string> done;
   std::string error;
   if (!kest::sample::MakeSampleChanges(dir, &done, &error)) {
@@ -133,9 +159,13 @@ int SampleChanges(const std::string& dir) {
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty()) {
     std::cerr << kUsage;
-    return args.empty() ? 2 : 0;
+    return 2;
+  }
+  if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    std::cout << kUsage;
+    return 0;
   }
   if (args[0] == "create-sample") return CreateSample({args.begin() + 1, args.end()});
   if (args[0] == "sql") {

@@ -3,8 +3,9 @@
 // main() puts the program together: the DM client's objects over the installation that DM_HOME
 // names, the per-user settings store, the machine registry, the clock, the operating-system
 // calls and the Qt windows. The main window's load event is the whole start; the process ends
-// when the program ends (closing the main window, or "/X" after its run), with status 0, 1 when
-// the start failed, or 2 when the last run was refused or left work undone.
+// when the program ends (closing the main window, "/X" after its run, or SIGTERM, SIGINT or
+// SIGHUP), with status 0, 1 when the start failed, or 2 when the last run was refused or left
+// work undone; standard error then says why.
 
 #include <QApplication>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/dm_connection.h"
 #include "core/program.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/machine_registry_file.h"
@@ -22,9 +24,11 @@
 #include "platform/machine_registry.h"
 #include "platform/qt/qsettings_store.h"
 #include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_termination_notifier.h"
 #include "platform/system_calls.h"
-#include "ui/dialogs/kest_lib_setup_view.h"
+#include "platform/termination_signals.h"
 #include "ui/dialogs/kest_exclude_view.h"
+#include "ui/dialogs/kest_lib_setup_view.h"
 #include "ui/dialogs/kest_options_view.h"
 #include "ui/dialogs/kest_progress_view.h"
 #include "ui/dialogs/kest_rightfax_view.h"
@@ -73,6 +77,9 @@ int main(int argc, char* argv[]) {
   ports.system = &system_calls;
   ports.fusion_factory = &fusion_factory;
 
+  kest::platform::TerminationSignals termination;
+  termination.Install();
+
   kest::Program program(ports);
   program.run.ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
 
@@ -89,6 +96,13 @@ int main(int argc, char* argv[]) {
     ui.SetMainWindow(&main_window);
     chooser.SetParent(&main_window);
 
+    // A scheduler's stop, Ctrl+C or a closed terminal ends the program as the Exit button and
+    // closing the window do; a second signal ends it at once.
+    kest::platform::QtTerminationNotifier termination_notifier(
+        termination, [&program](int signal_number) {
+          program.KestSync.EndRequestedBySystem(kest::platform::SignalName(signal_number));
+        });
+
     // The load event runs inside the event loop, so that the windows it shows are served.
     QTimer::singleShot(0, &main_window, [&program] { program.KestSync.Form_Load(); });
     exit_code = ui.Exec();
@@ -96,6 +110,9 @@ int main(int argc, char* argv[]) {
 
   if (exit_code != 0) {
     std::cerr << "KestSync: ended with status " << exit_code;
+    if (const std::string reason = kest::EndReason(program); !reason.empty()) {
+      std::cerr << ": " << reason;
+    }
     if (!program.core.CurrentLogFile.empty()) {
       std::cerr << "; see the log " << program.core.CurrentLogFile;
     }

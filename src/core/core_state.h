@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fusion/fusion.h"
@@ -79,6 +80,11 @@ struct CoreState {
   std::string BuildNumber;
   std::string DmVersion;
   std::string DmPatchLevel;
+
+  // Why the process is to end with a failure status, in the administrator's words: key (what
+  // it is about: the start, the run, a target library and table) and text. A later word on a
+  // key replaces the earlier one. EndProgram writes them to the log.
+  std::vector<std::pair<std::string, std::string>> end_reasons_;
 
   // Set once EndProgram has run: every loop unwinds and no further work starts.
   bool Ended = false;

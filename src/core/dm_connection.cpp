@@ -34,6 +34,7 @@ bool FatalEnd(Program& p, const std::string& caller) {
   WriteLog(p, text);
   WriteLog(p, LogSeparator);
   ShowRunPathMessage(p, text + "\r\n\r\nI will exit " + ProductName() + " now", mb::kExclamation);
+  NoteEndReason(p, "dm", "the DM connection was lost (CheckFusion failed on " + caller + ")");
   EndProgram(p, 1);
   return false;
 }
@@ -221,6 +222,12 @@ void EndProgram(Program& p, int exit_code) {
     core.BrowserHelper.reset();
   }
 
+  // Whatever Verbose Logging says, the log tells why the status is not 0.
+  if (exit_code != 0) {
+    const std::string reason = EndReason(p);
+    WriteLog(p, "Error: " + ProductName() + " ends with status " + std::to_string(exit_code) +
+                    (reason.empty() ? "" : ": " + reason));
+  }
   const auto now = p.ports.clock->Now();
   SetStatus(p, ProductName() + " Build " + core.BuildNumber + " (" + core.ReleaseDate +
                    ") Ended on " + LongDate(now) + " at " + LongTime(now));
@@ -228,6 +235,24 @@ void EndProgram(Program& p, int exit_code) {
   // Every log line is closed as it is written, so no file is open here.
   core.Ended = true;
   ui.EndProcess(exit_code);
+}
+
+void NoteEndReason(Program& p, const std::string& key, const std::string& text) {
+  for (auto& [k, t] : p.core.end_reasons_) {
+    if (k == key) {
+      t = text;
+      return;
+    }
+  }
+  p.core.end_reasons_.emplace_back(key, text);
+}
+
+std::string EndReason(const Program& p) {
+  std::string joined;
+  for (const auto& [key, text] : p.core.end_reasons_) {
+    joined += (joined.empty() ? "" : "; ") + text;
+  }
+  return joined;
 }
 
 }  // namespace kest

@@ -19,5 +19,10 @@ bool CheckFusion(Program& p, const std::string& caller);
 // ends the process through the UI port with `exit_code` (1 when start-up failed). It does not
 // exit here: it sets p.core.Ended, and callers unwind. Later calls do nothing.
 void EndProgram(Program& p, int exit_code = 0);
+// Keeps the reason why the process is to end with a failure status under `key` (a later
+// reason for the same key replaces the earlier one).
+void NoteEndReason(Program& p, const std::string& key, const std::string& text);
+// The reasons kept so far, joined by "; "; empty when there are none.
+std::string EndReason(const Program& p);
 
 }  // namespace kest

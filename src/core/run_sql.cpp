@@ -147,9 +147,12 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
     } else if (code == kServerInterfaceMissing || status == kServerInterfaceMissing) {
       ServerInterfaceMessage(p, library);
     } else {
+      // An error text, so that it reaches the log without Verbose Logging; the statement
+      // follows it, as without Verbose Logging it was not logged before it ran.
       const std::string detail = ErrorDetail(sql_object.ErrorDescription());
-      WriteLog(p, "SQL Error #" + FormatWhole(code) + (detail.empty() ? "" : " (" + detail + ")") +
-                      " encountered in library " + library);
+      WriteLog(p, "Error: SQL Error #" + FormatWhole(code) +
+                      (detail.empty() ? "" : " (" + detail + ")") + " encountered in library " +
+                      library + "\r\n" + statement);
     }
   }
   WriteLog(p, LogSeparator);

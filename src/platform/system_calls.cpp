@@ -1,6 +1,7 @@
 #include "platform/system_calls.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,21 @@ bool PosixSystemCalls::LockWorkStation() {
 
 bool PosixSystemCalls::OpenInViewer(const std::string& path) {
   return SpawnDetached(viewer_, {path});
+}
+
+bool PosixSystemCalls::CanWriteFolder(const std::string& folder) {
+  struct stat info {};
+  if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string PosixSystemCalls::UserDataFolder() {
+  // The desktop's base directories: a relative XDG_DATA_HOME is to be ignored.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return std::string(data) + "/KestSync";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/KestSync";
+  return "";
 }
 
 }  // namespace kest::platform

@@ -1,6 +1,6 @@
 #pragma once
-// The operating system calls the program makes: the computer name, the workstation lock and
-// starting the log viewer. Tests substitute their own.
+// The operating system calls the program makes: the computer name, the workstation lock,
+// starting the log viewer and where files may be written. Tests substitute their own.
 
 #include <string>
 #include <utility>
@@ -18,6 +18,11 @@ class SystemCalls {
   virtual bool LockWorkStation() = 0;
   // Opens the text file in the platform's viewer; the path is passed as one argument.
   virtual bool OpenInViewer(const std::string& path) = 0;
+  // Whether this process may create files in the folder (false when it does not exist).
+  virtual bool CanWriteFolder(const std::string& folder) { return !folder.empty(); }
+  // The program's folder among the user's own data ("~/.local/share/KestSync"); "" when the
+  // platform has none. It need not exist yet.
+  virtual std::string UserDataFolder() { return ""; }
 };
 
 // The computer name, at most 255 characters; empty when the platform gives none.
@@ -32,6 +37,9 @@ class PosixSystemCalls : public SystemCalls {
   // Asks the session manager, then the screensaver; false where neither answers.
   bool LockWorkStation() override;
   bool OpenInViewer(const std::string& path) override;
+  bool CanWriteFolder(const std::string& folder) override;
+  // $XDG_DATA_HOME/KestSync, else $HOME/.local/share/KestSync.
+  std::string UserDataFolder() override;
 
  private:
   std::string viewer_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -88,6 +89,9 @@ class TableBatch {
     entry_status_ = p_.KestSync.LabelStatus.Caption();
     entry_verbose_ = p_.KestSync.CheckLogMethod.Value();
     MainRoad();
+    if (errors_ > 0) {
+      NoteUndone(FormatWhole(errors_) + " row(s) of " + table_ + " failed for library " + target_);
+    }
     // A batch left before its end (a cancel, a failed fetch) gives back the rows this computer
     // still holds, so that they do not wait for it to come back.
     if (locked_ && !released_ && !p_.core.Ended) {
@@ -103,8 +107,14 @@ class TableBatch {
     WriteLog(p_, "Error: Unable to connect to library " + library);
   }
 
+  // What this batch left undone, for the end of an unattended run; a later batch of the same
+  // table and target has the last word.
+  void NoteUndone(const std::string& text) {
+    NoteEndReason(p_, "table " + target_ + "\t" + table_, text);
+  }
+
   // A table whose handler or row copier is not part of the program keeps its queued rows.
-  bool CanProcess() {
+  bool CanProcess(std::int32_t pending) {
     std::string missing;
     if (dispatch_ != nullptr) {
       if (!dispatch_->available(p_.queue.handlers)) missing = "its table handler";
@@ -118,6 +128,8 @@ class TableBatch {
     WriteLog(p_, "Error: Table " + table_ + " cannot be processed: " + missing +
                      " is not available. Its queued rows stay in NEEDS_UPDATING.");
     Separator(p_);
+    NoteUndone(FormatWhole(pending) + " row(s) of " + table_ + " for library " + target_ +
+               " wait: " + missing + " is not available");
     return false;
   }
 
@@ -126,7 +138,7 @@ class TableBatch {
     ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
     const std::int32_t pending = Count_Needs_Updating(p_, table_, target_, 0);
     if (pending == 0 || Cancelled()) return;
-    if (!CanProcess()) return;
+    if (!CanProcess(pending)) return;
 
     if (table_ == "POMVANE_EXCLUSION") {
       p_.queue.handlers.SyncPomvaneExclusion(p_, source_, target_);
@@ -143,6 +155,8 @@ class TableBatch {
     if (!ConnectLibrary(p_, target_)) {
       ConnectFailed(target_);
       p_.run.TargetConnectFailed = true;
+      NoteUndone("library " + target_ + " could not be reached: " + FormatWhole(pending) +
+                 " row(s) of " + table_ + " wait");
       return;
     }
     if (!TableExists(p_, table_)) {

@@ -35,6 +35,10 @@ std::string SwitchValue(std::string_view command_line, std::string_view switch_t
   return Trim(command_line.substr(at + switch_text.size()));
 }
 
+std::string SwitchName(std::string_view value) {
+  return std::string(value.substr(0, value.find_first_of(" /")));
+}
+
 bool SomeSwitchNames(std::string_view command_line, std::string_view switch_text,
                      std::string_view name) {
   for (auto at = command_line.find(switch_text); at != std::string_view::npos;

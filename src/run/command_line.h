@@ -23,6 +23,9 @@ bool BeginsWithName(std::string_view text, std::string_view name);
 // The text after the first occurrence of the switch, trimmed; "" when it is absent.
 std::string SwitchValue(std::string_view command_line, std::string_view switch_text);
 
+// The name a switch's value begins with: up to the first blank or "/" ("FOO" of "FOO /G /X").
+std::string SwitchName(std::string_view value);
+
 // Whether some occurrence of the switch is followed by `name` standing alone; blanks between
 // the switch and the name are skipped ("/T= NEWYORK").
 bool SomeSwitchNames(std::string_view command_line, std::string_view switch_text,

@@ -105,6 +105,7 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
     if (p.core.Ended) return;
     if (!ConnectLibrary(p, source)) {
       p.run.RunHadFailures = true;
+      NoteEndReason(p, "source", "unable to connect to source library " + source);
       if (!p.core.Ended) SetStatus(p, "Error: unable to connect to source library " + source);
       return;
     }
@@ -151,6 +152,9 @@ void ui::KestSync::Button_Go_Click() {
   // Ended: the program has ended under the run (a fatal DM failure); nothing more may happen.
   auto stopped = [&] { return p.core.Ended || run.CancelRequested; };
 
+  // A request to end (a signal from the system) may have ended the program before the run.
+  if (p.core.Ended || p.core.ending_) return;
+
   // --- Start of a run ---
   Button_Go.SetEnabled(false);
   p.ports.ui->SetBusyPointer(true);
@@ -167,34 +171,39 @@ void ui::KestSync::Button_Go_Click() {
   run.LockOwner = platform::GetLocalComputerName(*p.ports.system);
   if (run.LockOwner.empty() && p.core.Lib) run.LockOwner = p.core.Lib->UserName();
 
-  bool refused = true;
+  // What the last run left undone is told at the end of the program; a new run starts afresh.
   run.RunHadFailures = false;
+  p.core.end_reasons_.clear();
+  std::string refusal;
   if (!ConnectLibrary(p, source)) {
-    const std::string text = "Error: unable to connect to library " + source;
+    refusal = "unable to connect to library " + source;
+    const std::string text = "Error: " + refusal;
     WriteLogWithSeparator(p, text);
     RunPathBox(p, text, mb::kCritical);
   } else if (!p.core.HasNeedsUpdating) {
-    const std::string text = "Error: KestSync does not appear to be installed in library " +
-                             CurrentLibraryName(p) +
-                             " - if you wish for this library to be your Source Library, "
-                             "please run Setup - Initial Setup - Setup Source";
+    refusal = "KestSync does not appear to be installed in library " + CurrentLibraryName(p) +
+              " - if you wish for this library to be your Source Library, "
+              "please run Setup - Initial Setup - Setup Source";
+    const std::string text = "Error: " + refusal;
     WriteLogWithSeparator(p, text);
     RunPathBox(p, text, mb::kCritical);
   } else if (!AnyTicked(TableBox)) {
-    const std::string text = "No tables have been selected - cannot continue";
-    WriteLogWithSeparator(p, text);
-    RunPathBox(p, text, mb::kCritical);
+    refusal = "No tables have been selected - cannot continue";
+    WriteLogWithSeparator(p, refusal);
+    RunPathBox(p, refusal, mb::kCritical);
   } else if (!AnyTicked(LibBox)) {
-    const std::string text = "No libraries have been selected - cannot continue";
-    WriteLogWithSeparator(p, text);
+    refusal = "No libraries have been selected - cannot continue";
+    WriteLogWithSeparator(p, refusal);
     // Held back by looping or by "/G", not by any switch: "/X" alone still shows it.
     if (CheckLoop.Value() != 1 && !Contains(p.core.CommandLine, "/G")) {
-      p.ports.ui->MessageBox(text, mb::kExclamation, p.core.MessageTitle);
+      p.ports.ui->MessageBox(refusal, mb::kExclamation, p.core.MessageTitle);
     }
-  } else {
-    refused = false;
   }
-  if (refused) run.RunHadFailures = true;
+  const bool refused = !refusal.empty();
+  if (refused) {
+    run.RunHadFailures = true;
+    NoteEndReason(p, "run", "the run was refused: " + refusal);
+  }
 
   bool ended = p.core.Ended;
   if (!refused && !ended) {
@@ -214,8 +223,9 @@ void ui::KestSync::Button_Go_Click() {
       WriteLog(p, "Locking Computer");
       // Not every desktop offers a lock; the run goes on unlocked, and the log says so.
       if (!p.ports.system->LockWorkStation()) {
-        WriteLog(p, "Warning: The workstation could not be locked: no screen locker is "
-                    "available on this desktop");
+        WriteLog(p,
+                 "Warning: The workstation could not be locked: no screen locker is "
+                 "available on this desktop");
       }
       WriteLog(p, LogSeparator);
     }
@@ -233,6 +243,7 @@ void ui::KestSync::Button_Go_Click() {
       if (!ConnectLibrary(p, source)) {
         if (p.core.Ended) break;
         run.RunHadFailures = true;
+        NoteEndReason(p, "source", "unable to connect to source library " + source);
         SetStatus(p, "Error: unable to connect to library " + source);
       } else {
         const std::string source_name = CurrentLibraryName(p);
@@ -296,6 +307,7 @@ void ui::KestSync::Button_Go_Click() {
         if (!StartFusion(p)) {
           if (p.core.Ended) break;
           run.RunHadFailures = true;
+          NoteEndReason(p, "restart", "Unable to restart the Fusion application.");
           const std::string text = "Error: Unable to restart the Fusion application.";
           WriteLogWithSeparator(p, text);
           RunPathBox(p, text, mb::kCritical);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
@@ -48,13 +49,28 @@ void ui::KestSync::PlaceLibraries() {
   if (HasSwitch(cl, "/S=")) {
     source = current;
     const std::string value = SwitchValue(cl, "/S=");
-    for (int i = 1; i <= count; ++i) {
+    bool found = false;
+    for (int i = 1; i <= count && !found; ++i) {
       const auto lib = libs->Item(i);
       if (lib && BeginsWithName(value, lib->Name())) {
+        found = true;
         source = lib->Name();
         WriteLogWithSeparator(p, "Command-switch set source library to " + source);
-        break;
       }
+    }
+    if (!found) {
+      const std::string named =
+          "Command-switch /S=" + SwitchName(value) + " names no library of this DM installation";
+      if (UnattendedRun(p)) {
+        // Copying from a library the administrator did not name is worse than not running.
+        WriteLogWithSeparator(p, "Error: " + named + " - cannot continue");
+        p.run.RunHadFailures = true;
+        NoteEndReason(p, "run", "the run was refused: " + named);
+        std::int16_t cancel = 0;
+        Form_Unload(cancel);
+        return;
+      }
+      WriteLogWithSeparator(p, "Warning: " + named + "; the source library is " + source);
     }
   } else if (source.empty()) {
     source = current;
@@ -64,6 +80,7 @@ void ui::KestSync::PlaceLibraries() {
     if (p.core.Ended) return;
     const std::string text = "Error! Unable to connect to source library " + source;
     WriteLogWithSeparator(p, text);
+    NoteEndReason(p, "start", "Unable to connect to source library " + source);
     if (CheckLoop.Value() != 1 && cl.empty()) {
       p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
     }

@@ -9,6 +9,7 @@
 #include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/program.h"
 #include "platform/machine_registry.h"
 #include "run/command_line.h"
@@ -41,6 +42,26 @@ std::string Setting(Program& p, const char* section, const char* key, const std:
 std::string ProductShortName() {
   const std::string name = kProductName;
   return Trim(name.substr(0, name.find(' ')));
+}
+
+// The default log file: beside the program.
+std::string LogBesideProgram(Program& p) {
+  const std::string name = ProductShortName() + ".LOG";
+  return p.run.ProgramFolder.empty() ? name : p.run.ProgramFolder + "/" + name;
+}
+
+// The log beside the program, unless that folder cannot be written (a system-wide
+// installation): then the same name in the user's own data folder, made when missing.
+std::string WritableLogFile(Program& p) {
+  const std::string& folder = p.run.ProgramFolder;
+  auto& system = *p.ports.system;
+  if (system.CanWriteFolder(folder.empty() ? "." : folder)) return LogBesideProgram(p);
+  const std::string own = system.UserDataFolder();
+  if (own.empty()) return LogBesideProgram(p);
+  std::error_code ec;
+  std::filesystem::create_directories(own, ec);
+  if (!system.CanWriteFolder(own)) return LogBesideProgram(p);
+  return own + "/" + ProductShortName() + ".LOG";
 }
 
 // A window left outside the screen (its position from a larger screen, say) is centred, using
@@ -79,6 +100,7 @@ void AbortStartup(Program& p, bool after_dm_start_failure) {
   if (where.empty()) where = std::string("Starting ") + kProductName;
   const std::string stop =
       std::string(kProductName) + " stopped at point where the program was " + where;
+  if (EndReason(p).empty()) NoteEndReason(p, "start", stop);
   WriteLogWithSeparator(p, stop);
   if (!after_dm_start_failure) {
     WriteLogWithSeparator(p, stop);
@@ -128,10 +150,8 @@ void Start(Program& p) {
   SplashStatus(p, "Getting Command Line Parameters");
   pump();
   core.CommandLine = FormCommandLine(ui.ProcessArguments());
-  const std::string default_log =
-      (p.run.ProgramFolder.empty() ? std::string() : p.run.ProgramFolder + "/") +
-      ProductShortName() + ".LOG";
-  core.LogFileName = Setting(p, "General", "LogFile", default_log);
+  core.LogFileName = Setting(p, "General", "LogFile", LogBesideProgram(p));
+  if (core.LogFileName == LogBesideProgram(p)) core.LogFileName = WritableLogFile(p);
   w.ButtonLogDir.SetToolTipText(core.LogFileName);
   if (HasSwitch(core.CommandLine, "/P")) {
     std::error_code ec;
@@ -158,6 +178,7 @@ void Start(Program& p) {
                              ") - I will end the program now";
     WriteLogWithSeparator(p, text);
     StartupBox(p, text);
+    NoteEndReason(p, "start", text.substr(std::string("Error: ").size()));
     AbortStartup(p, true);
     return;
   }
@@ -211,12 +232,25 @@ void Start(Program& p) {
   ui.SetBusyPointer(false);
   pump();
   ApplyLoopSwitches(p);
+  // A request to end from the system may have come while the start-up served events.
+  if (core.Ended) return;
 
   if (core.Libs && core.Libs->Count() == 1) {
-    // Shown whatever the switches say: an unattended start has nothing to do either.
-    ui.MessageBox(std::string("I'm letting you start ") + kProductName +
-                      ", but you can't do anything because you only have one library!",
-                  mb::kExclamation, core.MessageTitle);
+    const std::string warning = std::string("I'm letting you start ") + kProductName +
+                                ", but you can't do anything because you only have one library!";
+    if (UnattendedRun(p)) {
+      // Nobody is there to close a box, and no run can start: the program would wait for ever.
+      WriteLogWithSeparator(p, "Warning: " + warning);
+      p.run.RunHadFailures = true;
+      NoteEndReason(p, "run",
+                    "the run was refused: the DM installation has only one library, so there is "
+                    "nothing to synchronise");
+      std::int16_t cancel = 0;
+      w.Form_Unload(cancel);
+      return;
+    }
+    // Shown whatever else the switches say: with "/G" alone somebody may be there.
+    ui.MessageBox(warning, mb::kExclamation, core.MessageTitle);
     w.MNSetupMain.SetEnabled(false);
     w.Button_Go.SetEnabled(false);
   } else if (HasSwitch(core.CommandLine, "/G")) {

@@ -3,14 +3,18 @@
 // and the rows it left in the libraries.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -29,6 +33,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How the program is started.
+struct Start {
+  bool with_dm_home = true;
+  std::string program = KESTSYNC_PROGRAM;
+  // As an ordinary user: the super-user may write into any folder.
+  bool as_nobody = false;
+  std::vector<std::string> environment;  // further NAME=VALUE entries
+};
+
 class KestSyncProgram : public ::testing::Test {
  protected:
   KestSyncProgram() {
@@ -39,52 +52,123 @@ class KestSyncProgram : public ::testing::Test {
                         (dir_ / "logs" / "KestSync.LOG").string());
     store_->SaveSetting(kProductName, "General", "LogMethod", "1");
   }
-  // Runs the program to its end; its exit status, -1 when it could not be run.
-  int Run(const std::vector<std::string>& arguments, bool with_dm_home = true) {
+
+  // Starts the program; its process id, 0 when it could not be started.
+  pid_t Spawn(const std::vector<std::string>& arguments, const Start& how) {
+    // Ours replace the test's own: a name given twice would be read as the first one.
+    std::vector<std::string> replaced = {"DM_HOME=", "XDG_CONFIG_HOME="};
+    for (const auto& e : how.environment) replaced.push_back(e.substr(0, e.find('=') + 1));
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string var = *e;
-      if (StartsWith(var, "DM_HOME=") || StartsWith(var, "XDG_CONFIG_HOME=")) continue;
-      env.push_back(var);
+      if (std::none_of(replaced.begin(), replaced.end(),
+                       [&](const std::string& name) { return StartsWith(var, name); })) {
+        env.push_back(var);
+      }
     }
-    if (with_dm_home) env.push_back("DM_HOME=" + inst.path());
+    if (how.with_dm_home) env.push_back("DM_HOME=" + inst.path());
     env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.insert(env.end(), how.environment.begin(), how.environment.end());
 
-    std::vector<std::string> args = {KESTSYNC_PROGRAM};
+    std::vector<std::string> args = {how.program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string err_path = (dir_ / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+
+    const pid_t pid = fork();
+    if (pid != 0) return pid < 0 ? 0 : pid;
+    // The child: only calls that are safe between fork and exec.
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (err < 0 || dup2(err, 2) < 0) _exit(126);
+    if (how.as_nobody &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(126);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+
+  // Waits for the program's end: its exit status, 128 + the signal that ended it, or -1 when
+  // it was still running after `seconds` (it is then killed: a program that waits for an
+  // operator nobody is there to be).
+  static int Wait(pid_t pid, int seconds = 120) {
+    if (pid == 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    for (int waited = 0; waited < seconds * 20; ++waited) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+      }
+      if (done < 0) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  // Runs the program to its end; its exit status, -1 when it could not be run or did not end.
+  int Run(const std::vector<std::string>& arguments, const Start& how = {}) {
+    return Wait(Spawn(arguments, how));
   }
 
   // Every log file the program wrote (one per day).
-  std::string Log() const {
+  std::string Log() const { return LogIn(dir_ / "logs"); }
+  static std::string LogIn(const fs::path& folder) {
     std::string all;
-    for (const auto& f : fs::directory_iterator(dir_ / "logs")) all += testing::ReadFile(f.path());
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(folder, ec)) {
+      if (f.path().extension() == ".LOG") all += testing::ReadFile(f.path());
+    }
     return all;
+  }
+  // The log's lines without the stamps after "Error:" and "Warning:".
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    for (const auto& l : testing::LogLinesOf(Log())) lines.push_back(testing::UnstampedLogLine(l));
+    return lines;
+  }
+  bool Logged(const std::string& line) const {
+    const auto lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
   std::string Errors() const { return testing::ReadFile(dir_ / "stderr.txt"); }
   std::string Setting(const std::string& section, const std::string& key) {
     return store_->GetSetting(kProductName, section, key, "<none>");
   }
+  void SaveSetting(const std::string& section, const std::string& key, const std::string& value) {
+    store_->SaveSetting(kProductName, section, key, value);
+  }
+  void DeleteSetting(const std::string& section, const std::string& key) {
+    store_->DeleteSetting(kProductName, section, key);
+  }
+  const fs::path& dir() const { return dir_; }
 
+  // GROUPS rows queued for NEWYORK by hand (LONDON's GROUPS trigger queues a change itself).
+  void QueueGroups(const std::vector<std::string>& system_ids) {
+    std::string values;
+    for (const auto& id : system_ids) {
+      values += (values.empty() ? "" : ", ") + std::string("('DOCSADM.GROUPS', ") + id +
+                ", 'NEWYORK', 0, 0)";
+    }
+    ASSERT_GT(inst.Exec("LONDON",
+                        "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
+                        "STATUS, RETRY_COUNT) VALUES " +
+                            values),
+              0)
+        << inst.last_error();
+  }
+  std::string FinanceId() {
+    return inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'");
+  }
+
+  static constexpr uid_t kNobody = 65534;
   testing::TempInstallation inst;
 
  private:
@@ -95,13 +179,8 @@ class KestSyncProgram : public ::testing::Test {
 };
 
 TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
-  const std::string finance =
-      inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'");
-  ASSERT_FALSE(finance.empty());
-  inst.Exec("LONDON",
-            "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
-            "RETRY_COUNT) VALUES ('DOCSADM.GROUPS', " +
-                finance + ", 'NEWYORK', 0, 0)");
+  ASSERT_FALSE(FinanceId().empty());
+  QueueGroups({FinanceId()});
 
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X", "/V"}), 0) << Errors();
 
@@ -190,8 +269,190 @@ TEST_F(KestSyncProgram, NobodyLoggedOnToTheDmEndsWithAFailureAndLeavesTheSetting
   EXPECT_EQ(Setting("General", "SourceLibrary"), "<none>");
 }
 
+// Without Verbose Logging a clean run writes nothing; a row the target refuses puts the
+// statement's error into the log, and the run ends with status 2 saying what it left undone.
+TEST_F(KestSyncProgram, WithoutVerboseLoggingOnlyWhatWentWrongIsLogged) {
+  SaveSetting("General", "LogMethod", "0");
+  QueueGroups({FinanceId()});
+  ASSERT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 0) << Errors();
+  EXPECT_EQ(Log(), "");
+  EXPECT_FALSE(Contains(Errors(), "KestSync:")) << Errors();
+
+  // NEWYORK takes no second group of the same name, so FINANCE cannot be added there.
+  ASSERT_EQ(inst.Exec("NEWYORK",
+                      "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Finance Team' WHERE GROUP_ID = "
+                      "'FINANCE'"),
+            1);
+  ASSERT_EQ(inst.Exec("NEWYORK",
+                      "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Finance & Accounts' WHERE "
+                      "GROUP_ID = 'LITIGATION'"),
+            1);
+  ASSERT_EQ(inst.Exec("NEWYORK", "CREATE UNIQUE INDEX GROUPS_NAME ON DOCSADM.GROUPS (GROUP_NAME)"),
+            0)
+      << inst.last_error();
+  QueueGroups({FinanceId()});
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 2);
+
+  const auto lines = LogLines();
+  const auto error = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return StartsWith(l, "Error: SQL Error #") && Contains(l, "UNIQUE constraint failed") &&
+           EndsWith(l, " encountered in library NEWYORK");
+  });
+  ASSERT_NE(error, lines.end()) << Log();
+  ASSERT_NE(error + 1, lines.end());
+  EXPECT_TRUE(StartsWith(error[1], "UPDATE DOCSADM.GROUPS SET ")) << error[1];
+  const std::string why = "1 row(s) of GROUPS failed for library NEWYORK";
+  EXPECT_TRUE(Logged("Error: KestSync for OpenText eDOCS ends with status 2: " + why)) << Log();
+  EXPECT_TRUE(Contains(Errors(), "KestSync: ended with status 2: " + why + "; see the log "))
+      << Errors();
+  EXPECT_EQ(inst.Value("LONDON", "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING"), "1");
+}
+
+// A run a scheduler started and that cannot do its work ends by itself, with status 2, and
+// says why on standard error and in the log, Verbose Logging or not.
+TEST_F(KestSyncProgram, ARefusedUnattendedRunSaysWhyAndEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    bool one_library;
+    const char* why;
+  } cases[] = {
+      {"no target",
+       {"/S=LONDON", "/T=NOWHERE", "/G", "/X"},
+       false,
+       "the run was refused: No libraries have been selected - cannot continue"},
+      {"unknown source",
+       {"/S=PARIS", "/T=NEWYORK", "/G", "/X"},
+       false,
+       "the run was refused: Command-switch /S=PARIS names no library of this DM installation"},
+      {"one library",
+       {"/G", "/X"},
+       true,
+       "the run was refused: the DM installation has only one library, so there is nothing to "
+       "synchronise"},
+  };
+  SaveSetting("General", "LogMethod", "0");
+  QueueGroups({FinanceId()});
+  for (const auto& c : cases) {
+    if (c.one_library) {
+      fusion::sqlite::InstallationConfig config;
+      std::string error;
+      ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
+      config.libraries.resize(1);
+      ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+    }
+    for (const auto& f : fs::directory_iterator(dir() / "logs")) fs::remove(f.path());
+    EXPECT_EQ(Run(c.switches), 2) << c.name;
+    EXPECT_TRUE(Contains(Errors(),
+                         std::string("KestSync: ended with status 2: ") + c.why + "; see the log "))
+        << c.name << "\n"
+        << Errors();
+    EXPECT_TRUE(
+        Logged(std::string("Error: KestSync for OpenText eDOCS ends with status 2: ") + c.why))
+        << c.name << "\n"
+        << Log();
+    EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1") << c.name;
+  }
+}
+
+// A scheduler stops a looping run: the row in hand is finished, the batch given back, the
+// configuration saved and the end line written. Every queued change is then either in the
+// target or waiting, unlocked, in the queue.
+TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
+  SaveSetting("General", "Loop_Delay", "600");
+  std::string values;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 100; ++i) {
+    const std::string id = std::to_string(900000 + i);
+    ids.push_back(id);
+    values += (values.empty() ? "" : ", ") + std::string("(") + id + ", 'BULK" + std::to_string(i) +
+              "', 'Bulk group " + std::to_string(i) + "', 'N')";
+  }
+  ASSERT_EQ(inst.Exec("LONDON",
+                      "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) "
+                      "VALUES " +
+                          values),
+            100)
+      << inst.last_error();
+  QueueGroups(ids);
+
+  const pid_t pid = Spawn({"/S=LONDON", "/T=NEWYORK", "/G", "/L", "/V"}, {});
+  ASSERT_NE(pid, 0);
+  // Stopped once the batch is being copied (bounded: this is no timing test).
+  for (int i = 0; i < 2400 && !Contains(Log(), "Processing 100 row(s) in table GROUPS"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  kill(pid, SIGTERM);
+  const int status = Wait(pid);
+
+  const std::string log = Log();
+  ASSERT_TRUE(Contains(log, "Processing 100 row(s) in table GROUPS")) << log;
+  // Stopped within the pass, the run left work undone; in the wait after it, it had not.
+  const bool in_pass = Contains(log,
+                                "SIGTERM received: KestSync for OpenText eDOCS ends once "
+                                "the row in hand is finished");
+  EXPECT_TRUE(in_pass || Contains(log, "SIGTERM received: KestSync for OpenText eDOCS ends\r\n"))
+      << log;
+  EXPECT_EQ(status, in_pass ? 2 : 0) << Errors();
+  EXPECT_TRUE(Contains(log, ") Ended on ")) << log;
+  EXPECT_EQ(Setting("General", "Loop"), "1");  // the configuration was saved
+
+  EXPECT_EQ(inst.Value("LONDON",
+                       "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE STATUS <> 0 "
+                       "OR LOCKED_BY <> ''"),
+            "0");
+  const int waiting =
+      std::stoi(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"));
+  const int copied = std::stoi(
+      inst.Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID LIKE 'BULK%'"));
+  EXPECT_EQ(waiting + copied, 100);
+  if (!in_pass) EXPECT_EQ(waiting, 0);
+}
+
+// Installed where its user may not write (a system-wide installation), the program logs into
+// the user's own data folder. The super-user may write anywhere, so then it runs as nobody.
+TEST_F(KestSyncProgram, TheLogFallsBackWhenTheProgramsFolderCannotBeWritten) {
+  const bool root = geteuid() == 0;
+  const fs::path bin = dir() / "bin";
+  fs::create_directories(bin);
+  const fs::path program = bin / "kestsync";
+  std::error_code ec;
+  fs::create_hard_link(KESTSYNC_PROGRAM, program, ec);
+  if (ec) fs::copy_file(KESTSYNC_PROGRAM, program);
+  DeleteSetting("General", "LogFile");
+  QueueGroups({FinanceId()});
+  const fs::path home = dir() / "home";
+  fs::create_directories(home);
+  if (root) {
+    // Everything but the program's folder open to nobody.
+    for (const fs::path& p : {dir(), fs::path(inst.path()), home}) {
+      fs::permissions(p, fs::perms::all);
+      for (const auto& f : fs::recursive_directory_iterator(p)) {
+        if (f.path() != bin && f.path() != program) fs::permissions(f.path(), fs::perms::all);
+      }
+    }
+    ASSERT_EQ(chown(bin.c_str(), 0, 0), 0);
+    fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  } else {
+    fs::permissions(bin, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+
+  const int status = Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"},
+                         {.program = program.string(),
+                          .as_nobody = root,
+                          .environment = {"HOME=" + home.string(), "XDG_DATA_HOME="}});
+  fs::permissions(bin, fs::perms::owner_all);
+  EXPECT_EQ(status, 0) << Errors();
+  const fs::path data = home / ".local" / "share" / "KestSync";
+  const std::string log = LogIn(data);
+  EXPECT_TRUE(Contains(log, ") Ended on ")) << Errors();
+  EXPECT_EQ(LogIn(bin), "");
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
+}
+
 TEST_F(KestSyncProgram, WithoutDmHomeItSaysWhatIsMissing) {
-  EXPECT_NE(Run({"/G", "/X"}, false), 0);
+  EXPECT_NE(Run({"/G", "/X"}, {.with_dm_home = false}), 0);
   EXPECT_TRUE(Contains(Errors(), "Set DM_HOME")) << Errors();
 }
 

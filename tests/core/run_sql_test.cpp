@@ -112,12 +112,12 @@ TEST_F(RunSqlTest, FailuresByTableB) {
        "SQL Instruction Executed Successfully on library London."},
       {"rejected", "SELECT B FROM T",
        SqlAnswer::Error(-1, "  [Microsoft][ODBC] Invalid column name 'B'.", 207),
-       "SQL Error #207 (Invalid column name 'B'.) encountered in library London"},
+       "Error: SQL Error #207 (Invalid column name 'B'.) encountered in library London"},
       {"bracket after apostrophe", "SELECT C FROM T",
        SqlAnswer::Error(-1, "[Src] Bad 'x]' here", 102),
-       "SQL Error #102 (Bad 'x]' here) encountered in library London"},
+       "Error: SQL Error #102 (Bad 'x]' here) encountered in library London"},
       {"no description", "SELECT D FROM T", SqlAnswer::Error(-1, "", 5),
-       "SQL Error #5 encountered in library London"},
+       "Error: SQL Error #5 encountered in library London"},
   };
   for (auto& c : cases) {
     sql.Queue(c.answer);
@@ -132,6 +132,19 @@ TEST_F(RunSqlTest, FailuresByTableB) {
   RunSQL(p, "SELECT nonsense");
   EXPECT_EQ(sql.RowCount(), 0);
   EXPECT_EQ(sql.ColumnValue(1), "");
+}
+
+// Without Verbose Logging the statement was not logged before it ran: the error names it.
+TEST_F(RunSqlTest, ARejectedStatementReachesTheLogWithoutVerboseLogging) {
+  Verbose(false);
+  std::filesystem::remove(LogPath());
+  sql.Queue(SqlAnswer::Error(-1, "[ODBC] Invalid column name 'B'.", 207));
+  EXPECT_EQ(RunSQL(p, "SELECT B FROM [OWNER].T"), 0);
+  sql.Queue(SqlAnswer::Rows({"A"}, {{"1"}, {"2"}}));
+  RunSQL(p, "SELECT A FROM [OWNER].T");
+  EXPECT_EQ(UnstampedLog(),
+            "Error: SQL Error #207 (Invalid column name 'B'.) encountered in library London\r\n"
+            "SELECT B FROM DOCSADM.T\r\n");
 }
 
 TEST_F(RunSqlTest, ServerInterfaceMessageShownOncePerUser) {

@@ -18,8 +18,9 @@ namespace {
 using kest::testing::TempDir;
 using Run = kest::testing::ToolRun;
 
-Run Tool(const std::vector<std::string>& args) {
-  return kest::testing::RunDmTool(args);
+// Its standard output and error together, or its standard output alone.
+Run Tool(const std::vector<std::string>& args, bool with_errors = true) {
+  return kest::testing::RunDmTool(args, with_errors);
 }
 
 TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
@@ -53,6 +54,11 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   r = Tool({"sql", home, "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"});
   EXPECT_EQ(r.status, 0) << r.out;
 
+  // A query that finds nothing still names its columns, unlike a write.
+  r = Tool({"sql", home, "LONDON",
+            "SELECT USER_ID, FULL_NAME FROM DOCSADM.PEOPLE WHERE USER_ID = 'NOBODY'"});
+  EXPECT_EQ(r.out, "USER_ID\tFULL_NAME\nstatus=0 rows=0 affected=0 error=0 \n");
+
   r = Tool({"sql", home, "LONDON", "SELECT * FROM DOCSADM.MISSING"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("status=", 0), 0u) << r.out;
@@ -70,6 +76,20 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   EXPECT_EQ(Tool({"sql", dir.File("none"), "LONDON", "SELECT 1"}).status, 1);
   EXPECT_EQ(Tool({"frobnicate"}).status, 2);
   EXPECT_EQ(Tool({"sql", home}).status, 2);
+}
+
+// Asked for, the usage is the answer: on standard output, with success.
+TEST(KestsyncDmTool, HelpPrintsTheUsage) {
+  for (const char* ask : {"help", "--help", "-h"}) {
+    const auto r = Tool({ask}, false);
+    EXPECT_EQ(r.status, 0) << ask;
+    EXPECT_EQ(r.out.rfind("usage: kestsync-dm create-sample DIR", 0), 0u) << ask << "\n" << r.out;
+    EXPECT_NE(r.out.find("kestsync-dm sample-changes DIR"), std::string::npos) << ask;
+  }
+  // Without a command the usage goes to standard error, as for any other mistake.
+  const auto none = Tool({}, false);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
 }
 
 // The demo's changes: made, and queued by LONDON's triggers, all at once or not at all.
@@ -100,6 +120,10 @@ TEST(KestsyncDmTool, SampleChangesAreQueuedByLondonsTriggers) {
   // A second time they are made already and cannot be made again: nothing at all is changed.
   r = Tool({"sample-changes", source});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "kestsync-dm: the sample changes have already been made in LONDON (its PEOPLE hold "
+            "ANGUYEN); nothing was changed. Create a new sample installation to make them "
+            "again.\n");
   EXPECT_EQ(Tool({"sql", source, "LONDON", count_queue}).out,
             "\n18\nstatus=0 rows=1 affected=0 error=0 \n");
   EXPECT_EQ(Tool({"sql", source, "LONDON",

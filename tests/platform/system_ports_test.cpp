@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/qt/qt_termination_notifier.h"
 #include "platform/system_calls.h"
+#include "platform/termination_signals.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -74,6 +83,127 @@ TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
 
   PosixSystemCalls missing((dir / "no-such-viewer").string());
   EXPECT_FALSE(missing.OpenInViewer(odd_path));
+}
+
+// Where the program may write, and the user's own data folder by the desktop's rules.
+TEST(PosixSystemCalls, WritableFoldersAndTheUsersDataFolder) {
+  testing::TempDir temp("kest_folders");
+  const auto& dir = temp.path();
+  PosixSystemCalls calls;
+  EXPECT_TRUE(calls.CanWriteFolder(dir.string()));
+  const auto file = dir / "a-file";
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(calls.CanWriteFolder(file.string()));            // not a folder
+  EXPECT_FALSE(calls.CanWriteFolder((file / "sub").string()));  // cannot even be made
+  EXPECT_FALSE(calls.CanWriteFolder((dir / "missing").string()));
+  EXPECT_FALSE(calls.CanWriteFolder(""));
+  // The super-user may write into any folder; everybody else is refused a read-only one.
+  const auto read_only = dir / "read-only";
+  std::filesystem::create_directory(read_only);
+  std::filesystem::permissions(
+      read_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(calls.CanWriteFolder(read_only.string()), geteuid() == 0);
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);
+
+  struct Env {
+    const char* name;
+    std::optional<std::string> kept;
+    explicit Env(const char* n) : name(n) {
+      if (const char* v = std::getenv(n)) kept = v;
+    }
+    void Set(const char* value) {
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    ~Env() { Set(kept ? kept->c_str() : nullptr); }
+  } home("HOME"), data("XDG_DATA_HOME");
+  struct Case {
+    const char* home;
+    const char* data;
+    const char* folder;
+  } cases[] = {
+      {"/home/ann", nullptr, "/home/ann/.local/share/KestSync"},
+      {"/home/ann", "", "/home/ann/.local/share/KestSync"},
+      {"/home/ann", "/srv/data", "/srv/data/KestSync"},
+      {"/home/ann", "relative/data", "/home/ann/.local/share/KestSync"},  // to be ignored
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    home.Set(c.home);
+    data.Set(c.data);
+    EXPECT_EQ(calls.UserDataFolder(), c.folder) << (c.data ? c.data : "(no XDG_DATA_HOME)");
+  }
+}
+
+// The first signal only reaches the pipe, where the program takes it at the next turn of its
+// event loop; one process has one set of handlers.
+TEST(TerminationSignals, TheFirstSignalWaitsInThePipe) {
+  TerminationSignals signals_in_pipe;
+  ASSERT_TRUE(signals_in_pipe.Install());
+  TerminationSignals other;
+  EXPECT_FALSE(other.Install());
+  EXPECT_EQ(other.ReadFd(), -1);
+  EXPECT_TRUE(signals_in_pipe.TakeSignals().empty());
+  raise(SIGHUP);
+  EXPECT_EQ(signals_in_pipe.TakeSignals(), std::vector<int>{SIGHUP});
+  EXPECT_TRUE(signals_in_pipe.TakeSignals().empty());
+  EXPECT_EQ(SignalName(SIGTERM), "SIGTERM");
+  EXPECT_EQ(SignalName(SIGINT), "SIGINT");
+  EXPECT_EQ(SignalName(SIGHUP), "SIGHUP");
+  EXPECT_EQ(SignalName(SIGUSR1), "signal " + std::to_string(SIGUSR1));
+}
+
+// In a child process of its own, as a second signal ends the process.
+int StatusOfChild(const std::function<int()>& child) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(TerminationSignals, ASecondSignalEndsTheProcessAtOnce) {
+  const int status = StatusOfChild([] {
+    TerminationSignals t;
+    if (!t.Install()) return 10;
+    raise(SIGTERM);
+    if (t.TakeSignals() != std::vector<int>{SIGTERM}) return 11;
+    raise(SIGINT);
+    return 12;  // not reached: the second signal took its default action
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Under nohup SIGHUP is ignored, and so it stays.
+TEST(TerminationSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+  const int status = StatusOfChild([] {
+    signal(SIGHUP, SIG_IGN);
+    TerminationSignals t;
+    if (!t.Install()) return 10;
+    raise(SIGHUP);
+    return t.TakeSignals().empty() ? 0 : 11;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(QtTerminationNotifier, HandsTheSignalOverAtTheLoopsNextTurn) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  TerminationSignals t;
+  ASSERT_TRUE(t.Install());
+  std::vector<int> handed;
+  QtTerminationNotifier notifier(t, [&](int s) { handed.push_back(s); });
+  raise(SIGTERM);
+  EXPECT_TRUE(handed.empty());  // never inside the signal handler
+  for (int i = 0; i < 500 && handed.empty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(handed, std::vector<int>{SIGTERM});
 }
 
 TEST(DateTime, SerialsWeekdaysAndSecondsAgree) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/run_sql.h"
 #include "queue/process_table.h"
@@ -266,6 +267,7 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
   for (const auto& c : cases) {
     ClearQueue();
     p.run.SyncHadErrors = false;
+    p.core.end_reasons_.clear();
     answers.clear();
     failing_sids.clear();
     if (*c.handler) {
@@ -282,6 +284,9 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
               ++failures_of[c.table])
         << c.table;
     EXPECT_EQ(CountLogged("Results: 0 row(s) processed and 1 error(s)."), ++failures) << c.table;
+    // What an unattended run tells at its end.
+    EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table + " failed for library NEWYORK")
+        << c.table;
     ExpectWindowsPutBack(c.table);
   }
 }
@@ -512,6 +517,7 @@ TEST_F(ProcessTableTest, ATableWithoutItsHandlerKeepsItsRowsAndSaysSo) {
     ScriptRowCopier();
     calls.clear();
     p.run.SyncHadErrors = false;
+    p.core.end_reasons_.clear();
     c.remove();
     Queue(c.table, 42, "NEWYORK", "0", "", 2);
     Run(c.table);
@@ -522,6 +528,9 @@ TEST_F(ProcessTableTest, ATableWithoutItsHandlerKeepsItsRowsAndSaysSo) {
     EXPECT_TRUE(p.run.SyncHadErrors) << c.table;
     EXPECT_TRUE(Logged(std::string("Error: Table ") + c.table + " cannot be processed: " +
                        c.missing + " is not available. Its queued rows stay in NEEDS_UPDATING."))
+        << c.table;
+    EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table +
+                                " for library NEWYORK wait: " + c.missing + " is not available")
         << c.table;
     ExpectWindowsPutBack(c.table);
   }
@@ -549,21 +558,26 @@ TEST_F(ProcessTableTest, ALibraryOrTableThatCannotBeReachedLocksNothing) {
     const char* table;
     const char* logged;
     bool target_failed;
+    const char* end_reason;
   } cases[] = {
-      {"LONDON", "NOWHERE", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", true},
-      {"NOWHERE", "NEWYORK", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", false},
+      {"LONDON", "NOWHERE", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", true,
+       "library NOWHERE could not be reached: 1 row(s) of DEPARTMENT wait"},
+      {"NOWHERE", "NEWYORK", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", false,
+       ""},
       {"LONDON", "NEWYORK", "LOCAL_CODES",
-       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false},
+       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false, ""},
   };
   for (const auto& c : cases) {
     ClearQueue();
     calls.clear();
     p.run.TargetConnectFailed = false;
+    p.core.end_reasons_.clear();
     Queue(c.table, 42, c.target);
     ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
     Run(c.table, c.target, c.source);
     EXPECT_TRUE(Logged(c.logged)) << c.table << " " << c.source << " " << c.target;
     EXPECT_EQ(p.run.TargetConnectFailed, c.target_failed) << c.target;
+    EXPECT_EQ(EndReason(p), c.end_reason) << c.target;
     EXPECT_TRUE(calls.empty()) << c.table;
     EXPECT_EQ(QueueRows(), std::vector<std::string>{std::string("DOCSADM.") + c.table + " 42 " +
                                                     c.target + " 0 - 0"})

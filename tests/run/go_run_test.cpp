@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "run/embedded_rig.h"
+#include "support/log_lines.h"
 
 namespace kest {
 namespace {
@@ -190,39 +194,75 @@ TEST_F(GoRunTest, XMakesOnePassAndLockOnGoLoopsAgain) {
   EXPECT_EQ(r.Setting("General", "Loop"), "1");  // the earlier tick was put back and saved
 }
 
-// A scheduler reads the exit status of "/G /X": 0 only when the run did all its work.
+// A scheduler reads the exit status of "/G /X": 0 only when the run did all its work. The log
+// says why it is not, with Verbose Logging off too.
 TEST(UnattendedExitStatus, TellsWhetherTheRunDidAllItsWork) {
   struct Case {
     const char* name;
     std::vector<std::string> switches;
     std::function<void(Program&, const std::string& target)> table_step;
     int status;
+    const char* reason;
   } cases[] = {
-      {"every row copied", {"/S=LONDON", "/T=NEWYORK", "/G", "/X"}, nullptr, 0},
+      {"every row copied", {"/S=LONDON", "/T=NEWYORK", "/G", "/X"}, nullptr, 0, ""},
       {"a row failed and waits for its retry",
        {"/S=LONDON", "/T=NEWYORK", "/G", "/X"},
-       [](Program& p, const std::string&) { p.run.SyncHadErrors = true; },
-       2},
+       [](Program& p, const std::string&) {
+         p.run.SyncHadErrors = true;
+         NoteEndReason(p, "table", "1 row(s) of GROUPS failed for library NEWYORK");
+       },
+       2,
+       ": 1 row(s) of GROUPS failed for library NEWYORK"},
       {"a target could not be reached",
        {"/S=LONDON", "/T=NEWYORK", "/G", "/X"},
        [](Program& p, const std::string&) { p.run.TargetConnectFailed = true; },
-       2},
-      {"no target ticked: the run is refused", {"/S=LONDON", "/T=NOSUCH", "/G", "/X"}, nullptr, 2},
-      {"the source has no queue table", {"/S=SYDNEY", "/T=NEWYORK", "/G", "/X"}, nullptr, 2},
+       2,
+       ""},
+      {"no target ticked: the run is refused",
+       {"/S=LONDON", "/T=NOSUCH", "/G", "/X"},
+       nullptr,
+       2,
+       ": the run was refused: No libraries have been selected - cannot continue"},
+      {"no table ticked",
+       {"/S=LONDON", "/T=NEWYORK", "/A=NOSUCH", "/G", "/X"},
+       nullptr,
+       2,
+       ": the run was refused: No tables have been selected - cannot continue"},
+      {"the source has no queue table",
+       {"/S=SYDNEY", "/T=NEWYORK", "/G", "/X"},
+       nullptr,
+       2,
+       ": the run was refused: KestSync does not appear to be installed in library SYDNEY - if "
+       "you wish for this library to be your Source Library, please run Setup - Initial Setup - "
+       "Setup Source"},
   };
   for (const auto& c : cases) {
     EmbeddedRig r;
     r.AddTriggers("LONDON", {"GROUPS"});
     r.Queue("GROUPS", 5, "NEWYORK");
     if (c.table_step) {
-      r.program->run.queue_work.process_table = [&c](Program& p, const std::string&,
-                                                     const std::string& target,
-                                                     const std::string&) { c.table_step(p, target); };
+      r.program->run.queue_work.process_table =
+          [&c](Program& p, const std::string&, const std::string& target, const std::string&) {
+            c.table_step(p, target);
+          };
     }
     r.Start(c.switches);
     ASSERT_TRUE(r.program->core.Ended) << c.name;
     ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
     EXPECT_EQ(*r.ui.ended_with, c.status) << c.name;
+    const std::string log = r.Log();
+    if (c.status == 0) {
+      EXPECT_EQ(log, "") << c.name;  // a clean run without Verbose Logging writes nothing
+    } else {
+      const std::string line =
+          "Error: KestSync for OpenText eDOCS ends with status 2" + std::string(c.reason);
+      const auto lines = testing::LogLinesOf(log);
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const auto& l) { return testing::UnstampedLogLine(l) == line; }))
+          << c.name << "\n"
+          << log;
+    }
+    EXPECT_TRUE(r.ui.boxes.empty()) << c.name;
   }
 }
 
@@ -257,8 +297,9 @@ TEST_F(GoRunTest, ADesktopWithoutALockIsLoggedAndTheRunGoesOn) {
   EXPECT_EQ(passes, 1);
   const std::string log = r.Log();
   EXPECT_TRUE(StartsWith(log, "Warning: ")) << log;
-  EXPECT_TRUE(Contains(log, "The workstation could not be locked: no screen locker is available "
-                            "on this desktop"))
+  EXPECT_TRUE(Contains(log,
+                       "The workstation could not be locked: no screen locker is available "
+                       "on this desktop"))
       << log;
 }
 
@@ -348,6 +389,85 @@ TEST_F(GoRunTest, ExitDuringAPause) {
     EXPECT_EQ(w.CheckPauseTime.Value(), 1) << c.name;  // back after the run
     EXPECT_FALSE(w.IsPausing) << c.name;
     EXPECT_FALSE(p.run.TaskRunning) << c.name;
+  }
+}
+
+// A signal from the system (a scheduler's stop) ends the program as Exit and closing the
+// window do, without a box: in a pass the table in hand is finished and the program ends
+// once the run has unwound, with status 2 as the pass was cut short; in the wait between
+// passes or without a run it ends with the status it had.
+TEST_F(GoRunTest, TheSystemAsksTheProgramToEnd) {
+  struct Case {
+    const char* name;
+    const char* when;  // "pass", "wait" or "idle"
+    Handed handed;
+    int status;
+    const char* warning;
+  } cases[] = {
+      {"in a pass",
+       "pass",
+       {{"LONDON>NEWYORK", "GROUPS"}},
+       2,
+       "Warning: SIGTERM received: KestSync for OpenText eDOCS ends once the row in hand is "
+       "finished"},
+      {"in the wait",
+       "wait",
+       {{"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "CLIENT"}},
+       0,
+       "Warning: SIGTERM received: KestSync for OpenText eDOCS ends"},
+      {"without a run",
+       "idle",
+       {},
+       0,
+       "Warning: SIGTERM received: KestSync for OpenText eDOCS ends"},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS", "CLIENT"});
+    r.Queue("GROUPS", 5, "NEWYORK");
+    r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
+    r.Start({"/L"});
+    Program& p = *r.program;
+    auto& w = p.KestSync;
+    w.TextLoopDelay.SetText("60");
+    const std::string when = c.when;
+    p.run.queue_work.process_table = [&](Program&, const std::string& source,
+                                         const std::string& target, const std::string& table) {
+      r.handed.push_back({source + ">" + target, table});
+      if (when == "pass") w.EndRequestedBySystem("SIGTERM");
+    };
+    r.ui.on_pump = [&] {
+      if (when == "wait" && w.DelaySecondsLeft == 58) w.EndRequestedBySystem("SIGTERM");
+    };
+    r.ui.boxes.clear();
+    if (when == "idle") {
+      w.EndRequestedBySystem("SIGTERM");
+    } else {
+      w.Button_Go_Click();
+      // The run has stopped; the close it left waiting comes with the timer's next tick.
+      EXPECT_FALSE(p.core.Ended) << c.name;
+      EXPECT_TRUE(w.ClosePending()) << c.name;
+      w.CloseTimer_Timer();
+    }
+    EXPECT_EQ(r.handed, c.handed) << c.name;
+    EXPECT_TRUE(r.ui.boxes.empty()) << c.name;
+    EXPECT_TRUE(p.core.Ended) << c.name;
+    ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
+    EXPECT_EQ(*r.ui.ended_with, c.status) << c.name;
+    const std::string log = r.Log();
+    EXPECT_TRUE(Contains(log, std::string(c.warning).substr(9) + "\r\n")) << c.name << "\n" << log;
+    EXPECT_TRUE(Contains(log, ") Ended on ")) << c.name;
+    if (c.status != 0) {
+      EXPECT_TRUE(Contains(log,
+                           " KestSync for OpenText eDOCS ends with status 2: the run was "
+                           "stopped by SIGTERM before its pass ended"))
+          << c.name << "\n"
+          << log;
+    }
+    EXPECT_EQ(r.Setting("General", "Loop"), "1") << c.name;  // the configuration was saved
+    // Once ending, a further request changes nothing.
+    w.EndRequestedBySystem("SIGINT");
+    EXPECT_EQ(*r.ui.ended_with, c.status) << c.name;
   }
 }
 

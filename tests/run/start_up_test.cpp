@@ -13,6 +13,7 @@
 #include "fusion/sqlite/installation_config.h"
 #include "run/embedded_rig.h"
 #include "run/version_info.h"
+#include "support/log_lines.h"
 
 namespace kest {
 namespace {
@@ -186,30 +187,122 @@ TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
                        "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
 }
 
-// With one library there is nothing to synchronise: the warning comes even unattended, and
-// the program waits for the operator instead of running.
-TEST(StartUp, ASingleLibraryWarnsAndDisablesGoEvenUnattended) {
-  EmbeddedRig r;
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(r.inst.path(), config, error)) << error;
-  config.libraries.resize(1);
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(r.inst.path(), config, error)) << error;
-  r.AddTriggers("LONDON", {"GROUPS"});
-  r.Queue("GROUPS", 5, "NEWYORK");
-  r.Start({"/G", "/X"});
+// With one library there is nothing to synchronise. With somebody there ("/G" alone) the
+// warning is shown and the program waits for the operator; unattended nobody could close the
+// box, so the warning goes to the log and the program ends with status 2.
+TEST(StartUp, ASingleLibraryWarnsOrEndsAnUnattendedStart) {
+  const std::string warning =
+      "I'm letting you start KestSync for OpenText eDOCS, but you can't do anything because you "
+      "only have one library!";
+  for (const bool unattended : {false, true}) {
+    EmbeddedRig r;
+    fusion::sqlite::InstallationConfig config;
+    std::string error;
+    ASSERT_TRUE(fusion::sqlite::ReadInstallation(r.inst.path(), config, error)) << error;
+    config.libraries.resize(1);
+    ASSERT_TRUE(fusion::sqlite::WriteInstallation(r.inst.path(), config, error)) << error;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    r.Queue("GROUPS", 5, "NEWYORK");
+    r.Start(unattended ? std::vector<std::string>{"/G", "/X"} : std::vector<std::string>{"/G"});
 
-  auto& w = r.program->KestSync;
-  ASSERT_EQ(r.ui.boxes.size(), 1u);
-  EXPECT_EQ(r.ui.boxes[0].prompt,
-            "I'm letting you start KestSync for OpenText eDOCS, but you can't do anything because "
-            "you only have one library!");
-  EXPECT_EQ(r.ui.boxes[0].style, mb::kExclamation);
-  EXPECT_FALSE(w.Button_Go.Enabled());
-  EXPECT_FALSE(w.MNSetupMain.Enabled());
-  EXPECT_TRUE(r.handed.empty());
-  EXPECT_FALSE(r.program->core.Ended);
-  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+    auto& w = r.program->KestSync;
+    EXPECT_TRUE(r.handed.empty()) << unattended;
+    if (!unattended) {
+      ASSERT_EQ(r.ui.boxes.size(), 1u);
+      EXPECT_EQ(r.ui.boxes[0].prompt, warning);
+      EXPECT_EQ(r.ui.boxes[0].style, mb::kExclamation);
+      EXPECT_FALSE(w.Button_Go.Enabled());
+      EXPECT_FALSE(w.MNSetupMain.Enabled());
+      EXPECT_FALSE(r.program->core.Ended);
+      EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+      continue;
+    }
+    EXPECT_TRUE(r.ui.boxes.empty());
+    EXPECT_TRUE(r.program->core.Ended);
+    ASSERT_TRUE(r.ui.ended_with.has_value());
+    EXPECT_EQ(*r.ui.ended_with, 2);
+    const auto log = testing::ReadUnstampedLog(r.LogPath());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  "Warning: " + warning,
+                  "Error: KestSync for OpenText eDOCS ends with status 2: the run was refused: the "
+                  "DM installation has only one library, so there is nothing to synchronise"}));
+  }
+}
+
+// "/S=" that names no library: an unattended run refuses rather than copy from a library
+// nobody named; with somebody there the current library is the source, and the log says so.
+TEST(StartUp, ASourceSwitchNamingNoLibrary) {
+  for (const bool unattended : {false, true}) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    r.Queue("GROUPS", 5, "NEWYORK");
+    r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
+    std::vector<std::string> arguments = {"/S=PARIS", "/T=NEWYORK", "/G"};
+    if (unattended) arguments.push_back("/X");
+    r.Start(arguments);
+    const auto log = testing::ReadUnstampedLog(r.LogPath());
+    if (!unattended) {
+      EXPECT_EQ(r.program->KestSync.SourceLibraryCombo.Text(), "LONDON");
+      EXPECT_NE(std::find(log.begin(), log.end(),
+                          "Warning: Command-switch /S=PARIS names no library of this DM "
+                          "installation; the source library is LONDON"),
+                log.end());
+      EXPECT_EQ(r.handed.size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(r.handed.empty());
+    EXPECT_TRUE(r.program->core.Ended);
+    ASSERT_TRUE(r.ui.ended_with.has_value());
+    EXPECT_EQ(*r.ui.ended_with, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Error: Command-switch /S=PARIS names no library of this DM installation - "
+                       "cannot continue",
+                       "Error: KestSync for OpenText eDOCS ends with status 2: the run was "
+                       "refused: Command-switch /S=PARIS names no library of this DM "
+                       "installation"}));
+    // Nothing was restored, so nothing is saved over the stored configuration.
+    EXPECT_EQ(r.Setting("General", "SourceLibrary"), "NEWYORK");
+    EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
+  }
+}
+
+// The log goes beside the program unless that folder cannot be written, as in a system-wide
+// installation: then into the user's own data folder, made when missing. A configured log
+// file is used as it stands.
+TEST(StartUp, TheDefaultLogFallsBackToTheUsersDataFolder) {
+  struct Case {
+    const char* name;
+    bool program_folder_writable;
+    bool data_folder_usable;
+    const char* configured;
+    const char* expected;  // "program", "data" or "configured"
+  } cases[] = {
+      {"program folder writable", true, true, nullptr, "program"},
+      {"program folder read-only", false, true, nullptr, "data"},
+      {"no data folder either", false, false, nullptr, "program"},
+      {"configured", false, true, "configured", "configured"},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    Program& p = *r.program;
+    const std::string data = r.inst.path() + "/home/.local/share/KestSync";
+    const std::string configured = r.inst.path() + "/elsewhere.LOG";
+    if (!c.program_folder_writable) r.system.read_only_folders.insert(p.run.ProgramFolder);
+    r.system.user_data_folder = data;
+    if (!c.data_folder_usable) r.system.read_only_folders.insert(data);
+    if (c.configured) r.settings.SaveSetting(kProductName, "General", "LogFile", configured);
+    r.Start({});
+    const std::string expected = std::string(c.expected) == "program"
+                                     ? p.run.ProgramFolder + "/KestSync.LOG"
+                                 : std::string(c.expected) == "data" ? data + "/KestSync.LOG"
+                                                                     : configured;
+    EXPECT_EQ(p.core.LogFileName, expected) << c.name;
+    // The data folder is made only when the log would otherwise go nowhere.
+    EXPECT_EQ(std::filesystem::is_directory(data), !c.program_folder_writable && !c.configured)
+        << c.name;
+  }
 }
 
 // "/P" removes the configured log file itself; the dated daily files stay.

@@ -195,8 +195,9 @@ TEST_F(TriggerInstallation, VerificationAndFiringOrderByEngine) {
     // A plain drop of a missing trigger fails, is reported, and the installation goes on.
     EXPECT_EQ(Contains(other.Log(),
                        "SQL Instruction on LONDON\r\ndrop trigger "
-                       "DOCSADM.PEOPLE_NEEDS_UPDATING\r\nSQL Error #"),
+                       "DOCSADM.PEOPLE_NEEDS_UPDATING\r\nError: "),
               c.plain_drop);
+    EXPECT_EQ(Contains(other.Log(), " SQL Error #"), c.plain_drop);
   }
 }
 

@@ -17,10 +17,10 @@ std::string Quote(const std::string& arg) {
 
 }  // namespace
 
-ToolRun RunDmTool(const std::vector<std::string>& args) {
+ToolRun RunDmTool(const std::vector<std::string>& args, bool with_errors) {
   std::string command = KESTSYNC_TOOL_DM;
   for (const auto& a : args) command += " " + Quote(a);
-  command += " 2>&1";
+  command += with_errors ? " 2>&1" : " 2>/dev/null";
   ToolRun r;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;

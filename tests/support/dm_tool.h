@@ -11,6 +11,8 @@ struct ToolRun {
   std::string out;  // what it printed, errors included
 };
 
-ToolRun RunDmTool(const std::vector<std::string>& args);
+// What it prints on standard output and error together, or (`with_errors` false) on standard
+// output alone.
+ToolRun RunDmTool(const std::vector<std::string>& args, bool with_errors = true);
 
 }  // namespace kest::testing

@@ -44,8 +44,12 @@ void EmbeddedProgram::Start(std::vector<std::string> arguments) {
   program->KestSync.Form_Load();
 }
 
+std::string EmbeddedProgram::LogPath() const {
+  return DailyLogFile(program->core.LogFileName, DateDigits(clock.now));
+}
+
 std::string EmbeddedProgram::Log() const {
-  return ReadFile(DailyLogFile(program->core.LogFileName, DateDigits(clock.now)));
+  return ReadFile(LogPath());
 }
 
 std::string EmbeddedProgram::Setting(const std::string& section, const std::string& key) {

@@ -27,7 +27,8 @@ class EmbeddedProgram {
   // Starts the program as the operator's command line would (the main window's load event),
   // with these switches; with "/G" and "/X" it runs its pass and ends before this returns.
   void Start(std::vector<std::string> arguments);
-  // Today's log file.
+  // Today's log file: its path and what it holds.
+  std::string LogPath() const;
   std::string Log() const;
   std::string Setting(const std::string& section, const std::string& key);
   // The faults of the DM client this program uses.

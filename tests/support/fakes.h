@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,14 @@ class FakeSystemCalls : public platform::SystemCalls {
     if (on_view) on_view();
     return true;
   }
+  // Folders this process may not write to, as a system-wide installation's folder is.
+  std::set<std::string> read_only_folders;
+  // The user's data folder; "" for none.
+  std::string user_data_folder;
+  bool CanWriteFolder(const std::string& folder) override {
+    return !folder.empty() && read_only_folders.count(folder) == 0;
+  }
+  std::string UserDataFolder() override { return user_data_folder; }
 };
 
 // A registry held in memory: key paths (upper-cased) to values.

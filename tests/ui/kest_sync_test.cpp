@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/text.h"
 #include "run/embedded_rig.h"
 #include "support/fakes.h"
@@ -418,6 +420,19 @@ TEST_F(KestSyncModel, FileMenuItemsReachTheLogCommands) {
   w.MNFilePurgeLog_Click();
   ASSERT_EQ(rig.ui.boxes.size(), 2u);
   EXPECT_EQ(rig.ui.boxes[1].prompt, "/nonexistent/kestsync.log not found");
+}
+
+// Lines go to the day's file, never to the configured name itself: before this session has
+// logged anything, View Log shows today's file that an earlier session wrote, and Purge Log
+// then acts on the same file.
+TEST_F(KestSyncModel, ViewLogBeforeAnythingWasLoggedShowsTodaysFile) {
+  p.core.LogFileName = (rig.log_dir.path() / "KestSync.LOG").string();
+  const std::string today = (rig.log_dir.path() / "KestSync_20261214.LOG").string();
+  std::ofstream(today) << "from this morning\r\n";
+  w.MNFileViewLog_Click();
+  EXPECT_TRUE(rig.ui.boxes.empty());
+  EXPECT_EQ(rig.system.viewed, std::vector<std::string>{today});
+  EXPECT_EQ(p.core.CurrentLogFile, today);
 }
 
 TEST_F(KestSyncModel, MenusCarryTheirCaptionsAndShortcuts) {

@@ -74,6 +74,9 @@ class SqliteSql : public PCDSQL {
   std::int32_t RowsAffected() const override { return rows_affected_; }
   std::int32_t RowCount() const override { return static_cast<std::int32_t>(result_.rows.size()); }
   std::int32_t ColumnCount() const override;
+  // The columns of the last statement's result, also for a query that returned no rows (when
+  // ColumnCount, as the DM client's, is 0); 0 after a write.
+  std::int32_t ResultColumns() const { return static_cast<std::int32_t>(result_.columns.size()); }
   std::int32_t SetRow(std::int32_t row) override;
   std::int32_t NextRow() override;
   std::string ColumnName(std::int32_t column) const override;

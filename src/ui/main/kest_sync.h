@@ -205,6 +205,11 @@ class KestSync : public Form {
   // Unloads the window as code does: runs Form_Unload; true when the window was not kept open.
   bool Unload();
   void CloseTimer_Timer();
+  // The system asks the program to end (a signal named `signal_name`: a scheduler's stop,
+  // Ctrl+C, a closed terminal). As the Exit button does, a running task is cancelled, the row in
+  // hand finished and the batch given back; then, as closing the window does, the program ends
+  // in order. No box is shown: nobody may be there to answer it.
+  void EndRequestedBySystem(const std::string& signal_name);
   // True while a close waits for a cancelled run to unwind.
   bool ClosePending() const { return close_pending_; }
 

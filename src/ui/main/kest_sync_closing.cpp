@@ -86,6 +86,29 @@ void KestSync::Form_Unload(std::int16_t& Cancel) {
   EndProgram(program_);
 }
 
+void KestSync::EndRequestedBySystem(const std::string& signal_name) {
+  Program& p = program_;
+  if (p.core.Ended || p.core.ending_) return;
+  RunState& run = p.run;
+  const bool working = run.TaskRunning && DelaySecondsLeft == 0 && !IsPausing;
+  // Early in the start-up the log's place is not known yet.
+  if (!p.core.LogFileName.empty()) {
+    WriteLog(p, "Warning: " + signal_name + " received: " + kProductName +
+                    (working ? " ends once the row in hand is finished" : " ends"));
+  }
+  if (working) {
+    // Stopped in the middle of a pass: what it had not reached waits in the queue.
+    run.RunHadFailures = true;
+    NoteEndReason(p, "stop", "the run was stopped by " + signal_name + " before its pass ended");
+  }
+  if (run.TaskRunning) {
+    run.CancelRequested = true;
+    run.TaskRunning = false;
+  }
+  // With a cancelled run still unwinding, the window closes once it has stopped.
+  Unload();
+}
+
 bool KestSync::Unload() {
   std::int16_t cancel = 0;
   Form_Unload(cancel);

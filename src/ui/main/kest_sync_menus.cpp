@@ -2,10 +2,12 @@
 // that reach the source-library setup.
 
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
+#include "core/date_text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
@@ -68,7 +70,14 @@ void KestSync::MNFileExit_Click() {
 
 void KestSync::MNFileViewLog_Click() {
   CoreState& core = program_.core;
-  if (core.CurrentLogFile.empty()) core.CurrentLogFile = core.LogFileName;
+  if (core.CurrentLogFile.empty()) {
+    // Nothing logged yet in this session: lines go to the day's file, not to the configured
+    // name itself, so today's file is the one to show when an earlier session wrote it.
+    const std::string today =
+        DailyLogFile(core.LogFileName, DateDigits(program_.ports.clock->Now()));
+    std::error_code ec;
+    core.CurrentLogFile = std::filesystem::is_regular_file(today, ec) ? today : core.LogFileName;
+  }
   ViewLogFile(program_, core.CurrentLogFile);
 }
 
