@@ -361,10 +361,8 @@ TEST_F(KestSyncProgram, ARefusedUnattendedRunSaysWhyAndEnds) {
 TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
   SaveSetting("General", "Loop_Delay", "600");
   std::string values;
-  std::vector<std::string> ids;
   for (int i = 0; i < 100; ++i) {
     const std::string id = std::to_string(900000 + i);
-    ids.push_back(id);
     values += (values.empty() ? "" : ", ") + std::string("(") + id + ", 'BULK" + std::to_string(i) +
               "', 'Bulk group " + std::to_string(i) + "', 'N')";
   }
@@ -374,7 +372,7 @@ TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
                           values),
             100)
       << inst.last_error();
-  QueueGroups(ids);
+  // LONDON's GROUPS trigger queued them, for each remote library.
 
   const pid_t pid = Spawn({"/S=LONDON", "/T=NEWYORK", "/G", "/L", "/V"}, {});
   ASSERT_NE(pid, 0);
@@ -401,8 +399,8 @@ TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
                        "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE STATUS <> 0 "
                        "OR LOCKED_BY <> ''"),
             "0");
-  const int waiting =
-      std::stoi(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"));
+  const int waiting = std::stoi(inst.Value(
+      "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'"));
   const int copied = std::stoi(
       inst.Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID LIKE 'BULK%'"));
   EXPECT_EQ(waiting + copied, 100);
