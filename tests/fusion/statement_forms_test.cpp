@@ -32,6 +32,17 @@ struct Form {
   std::vector<std::string> columns = {};    // leading column names
 };
 
+// What the setup works out for a table with its parent key and its only candidate key, if any.
+setup::TriggerPlan Plan(const std::string& table, const std::string& parent_key,
+                        const std::string& candidate_key = "") {
+  setup::TriggerPlan plan;
+  plan.TableName = table;
+  plan.ParentKey = parent_key;
+  plan.CandidateKey = candidate_key;
+  plan.SingleCandidateKey = !candidate_key.empty();
+  return plan;
+}
+
 // A statement written as lines, each ended by a carriage return and a line feed.
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string text;
@@ -132,12 +143,8 @@ TEST_F(StatementForms, ConnectionLookUpsAndTableTests) {
 TEST_F(StatementForms, SetupOfASourceLibrary) {
   const std::string exclusion_create =
       "CREATE TABLE [OWNER].KESTSYNC_EXCLUSION \r\n(TBNAME Varchar(32) NULL , \r\nCOLNAME Varchar(32) NULL) \r\n";
-  setup::TriggerPlan groups;
-  groups.TableName = "GROUPS";
-  groups.ParentKey = "SYSTEM_ID";
-  groups.CandidateKey = "GROUP_ID";
-  groups.SingleCandidateKey = true;
-  const std::string trigger = setup::GenericTriggerText({}, groups, "May 4, 2022", false);
+  const std::string trigger =
+      setup::GenericTriggerText({}, Plan("GROUPS", "SYSTEM_ID", "GROUP_ID"), "May 4, 2022", false);
   Check({
       {"guarded drop of the missing exclusion table", "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('[OWNER].KESTSYNC_EXCLUSION') \r\nand sysstat & 0xf = 3) \r\ndrop table [OWNER].KESTSYNC_EXCLUSION",
        true, 0, 0},
@@ -194,11 +201,7 @@ TEST_F(StatementForms, QueueTriggersOfEachForm) {
   setup::TriggerRun some_targets;
   some_targets.TargetList = "'NEWYORK'";
   some_targets.AllTargetsTicked = false;
-  setup::TriggerPlan plan;
-  plan.TableName = "MATTER";
-  plan.ParentKey = "SYSTEM_ID";
-  plan.CandidateKey = "MATTER_ID";
-  plan.SingleCandidateKey = true;
+  setup::TriggerPlan plan = Plan("MATTER", "SYSTEM_ID", "MATTER_ID");
   plan.HasForeignKey = true;
   plan.ForeignKeyColumn = "CLIENT_ID";
   plan.ForeignTable = "CLIENT";
@@ -206,26 +209,16 @@ TEST_F(StatementForms, QueueTriggersOfEachForm) {
   plan.ForeignCandidateKey = "CLIENT_ID";
   const std::string matter = setup::GenericTriggerText(some_targets, plan, "May 4, 2022", false);
   // PEOPLE's login exception.
-  setup::TriggerPlan people_plan;
-  people_plan.TableName = "PEOPLE";
-  people_plan.ParentKey = "SYSTEM_ID";
-  people_plan.CandidateKey = "USER_ID";
-  people_plan.SingleCandidateKey = true;
-  const std::string people = setup::GenericTriggerText({}, people_plan, "May 4, 2022", true);
+  const std::string people =
+      setup::GenericTriggerText({}, Plan("PEOPLE", "SYSTEM_ID", "USER_ID"), "May 4, 2022", true);
   // The membership form walks the inserted and the deleted rows.
-  setup::TriggerPlan membership_plan;
-  membership_plan.TableName = "PEOPLEGROUPS";
-  membership_plan.ParentKey = "PEOPLE_SYSTEM_ID";
+  setup::TriggerPlan membership_plan = Plan("PEOPLEGROUPS", "PEOPLE_SYSTEM_ID");
   membership_plan.WallGroupCount = 1;
   const std::string memberships = setup::MembershipTriggerText(membership_plan, "May 4, 2022");
   const std::string lookup_security = setup::FixedTriggerText("LOOKUP_SECURITY");
   // A ZR_ table and its trigger belong to dbo.
-  setup::TriggerPlan offices_plan;
-  offices_plan.TableName = "ZR_OFFICES";
-  offices_plan.ParentKey = "SYSTEM_ID";
-  offices_plan.CandidateKey = "OFFICE_ID";
-  offices_plan.SingleCandidateKey = true;
-  const std::string offices = setup::GenericTriggerText({}, offices_plan, "May 4, 2022", false);
+  const std::string offices = setup::GenericTriggerText(
+      {}, Plan("ZR_OFFICES", "SYSTEM_ID", "OFFICE_ID"), "May 4, 2022", false);
   auto verify = [](const std::string& trigger) {
     return "Select Count(*) from sysobjects \r\nwhere id = object_id('[OWNER]." + trigger + "') \r\nand sysstat & 0xf = 8 ";
   };
