@@ -33,6 +33,9 @@ std::vector<std::string> Split(std::string_view text, char separator);
 // The numeric value of a text: its leading number (optional sign, digits, a decimal point),
 // leading blanks ignored; a text that does not begin with one counts as 0.
 double Val(std::string_view text);
+// Whether the whole text is a plain decimal number, as SQL takes one bare: an optional sign,
+// digits with at most one decimal point, an optional exponent; no blanks, nothing else.
+bool IsPlainNumber(std::string_view text);
 // Val rounded to a whole number, clamped to 32 bits.
 std::int32_t ValInt(std::string_view text);
 // A number in the format "#0": whole, rounded half away from zero, no separators.

@@ -62,6 +62,12 @@ struct CoreState {
   // "already current" shortcut is only taken when Lib and pSQL agree.
   std::string connected_library_;
 
+  // A statement that failed because its library refused the work (PCDSQL::LibraryFailed): the
+  // library and the SQL object's description. Kept until someone clears it to watch for the
+  // next one.
+  std::string RefusingLibrary;
+  std::string RefusalDescription;
+
   // --- Log and status line ------------------------------------------------------------------
   std::string LogFileName;
   std::string CurrentLogFile;

@@ -18,10 +18,88 @@ std::string Quoted(const std::string& name) {
   return ReplaceAll(name, "'", "''");
 }
 
-// Every failed switch ends here: the DM connection's own current library becomes Lib.
-bool Fallback(Program& p, const std::string& name, const std::string& held_owner) {
+// What a switch changes, taken on entry, so that a failed switch leaves the library object,
+// the SQL object and every published value on the library that was current before: a statement
+// after a failed switch must not run in one library while the log names another.
+struct KeptLibrary {
+  std::shared_ptr<fusion::Library> lib;
+  std::string connected;
+  std::string owner;
+  std::int32_t engine = 0;
+  std::string engine_name, outer_join, session_user, database_version, compatibility_level;
+  bool has_settings_table = false, has_needs_updating = false, has_wall_link = false;
+  std::string user_caption, user_tip, group_caption, library_caption, kest_status;
+  bool alternate_date_visible = false;
+};
+
+KeptLibrary Keep(Program& p) {
+  const auto& c = p.core;
+  const auto& w = p.KestSync;
+  return {c.Lib,
+          c.connected_library_,
+          c.LibraryOwner,
+          c.DatabaseEngine,
+          c.DatabaseEngineName,
+          c.OuterJoinOperator,
+          c.SessionUser,
+          c.DatabaseVersion,
+          c.CompatibilityLevel,
+          c.HasSettingsTable,
+          c.HasNeedsUpdating,
+          c.HasWallLink,
+          w.LabelUserName.Caption(),
+          w.LabelUserName.ToolTipText(),
+          w.LabelPrimaryGroup.Caption(),
+          w.LabelLibraryName.Caption(),
+          w.LabelKestStatus.Caption(),
+          w.CheckUseAlternateDateFormat.Visible()};
+}
+
+// Ticks the Libraries menu entry of the current library.
+void MarkLibraryMenu(Program& p, const std::string& library) {
+  auto& menu = p.KestSync.MNLibList;
+  for (int i = 0; i < menu.Count(); ++i) {
+    auto& entry = menu.Item(i);
+    entry.SetChecked(UCase(entry.Caption()) == UCase(library));
+  }
+}
+
+void PutBack(Program& p, const KeptLibrary& kept) {
+  auto& c = p.core;
+  auto& w = p.KestSync;
+  c.Lib = kept.lib;
+  // Without a SQL object the next switch, or RunSQL's check, makes one for Lib.
+  if (c.pSQL) c.pSQL->SetLibrary(kept.lib->Name());
+  c.connected_library_ = c.pSQL ? kept.connected : "";
+  c.LibraryOwner = kept.owner;
+  c.DatabaseEngine = kept.engine;
+  c.DatabaseEngineName = kept.engine_name;
+  c.OuterJoinOperator = kept.outer_join;
+  c.SessionUser = kept.session_user;
+  c.DatabaseVersion = kept.database_version;
+  c.CompatibilityLevel = kept.compatibility_level;
+  c.HasSettingsTable = kept.has_settings_table;
+  c.HasNeedsUpdating = kept.has_needs_updating;
+  c.HasWallLink = kept.has_wall_link;
+  w.LabelUserName.SetCaption(kept.user_caption);
+  w.LabelUserName.SetToolTipText(kept.user_tip);
+  w.LabelPrimaryGroup.SetCaption(kept.group_caption);
+  w.LabelLibraryName.SetCaption(kept.library_caption);
+  w.LabelKestStatus.SetCaption(kept.kest_status);
+  w.CheckUseAlternateDateFormat.SetVisible(kept.alternate_date_visible);
+  MarkLibraryMenu(p, kept.lib->Name());
+}
+
+// Every failed switch ends here. The library current before stays current; with none (the
+// first switch) the DM connection's own current library becomes Lib.
+bool Fallback(Program& p, const std::string& name, const KeptLibrary& kept) {
   auto& core = p.core;
-  if (core.Fusion) core.Lib = core.Fusion->CurrentLibrary();
+  if (kept.lib) {
+    PutBack(p, kept);
+  } else if (core.Fusion) {
+    core.Lib = core.Fusion->CurrentLibrary();
+    core.LibraryOwner = kept.owner;
+  }
   WriteLog(p, LogSeparator);
   if (!core.Lib) {
     WriteLog(p,
@@ -31,18 +109,17 @@ bool Fallback(Program& p, const std::string& name, const std::string& held_owner
   } else {
     WriteLog(p, "Error: Unable to set library object to " + name + " - library object set to " +
                     core.Lib->Name());
-    if (!held_owner.empty()) core.LibraryOwner = held_owner;
   }
   WriteLog(p, LogSeparator);
   return false;
 }
 
 bool Trapped(Program& p, const fusion::CallError& error, const std::string& name,
-             const std::string& held_owner) {
+             const KeptLibrary& kept) {
   WriteLog(p, LogSeparator);
   WriteLog(p, "ConnectLibrary:");
   ReportError(p, error.number, error.source, error.description);
-  return Fallback(p, name, held_owner);
+  return Fallback(p, name, kept);
 }
 
 // The first column of a one-statement look-up, its result set released.
@@ -79,10 +156,11 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   auto& core = p.core;
   auto& form = p.KestSync;
   const std::string name = UCase(Trim(library_name));
-  if (name.empty()) return Fallback(p, name, "");
+  if (name.empty()) return Fallback(p, name, Keep(p));
 
   // Already current: only when the SQL object and the published values belong to it too.
   if (core.Lib && UCase(core.Lib->Name()) == name && core.connected_library_ == name) return true;
+  const KeptLibrary kept = Keep(p);
   core.connected_library_.clear();
 
   if (core.LibraryArray.empty()) {
@@ -97,12 +175,11 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (record == core.LibraryArray.size()) {
     WriteLog(p, "Warning: Unable to define library " + name + " in requisite Library Array");
     WriteLog(p, LogSeparator);
-    return Fallback(p, name, "");
+    return Fallback(p, name, kept);
   }
   // LibraryArray is never resized from here on, so the record stays put.
   LibraryInfo& info = core.LibraryArray[record];
 
-  const std::string held_owner = core.LibraryOwner;
   if (info.Owner.empty()) {
     CheckSQLSettings(p, name);
     if (core.Ended) return false;
@@ -125,7 +202,7 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
       WriteLog(p, text);
       WriteLog(p, LogSeparator);
       ShowRunPathMessage(p, text, mb::kExclamation);
-      return Fallback(p, name, held_owner);
+      return Fallback(p, name, kept);
     }
     if (UCase(item->Name()) == name) {
       WriteLog(p, "Setting Lib object to " + item->Name());
@@ -137,19 +214,17 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (!core.Lib) {
     WriteLog(p, "Error: Unable to set LIB object to " + name);
     WriteLog(p, LogSeparator);
-    return Fallback(p, name, held_owner);
+    return Fallback(p, name, kept);
   }
   auto& lib = *core.Lib;
   const std::string lib_name = lib.Name();
 
-  if (!lib.Activate()) return Trapped(p, lib.LastError(), name, held_owner);
+  if (!lib.Activate()) return Trapped(p, lib.LastError(), name, kept);
   const std::string user = lib.UserName();
   if (user.empty()) {
-    // The requested library stays the library object; the SQL object keeps its library, and
-    // the next call does the whole switch again.
     WriteLog(p, "Error: Library UserName not identified");
     WriteLog(p, LogSeparator);
-    return false;
+    return Fallback(p, name, kept);
   }
   form.LabelUserName.SetCaption(user);
   form.LabelPrimaryGroup.SetCaption(lib.PrimaryGroup());
@@ -164,21 +239,20 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     core.pSQL = p.ports.fusion_factory->CreateSql(fusion::kSqlProgId, error);
     WriteLog(p, LogSeparator);
     if (!core.pSQL) {
-      if (error.Failed()) return Trapped(p, error, name, held_owner);
+      if (error.Failed()) return Trapped(p, error, name, kept);
       WriteLog(p, std::string("Error: Unable to set SQL object - cannot start ") + kProductName);
       WriteLog(p, LogSeparator);
-      return Trapped(p, {}, name, held_owner);
+      return Trapped(p, {}, name, kept);
     }
     WriteLog(p, "Setting pSQL Security Token");
     core.pSQL->SetDST(core.Fusion->DST());
-    if (core.pSQL->LastError().Failed())
-      return Trapped(p, core.pSQL->LastError(), name, held_owner);
+    if (core.pSQL->LastError().Failed()) return Trapped(p, core.pSQL->LastError(), name, kept);
     WriteLog(p, LogSeparator);
   }
   auto& sql = *core.pSQL;
   WriteLog(p, "Setting pSQL library to " + lib_name);
   sql.SetLibrary(lib_name);
-  if (sql.LastError().Failed()) return Trapped(p, sql.LastError(), name, held_owner);
+  if (sql.LastError().Failed()) return Trapped(p, sql.LastError(), name, kept);
   WriteLog(p, LogSeparator);
 
   core.DatabaseEngine = sql.EngineCode();
@@ -197,7 +271,7 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (engine == 0) {
     WriteLog(p, "Warning: Unable to determine the SQL Server for library " + lib_name);
     WriteLog(p, LogSeparator);
-    return Fallback(p, name, held_owner);
+    return Fallback(p, name, kept);
   }
   core.OuterJoinOperator = oracle ? " (+) = " : " =* ";
 
@@ -212,10 +286,7 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   WriteLog(p, LogSeparator);
   form.CheckUseAlternateDateFormat.SetVisible(oracle);
 
-  for (int i = 0; i < form.MNLibList.Count(); ++i) {
-    auto& entry = form.MNLibList.Item(i);
-    entry.SetChecked(UCase(entry.Caption()) == UCase(lib_name));
-  }
+  MarkLibraryMenu(p, lib_name);
   core.HasSettingsTable = LearnFlag(p, info.HasSettingsTable, "KEST_SETTINGS");
   core.HasNeedsUpdating = LearnFlag(p, info.HasNeedsUpdating, "NEEDS_UPDATING");
   core.HasWallLink = LearnFlag(p, info.HasWallLink, "VOZARODE_ZODA");

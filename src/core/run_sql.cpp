@@ -62,6 +62,12 @@ std::int32_t TrappedError(Program& p, const fusion::CallError& error, const std:
   return result;
 }
 
+// The library refused the work itself (PCDSQL::LibraryFailed): whoever watches for that reads it.
+void NoteRefusal(Program& p, const std::string& library) {
+  p.core.RefusingLibrary = library;
+  p.core.RefusalDescription = ErrorDetail(p.core.pSQL->ErrorDescription());
+}
+
 }  // namespace
 
 std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
@@ -153,10 +159,19 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
       WriteLog(p, "Error: SQL Error #" + FormatWhole(code) +
                       (detail.empty() ? "" : " (" + detail + ")") + " encountered in library " +
                       library + "\r\n" + statement);
+      if (sql_object.LibraryFailed()) NoteRefusal(p, library);
     }
   }
   WriteLog(p, LogSeparator);
   return result;
+}
+
+std::int32_t NextSystemKey(Program& p) {
+  auto& core = p.core;
+  if (!core.pSQL) return 0;
+  const std::int32_t key = core.pSQL->GetNextKey("SYSTEMKEY");
+  if (key <= 0 && core.pSQL->LibraryFailed() && core.Lib) NoteRefusal(p, core.Lib->Name());
+  return key;
 }
 
 }  // namespace kest

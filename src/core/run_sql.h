@@ -15,7 +15,10 @@ enum class CopiedValues { kNone, kProtected };
 // The rows changed, else the rows returned, else -1 for a write that changed nothing, else 0;
 // a "SELECT COUNT(*)" or a one-value result gives that value's number. A statement that does
 // not run gives 0. The result set stays open in p.core.pSQL until the caller releases it.
-std::int32_t RunSQL(Program& p, const std::string& sql,
-                    CopiedValues values = CopiedValues::kNone);
+std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values = CopiedValues::kNone);
+
+// A new key from the current library's "SYSTEMKEY" counter; 0 when the SQL object gives none,
+// and a library that refuses the work is then noted as RunSQL notes it.
+std::int32_t NextSystemKey(Program& p);
 
 }  // namespace kest

@@ -96,6 +96,10 @@ class PCDSQL : public FusionObject {
   virtual std::int32_t SqlErrorCode() const = 0;
   virtual std::int32_t ErrorNumber() const = 0;
   virtual std::string ErrorDescription() const = 0;
+  // The last statement (or key) failed because its library refuses all work of its kind (it
+  // cannot be written or read, is full, stays locked longer than the object waits), not because
+  // of the statement or its values. Told by the error number.
+  virtual bool LibraryFailed() const { return false; }
 };
 
 class BrowserHelper : public FusionObject {

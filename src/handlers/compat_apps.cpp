@@ -37,29 +37,32 @@ class CompatAppsSync {
       return false;
     }
     const std::int32_t count = ValInt(counted);
-    if (count == 0) return NothingToCopy();
-    call_.Status("Reading Source Compat_Apps rows");
-    handlers::Rows read;
-    if (!call_.Query("SELECT A.APPLICATION, B.APPLICATION FROM [OWNER].COMPAT_APPS C, "
-                     "[OWNER].APPS A, [OWNER].APPS B WHERE (C.COMPAT_APP = " +
-                         app_ + " OR C.MAIN_APP = " + app_ +
-                         ") AND A.SYSTEM_ID = C.COMPAT_APP AND B.SYSTEM_ID = C.MAIN_APP",
-                     2, read)) {
-      return false;
-    }
-    // No more pairs than were counted: one added in between waits for the next change.
     handlers::Rows pairs;
-    for (auto& row : read) {
-      if (static_cast<std::int32_t>(pairs.size()) == count) break;
-      if (!row[0].empty() && !row[1].empty()) pairs.push_back(std::move(row));
+    if (count > 0) {
+      call_.Status("Reading Source Compat_Apps rows");
+      handlers::Rows read;
+      if (!call_.Query("SELECT A.APPLICATION, B.APPLICATION FROM [OWNER].COMPAT_APPS C, "
+                       "[OWNER].APPS A, [OWNER].APPS B WHERE (C.COMPAT_APP = " +
+                           app_ + " OR C.MAIN_APP = " + app_ +
+                           ") AND A.SYSTEM_ID = C.COMPAT_APP AND B.SYSTEM_ID = C.MAIN_APP",
+                       2, read)) {
+        return false;
+      }
+      // No more pairs than were counted: one added in between waits for the next change.
+      for (auto& row : read) {
+        if (static_cast<std::int32_t>(pairs.size()) == count) break;
+        if (!row[0].empty() && !row[1].empty()) pairs.push_back(std::move(row));
+      }
     }
-    if (pairs.empty()) return NothingToCopy();
+    // The target's pairs are replaced by the source's, also by none: the source's last pair of
+    // the application may have gone. The name is used as the library holds it: a library that
+    // tells case apart would not find an upper-cased one.
+    if (pairs.empty()) call_.StatusWithSeparator("No Compat_Apps rows for System_ID " + app_sid_);
     std::string name;
     if (!call_.Value("SELECT APPLICATION FROM [OWNER].APPS WHERE SYSTEM_ID = " + app_, name)) {
       return false;
     }
-    name = UCase(name);
-    if (name.empty()) {
+    if (Trim(name).empty()) {
       call_.StatusWithSeparator("Unable to identify Application ID for System_ID " + app_sid_);
       return true;
     }
@@ -96,11 +99,6 @@ class CompatAppsSync {
         return false;
       }
     }
-    return true;
-  }
-
-  bool NothingToCopy() {
-    call_.StatusWithSeparator("No Compat_Apps rows for System_ID " + app_sid_);
     return true;
   }
 

@@ -1,5 +1,8 @@
 #include "handlers/forms.h"
 
+#include <set>
+#include <vector>
+
 #include "base/text.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -10,6 +13,31 @@ namespace kest {
 namespace {
 
 using handlers::HandlerCall;
+
+// Which of the columns whose value reads empty hold NULL in the source row: the SQL object reads
+// NULL and '' alike, and a NULL number or date written as '' would become 0 or a date. False
+// when the question could not be asked.
+bool NullColumns(HandlerCall& call, const std::string& sid, const handlers::NamedValues& columns,
+                 std::set<std::string>& nulls) {
+  std::vector<std::string> asked;
+  std::string list;
+  for (const auto& [column, value] : columns) {
+    if (!value.empty() || !handlers::IsPlainName(column)) continue;
+    asked.push_back(column);
+    list += (list.empty() ? "" : ", ") + ("CASE WHEN " + column + " IS NULL THEN 1 ELSE 0 END");
+  }
+  if (asked.empty()) return true;
+  std::vector<std::string> flags;
+  if (!call.Row(
+          "SELECT " + list + " FROM [OWNER].FORMS WHERE SYSTEM_ID = " + handlers::WholeKey(sid),
+          static_cast<int>(asked.size()), flags)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (ValInt(flags[i]) == 1) nulls.insert(asked[i]);
+  }
+  return true;
+}
 
 // Reads the source form and writes it into the target. False when it was not written.
 bool CopyForm(HandlerCall& call, const std::string& source, const std::string& target,
@@ -43,6 +71,11 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
     call.LogWithSeparator("Error: Cannot identify the Form Name value");
     return false;
   }
+  std::set<std::string> nulls;
+  if (!NullColumns(call, sid, columns, nulls)) return false;
+  auto literal = [&](const std::string& column, const std::string& value) {
+    return nulls.count(column) != 0 ? std::string("NULL") : "'" + call.Literal(value) + "'";
+  };
 
   if (!call.Connect(target, "")) {
     call.LogWithSeparator("Error: Cannot connect to target library " + target);
@@ -63,7 +96,7 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
     std::string names, values;
     for (const auto& [column, value] : columns) {
       names += column + ", ";
-      values += "'" + call.Literal(value) + "', ";
+      values += literal(column, value) + ", ";
     }
     sql = "INSERT INTO [OWNER].FORMS (" + names + "SYSTEM_ID)" + " VALUES(" + values +
           FormatWhole(key) + ")";
@@ -72,7 +105,7 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
     std::string assignments;
     for (const auto& [column, value] : columns) {
       if (!assignments.empty()) assignments += ", ";
-      assignments += column + " = '" + call.Literal(value) + "'";
+      assignments += column + " = " + literal(column, value);
     }
     sql =
         "UPDATE [OWNER].FORMS SET " + assignments + " WHERE SYSTEM_ID = " + FormatWhole(target_id);

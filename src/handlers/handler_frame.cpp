@@ -1,5 +1,7 @@
 #include "handlers/handler_frame.h"
 
+#include <cctype>
+
 #include "base/text.h"
 #include "core/copied_values.h"
 #include "core/library_connection.h"
@@ -21,6 +23,13 @@ bool AnyEmpty(std::initializer_list<std::string_view> arguments) {
 
 std::string WholeKey(std::string_view text) {
   return FormatWhole(Val(text));
+}
+
+bool IsPlainName(std::string_view name) {
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '_') return false;
+  }
+  return !name.empty();
 }
 
 HandlerCall::HandlerCall(Program& p, std::string name, KeptCaption caption)
@@ -174,7 +183,7 @@ std::int32_t HandlerCall::NewSystemId(const std::string& library, const NewKeyTe
     if (!error_.Failed()) error_ = MissingSqlObject(name_);
     return 0;
   }
-  const std::int32_t key = s->GetNextKey("SYSTEMKEY");
+  const std::int32_t key = NextSystemKey(p_);
   if (key > 0) return key;
   const std::string first =
       texts.failure.empty()

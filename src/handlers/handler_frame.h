@@ -155,4 +155,8 @@ class HandlerCall {
 // The SYSTEM_ID text a queued key stands for: its numeric value written as a whole number.
 std::string WholeKey(std::string_view text);
 
+// Whether a table or column name read from a library may stand bare in a statement: letters,
+// digits and underscores only.
+bool IsPlainName(std::string_view name);
+
 }  // namespace kest::handlers

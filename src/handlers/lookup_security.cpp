@@ -45,14 +45,19 @@ class LookupSecuritySync {
     call_.LogWithSeparator("Checking for Lookup_Security item(s) for Lookup_ID " + id_ +
                            " in library " + source_name);
     if (!ReadTrustees(true) || !ReadTrustees(false)) return false;
+    std::string table;
     if (trustees_.empty()) {
       call_.LogWithSeparator("No items found for this Lookup entry");
-      return true;
+      // The change that took the entry's last trustee was queued to reach the targets: their
+      // restriction goes too, when they have one.
+      if (!TableOfEntry(table)) return false;
+      if (table.empty()) return true;
+    } else {
+      table = trustees_.front().table;
+      call_.StatusWithSeparator("There are " + FormatWhole(static_cast<double>(trustees_.size())) +
+                                " Lookup_Security item(s) found in Library " + source_name +
+                                " for " + table + " Lookup_ID " + id_);
     }
-    const std::string& table = trustees_.front().table;
-    call_.StatusWithSeparator("There are " + FormatWhole(static_cast<double>(trustees_.size())) +
-                              " Lookup_Security item(s) found in Library " + source_name + " for " +
-                              table + " Lookup_ID " + id_);
     handlers::NamedValues keys;
     if (!SourceKeys(table, keys)) return false;
 
@@ -71,6 +76,7 @@ class LookupSecuritySync {
       return false;
     }
     const std::int32_t entry = TargetEntry(table, keys);
+    if (entry == 0 && trustees_.empty() && !call_.Failed() && !refused_) return true;
     if (entry == 0) {
       call_.LogWithSeparator("Error: Unable to locate " + table + " target item " + id_);
       return false;
@@ -92,8 +98,44 @@ class LookupSecuritySync {
         return false;
       }
     }
+    if (trustees_.empty()) {
+      call_.LogWithSeparator("Lookup_Security item(s) of " + table + " target item " +
+                             target_entry + " removed");
+      return true;
+    }
     call_.LogWithSeparator(FormatWhole(static_cast<double>(trustees_.size())) +
                            " Lookup_Security item(s) added");
+    return true;
+  }
+
+  // The lookup table of an entry that has no trustee left in the source: of the tables the
+  // target restricts entries of, the one whose source rows hold the entry (a SYSTEM_ID names
+  // one row of one table in a library). "" when there is none, so nothing to remove.
+  bool TableOfEntry(std::string& table) {
+    if (!call_.Connect(target_, "")) {
+      call_.LogWithSeparator("Error: Cannot connect to target library " + target_);
+      return false;
+    }
+    std::vector<std::string> restricted;
+    if (!call_.List("SELECT DISTINCT D.TABLE_NAME FROM [OWNER].LOOKUP_SECURITY LS, "
+                    "[OWNER].DOCSTABLE D WHERE D.SYSTEM_ID = LS.TBL_LINK",
+                    restricted)) {
+      return false;
+    }
+    if (!call_.Connect(source_, handlers::kUnableToConnect)) return false;
+    for (const auto& name : restricted) {
+      const std::string candidate = Trim(name);
+      if (!handlers::IsPlainName(candidate) || !TableExists(p_, candidate)) continue;
+      std::string count;
+      if (!call_.Value("SELECT COUNT(*) FROM [OWNER]." + candidate + " WHERE SYSTEM_ID = " + id_,
+                       count)) {
+        return false;
+      }
+      if (ValInt(count) > 0) {
+        table = candidate;
+        return true;
+      }
+    }
     return true;
   }
 
@@ -136,9 +178,16 @@ class LookupSecuritySync {
       const PlaceholderKind kind = FindPlaceholder(query, name);
       if (kind == PlaceholderKind::kNone) continue;
       // An empty value is an empty text between apostrophes, NULL where it stands bare.
-      FillPlaceholder(
-          query, name, ResolveQuotes(p_, value),
-          kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText : EmptyValue::kNull);
+      if (FillPlaceholder(
+              query, name, ResolveQuotes(p_, value),
+              kind == PlaceholderKind::kQuoted ? EmptyValue::kEmptyText : EmptyValue::kNull) ==
+          PlaceholderKind::kRefused) {
+        // Bare in the key query it would run as SQL.
+        call_.LogWithSeparator("Error: " + table + " source item " + id_ + " holds '" + value +
+                               "' in its number column " + name + ", which is not a number");
+        refused_ = true;
+        return 0;
+      }
       call_.Log(
           "Setting " + name + " to " +
           (value.empty() && kind == PlaceholderKind::kPlain ? std::string(kNullText) : value));
@@ -160,6 +209,7 @@ class LookupSecuritySync {
   const std::string& target_;
   const std::string id_;
   std::vector<Trustee> trustees_;
+  bool refused_ = false;  // a key value could not be placed in the key query
 };
 
 }  // namespace

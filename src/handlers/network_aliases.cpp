@@ -123,29 +123,41 @@ class NetworkAliasesSync {
     const std::string target = call_.CurrentLibrary();
     call_.StatusWithSeparator("Processing " + FormatWhole(count) + " Network_Aliases in library " +
                               target);
-    if (disabled_ || !Appending()) {
-      call_.StatusWithSeparator("Removing existing Network_Aliases from library " + target +
-                                " for " + key_column_ + " " + shown_key_);
-      if (!call_.Execute(OwnerDelete())) return false;
-    }
-    bool all_written = true;
+    // Every alias's node and new key first: a mapping or a key that fails then leaves the
+    // owner's aliases in the target as they were, rather than deleted and not written again.
+    struct Ready {
+      const Alias* alias;
+      std::string parent_org;
+      std::int32_t key = 0;
+    };
+    std::vector<Ready> ready;
     for (const auto& alias : aliases) {
-      const std::int32_t key = call_.NewSystemId(target, {"NETWORK_ALIAS", ""});
-      if (key == 0) return false;
       std::string parent_org = "0";
       if (handlers::WholeKey(alias.parent_org) != "0") {
         bool mapping_failed = false;
         parent_org =
             FormatWhole(MapOrgHierarchy(p_, source_, target_, alias.parent_org, &mapping_failed));
-        // Written without its node the alias would be wrong; it waits for the next change.
         if (mapping_failed) {
           call_.LogWithSeparator("Error: Unable to map the OrgHierarchy node " + alias.parent_org +
                                  " of alias " + alias.network_id + " into library " + target +
-                                 " - the alias is not added");
-          all_written = false;
-          continue;
+                                 " - the Network_Aliases of " + key_column_ + " " + shown_key_ +
+                                 " are left as they are");
+          return false;
         }
       }
+      ready.push_back({&alias, parent_org});
+    }
+    for (auto& r : ready) {
+      r.key = call_.NewSystemId(target, {"NETWORK_ALIAS", ""});
+      if (r.key == 0) return false;
+    }
+    if (disabled_ || !Appending()) {
+      call_.StatusWithSeparator("Removing existing Network_Aliases from library " + target +
+                                " for " + key_column_ + " " + shown_key_);
+      if (!call_.Execute(OwnerDelete())) return false;
+    }
+    for (const auto& r : ready) {
+      const Alias& alias = *r.alias;
       const std::string id = call_.Literal(alias.network_id);
       if (Appending()) {
         call_.LogWithSeparator("Removing alias " + alias.network_id + " (if it exists)");
@@ -157,13 +169,13 @@ class NetworkAliasesSync {
       call_.LogWithSeparator("Adding alias " + alias.network_id);
       if (!call_.Execute("INSERT INTO [OWNER].NETWORK_ALIASES (NETWORK_ID, NETWORK_TYPE, "
                          "PARENT_ORG, PERSONORGROUP, SYSTEM_ID) SELECT '" +
-                         id + "', " + alias.network_type + ", " + parent_org + ", SYSTEM_ID, " +
-                         FormatWhole(key) + " FROM [OWNER]." + table_ + " WHERE " + key_column_ +
+                         id + "', " + alias.network_type + ", " + r.parent_org + ", SYSTEM_ID, " +
+                         FormatWhole(r.key) + " FROM [OWNER]." + table_ + " WHERE " + key_column_ +
                          " = '" + key_ + "'")) {
         return false;
       }
     }
-    return all_written;
+    return true;
   }
 
   Program& p_;

@@ -1,6 +1,5 @@
 #include "handlers/wall_links.h"
 
-#include <cctype>
 #include <set>
 #include <vector>
 
@@ -14,19 +13,12 @@ namespace kest {
 namespace {
 
 using handlers::HandlerCall;
+// Names taken from the data dictionary and from VOZARODE_ZODA.TABLE_NAME stand in statements
+// as they are; only plain names are taken.
+using handlers::IsPlainName;
 
 // Keys per IN list: very long lists are split so that no library refuses the statement.
 constexpr std::size_t kKeysPerStatement = 1000;
-
-// Names taken from the data dictionary and from VOZARODE_ZODA.TABLE_NAME stand in statements
-// as they are; only plain names are taken.
-bool IsPlainName(const std::string& name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name) {
-    if (!std::isalnum(c) && c != '_') return false;
-  }
-  return true;
-}
 
 std::string Dictionary(const std::string& table) {
   return StartsWith(UCase(table), "ZR_") ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";

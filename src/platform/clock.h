@@ -1,5 +1,5 @@
 #pragma once
-// Local date and time, and the one-second wait, as ports so that tests control time.
+// Local and UTC date and time, and the one-second wait, as ports so that tests control time.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +35,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;
+  // The same moment in UTC: what several computers can compare.
+  virtual DateTime UtcNow() = 0;
   // Seconds since midnight with their fraction (the log stamp's hundredths come from it).
   virtual double Timer() { return Now().SecondsOfDay(); }
   // Blocks for one second (the fake clock advances instead).
@@ -44,6 +46,7 @@ class Clock {
 class SystemClock : public Clock {
  public:
   DateTime Now() override;
+  DateTime UtcNow() override;
   double Timer() override;
   void SleepOneSecond() override;
 };

@@ -1,6 +1,8 @@
 #include "queue/process_table.h"
 
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -11,6 +13,7 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
+#include "platform/clock.h"
 #include "queue/queue_rows.h"
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
@@ -21,11 +24,19 @@ using namespace queue_support;
 
 namespace {
 
-struct QueueEntry {
-  std::string sid;
-  std::string old_candidate_key;
-  std::string old_foreign_key;
-};
+// The key a stored SID stands for: a whole number from 0 to 2147483647, written plainly; ""
+// when the text is none (letters, a fraction, trailing text, out of range), so that one reading
+// decides both the row handled and the queue row released.
+std::string SidKey(std::string_view stored) {
+  const std::string text = Trim(stored);
+  if (!IsPlainNumber(text) || text.find_first_of("eE") != std::string::npos) return "";
+  const double value = Val(text);
+  if (value < 0 || value > 2147483647.0 ||
+      value != static_cast<double>(static_cast<std::int64_t>(value))) {
+    return "";
+  }
+  return FormatWhole(value);
+}
 
 // One table of the dispatch: the handler that takes its rows instead of the row copier.
 struct Dispatch {
@@ -82,7 +93,12 @@ class TableBatch {
  public:
   TableBatch(Program& p, const std::string& source, const std::string& target,
              const std::string& table)
-      : p_(p), source_(source), target_(target), table_(table), dispatch_(FindDispatch(table)) {}
+      : p_(p),
+        source_(source),
+        target_(target),
+        table_(table),
+        upper_(UCase(table)),
+        dispatch_(FindDispatch(table)) {}
 
   void Run() {
     entry_library_ = CurrentLibraryName(p_);
@@ -120,7 +136,7 @@ class TableBatch {
       if (!dispatch_->available(p_.queue.handlers)) missing = "its table handler";
     } else if (!p_.queue.row_copier.Available()) {
       missing = "the row copier";
-    } else if (table_ == "POMVANE_EXCLUSION" && !p_.queue.handlers.SyncPomvaneExclusion) {
+    } else if (upper_ == "POMVANE_EXCLUSION" && !p_.queue.handlers.SyncPomvaneExclusion) {
       missing = "its whole-table copy";
     }
     if (missing.empty()) return true;
@@ -136,11 +152,12 @@ class TableBatch {
   void MainRoad() {
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
     ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
+    GiveBackExpiredLocks(p_, table_, target_);
     const std::int32_t pending = Count_Needs_Updating(p_, table_, target_, 0);
     if (pending == 0 || Cancelled()) return;
     if (!CanProcess(pending)) return;
 
-    if (table_ == "POMVANE_EXCLUSION") {
+    if (upper_ == "POMVANE_EXCLUSION") {
       p_.queue.handlers.SyncPomvaneExclusion(p_, source_, target_);
     }
 
@@ -168,12 +185,12 @@ class TableBatch {
     }
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
 
-    if (table_ == "PEOPLEGROUPS" && p_.KestSync.CheckPeopleGroupsReplace.Value() == 0) {
-      CleanUpMembershipOrphans(p_, source_, target_, table_);
+    if (upper_ == "PEOPLEGROUPS" && p_.KestSync.CheckPeopleGroupsReplace.Value() == 0) {
+      CleanUpMembershipOrphans(p_, source_, target_, upper_);
     }
-    if (table_ == "LOOKUP_SECURITY") CleanUpLookupSecurityOrphans(p_);
-    if (table_ == "NETWORK_ALIASES" && p_.KestSync.CheckNetworkAliasReplace.Value() == 0) {
-      CleanUpAliasOrphans(p_, source_, target_, table_);
+    if (upper_ == "LOOKUP_SECURITY") CleanUpLookupSecurityOrphans(p_);
+    if (upper_ == "NETWORK_ALIASES" && p_.KestSync.CheckNetworkAliasReplace.Value() == 0) {
+      CleanUpAliasOrphans(p_, source_, target_, upper_);
     }
 
     const std::int32_t locked = LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner);
@@ -203,7 +220,7 @@ class TableBatch {
     EventLoop(p_);
     if (dispatch_ == nullptr) BuildStatementSet();
     p_.queue.LinkOrgColumnsCount = 0;
-    RemoveObsoleteWallLinks(p_, source_, target_, table_);
+    RemoveObsoleteWallLinks(p_, source_, target_, upper_);
     ConnectLibrary(p_, source_);
 
     if (!RowLoop()) return;
@@ -235,6 +252,7 @@ class TableBatch {
       return false;
     }
     rows_.reserve(static_cast<std::size_t>(row_count));
+    std::vector<std::string> unusable;
     std::int32_t k = 0;
     do {
       if (k % 200 == 0) {
@@ -246,14 +264,26 @@ class TableBatch {
       if (Cancelled()) return false;
       sql = Sql(p_);
       if (!sql) return false;
-      const std::string sid = Trim(sql->ColumnValue(1));
-      if (!sid.empty()) {
+      const std::string stored = sql->ColumnValue(1);
+      if (!Trim(stored).empty()) {
         ++k;
-        rows_.push_back(
-            {FormatWhole(Val(sid)), Trim(sql->ColumnValue(2)), Trim(sql->ColumnValue(3))});
+        const std::string sid = SidKey(stored);
+        if (sid.empty()) {
+          unusable.push_back(stored);
+        } else {
+          rows_.push_back({sid, Trim(sql->ColumnValue(2)), Trim(sql->ColumnValue(3))});
+        }
       }
     } while (k < row_count && sql->NextRow() != 0);
     Release(p_);
+    // A SID that is no key names no row: copying it could only fail, or copy another row.
+    for (const auto& stored : unusable) {
+      WriteLog(p_, "Warning: The NEEDS_UPDATING row of table " + table_ + " for library " +
+                       target_ + " holds the SID '" + stored +
+                       "', which is not a SYSTEM_ID - will remove from NEEDS_UPDATING");
+      Separator(p_);
+      DeleteRowsWithStoredSid(p_, table_, target_, stored, p_.run.LockOwner);
+    }
     if (rows_.empty()) {
       WriteLog(p_, "No rows found in NEEDS_UPDATING for table " + table_);
       return false;
@@ -269,38 +299,62 @@ class TableBatch {
   // False when a cancel ended the batch before a row: the final release and results are skipped.
   bool RowLoop() {
     const std::int32_t k = static_cast<std::int32_t>(rows_.size());
+    std::int64_t renewed = p_.ports.clock->UtcNow().ToSeconds();
     for (std::int32_t i = 1; i <= k; ++i) {
       if (Cancelled()) return false;
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
+      p_.core.RefusingLibrary.clear();
       const bool ok = HandleRow(row);
-      if (!ok) {
-        p_.run.SyncHadErrors = true;
-      } else {
-        FollowUps(row);
-      }
-      const std::int32_t sid = ValInt(row.sid);
+      // A library that refuses all work failed the row, not the row's values: the row keeps
+      // its retries and waits with the rest of the batch.
+      const bool refused = !p_.core.RefusingLibrary.empty();
       if (ok) {
+        FollowUps(row);
         ++processed_;
-        // Only the queue row this computer locked: a change queued for the same key while it
-        // was being copied waits, unlocked, for the next batch.
-        ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner, 1);
-      } else {
+        // Only the queue rows of this entry that this computer locked: another entry of the
+        // key, or a change queued for it while it was being copied, waits for its own turn.
+        ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, 1);
+      } else if (!refused) {
+        p_.run.SyncHadErrors = true;
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
         Separator(p_);
         ++errors_;
         const bool drop =
-            table_ == "NETWORK_ALIASES" || table_ == "PEOPLEGROUPS" || table_ == "LAUNCH_METHODS";
-        ReleaseNeedsUpdatingRows(p_, source_, table_, target_, sid, p_.run.LockOwner, drop ? 1 : 0);
+            upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS" || upper_ == "LAUNCH_METHODS";
+        ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
       }
       Separator(p_);
+      if (!p_.core.RefusingLibrary.empty()) {
+        EndForRefusal();
+        break;
+      }
       if (i % 100 == 0) EventLoop(p_);
       if (Cancelled()) break;
+      // Keep the lease of the rows still to do, so that no other computer takes them back.
+      const std::int64_t now = p_.ports.clock->UtcNow().ToSeconds();
+      if (now - renewed >= kLockRenewalSeconds && ConnectLibrary(p_, source_)) {
+        RenewLocks(p_, table_, target_, p_.run.LockOwner);
+        renewed = now;
+      }
 
       p_.KestProgress.Load();
       p_.KestProgress.LabelErrorRows.SetCount(errors_);
       ShowRowProgress(p_, k, i);
     }
     return true;
+  }
+
+  // Every further row would meet the same refusal: the batch ends, its rows wait untouched, and
+  // the run counts the target as one it could not serve (the DM connection is restarted after
+  // the pass).
+  void EndForRefusal() {
+    WriteLog(p_, "Error: Library " + p_.core.RefusingLibrary + " refuses the work (" +
+                     p_.core.RefusalDescription + ") - the batch of table " + table_ +
+                     " for library " + target_ + " ends and its rows stay in NEEDS_UPDATING");
+    Separator(p_);
+    p_.run.TargetConnectFailed = true;
+    p_.run.TargetRefusedWork = true;
+    NoteUndone("library " + target_ + " refused the work: the rows of " + table_ + " wait");
   }
 
   bool HandleRow(const QueueEntry& row) {
@@ -333,30 +387,35 @@ class TableBatch {
   void FollowUps(const QueueEntry& row) {
     const auto& h = p_.queue.handlers;
     const std::int32_t sid = ValInt(row.sid);
-    if (table_ == "PEOPLE" || table_ == "GROUPS") {
+    // The rows of the key that this copy has covered; another computer's locked rows are its
+    // own to finish.
+    auto covered = [&](const char* table) {
+      DeleteWaitingOrOwnRows(p_, source_, table, target_, sid, p_.run.LockOwner);
+    };
+    if (upper_ == "PEOPLE" || upper_ == "GROUPS") {
       if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
         if (h.SyncPeopleGroups(p_, source_, target_, row.sid)) {
-          ReleaseNeedsUpdatingRows(p_, source_, "PEOPLEGROUPS", target_, sid, "", 1);
+          covered("PEOPLEGROUPS");
         } else if (ConnectLibrary(p_, source_)) {
           RequeueParent(p_, target_, row.sid);
         }
       }
       if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES") &&
           h.SyncNetworkAliases(p_, source_, target_, row.sid)) {
-        ReleaseNeedsUpdatingRows(p_, source_, "NETWORK_ALIASES", target_, sid, "", 1);
+        covered("NETWORK_ALIASES");
       }
       if (Have(h.SyncFormUser, "FORM_USER")) h.SyncFormUser(p_, source_, target_, row.sid);
-      if (table_ == "GROUPS") {
+      if (upper_ == "GROUPS") {
         if (Have(h.SyncSearchForms, "SEARCH_FORM")) {
           h.SyncSearchForms(p_, source_, target_, row.sid);
         }
       } else if (Have(h.SyncUserEntryForms, "USER_ENTRY_FORM")) {
         h.SyncUserEntryForms(p_, source_, target_, row.sid);
       }
-    } else if (table_ == "APPS") {
+    } else if (upper_ == "APPS") {
       if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
           h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key)) {
-        ReleaseNeedsUpdatingRows(p_, source_, "LAUNCH_METHODS", target_, sid, "", 1);
+        covered("LAUNCH_METHODS");
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
     }
@@ -379,6 +438,7 @@ class TableBatch {
   const std::string source_;
   const std::string target_;
   const std::string table_;
+  const std::string upper_;  // the table's rules go by the upper-cased name, as the dispatch does
   const Dispatch* dispatch_;
 
   std::string entry_library_;

@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/sql_results.h"
+#include "platform/clock.h"
 #include "queue/queue_support.h"
 
 namespace kest {
@@ -15,6 +17,49 @@ namespace kest {
 using namespace queue_support;
 
 namespace {
+
+// Whose rows a release acts on.
+enum class Owner {
+  kAny,
+  kHolding,          // the rows `lock_owner` has locked
+  kWaitingOrHolding  // those, and the rows that wait
+};
+
+// The rows of one table and target that a release acts on.
+struct RowSet {
+  std::string sid;        // the SID condition's value ("42", or a quoted stored text); "" for all
+  std::string shown_sid;  // the SID as the retry-limit message names it
+  Owner owner = Owner::kAny;
+  std::string lock_owner;
+  std::string more;  // further conditions, each beginning " AND "
+};
+
+// A point in time as a date literal of the current library's dialect.
+std::string TimeLiteral(Program& p, const platform::DateTime& t) {
+  std::string iso = t.ToIso();
+  if (IsOracle(p.core.DatabaseEngine)) return "TO_DATE('" + iso + "', 'YYYY-MM-DD HH24:MI:SS')";
+  // The ISO form with a T reads the same whatever the server's date order.
+  iso[10] = 'T';
+  return "CAST('" + iso + "' AS DATETIME)";
+}
+
+// The present, as every computer draining the queue tells time.
+std::string Now(Program& p) {
+  return TimeLiteral(p, p.ports.clock->UtcNow());
+}
+
+// A value read from the queue, put back into a literal: protected, so that a key such as
+// "[OWNER]" is compared as it is stored (RunSQL gets CopiedValues::kProtected).
+std::string Copied(const std::string& value) {
+  return ProtectValue(Quoted(value));
+}
+
+// An old key column equal to a fetched (trimmed) old key; an empty one is NULL or blanks.
+std::string OldKeyIs(const char* column, const std::string& key) {
+  const std::string trimmed = std::string("LTRIM(RTRIM(") + column + "))";
+  if (key.empty()) return std::string(" AND (") + column + " IS NULL OR " + trimmed + " = '')";
+  return " AND " + trimmed + " = '" + Copied(key) + "'";
+}
 
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
   std::string out;
@@ -58,20 +103,20 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
   const int verbose = p.KestSync.CheckLogMethod.Value();
 
   const std::int32_t batch_size = ValInt(p.KestSync.TextBatchSize.Text());
-  const std::string owner = Quoted(lock_owner);
+  // The lock time lets other computers tell a batch being worked from one left behind.
+  const std::string set = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" +
+                          Quoted(lock_owner) + "', LOCK_TIME = " + Now(p);
   const std::string target = Quoted(target_library);
   const std::string waiting =
       "(STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND ";
   std::string sql;
   if (batch_size > 0 && IsOracle(p.core.DatabaseEngine)) {
-    sql = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" + owner + "' WHERE " +
-          waiting + "TARGET_LIBRARY = '" + target + "' AND " + TableNameIn(table_name) +
-          " AND ROWNUM <= " + FormatWhole(batch_size);
+    sql = set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
+          TableNameIn(table_name) + " AND ROWNUM <= " + FormatWhole(batch_size);
   } else if (batch_size > 0) {
     // The first n waiting rows in SID order; the same conditions on the updated table itself so
     // that no row of another table or target sharing a chosen SID is touched.
-    sql = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" + owner +
-          "' FROM (SELECT TOP " + FormatWhole(batch_size) +
+    sql = set + " FROM (SELECT TOP " + FormatWhole(batch_size) +
           " * FROM [OWNER].NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' "
           "OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = '" +
           target + "' AND " + TableNameIn(table_name) +
@@ -80,8 +125,8 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
           "NEEDS_UPDATING.LOCKED_BY IS NULL) AND NEEDS_UPDATING.TARGET_LIBRARY = '" +
           target + "' AND " + TableNameIn(table_name, "NEEDS_UPDATING.");
   } else {
-    sql = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" + owner + "' WHERE " +
-          waiting + "TARGET_LIBRARY = '" + target + "' AND " + TableNameIn(table_name);
+    sql = set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
+          TableNameIn(table_name);
   }
   RunSQL(p, sql);
   const std::int32_t locked = RowsAffected(p);
@@ -90,10 +135,11 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
   return locked;
 }
 
-std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_library,
-                                      const std::string& table_name,
-                                      const std::string& target_library, std::int32_t sid,
-                                      const std::string& locked_by, std::int32_t delete_rows) {
+namespace {
+
+std::int32_t ReleaseRows(Program& p, const std::string& source_library,
+                         const std::string& table_name, const std::string& target_library,
+                         const RowSet& rows, std::int32_t delete_rows) {
   const std::string entry_library = CurrentLibraryName(p);
   std::int32_t result = 0;
   auto exit = [&] {
@@ -108,21 +154,28 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
     conditions += " AND TARGET_LIBRARY = '" + Quoted(target_library) + "'";
   }
   if (!table_name.empty()) conditions += " AND " + TableNameIn(table_name) + " ";
-  if (!locked_by.empty()) {
+  const std::string holding = "STATUS = 1 AND LOCKED_BY = '" + Quoted(rows.lock_owner) + "'";
+  if (rows.owner == Owner::kHolding) {
     // Only the rows this owner holds: a row queued again while it was being copied waits
     // under no owner and must survive.
-    conditions += " AND STATUS = 1 AND LOCKED_BY = '" + Quoted(locked_by) + "'";
+    conditions += " AND " + holding;
+  } else if (rows.owner == Owner::kWaitingOrHolding) {
+    conditions +=
+        " AND (((STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS "
+        "NULL)) OR (" +
+        holding + "))";
   }
-  if (sid != -1) conditions += " AND SID = " + FormatWhole(sid);
+  if (!rows.sid.empty()) conditions += " AND SID = " + rows.sid;
+  conditions += rows.more;
   conditions = Trim(conditions);
   if (StartsWith(conditions, "AND ")) conditions = Trim(conditions.substr(4));
   if (conditions.empty()) return exit();
   const std::string where = " WHERE " + conditions;
 
   auto remove = [&] {
-    WriteLog(p, "Deleting NEEDS_UPDATING rows " + Trim(where));
+    WriteLog(p, "Deleting NEEDS_UPDATING rows " + Unprotect(Trim(where)));
     Separator(p);
-    RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING " + Trim(where));
+    RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING " + Trim(where), CopiedValues::kProtected);
     result = RowsAffected(p);
     Release(p);
     return exit();
@@ -131,27 +184,128 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
 
   std::int32_t retries = 0;
   const std::int32_t retry_limit = ValInt(p.KestSync.TextRetryCount.Text());
-  if (retry_limit > 0 && sid != -1) {
-    RunSQL(p, "SELECT RETRY_COUNT FROM [OWNER].NEEDS_UPDATING " + where);
+  if (retry_limit > 0 && !rows.sid.empty()) {
+    RunSQL(p, "SELECT RETRY_COUNT FROM [OWNER].NEEDS_UPDATING " + where, CopiedValues::kProtected);
     retries = ValInt(FirstValue(p));
     Release(p);
     if (retries >= retry_limit) {
       // The change is given up for this target: say so whatever the logging option.
-      WriteLog(p, "Error: " + table_name + " row " + FormatWhole(sid) + " failed " +
+      WriteLog(p, "Error: " + table_name + " row " + rows.shown_sid + " failed " +
                       FormatWhole(retries + 1.0) + " times for library " + target_library +
                       " and is removed from NEEDS_UPDATING");
       return remove();
     }
   }
 
-  SetStatus(p, "Unlocking NEEDS_UPDATING row(s) " + where);
+  SetStatus(p, "Unlocking NEEDS_UPDATING row(s) " + Unprotect(where));
   Separator(p);
-  std::string sql = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = ''";
-  if (sid != -1) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
-  RunSQL(p, sql + " " + where);
+  // The lock time goes with the lock, so that a later lock by a computer that does not stamp
+  // one is never taken for an old lock.
+  std::string sql =
+      "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '', LOCK_TIME = NULL";
+  if (!rows.sid.empty()) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
+  RunSQL(p, sql + " " + where, CopiedValues::kProtected);
   result = RowsAffected(p);
   Release(p);
   return exit();
+}
+
+}  // namespace
+
+std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_library,
+                                      const std::string& table_name,
+                                      const std::string& target_library, std::int32_t sid,
+                                      const std::string& locked_by, std::int32_t delete_rows) {
+  RowSet rows;
+  if (sid != -1) rows.sid = rows.shown_sid = FormatWhole(sid);
+  rows.owner = locked_by.empty() ? Owner::kAny : Owner::kHolding;
+  rows.lock_owner = locked_by;
+  return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
+}
+
+std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
+                               const std::string& table_name, const std::string& target_library,
+                               const QueueEntry& entry, const std::string& lock_owner,
+                               std::int32_t delete_rows) {
+  RowSet rows;
+  rows.sid = rows.shown_sid = entry.sid;
+  rows.owner = Owner::kHolding;
+  rows.lock_owner = lock_owner;
+  rows.more = OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +
+              OldKeyIs("OLD_FOREIGN_KEY", entry.old_foreign_key);
+  return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
+}
+
+std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
+                                    const std::string& table_name,
+                                    const std::string& target_library, std::int32_t sid,
+                                    const std::string& lock_owner) {
+  RowSet rows;
+  rows.sid = rows.shown_sid = FormatWhole(sid);
+  rows.owner = Owner::kWaitingOrHolding;
+  rows.lock_owner = lock_owner;
+  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
+}
+
+std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,
+                                     const std::string& target_library,
+                                     const std::string& stored_sid, const std::string& lock_owner) {
+  RowSet rows;
+  // Compared as the text it is stored as: a number would not find it.
+  rows.sid = "'" + Copied(stored_sid) + "'";
+  rows.shown_sid = stored_sid;
+  rows.owner = Owner::kHolding;
+  rows.lock_owner = lock_owner;
+  return ReleaseRows(p, CurrentLibraryName(p), table_name, target_library, rows, 1);
+}
+
+std::int32_t GiveBackExpiredLocks(Program& p, const std::string& table_name,
+                                  const std::string& target_library) {
+  const std::string locked = " WHERE TARGET_LIBRARY = '" + Quoted(target_library) + "' AND " +
+                             TableNameIn(table_name) + " AND STATUS = 1";
+  // Rows locked by a computer that stamps no lock time: their lease starts now.
+  RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET LOCK_TIME = " + Now(p) + locked +
+                " AND LOCK_TIME IS NULL");
+  Release(p);
+
+  const auto now = p.ports.clock->UtcNow();
+  const std::string expired =
+      " AND LOCK_TIME < " +
+      TimeLiteral(p, platform::DateTime::FromSeconds(now.ToSeconds() - kLockLeaseSeconds));
+  RunSQL(p, "SELECT DISTINCT LOCKED_BY FROM [OWNER].NEEDS_UPDATING" + locked + expired);
+  std::vector<std::string> owners = ReadColumn(p);
+  std::int32_t given_back = 0;
+  bool ownerless = false;
+  for (const auto& owner : owners) {
+    // '' and NULL read alike: one statement takes the rows of no owner.
+    const bool none = Trim(owner).empty();
+    if (none && ownerless) continue;
+    ownerless = ownerless || none;
+    const std::string whose = none ? " AND (LOCKED_BY = '' OR LOCKED_BY IS NULL)"
+                                   : " AND LOCKED_BY = '" + Quoted(owner) + "'";
+    RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '', LOCK_TIME = NULL" +
+                  locked + expired + whose);
+    const std::int32_t n = RowsAffected(p);
+    Release(p);
+    if (n <= 0) continue;
+    given_back += n;
+    WriteLog(p, "Warning: " + FormatWhole(n) + " NEEDS_UPDATING row(s) of table " + table_name +
+                    " for library " + target_library + " locked by " +
+                    (none ? std::string("no computer") : owner) + " for more than " +
+                    FormatWhole(kLockLeaseSeconds / 60.0) +
+                    " minutes are given back to wait for the next batch");
+    Separator(p);
+  }
+  return given_back;
+}
+
+void RenewLocks(Program& p, const std::string& table_name, const std::string& target_library,
+                const std::string& lock_owner) {
+  RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET LOCK_TIME = " + Now(p) +
+                " WHERE TARGET_LIBRARY = '" + Quoted(target_library) + "' AND " +
+                TableNameIn(table_name) + " AND STATUS = 1 AND LOCKED_BY = '" + Quoted(lock_owner) +
+                "'");
+  Release(p);
 }
 
 }  // namespace kest

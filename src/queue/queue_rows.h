@@ -8,13 +8,27 @@ namespace kest {
 
 class Program;
 
+// How long a computer's lock on queue rows holds. A computer working a batch renews the lock
+// time of its rows at least every kLockRenewalSeconds, so only rows that nobody has worked on
+// for this long (their computer stopped, or they were locked without an owner) are given back.
+inline constexpr std::int64_t kLockLeaseSeconds = 60 * 60;
+inline constexpr std::int64_t kLockRenewalSeconds = 60;
+
+// One entry of a fetched batch: the queue rows of one key that carry the same old keys.
+struct QueueEntry {
+  std::string sid;                // the SID as a whole number, e.g. "42"
+  std::string old_candidate_key;  // trimmed
+  std::string old_foreign_key;    // trimmed
+};
+
 // Queue rows of the current library matching the table, target and STATUS; "" or -1 leaves a
 // condition out. STATUS 0 also counts rows whose STATUS is NULL, since the lock takes them too.
 std::int32_t Count_Needs_Updating(Program& p, const std::string& table_name,
                                   const std::string& target_library, std::int32_t status);
 
 // Locks the next batch (KestSync.TextBatchSize rows, all when not above 0) of waiting rows of one
-// table and target in the current library under `lock_owner`; the number of rows locked.
+// table and target in the current library under `lock_owner`, stamped with the lock time; the
+// number of rows locked.
 std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
                                    const std::string& target_library,
                                    const std::string& lock_owner);
@@ -26,5 +40,38 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
                                       const std::string& table_name,
                                       const std::string& target_library, std::int32_t sid,
                                       const std::string& locked_by, std::int32_t delete_rows);
+
+// As ReleaseNeedsUpdatingRows for exactly the rows of one batch entry that `lock_owner` holds:
+// another entry of the same SID (other old keys) stays for its own outcome.
+std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
+                               const std::string& table_name, const std::string& target_library,
+                               const QueueEntry& entry, const std::string& lock_owner,
+                               std::int32_t delete_rows);
+
+// In the source library, deletes the queue rows of the table, target and SID that wait or that
+// `lock_owner` holds; rows another computer holds stay for that computer. The rows deleted.
+std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
+                                    const std::string& table_name,
+                                    const std::string& target_library, std::int32_t sid,
+                                    const std::string& lock_owner);
+
+// In the current library, deletes the rows of the table and target that `lock_owner` holds and
+// whose SID is stored as `stored_sid` (as the fetch read it, not a usable key).
+std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,
+                                     const std::string& target_library,
+                                     const std::string& stored_sid, const std::string& lock_owner);
+
+// In the current library: rows of the table and target locked longer than the lease (by
+// another computer, or by none) wait again, with a warning naming each owner and its count.
+// Locked rows without a lock time get one now, so that their lease runs from here. The number
+// of rows given back.
+std::int32_t GiveBackExpiredLocks(Program& p, const std::string& table_name,
+                                  const std::string& target_library);
+
+// In the current library: the rows of the table and target that `lock_owner` holds get the
+// present time as their lock time, so that no other computer takes them back while they are
+// worked on.
+void RenewLocks(Program& p, const std::string& table_name, const std::string& target_library,
+                const std::string& lock_owner);
 
 }  // namespace kest

@@ -1,8 +1,10 @@
 #include "queue/sync_whole_table.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -22,15 +24,14 @@ struct Column {
   std::string type;  // CMSTYPE: "4" number, "1" date, anything else text
 };
 
-bool LooksNumeric(const std::string& value) {
-  return value.find_first_not_of("0123456789+-.eE ") == std::string::npos;
-}
-
-std::string Literal(const std::string& value, const std::string& type, bool oracle) {
+// The value as a literal of its column's type; nothing for a number column whose value is not a
+// plain number, which would run as SQL in the target (as "7-2", or "1, X = X --", would).
+std::optional<std::string> Literal(const std::string& value, const std::string& type, bool oracle) {
   if (type == "4") {
-    if (value.empty()) return "NULL";
-    // Anything but a number goes in quoted, so that no stored text becomes part of the SQL.
-    if (LooksNumeric(value)) return value;
+    const std::string number = Trim(value);
+    if (number.empty()) return "NULL";
+    if (!IsPlainNumber(number)) return std::nullopt;
+    return number;
   }
   if (type == "1") {
     return oracle ? "TO_DATE('" + Quoted(value) + "', 'RRRR-MM-DD HH24:MI:SS')"
@@ -75,6 +76,7 @@ class WholeTableCopy {
     const std::string r = FormatWhole(static_cast<double>(rows_.size()));
     SetStatus(p_,
               "Processing " + r + " row(s) in " + table_ + " from " + source_ + " to " + target_);
+    p_.core.RefusingLibrary.clear();
     RunSQL(p_, "DELETE FROM [OWNER]." + table_);
     // Inserting on top of rows that could not be deleted would duplicate them.
     const bool emptied = !LastStatementFailed(p_);
@@ -82,6 +84,7 @@ class WholeTableCopy {
     if (!emptied) {
       WriteLog(p_, "Error: Unable to empty table " + table_ + " in library " + target_ +
                        "; the table was left as it was");
+      Undone(true);
       return;
     }
     ShowBatchProgress(p_, table_, source_, target_, static_cast<std::int32_t>(rows_.size()));
@@ -140,11 +143,19 @@ class WholeTableCopy {
                        ")");
     }
     do {
-      auto& values = rows_.emplace_back();
+      auto& row = rows_.emplace_back();
       for (std::int32_t i = 1; i <= column_count; ++i) {
         const std::string type =
             i <= c ? columns_[static_cast<std::size_t>(i - 1)].type : std::string();
-        values.push_back(Literal(sql->ColumnValue(i), type, oracle));
+        const std::string value = sql->ColumnValue(i);
+        if (i == 1 && c > 0) row.shown = " (" + columns_[0].name + " " + value + ")";
+        if (auto literal = Literal(value, type, oracle)) {
+          row.values.push_back(std::move(*literal));
+        } else if (row.refusal.empty()) {
+          row.values.emplace_back();
+          row.refusal = "holds '" + value + "' in its number column " +
+                        columns_[static_cast<std::size_t>(i - 1)].name + ", which is not a number";
+        }
       }
     } while (sql->NextRow() != 0);
     Release(p_);
@@ -160,19 +171,51 @@ class WholeTableCopy {
     const std::string head = "INSERT INTO [OWNER]." + table_ + " (" + column_list + ") ";
     const auto r = static_cast<std::int32_t>(rows_.size());
     for (std::int32_t j = 1; j <= r && !p_.core.Ended; ++j) {
+      const Row& row = rows_[static_cast<std::size_t>(j - 1)];
       std::string values;
-      for (const auto& v : rows_[static_cast<std::size_t>(j - 1)]) {
+      for (const auto& v : row.values) {
         if (v.empty()) continue;
         if (!values.empty()) values += ", ";
         values += v;
       }
-      RunSQL(p_, head + "VALUES(" + values + ")");
-      if (RowsAffected(p_) == 0) {
+      p_.core.RefusingLibrary.clear();
+      bool inserted = false;
+      if (row.refusal.empty()) {
+        RunSQL(p_, head + "VALUES(" + values + ")");
+        inserted = RowsAffected(p_) != 0;
+        Release(p_);
+      }
+      if (!inserted) {
         p_.KestProgress.Load();
         p_.KestProgress.LabelErrorRows.Raise(1);
+        // The target's own copy of the row was deleted with the table: say so, and let the run
+        // count it as work left undone, so that the next pass copies the table again.
+        WriteLog(p_, "Error: Row " + FormatWhole(j) + " of table " + table_ + row.shown + " " +
+                         (row.refusal.empty()
+                              ? "could not be inserted into library " + target_
+                              : row.refusal + " - it is not inserted into library " + target_));
+        if (!p_.core.RefusingLibrary.empty()) {
+          WriteLog(p_, "Error: Library " + p_.core.RefusingLibrary + " refuses the work (" +
+                           p_.core.RefusalDescription + ") - the other " + FormatWhole(r - j) +
+                           " row(s) of table " + table_ + " are not inserted");
+          Undone(true);
+          return;
+        }
+        Undone(false);
       }
-      Release(p_);
       ShowRowProgress(p_, r, j);
+    }
+  }
+
+  // The run left work undone; a library that refused it is served again after a restart of
+  // the DM connection, as one that could not be reached.
+  void Undone(bool library_failed) {
+    p_.run.SyncHadErrors = true;
+    NoteEndReason(p_, "table " + target_ + "\t" + table_,
+                  "table " + table_ + " was not copied whole to library " + target_);
+    if (library_failed && !p_.core.RefusingLibrary.empty()) {
+      p_.run.TargetConnectFailed = true;
+      p_.run.TargetRefusedWork = true;
     }
   }
 
@@ -190,7 +233,13 @@ class WholeTableCopy {
   const std::string table_;
   std::string entry_library_;
   std::vector<Column> columns_;
-  std::vector<std::vector<std::string>> rows_;
+  // A source row: its values as literals, or why it cannot be written, and how the log names it.
+  struct Row {
+    std::vector<std::string> values;
+    std::string refusal;
+    std::string shown;  // " (" + first column + " " + its value + ")"
+  };
+  std::vector<Row> rows_;
 };
 
 }  // namespace

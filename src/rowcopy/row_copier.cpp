@@ -170,10 +170,28 @@ class RowCopy {
     return true;
   }
 
-  void FillWithOldKey(std::string& key_query, const std::string& column, const std::string& key,
+  bool FillWithOldKey(std::string& key_query, const std::string& column, const std::string& key,
                       const char* label) {
-    FillKeyQuery(key_query, row_, {column, ResolveQuotes(p_, key), std::string(label) + key},
-                 EmptyValue::kEmptyText, Sink());
+    std::string refused;
+    if (FillKeyQuery(key_query, row_, {column, ResolveQuotes(p_, key), std::string(label) + key},
+                     EmptyValue::kEmptyText, Sink(), refused)) {
+      return true;
+    }
+    return NotANumber(refused, refused == column ? &key : nullptr);
+  }
+
+  // A value that would stand bare in a statement but is no number: written, it would run as
+  // SQL in the target. `given` is the value when it is not the row's own (an old key).
+  bool NotANumber(const std::string& column, const std::string* given = nullptr) {
+    std::string value;
+    for (const auto& entry : row_) {
+      if (entry.name == column) value = entry.value;
+    }
+    if (given != nullptr) value = *given;
+    Log("Error: " + table_ + " row " + sid_ + " holds '" + value + "' in its number column " +
+        column + ", which is not a number - the row is not copied");
+    Separator();
+    return false;
   }
 
   // Looks for the target row under the old candidate key, else the old foreign key. `settled`
@@ -192,8 +210,9 @@ class RowCopy {
                            candidate)) {
         return false;
       }
-      if (!candidate.empty()) {
-        FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ");
+      if (!candidate.empty() &&
+          !FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ")) {
+        return false;
       }
     }
     if (!old_foreign_key_.empty()) {
@@ -212,8 +231,9 @@ class RowCopy {
                              candidate)) {
           return false;
         }
-        if (!candidate.empty()) {
-          FillWithOldKey(key_query, candidate, old_foreign_key_, "old foreign key ");
+        if (!candidate.empty() &&
+            !FillWithOldKey(key_query, candidate, old_foreign_key_, "old foreign key ")) {
+          return false;
         }
       }
     }
@@ -246,7 +266,10 @@ class RowCopy {
     Separator();
     std::string key_query = p_.rowcopy.SelSidFromKeyStatement;
     // An empty key value must match an empty column: compared with IS NULL, not "= NULL".
-    FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, Sink());
+    if (std::string refused;
+        !FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, Sink(), refused)) {
+      return NotANumber(refused);
+    }
     Separator();
     if (key_query.empty()) {
       // A table without candidate-key columns: there is nothing to match, the row is added.
@@ -355,8 +378,11 @@ class RowCopy {
   bool Write() {
     std::string statement = match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
     if (!PeopleRules()) return false;
-    FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink());
-    if (!ResolveReferenceLookups(p_, statement)) return false;
+    if (std::string refused;
+        !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink(), refused)) {
+      return NotANumber(refused);
+    }
+    if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_)) return false;
     if (Trim(statement).empty()) {
       Log("Error: SQL Text is incomplete or empty - cannot process this row");
       Separator();
@@ -369,7 +395,7 @@ class RowCopy {
         Separator();
         auto* sql = CurrentSql(p_);
         if (!sql) return FailWith(MissingSqlObject(kSource));
-        const std::int32_t key = sql->GetNextKey("SYSTEMKEY");
+        const std::int32_t key = NextSystemKey(p_);
         match_.SystemId = FormatWhole(key);
         Log("GetNextKey returned " + match_.SystemId);
         Separator();

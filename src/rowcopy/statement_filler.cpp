@@ -1,6 +1,8 @@
 #include "rowcopy/statement_filler.h"
 
 #include "base/text.h"
+#include "core/copied_values.h"
+#include "core/library_connection.h"
 #include "core/log.h"
 #include "core/run_sql.h"
 #include "rowcopy/sql_outcome.h"
@@ -14,15 +16,40 @@ constexpr const char* kSqlProblem =
 constexpr const char* kMoreThanOne =
     "Error: more than one value returned attempting to retrieve the above column value - cannot "
     "continue";
+
+// Whether a look-up compares with a key the source row holds: a quoted value. An empty key was
+// placed as NULL and an inner look-up's result as a number, neither quoted.
+bool HoldsKey(const std::string& sub_select) {
+  return sub_select.find('\'') != std::string::npos;
+}
+
+// The row a look-up asks for, as the log names it: "the GROUPS row with GROUP_ID = 'X'".
+std::string Referenced(const std::string& sub_select) {
+  const std::string text = Unprotect(sub_select);
+  const auto from = text.find(" FROM ");
+  const auto where = text.find(" WHERE ");
+  if (from == std::string::npos || where == std::string::npos || where < from) {
+    return "the row of (" + text + ")";
+  }
+  std::string table = Trim(text.substr(from + 6, where - from - 6));
+  if (StartsWith(table, "[OWNER].")) table = table.substr(8);
+  return "the " + table + " row with " + Trim(text.substr(where + 7));
+}
+
 }  // namespace
 
-void FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
-                  EmptyValue empty, const LogSink& log) {
+bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
+                  EmptyValue empty, const LogSink& log, std::string& refused) {
   for (const auto& entry : row) {
     if (entry.name.empty()) continue;
     const bool is_key = !key.column.empty() && entry.name == key.column;
     const std::string& value = is_key ? key.value : entry.value;
-    if (FillPlaceholder(query, entry.name, value, empty) == PlaceholderKind::kNone) continue;
+    const PlaceholderKind kind = FillPlaceholder(query, entry.name, value, empty);
+    if (kind == PlaceholderKind::kRefused) {
+      refused = entry.name;
+      return false;
+    }
+    if (kind == PlaceholderKind::kNone) continue;
     if (is_key) {
       log("Setting " + entry.name + " to " + key.log_value);
     } else {
@@ -30,25 +57,31 @@ void FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& k
       log("Setting " + entry.name + " to " + (null ? std::string(kNullText) : value));
     }
   }
+  return true;
 }
 
-void FillStatement(std::string& statement, SourceRow& row, bool oracle, const LogSink& log) {
+bool FillStatement(std::string& statement, SourceRow& row, bool oracle, const LogSink& log,
+                   std::string& refused) {
   for (auto& entry : row) {
     if (entry.name.empty()) continue;
     if (oracle && entry.value.empty() && Contains(statement, "TO_DATE('#" + entry.name + "#'")) {
       entry.value = kOracleEmptyDate;
     }
-    if (FillPlaceholder(statement, entry.name, entry.value, EmptyValue::kNull) ==
-        PlaceholderKind::kNone) {
-      continue;
+    const PlaceholderKind kind =
+        FillPlaceholder(statement, entry.name, entry.value, EmptyValue::kNull);
+    if (kind == PlaceholderKind::kRefused) {
+      refused = entry.name;
+      return false;
     }
+    if (kind == PlaceholderKind::kNone) continue;
     log("Setting " + entry.name + " to " +
         (entry.value.empty() ? std::string(kNullText) : entry.value));
   }
   log(LogSeparator);
+  return true;
 }
 
-bool ResolveReferenceLookups(Program& p, std::string& statement) {
+bool ResolveReferenceLookups(Program& p, std::string& statement, const std::string& row) {
   auto fail = [&](const char* text) {
     WriteLog(p, text);
     WriteLog(p, LogSeparator);
@@ -76,8 +109,16 @@ bool ResolveReferenceLookups(Program& p, std::string& statement) {
         return fail(kMoreThanOne);
       }
       const std::string value = sql->ColumnValue(1);
-      if (!value.empty()) result = FormatWhole(Val(value));
       sql->ReleaseResults();
+      if (!value.empty()) {
+        result = FormatWhole(Val(value));
+      } else if (HoldsKey(lookup->sub_select)) {
+        WriteLog(p, "Error: " + row + " refers to " + Referenced(lookup->sub_select) +
+                        ", which library " + CurrentLibraryName(p) +
+                        " does not have - the row is not copied until it has");
+        WriteLog(p, LogSeparator);
+        return false;
+      }
     }
     WriteLog(p, "Results: " + result);
     WriteLog(p, LogSeparator);

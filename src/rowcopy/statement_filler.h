@@ -27,17 +27,23 @@ struct KeyOverride {
   std::string log_value;  // as logged: "old candidate key " + the key as given, ...
 };
 
-// Fills a key query (protected text) with the row's values, first occurrences only.
-void FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
-                  EmptyValue empty, const LogSink& log);
+// Fills a key query (protected text) with the row's values, first occurrences only. False, with
+// the column in `refused`, when a number column's value is not a plain number (the query is
+// then not to be run).
+bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
+                  EmptyValue empty, const LogSink& log, std::string& refused);
 
 // Fills an INSERT or UPDATE statement (protected text) with the row's values. On an Oracle
-// library an empty date becomes 1753-01-01 12:00:00 (the row's value is changed too).
-void FillStatement(std::string& statement, SourceRow& row, bool oracle, const LogSink& log);
+// library an empty date becomes 1753-01-01 12:00:00 (the row's value is changed too). False as
+// for FillKeyQuery.
+bool FillStatement(std::string& statement, SourceRow& row, bool oracle, const LogSink& log,
+                   std::string& refused);
 
 // Runs the statement's look-ups in the current library, innermost and last first, and puts
 // their results in place. False, with the reason logged, when one fails, returns more than
-// one row or cannot be found back in the statement.
-bool ResolveReferenceLookups(Program& p, std::string& statement);
+// one row or cannot be found back in the statement, and when the row (`row` names it in the
+// log) refers by a key to a row that the library does not have: written as NULL, the reference
+// would be lost for good. An empty key is no reference and gives NULL.
+bool ResolveReferenceLookups(Program& p, std::string& statement, const std::string& row);
 
 }  // namespace kest

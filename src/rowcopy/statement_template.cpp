@@ -28,6 +28,9 @@ PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
                                 std::string_view value, EmptyValue empty) {
   const auto kind = FindPlaceholder(statement, name);
   if (kind == PlaceholderKind::kNone) return kind;
+  if (kind == PlaceholderKind::kPlain && !value.empty() && !IsPlainNumber(value)) {
+    return PlaceholderKind::kRefused;
+  }
   const std::string mark = ColumnPlaceholder(name, kind == PlaceholderKind::kQuoted);
   const auto pos = statement.find(mark);
   if (!value.empty() || empty == EmptyValue::kEmptyText) {

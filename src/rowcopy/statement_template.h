@@ -33,13 +33,20 @@ enum class EmptyValue {
   kIsNull,     // as kNull, but "COL = <placeholder>" becomes "COL IS NULL" so that it can match
 };
 
-enum class PlaceholderKind { kNone, kQuoted, kPlain };
+enum class PlaceholderKind {
+  kNone,
+  kQuoted,
+  kPlain,
+  kRefused,  // a plain placeholder offered a value that is not a plain number: nothing filled
+};
 
 // Which form of the column's placeholder the (protected) statement holds: the quoted one wins.
 PlaceholderKind FindPlaceholder(std::string_view statement, std::string_view name);
 
 // Fills the first quoted placeholder of `name`, else its first plain one, with `value` (taken
-// as it stands and protected here). Returns what was filled (kNone: nothing).
+// as it stands and protected here). Returns what was filled (kNone: nothing). A plain
+// placeholder stands bare in the statement, so it takes only a plain number (or an empty value):
+// any other text would run as SQL, and is refused.
 PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
                                 std::string_view value, EmptyValue empty);
 

@@ -75,6 +75,7 @@ std::string Quoted(const std::string& text) {
 bool WalkTables(Program& p, const std::string& source, const std::string& target) {
   auto& w = p.KestSync;
   const int tables = w.TableBox.Count();
+  p.run.TargetRefusedWork = false;
   for (int j = 1; j <= tables; ++j) {
     w.CheckForPause();
     if (p.core.Ended) return false;
@@ -88,6 +89,16 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
       HandTableToQueue(p, source, target, table);
       if (p.run.TargetConnectFailed || p.run.SyncHadErrors) p.run.RunHadFailures = true;
       if (p.core.Ended) return false;
+      if (p.run.TargetRefusedWork) {
+        // Every table would meet the same refusal, and rows that refer to the rows it kept out
+        // would be charged a retry for it.
+        WriteLogWithSeparator(p, "Warning: Library " + target +
+                                     " refuses the work - its other tables wait for the next pass");
+        NoteEndReason(p, "target " + target,
+                      "library " + target + " refused the work: its tables wait");
+        w.TableBox.SetSelected(j, false);
+        break;
+      }
     }
     if (j <= w.TableBox.Count()) w.TableBox.SetSelected(j, false);
     p.ports.ui->PumpEvents();
@@ -109,7 +120,6 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
       if (!p.core.Ended) SetStatus(p, "Error: unable to connect to source library " + source);
       return;
     }
-    p.run.TargetConnectFailed = false;
     p.ports.ui->PumpEvents();
     if (p.run.CancelRequested || p.core.Ended) return;
     if (i > w.LibBox.Count()) return;
@@ -239,6 +249,9 @@ void ui::KestSync::Button_Go_Click() {
       run.TaskRunning = true;
       run.CancelRequested = false;
       TabStrip.SetEnabled(false);
+      // Any target of the pass that could not be reached, or refused its rows, restarts the DM
+      // connection after the pass, not only the last one.
+      run.TargetConnectFailed = false;
 
       if (!ConnectLibrary(p, source)) {
         if (p.core.Ended) break;

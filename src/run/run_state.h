@@ -23,7 +23,13 @@ struct RunState {
   std::string LockOwner;
   bool CancelRequested = false;
   bool TaskRunning = false;
+  // A target of the pass could not be reached or refused its rows (set by the queue
+  // processor, cleared at the start of each pass): the DM connection is restarted after it.
   bool TargetConnectFailed = false;
+  // The target of the table just handed over refused the work itself (read-only, full, ...):
+  // the pass leaves its other tables alone (set by the queue processor, cleared by the run
+  // before each target).
+  bool TargetRefusedWork = false;
   // A queued row failed during the run (set by the queue processor).
   bool SyncHadErrors = false;
   bool SettingsLocked = false;

@@ -250,6 +250,49 @@ TEST_F(KestSyncProgram, PlainChangesInTheSourceAreQueuedByItsTriggersAndReachBot
   EXPECT_FALSE(Contains(Log(), "Error:")) << Log();
 }
 
+// A person and her primary group, neither in the target yet, queued together; the people come
+// before the groups in the table list. The person is not written without her group: the first
+// run names the row and the missing group, ends with the status of work left undone and keeps
+// the row queued; the second delivers her with the group.
+TEST_F(KestSyncProgram, ARowWhoseReferenceTheTargetLacksWaitsAndTheRunSaysSo) {
+  const std::string kim =
+      inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'KLEE'");
+  const std::string finance =
+      inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'");
+  for (const auto& [table, sid] : {std::pair{"PEOPLE", kim}, {"GROUPS", finance}}) {
+    inst.Exec("LONDON",
+              "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
+              "RETRY_COUNT) VALUES ('DOCSADM." +
+                  std::string(table) + "', " + sid + ", 'NEWYORK', 0, 0)");
+  }
+  const std::vector<std::string> run = {"/S=LONDON", "/T=NEWYORK", "/G", "/X"};
+
+  EXPECT_EQ(Run(run), 2) << Errors();
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log, "PEOPLE row " + kim +
+                                " refers to the GROUPS row with GROUP_ID = 'FINANCE', which "
+                                "library NEWYORK does not have - the row is not copied until it "
+                                "has"))
+      << log;
+  EXPECT_EQ(inst.Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'KLEE'"),
+            "0");
+  EXPECT_EQ(inst.Value("NEWYORK",
+                       "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID = "
+                       "'FINANCE'"),
+            "1");
+  EXPECT_EQ(inst.Value("LONDON",
+                       "SELECT TABLE_NAME || ' ' || RETRY_COUNT FROM "
+                       "DOCSADM.NEEDS_UPDATING"),
+            "DOCSADM.PEOPLE 1");
+
+  EXPECT_EQ(Run(run), 0) << Errors();
+  EXPECT_EQ(inst.Value("NEWYORK",
+                       "SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
+                       "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'KLEE'"),
+            "FINANCE");
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
+}
+
 TEST_F(KestSyncProgram, NobodyLoggedOnToTheDmEndsWithAFailureAndLeavesTheSettings) {
   fusion::sqlite::InstallationConfig config;
   std::string error;

@@ -18,6 +18,16 @@ TEST(Text, ValTakesTheLeadingNumber) {
   EXPECT_EQ(ValInt("2.5"), 3);
 }
 
+TEST(Text, APlainNumberIsTheWholeTextAndNothingElse) {
+  for (const char* number : {"42", "-7", "+3.5", ".5", "5.", "0042.0", "1e5", "2.5E-3"}) {
+    EXPECT_TRUE(IsPlainNumber(number)) << number;
+  }
+  for (const char* text : {"", " 42", "42 ", "7-2", "--", "-", ".", "1e", "1,000", "0x1F", "1.2.3",
+                           "1, TYPE_ID = TYPE_ID --", "NULL", "1e5e5"}) {
+    EXPECT_FALSE(IsPlainNumber(text)) << text;
+  }
+}
+
 TEST(Text, FormatWholeRoundsWithoutSeparators) {
   EXPECT_EQ(FormatWhole(0), "0");
   EXPECT_EQ(FormatWhole(1234567), "1234567");

@@ -100,9 +100,11 @@ TEST_F(EmbeddedCoreTest, EachLibraryPublishesWhatItIs) {
   ASSERT_EQ(p.core.LibraryArray.size(), 3u);
   EXPECT_EQ(p.core.LibraryArray[1].Owner, "NYADM");
   EXPECT_EQ(p.core.LibraryArray[2].CompatibilityLevel, "0");
-  // A name the installation does not know: refused, the DM client's current library is kept.
+  // A name the installation does not know: refused, the library current before is kept with
+  // what it published.
   EXPECT_FALSE(ConnectLibrary(p, "TOKYO"));
-  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  EXPECT_EQ(CurrentLibraryName(p), "NEWYORK");
+  EXPECT_EQ(p.core.LibraryOwner, "NYADM");
 }
 
 TEST_F(EmbeddedCoreTest, RunSqlResultsOnARealLibrary) {
@@ -172,6 +174,34 @@ TEST_F(EmbeddedCoreTest, TableTestOnARealLibrary) {
     p.core.DatabaseEngine = c.engine;
     EXPECT_EQ(TableExists(p, c.table), c.exists) << c.engine << " " << c.table;
   }
+}
+
+// After a switch that fails, statements run in the library that the library object and the log
+// name: the one current before the call, not the DM client's own current library.
+TEST_F(EmbeddedCoreTest, AFailedSwitchLeavesStatementsWhereTheLogSaysTheyRun) {
+  Program& p = *program;
+  p.KestSync.CheckLogMethod.SetValue(1);
+  ASSERT_TRUE(StartFusion(p));
+  ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
+  const std::string litigation =
+      "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'";
+  for (const auto& [library, count] : {std::pair{"SYDNEY", "0"}, {"LONDON", "1"}}) {
+    ASSERT_EQ(inst.Value(library, ReplaceAll(litigation, "[OWNER]", "DOCSADM")), count);
+  }
+  inst.faults().fail_activate = {"NEWYORK"};
+  EXPECT_FALSE(ConnectLibrary(p, "NEWYORK"));
+  EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
+  EXPECT_EQ(RunSQL(p, litigation), 0);
+  const auto lines = LogLinesOf(ReadFile(p.core.CurrentLogFile));
+  std::string ran_on;
+  for (const auto& line : lines) {
+    if (StartsWith(line, "Executing ")) ran_on = line.substr(line.rfind(' ') + 1);
+  }
+  EXPECT_EQ(ran_on, "SYDNEY");
+  // And the library asked for next is switched to in full.
+  inst.faults().fail_activate.clear();
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+  EXPECT_EQ(RunSQL(p, litigation), 1);
 }
 
 TEST_F(EmbeddedCoreTest, NobodyLoggedOn) {

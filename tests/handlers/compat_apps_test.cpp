@@ -74,6 +74,27 @@ TEST_F(SyncCompatAppsTest, AnApplicationWithoutPairsOrAnUnreachableTargetChanges
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 }
 
+// The target's pairs become the source's, also when the source has none left; the application
+// is named as the library holds it, so that a library that tells case apart finds it.
+TEST_F(SyncCompatAppsTest, AnApplicationWhoseLastPairWentHasNoneInTheTarget) {
+  for (const char* library : {"LONDON", "NEWYORK"}) {
+    Exec(library,
+         "UPDATE DOCSADM.APPS SET APPLICATION = 'Bob''s Viewer' WHERE APPLICATION = "
+         "'BOB''S VIEWER'");
+  }
+  Exec("LONDON", "DELETE FROM DOCSADM.COMPAT_APPS WHERE COMPAT_APP = 7001");
+  ForgetStatements();
+  EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", "7001"));
+  EXPECT_EQ(Pairs("NEWYORK"), (std::vector<std::string>{"ACROBAT|MS WORD"}));
+  EXPECT_TRUE(LoggedInOrder({"No Compat_Apps rows for System_ID 7001", LogSeparator}));
+  EXPECT_TRUE(Logged("Removing Existing Compat_Apps Rows for Application Bob's Viewer"));
+  const auto deletes = StatementsOn("NEWYORK", "DELETE");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_TRUE(Contains(deletes[0], "APPLICATION = 'Bob''s Viewer'")) << deletes[0];
+  EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT").empty());
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+}
+
 TEST_F(SyncCompatAppsTest, ALookUpThatFailsStopsBeforeThePairsGo) {
   const auto before = Pairs("NEWYORK");
   dm.faults().fail_matching = "WHERE APPLICATION = 'ACROBAT'";

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
+#include "core/run_sql.h"
 #include "handler_fixture.h"
 
 namespace kest::testing {
@@ -68,6 +69,43 @@ TEST_F(SyncFormTest, TheFormOfTheSameNameIsUpdatedAndAMissingOneAddedWithANewKey
 
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before");
+}
+
+// The SQL object reads NULL as an empty text; a NULL number or date copied as '' would arrive as
+// 0 or a date, or overwrite the target's value with one. NULL stays NULL, and an empty text ''.
+TEST_F(SyncFormTest, NullValuesArriveAsNull) {
+  for (const char* library : {"LONDON", "NEWYORK"}) {
+    Exec(library, "ALTER TABLE DOCSADM.FORMS ADD FORM_VERSION INT");
+    Exec(library, "ALTER TABLE DOCSADM.FORMS ADD REVIEWED DATETIME");
+    // The program's own connection learns of the new columns at its next statement.
+    ASSERT_TRUE(ConnectLibrary(p, library));
+    RunSQL(p, "SELECT COUNT(*) FROM [OWNER].FORMS");
+  }
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+  Exec("NEWYORK",
+       "UPDATE DOCSADM.FORMS SET FORM_VERSION = 5, REVIEWED = '2026-01-01 00:00:00', FORM_TYPE = "
+       "'P' WHERE FORM_NAME = 'DEF_PROF'");
+  Exec("LONDON",
+       "UPDATE DOCSADM.FORMS SET FORM_VERSION = NULL, REVIEWED = NULL, FORM_TYPE = '' WHERE "
+       "FORM_NAME = 'DEF_PROF'");
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE) VALUES (5004, "
+       "'NEW_5004', NULL, '')");
+  const std::string nulls =
+      "SELECT FORM_NAME, IFNULL(FORM_VERSION, 'null'), IFNULL(REVIEWED, 'null'), "
+      "IFNULL(FORM_TYPE, 'null'), IFNULL(FORM_TITLE, 'null') FROM DOCSADM.FORMS WHERE FORM_NAME "
+      "IN ('DEF_PROF', 'NEW_5004') ORDER BY 1";
+  ASSERT_EQ(Table("NEWYORK", nulls).size(), 1u);
+
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF")));
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", "5004"));
+  EXPECT_EQ(Table("NEWYORK", nulls),
+            (std::vector<std::string>{
+                "DEF_PROF|null|null||" + Value("LONDON",
+                                               "SELECT FORM_TITLE FROM DOCSADM.FORMS "
+                                               "WHERE FORM_NAME = 'DEF_PROF'"),
+                "NEW_5004|null|null||null"}));
+  EXPECT_EQ(Table("NEWYORK", nulls), Table("LONDON", nulls));
 }
 
 TEST_F(SyncFormTest, AFormThatCannotBeCopiedFailsAndLeavesTheTargetAsItWas) {

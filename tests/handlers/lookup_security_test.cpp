@@ -95,23 +95,6 @@ TEST_F(SyncLookupSecurityTest, AnEntryThatCannotBeMatchedLeavesTheTargetAsItWas)
     bool result;
   };
   const std::vector<Case> cases = {
-      {"no trustee in the source",
-       Client("LONDON", "C001"),
-       [] {},
-       {"No items found for this Lookup entry", LogSeparator},
-       true},
-      // A trustee row whose table the source's dictionary lacks is not taken.
-      {"no table in the source",
-       Client("LONDON", "C001"),
-       [&] {
-         Exec("LONDON",
-              "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
-              "ACCESS_VAL) VALUES (" +
-                  Id("LONDON", "CLIENT", "CLIENT_ID", "C001") + ", " +
-                  Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", 999999, 1)");
-       },
-       {"No items found for this Lookup entry", LogSeparator},
-       true},
       {"no entry in the target",
        Client("LONDON", "C003"),
        [] {},
@@ -151,6 +134,38 @@ TEST_F(SyncLookupSecurityTest, AnEntryThatCannotBeMatchedLeavesTheTargetAsItWas)
   ForgetStatements();
   EXPECT_FALSE(SyncLookupSecurity(p, "LONDON", "NEWYORK", 0));
   EXPECT_TRUE(statements.empty());
+}
+
+// The change that took an entry's last trustee in the source reaches the targets: their
+// restriction goes too. A trustee row whose table the source's dictionary lacks is no trustee.
+TEST_F(SyncLookupSecurityTest, AnEntryWithoutTrusteesInTheSourceHasNoneInTheTarget) {
+  Grant("NEWYORK", "C002", "PEOPLE", "USER_ID", "ADMIN", 9);
+  Grant("NEWYORK", "C002", "GROUPS", "GROUP_ID", "LITIGATION", 3);
+  Grant("NEWYORK", "C001", "PEOPLE", "USER_ID", "ADMIN", 9);
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) VALUES "
+       "(" +
+           Id("LONDON", "CLIENT", "CLIENT_ID", "C002") + ", " +
+           Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", 999999, 1)");
+  const auto c001 = Trustees("NEWYORK", "C001");
+  ASSERT_EQ(Trustees("NEWYORK", "C002").size(), 2u);
+
+  EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", Client("LONDON", "C002")));
+  EXPECT_TRUE(Trustees("NEWYORK", "C002").empty());
+  EXPECT_EQ(Trustees("NEWYORK", "C001"), c001);
+  EXPECT_TRUE(LoggedInOrder({"No items found for this Lookup entry", LogSeparator}));
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+
+  // An entry without trustees on either side, and one the source no longer has: nothing
+  // changes.
+  Exec("LONDON", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID) VALUES (6003, 'C9')");
+  Exec("NEWYORK", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID) VALUES (26003, 'C9')");
+  const auto before = AllTrustees("NEWYORK");
+  for (int lookup_id : {6003, 987654}) {
+    EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", lookup_id)) << lookup_id;
+    EXPECT_EQ(AllTrustees("NEWYORK"), before) << lookup_id;
+  }
+  EXPECT_EQ(ErrorReports("SyncLookupSecurity"), 0);
 }
 
 }  // namespace

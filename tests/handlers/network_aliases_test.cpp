@@ -153,31 +153,35 @@ TEST_F(NetworkAliasesTest, NodesThatCannotBeMappedOrWhoseMappingFails) {
             (std::vector<std::string>{"A-no-node|8|0", "B-empty-node|8|0", "C-missing-node|8|0",
                                       "D-new-node|8|EMEA"}));
 
-  // A node that cannot be written keeps its alias out and fails the call; the others arrive.
+  // A node that cannot be written fails the call before anything of the owner's goes: the
+  // target keeps every alias it had, none deleted for a copy that could not be whole.
   Exec("NEWYORK", "DELETE FROM DOCSADM.ORGHIERARCHY WHERE NAME = 'EMEA'");
+  Exec("LONDON",
+       "UPDATE DOCSADM.NETWORK_ALIASES SET NETWORK_ID = 'A-renamed' WHERE SYSTEM_ID = "
+       "99700");
+  const auto before = Aliases("P.SYSTEM_ID = " + ny_jsmith);
+  ASSERT_EQ(before.size(), 4u);
   dm.faults().fail_matching = "INSERT INTO DOCSADM.ORGHIERARCHY";
   EXPECT_FALSE(Sync(jsmith));
   dm.faults().fail_matching.clear();
-  EXPECT_EQ(Aliases("P.SYSTEM_ID = " + ny_jsmith),
-            (std::vector<std::string>{"A-no-node|8|0", "B-empty-node|8|0", "C-missing-node|8|0"}));
+  EXPECT_EQ(Aliases("P.SYSTEM_ID = " + ny_jsmith), before);
   EXPECT_TRUE(
       Logged("Error: Unable to map the OrgHierarchy node 99001 of alias D-new-node into "
-             "library NEWYORK - the alias is not added"));
+             "library NEWYORK - the Network_Aliases of USER_ID JSMITH are left as they are"));
 }
 
-TEST_F(NetworkAliasesTest, NoNewKeyStopsTheCopyAndKeepsWhatWasWritten) {
+TEST_F(NetworkAliasesTest, NoNewKeyLeavesTheAliasesAsTheyWere) {
   Exec("LONDON", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith);
   for (int i = 1; i <= 5; ++i) {
     Alias("LONDON", std::to_string(99800 + i), jsmith, "A" + std::to_string(i), "8", "0");
   }
-  int inserts = 0;
-  on_statement = [&](const Statement& s) {
-    if (StartsWith(s.sql, "INSERT INTO DOCSADM.NETWORK_ALIASES") && ++inserts == 2) {
-      dm.faults().zero_keys = 1;
-    }
-  };
+  const auto before = Aliases("P.USER_ID = 'JSMITH'");
+  dm.faults().keys_before_zero = 2;
+  dm.faults().zero_keys = 1;
+  ForgetStatements();
   EXPECT_FALSE(Sync(jsmith));
-  EXPECT_EQ(Aliases("P.USER_ID = 'JSMITH'"), (std::vector<std::string>{"A1|8|0", "A2|8|0"}));
+  EXPECT_EQ(Aliases("P.USER_ID = 'JSMITH'"), before);
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
   const auto tail =
       LogFrom("Error: Unable to retrieve System_ID for inserting new row into library NEWYORK.");
   ASSERT_GE(tail.size(), 2u);
@@ -223,7 +227,7 @@ TEST_F(NetworkAliasesTest, FailuresSayWhyAndWriteNothingFurther) {
   for (const auto& c : cases) {
     ExpectFailure(c, [&] { return Sync(jsmith, c.target, c.source); });
     EXPECT_EQ(Aliases("1 = 1"), before) << c.when;
-    EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT").empty()) << c.when;
+    EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT INTO DOCSADM.NETWORK_ALIASES").empty()) << c.when;
   }
   // An empty argument: nothing at all.
   ForgetStatements();

@@ -11,6 +11,7 @@
 #include "core/library_connection.h"
 #include "core/run_sql.h"
 #include "queue/process_table.h"
+#include "queue/queue_rows.h"
 #include "queue_fixture.h"
 
 namespace kest::testing {
@@ -210,15 +211,17 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
        {"DOCSADM.GROUPS NEWYORK", "DOCSADM.LAUNCH_METHODS NEWYORK",
         "DOCSADM.NETWORK_ALIASES NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      // The follow-ups compare the name exactly as passed.
+      // A table the list names in lower case has the rules of its upper-cased name, as its
+      // dispatch does.
       {"groups",
        group,
        1,
        {},
        false,
-       {copy("groups", group)},
-       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
-        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+       {copy("groups", group), handler("SyncPeopleGroups", group),
+        handler("SyncNetworkAliases", group), handler("SyncFormUser", group),
+        handler("SyncSearchForms", group)},
+       {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
   };
   for (const auto& c : cases) {
     const std::string why = c.table + " include " + std::to_string(c.include_pgs);
@@ -410,15 +413,179 @@ TEST_F(ProcessTableTest, OneBatchTakesTheLeftoversAndTheFirstWaitingRowsInSidOrd
   ExpectWindowsPutBack("batch");
 }
 
+// Two changes of one key under different old keys are two entries, each with its own outcome:
+// the first one's success takes only its own queue row.
 TEST_F(ProcessTableTest, TwoEntriesOfOneKeyAreBothHandled) {
-  Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, "A");
-  Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, "B");
+  struct Case {
+    const char* failing_entry;  // "" for none
+    std::vector<std::string> queue_after;
+    const char* results;
+  } cases[] = {
+      {"", {}, "Results: 2 row(s) processed and 0 error(s)."},
+      {",42,B,",
+       {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1 B"},
+       "Results: 1 row(s) processed and 1 error(s)."},
+      {",42,A,",
+       {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1 A"},
+       "Results: 1 row(s) processed and 1 error(s)."},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    calls.clear();
+    failing_sids.clear();
+    Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, "A");
+    Queue("DEPARTMENT", 42, "NEWYORK", "0", "", 0, "B");
+    during_call = [&](const std::string& call) {
+      failing_sids.clear();
+      if (*c.failing_entry && Contains(call, c.failing_entry)) failing_sids.insert("42");
+    };
+    const int results_before = CountLogged(c.results);
+    Run("DEPARTMENT");
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 4, calls.end()),
+              (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,A,)",
+                                        "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,B,)"}))
+        << c.failing_entry;
+    std::vector<std::string> left;
+    for (const auto& r : dm_home->Rows("LONDON",
+                                       "SELECT TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
+                                       "IFNULL(LOCKED_BY, ''), RETRY_COUNT, OLD_CANDIDATE_KEY "
+                                       "FROM DOCSADM.NEEDS_UPDATING")) {
+      left.push_back(r[0] + " " + r[1] + " " + r[2] + " " + r[3] + " " +
+                     (r[4].empty() ? "-" : r[4]) + " " + r[5] + " " + r[6]);
+    }
+    EXPECT_EQ(left, c.queue_after) << c.failing_entry;
+    EXPECT_EQ(CountLogged(c.results), results_before + 1) << c.failing_entry;
+  }
+}
+
+// A SID is read once: one that names no key (not a whole number, or beyond any key) is removed
+// from the queue with a warning, as the log says, instead of being copied as 0 or as the number
+// it begins with, again on every pass.
+TEST_F(ProcessTableTest, ASidThatIsNoKeyIsRemovedWithAWarning) {
+  const char* const stored[] = {"3000000000", "abc", "1194; DELETE FROM DOCSADM.PEOPLE", "-1",
+                                "42.5"};
+  for (const char* sid : stored) {
+    ASSERT_EQ(
+        dm_home->Exec("LONDON", std::string("INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, "
+                                            "TARGET_LIBRARY, STATUS, RETRY_COUNT) VALUES "
+                                            "('DOCSADM.DEPARTMENT', '") +
+                                    ReplaceAll(sid, "'", "''") + "', 'NEWYORK', 0, 0)"),
+        1)
+        << dm_home->last_error();
+  }
+  Queue("DEPARTMENT", 7);
+  Queue("DEPARTMENT", 8, "NEWYORK", "0", "", 0);
+  dm_home->Exec("LONDON", "UPDATE DOCSADM.NEEDS_UPDATING SET SID = ' 0008.0' WHERE SID = 8");
   Run("DEPARTMENT");
   EXPECT_EQ(std::vector<std::string>(calls.begin() + 4, calls.end()),
-            (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,A,)",
-                                      "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,B,)"}));
+            (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,7,,)",
+                                      "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,8,,)"}));
   EXPECT_TRUE(QueueRows().empty());
-  EXPECT_TRUE(Logged("Results: 2 row(s) processed and 0 error(s)."));
+  for (const char* sid : stored) {
+    EXPECT_EQ(CountLogged(std::string("Warning: The NEEDS_UPDATING row of table DEPARTMENT for "
+                                      "library NEWYORK holds the SID '") +
+                          sid + "', which is not a SYSTEM_ID - will remove from NEEDS_UPDATING"),
+              1)
+        << sid;
+  }
+  EXPECT_FALSE(p.run.SyncHadErrors);
+}
+
+// The follow-ups of a person or group copy its memberships and aliases whole, so the key's queued
+// membership and alias rows are done: those that wait, and this computer's own. A row another
+// computer holds is that computer's to finish.
+TEST_F(ProcessTableTest, FollowUpsLeaveAnotherComputersRowsAlone) {
+  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  const int sid = std::stoi(group);
+  p.KestSync.CheckIncludePGs.SetValue(1);
+  Queue("GROUPS", sid);
+  for (const char* table : {"PEOPLEGROUPS", "NETWORK_ALIASES"}) {
+    Queue(table, sid);
+    Queue(table, sid, "NEWYORK", "1", "WORKSTATION1");
+    Queue(table, sid, "NEWYORK", "1", "WORKSTATION2");
+    Queue(table, sid, "NEWYORK", "NULL", "NULL");
+  }
+  Run("GROUPS");
+  EXPECT_EQ(SortedQueueRows(), (std::vector<std::string>{
+                                   "DOCSADM.NETWORK_ALIASES " + group + " NEWYORK 1 WORKSTATION2 0",
+                                   "DOCSADM.PEOPLEGROUPS " + group + " NEWYORK 1 WORKSTATION2 0"}));
+}
+
+// Rows whose computer never came back, or that were locked by none, wait again once they have
+// been locked longer than the lease, with a warning naming whose they were; younger locks are
+// left alone. A lock without a time is given one and counts from there.
+TEST_F(ProcessTableTest, LocksOlderThanTheLeaseAreGivenBack) {
+  auto locked_at = [&](int sid, const std::string& owner, const std::string& time) {
+    Queue("DEPARTMENT", sid, "NEWYORK", "1", owner);
+    dm_home->Exec("LONDON", "UPDATE DOCSADM.NEEDS_UPDATING SET LOCK_TIME = " + time +
+                                " WHERE SID = " + std::to_string(sid));
+  };
+  // The fake clock reads 2026-12-14 09:00:00.
+  locked_at(1, "GHOST", "'2026-12-14 07:59:59'");
+  locked_at(2, "GHOST", "'2026-12-14 07:00:00'");
+  locked_at(3, "GHOST", "'2026-12-14 08:30:00'");
+  locked_at(4, "", "NULL");
+  locked_at(5, "OLDPC", "NULL");
+  Queue("DEPARTMENT", 6, "SYDNEY", "1", "GHOST");
+  dm_home->Exec("LONDON",
+                "UPDATE DOCSADM.NEEDS_UPDATING SET LOCK_TIME = '2026-12-13 00:00:00' "
+                "WHERE TARGET_LIBRARY = 'SYDNEY'");
+  Run("DEPARTMENT");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 4, calls.end()),
+            (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,1,,)",
+                                      "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,2,,)"}));
+  EXPECT_EQ(CountLogged("Warning: 2 NEEDS_UPDATING row(s) of table DEPARTMENT for library "
+                        "NEWYORK locked by GHOST for more than 60 minutes are given back to wait "
+                        "for the next batch"),
+            1);
+  EXPECT_EQ(SortedQueueRows(), (std::vector<std::string>{"DOCSADM.DEPARTMENT 3 NEWYORK 1 GHOST 0",
+                                                         "DOCSADM.DEPARTMENT 4 NEWYORK 1 - 0",
+                                                         "DOCSADM.DEPARTMENT 5 NEWYORK 1 OLDPC 0",
+                                                         "DOCSADM.DEPARTMENT 6 SYDNEY 1 GHOST 0"}));
+  EXPECT_EQ(dm_home->Value("LONDON",
+                           "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE SID IN "
+                           "(4, 5) AND LOCK_TIME = '2026-12-14 09:00:00'"),
+            "2");
+
+  // An hour and a minute on, the rest of NEWYORK's rows have outlived the lease.
+  rig.clock.Advance(61 * 60);
+  calls.clear();
+  Run("DEPARTMENT");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 4, calls.end()),
+            (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,3,,)",
+                                      "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,4,,)",
+                                      "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,5,,)"}));
+  EXPECT_TRUE(
+      Logged("Warning: 1 NEEDS_UPDATING row(s) of table DEPARTMENT for library NEWYORK "
+             "locked by no computer for more than 60 minutes are given back to wait for "
+             "the next batch"));
+  EXPECT_TRUE(
+      Logged("Warning: 1 NEEDS_UPDATING row(s) of table DEPARTMENT for library NEWYORK "
+             "locked by OLDPC for more than 60 minutes are given back to wait for the "
+             "next batch"));
+  EXPECT_EQ(SortedQueueRows(), (std::vector<std::string>{"DOCSADM.DEPARTMENT 6 SYDNEY 1 GHOST 0"}));
+}
+
+// However long a batch takes, its computer keeps renewing the lock time of the rows still to do:
+// another computer starting a batch meanwhile takes none of them back.
+TEST_F(ProcessTableTest, ABatchStillBeingWorkedIsNeverTakenBack) {
+  for (int sid = 1; sid <= 12; ++sid) Queue("DEPARTMENT", sid);
+  std::vector<std::int32_t> taken_back;
+  during_call = [&](const std::string& call) {
+    if (!StartsWith(call, "SyncTableRow")) return;
+    rig.clock.Advance(10 * 60);  // ten minutes a row: two hours for the batch
+    // Another computer begins a batch of the same table and target.
+    const std::string library = CurrentLibraryName(p);
+    ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+    taken_back.push_back(GiveBackExpiredLocks(p, "DEPARTMENT", "NEWYORK"));
+    ConnectLibrary(p, library);
+  };
+  Run("DEPARTMENT");
+  EXPECT_EQ(taken_back, std::vector<std::int32_t>(12, 0));
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return StartsWith(c, "SyncTableRow"); }),
+            12);
+  EXPECT_TRUE(QueueRows().empty());
 }
 
 TEST_F(ProcessTableTest, CancelStopsTheBatchAtARowBoundary) {

@@ -178,7 +178,8 @@ TEST_F(QueueRowsTest, ReleaseInALibraryWithoutTheQueueChangesNothing) {
   EXPECT_EQ(QueueRows().size(), 1u);
 }
 
-// The lock in each engine's form, as the library receives it.
+// The lock in each engine's form, as the library receives it, stamped with the time (UTC) so that
+// other computers can tell a batch being worked from one left behind.
 struct LockForm {
   std::int32_t engine;
   const char* batch_size;
@@ -201,13 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
     Engines, LockStatementTest,
     ::testing::Values(
         LockForm{2, "25",
-                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' WHERE "
+                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1', "
+                 "LOCK_TIME = TO_DATE('2026-12-14 09:00:00', 'YYYY-MM-DD HH24:MI:SS') WHERE "
                  "(STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND "
                  "TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') AND "
                  "ROWNUM <= 25"},
         LockForm{1, "25",
-                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' FROM "
-                 "(SELECT TOP 25 * FROM DOCSADM.NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS "
+                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1', "
+                 "LOCK_TIME = CAST('2026-12-14T09:00:00' AS DATETIME) FROM (SELECT TOP 25 * FROM "
+                 "DOCSADM.NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS "
                  "NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = 'NEWYORK' "
                  "AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') ORDER BY SID) AS NA WHERE "
                  "NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 OR "
@@ -216,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "AND NEEDS_UPDATING.TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS')"},
         // Without a limit every engine takes the whole queue of the table and target.
         LockForm{5, "0",
-                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1' WHERE "
+                 "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION1', "
+                 "LOCK_TIME = TO_DATE('2026-12-14 09:00:00', 'YYYY-MM-DD HH24:MI:SS') WHERE "
                  "(STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND "
                  "TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS')"}),
     [](const auto& info) { return "Engine" + std::to_string(info.param.engine); });

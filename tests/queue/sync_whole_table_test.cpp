@@ -37,7 +37,7 @@ class SyncWholeTableTest : public QueueTest {
          "'PROFILE', 'DOCNUMBER')");
     Exec("LONDON",
          "INSERT INTO DOCSADM.PD_SHELVES VALUES (1, 'O''Brien', 10, '2024-01-02 03:04:05', "
-         "'2024-01-02', 101), (2, '', NULL, NULL, '', NULL), (3, 'X', '12 OR 1=1', NULL, 'n', 0)");
+         "'2024-01-02', 101), (2, '', NULL, NULL, '', NULL), (3, 'X', 12, NULL, 'n', 0)");
     Exec("NEWYORK", "INSERT INTO DOCSADM.PD_SHELVES VALUES (7, 'OLD', 1, NULL, '', NULL)");
     p.KestSync.LabelStatus.SetCaption("Waiting for user input");
   }
@@ -61,7 +61,7 @@ TEST_F(SyncWholeTableTest, TheTargetBecomesAnImageOfTheSource) {
   const auto source = Shelves("LONDON");
   ASSERT_EQ(source.size(), 3u);
   // Apostrophes arrive doubled and back again, empty text stays '', empty numbers and dates
-  // become NULL, and a number column's odd value is no part of the statement.
+  // become NULL.
   EXPECT_EQ(source[1], (std::vector<std::string>{"2", "", "null", "null", "", "null"}));
   EXPECT_EQ(Shelves("NEWYORK"), source);
   EXPECT_TRUE(
@@ -90,13 +90,39 @@ TEST_F(SyncWholeTableTest, TheTargetBecomesAnImageOfTheSource) {
   EXPECT_EQ(Shelves("NEWYORK"), source);
 }
 
-TEST_F(SyncWholeTableTest, AnInsertThatChangesNothingCountsAsAnErrorAndTheCopyGoesOn) {
+// The target's copy of the row went with the DELETE: the failure is an error of the run, which
+// then ends with work left undone, and the next pass copies the table again.
+TEST_F(SyncWholeTableTest, AnInsertThatFailsIsAnErrorOfTheRunAndTheCopyGoesOn) {
   Exec("NEWYORK", "CREATE UNIQUE INDEX PD_SHELVES_PK ON PD_SHELVES (SYSTEM_ID)");
   Exec("LONDON", "INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE) VALUES (1, 'AGAIN')");
+  p.KestSync.CheckLogMethod.SetValue(0);  // errors reach the log all the same
   SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
   EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "1");
   EXPECT_EQ(Shelves("NEWYORK").size(), 3u);
-  EXPECT_FALSE(p.run.SyncHadErrors);
+  EXPECT_TRUE(p.run.SyncHadErrors);
+  EXPECT_EQ(CountLogged("Error: Row 4 of table PD_SHELVES (SYSTEM_ID 1) could not be inserted "
+                        "into library NEWYORK"),
+            1);
+  EXPECT_FALSE(p.run.TargetConnectFailed);
+}
+
+// A number column's value stands bare in the INSERT: one that is not a plain number would run as
+// SQL ("7-2" would arrive as 5). Its row fails with an error; the others arrive.
+TEST_F(SyncWholeTableTest, ANumberColumnsOddValueFailsItsRow) {
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.PD_SHELVES VALUES (4, 'MINUS', '7-2', NULL, '', NULL), (5, 'DASH', "
+       "'--', NULL, '', NULL), (6, 'SQL', '1) --', NULL, '', NULL), (7, 'SIGNED', ' -3.5e2 ', "
+       "NULL, '', NULL)");
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  std::vector<std::string> codes;
+  for (const auto& row : Shelves("NEWYORK")) codes.push_back(row[1] + "=" + row[2]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"O'Brien=10", "=null", "X=12", "SIGNED=-350"}));
+  EXPECT_TRUE(p.run.SyncHadErrors);
+  EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "3");
+  EXPECT_EQ(CountLogged("Error: Row 4 of table PD_SHELVES (SYSTEM_ID 4) holds '7-2' in its number "
+                        "column CAPACITY, which is not a number - it is not inserted into library "
+                        "NEWYORK"),
+            1);
 }
 
 TEST_F(SyncWholeTableTest, NothingIsDeletedUnlessTheWholeSourceWasRead) {

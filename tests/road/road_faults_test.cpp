@@ -49,8 +49,10 @@ std::string NothingLost(RoadProgram& r, const std::vector<ChangedRow>& changes,
   for (const auto& c : changes) {
     const bool arrived = r.road.Arrived({c}, target).empty();
     const bool queued =
-        r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY "
-                               "= '" + target + "' AND SID = " + c.sid) != "0";
+        r.inst.Value("LONDON",
+                     "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY "
+                     "= '" +
+                         target + "' AND SID = " + c.sid) != "0";
     if (!arrived && !queued) lost += target + " " + c.table + " " + c.sid + "\n";
   }
   return lost;
@@ -108,56 +110,138 @@ TEST(RoadFaults, ARunThatDiesAfterAnyStatementLosesNothingAndTheNextRunDeliversO
 
 // A run that loops, with the given settings; `after_table` runs after each table's batch and
 // may end the run by asking to cancel.
-void LoopingRun(EmbeddedProgram& r, const std::map<std::string, std::string>& general,
-                std::function<void(const std::string& target, const std::string& table)>
-                    after_table) {
-  for (const auto& [key, value] : general) r.settings.SaveSetting(kProductName, "General", key, value);
+void LoopingRun(
+    EmbeddedProgram& r, const std::map<std::string, std::string>& general,
+    std::function<void(const std::string& target, const std::string& table)> after_table) {
+  for (const auto& [key, value] : general)
+    r.settings.SaveSetting(kProductName, "General", key, value);
   r.program->run.queue_work.process_table = [after_table](Program& p, const std::string& source,
-                                                         const std::string& target,
-                                                         const std::string& table) {
+                                                          const std::string& target,
+                                                          const std::string& table) {
     ProcessTable(p, source, target, table);
     after_table(target, table);
   };
   r.Start({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/L", "/V"});
 }
 
-TEST(RoadFaults, AnUnreachableTargetKeepsItsRowsQueuedAndTheNextPassRestartsTheDmConnection) {
-  RoadProgram r;
-  const auto changes = r.road.Queued();
-  r.faults().fail_activate = {"SYDNEY"};
-  std::vector<std::vector<std::string>> queue_at_restart;
-  bool restarted = false;
-  r.ui.on_pump = [&] {
-    if (!restarted &&
-        r.program->KestSync.LabelStatus.Caption() ==
-            "Fusion Restart successful - commencing next loop") {
-      restarted = true;
-      queue_at_restart = r.road.QueueLeft();
-      r.faults().fail_activate.clear();  // SYDNEY is back
-    }
+// A target that cannot be reached, or that connects but refuses every write (a read-only file,
+// a full disk), is a failure of the library, not of its rows: they wait untried, with their
+// retries untouched, the DM connection is restarted after the pass, whichever target of the pass
+// failed, and the next pass delivers them.
+TEST(RoadFaults, ATargetThatCannotBeServedKeepsItsRowsAndTheNextPassRestartsTheDmConnection) {
+  struct Case {
+    const char* what;
+    const char* target;
+    bool refuses_writes;  // else it cannot be reached
+    const char* logged;
+  } cases[] = {
+      {"the last target unreachable", "SYDNEY", false, "Unable to connect to library SYDNEY"},
+      {"the first target unreachable", "NEWYORK", false, "Unable to connect to library NEWYORK"},
+      {"a target refusing writes", "SYDNEY", true, "Library SYDNEY refuses the work ("},
   };
-  int passes = 0;
-  LoopingRun(r, {{"Loop_Delay", "1"}}, [&](const std::string& target, const std::string& table) {
-    if (target == "SYDNEY" && table == "MATTER" && ++passes == 2) {
-      r.program->run.CancelRequested = true;
-    }
-  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoadProgram r;
+    const auto changes = r.road.Queued();
+    auto broken = [&](bool on) {
+      r.faults().fail_activate.clear();
+      r.faults().read_only.clear();
+      if (on) (c.refuses_writes ? r.faults().read_only : r.faults().fail_activate) = {c.target};
+    };
+    broken(true);
+    std::vector<std::vector<std::string>> queue_at_restart;
+    bool restarted = false;
+    r.ui.on_pump = [&] {
+      if (!restarted && r.program->KestSync.LabelStatus.Caption() ==
+                            "Fusion Restart successful - commencing next loop") {
+        restarted = true;
+        queue_at_restart = r.road.QueueLeft();
+        broken(false);  // the target is back
+      }
+    };
+    int tables = 0;
+    // With a retry limit of 1 a row charged for the library's failure would be gone by now.
+    LoopingRun(r, {{"Loop_Delay", "1"}, {"Retry_Count", "1"}},
+               [&](const std::string&, const std::string&) {
+                 if ((restarted && r.road.QueueLeft().empty()) || ++tables > 100) {
+                   r.program->run.CancelRequested = true;
+                 }
+               });
 
-  ASSERT_TRUE(restarted);
-  // The first pass served NEWYORK and left every SYDNEY row waiting, untried.
-  ASSERT_EQ(queue_at_restart.size(), changes.size());
-  for (const auto& row : queue_at_restart) {
-    EXPECT_EQ(row[0], "SYDNEY");
-    EXPECT_EQ(row[3], "0");
-    EXPECT_EQ(row[4], "");
-    EXPECT_EQ(row[5], "0");
+    ASSERT_TRUE(restarted);
+    // The first pass served the other target and left every row of this one waiting.
+    ASSERT_EQ(queue_at_restart.size(), changes.size());
+    for (const auto& row : queue_at_restart) {
+      EXPECT_EQ(row[0], c.target);
+      EXPECT_EQ(row[3], "0");
+      EXPECT_EQ(row[4], "");
+      EXPECT_EQ(row[5], "0");
+    }
+    EXPECT_LE(tables, 100);
+    for (const char* target : {"NEWYORK", "SYDNEY"}) {
+      EXPECT_EQ(r.road.Arrived(changes, target), "") << target;
+    }
+    EXPECT_TRUE(r.road.QueueLeft().empty());
+    EXPECT_TRUE(StartsWith(LineWith(r.Log(), c.logged), "Error:")) << r.Log();
   }
-  EXPECT_EQ(passes, 2);
+}
+
+// A new person whose primary group is new too, both queued in one pass: the person does not
+// reach a target without the group. The run that met the missing group says so and ends with
+// work left undone; the next one delivers the person with the group.
+TEST(RoadFaults, ANewPersonInANewGroupArrivesWithTheGroupOnTheNextPass) {
+  EmbeddedProgram r;
+  testing::Road road(r.inst);
+  // The people come before the groups in the table list.
+  for (const char* table : {"PEOPLE", "GROUPS"}) {
+    r.inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
+                              table + " FOR INSERT, UPDATE AS SET NOCOUNT ON");
+  }
+  ASSERT_EQ(r.inst.Exec("LONDON",
+                        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) "
+                        "VALUES (9501, 'ARBITRATION', 'Arbitration Team', 'N')"),
+            1);
+  ASSERT_EQ(r.inst.Exec("LONDON",
+                        "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, "
+                        "PRIMARY_GROUP) VALUES (9502, 'TBERG', 'Tove Berg', 'N', 9501)"),
+            1);
+  const std::vector<ChangedRow> changes = {{"GROUPS", "9501"}, {"PEOPLE", "9502"}};
+  for (const auto& change : changes) {
+    ASSERT_TRUE(r.inst.Queue("LONDON", {change.table, change.sid, true, "", ""}))
+        << r.inst.last_error();
+  }
+
+  r.Start(kUnattendedRun);
+  EXPECT_EQ(*r.ui.ended_with, 2);
+  const std::string log = r.Log();
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
-    EXPECT_EQ(r.road.Arrived(changes, target), "") << target;
+    EXPECT_EQ(road.Arrived({changes[0]}, target), "") << target;
+    EXPECT_TRUE(StartsWith(LineWith(log, std::string("PEOPLE row 9502 refers to the GROUPS row "
+                                                     "with GROUP_ID = 'ARBITRATION', which "
+                                                     "library ") +
+                                             target + " does not have"),
+                           "Error:"))
+        << log;
+    EXPECT_EQ(r.inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'TBERG'"),
+              "0");
   }
-  EXPECT_TRUE(r.road.QueueLeft().empty());
-  EXPECT_TRUE(StartsWith(LineWith(r.Log(), "Unable to connect to library SYDNEY"), "Error:"));
+  const auto waiting = road.Queued();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].table + " " + waiting[0].sid, "PEOPLE 9502");
+
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  EXPECT_EQ(*again.ui.ended_with, 0);
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(road.Arrived(changes, target), "") << target;
+    EXPECT_EQ(r.inst.Value(target,
+                           "SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
+                           "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'TBERG'"),
+              "ARBITRATION")
+        << target;
+  }
+  EXPECT_TRUE(road.QueueLeft().empty());
+  EXPECT_FALSE(Contains(again.Log(), "Error:")) << again.Log();
 }
 
 TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
@@ -169,14 +253,15 @@ TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
   r.faults().fail_matching_library = "SYDNEY";
   std::vector<std::string> retries;
   int passes = 0;
-  LoopingRun(r, {{"Loop_Delay", "1"}, {"Retry_Count", "2"}},
-             [&](const std::string& target, const std::string& table) {
-               if (target != "SYDNEY" || table != "MATTER") return;
-               retries.push_back(r.inst.Value(
-                   "LONDON", "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING WHERE SID = " + brief));
-               // An empty queue ends a pass before any table: the run ends here.
-               if (retries.back().empty() || ++passes == 5) r.program->run.CancelRequested = true;
-             });
+  LoopingRun(
+      r, {{"Loop_Delay", "1"}, {"Retry_Count", "2"}},
+      [&](const std::string& target, const std::string& table) {
+        if (target != "SYDNEY" || table != "MATTER") return;
+        retries.push_back(r.inst.Value(
+            "LONDON", "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING WHERE SID = " + brief));
+        // An empty queue ends a pass before any table: the run ends here.
+        if (retries.back().empty() || ++passes == 5) r.program->run.CancelRequested = true;
+      });
 
   // Tried three times: twice given back with its count raised, then dropped.
   EXPECT_EQ(retries, (std::vector<std::string>{"1", "2", ""}));
@@ -187,8 +272,9 @@ TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
   }
   EXPECT_EQ(r.road.Arrived(changes, "NEWYORK"), "");
   EXPECT_EQ(r.road.Arrived(others, "SYDNEY"), "");
-  EXPECT_EQ(r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = "
-                                   "'BRIEF'"),
+  EXPECT_EQ(r.inst.Value("SYDNEY",
+                         "SELECT COUNT(*) FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = "
+                         "'BRIEF'"),
             "0");
   const std::string log = r.Log();
   EXPECT_TRUE(StartsWith(LineWith(log, "Unable to process DOCUMENTTYPES row " + brief), "Error:"));
@@ -252,11 +338,12 @@ TEST(RoadFaults, ACancelBetweenRowsLeavesNothingHalfWrittenAndReleasesTheRowsLef
   const auto changes = r.road.Queued();
   const auto memo_before = r.road.Natural(
       "NEWYORK", "DOCUMENTTYPES",
-      r.inst.Value("NEWYORK", "SELECT SYSTEM_ID FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"));
+      r.inst.Value("NEWYORK",
+                   "SELECT SYSTEM_ID FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"));
   // Esc as soon as the first document type has been written into NEWYORK.
   bool written = false, cancelled = false;
-  r.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                   const std::string& sql, bool ran) {
+  r.faults().after_statement = [&](std::int64_t, const std::string& library, const std::string& sql,
+                                   bool ran) {
     written = written || (ran && library == "NEWYORK" &&
                           (StartsWith(sql, "UPDATE DOCSADM.DOCUMENTTYPES") ||
                            StartsWith(sql, "INSERT INTO DOCSADM.DOCUMENTTYPES")));

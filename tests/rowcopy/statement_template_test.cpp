@@ -24,13 +24,21 @@ TEST(StatementTemplate, FillsTheFirstPlaceholderOfAColumn) {
       {"VALUES(#A#)", "", EmptyValue::kIsNull, "VALUES(NULL)"},
       // The quoted form wins over a plain one that comes first; only one occurrence is filled.
       {"#A#, '#A#', '#A#'", "v", EmptyValue::kNull, "#A#, 'v', '#A#'"},
-      {"'#AB#' #A#", "v", EmptyValue::kNull, "'#AB#' v"},
+      {"'#AB#' #A#", "7", EmptyValue::kNull, "'#AB#' 7"},
   };
   for (const auto& c : cases) {
     std::string statement = c.statement;
     EXPECT_NE(FillPlaceholder(statement, "A", c.value, c.empty), PlaceholderKind::kNone)
         << c.statement;
     EXPECT_EQ(Unprotect(statement), c.filled) << c.statement;
+  }
+  // A plain placeholder stands bare: it takes a plain number and refuses anything else, which
+  // would run as SQL.
+  for (const char* value : {"7-2", "1, TYPE_ID = TYPE_ID --", "abc", "1 "}) {
+    std::string statement = "UPDATE T SET A = #A# WHERE X = 1";
+    EXPECT_EQ(FillPlaceholder(statement, "A", value, EmptyValue::kNull), PlaceholderKind::kRefused)
+        << value;
+    EXPECT_EQ(statement, "UPDATE T SET A = #A# WHERE X = 1") << value;
   }
   std::string none = "SET B = '#B#'";
   EXPECT_EQ(FillPlaceholder(none, "A", "x", EmptyValue::kNull), PlaceholderKind::kNone);

@@ -238,10 +238,74 @@ TEST_F(SyncTableRowTest, FolderRowsAreReadThroughTheirAlias) {
             "\\\\lon-dms-01\\docs\\101.docx");
 }
 
+// A reference to a row the target does not have fails the row, naming what is missing, rather
+// than writing NULL: the reference would be lost for good, and a matter written without its
+// client would be added a second time when its client arrives. Once the target has the row, the
+// copy goes through. A reference the source row does not hold is written as NULL.
+TEST_F(SyncTableRowTest, AReferenceTheTargetLacksFailsTheRowUntilItArrives) {
+  const std::string kim = Sid("LONDON", "PEOPLE", "USER_ID = 'KLEE'");
+  const std::string people = Count("NEWYORK", "PEOPLE");
+  EXPECT_FALSE(Copy("PEOPLE", kim));
+  EXPECT_EQ(Count("NEWYORK", "PEOPLE"), people);
+  EXPECT_TRUE(Logged("Error: PEOPLE row " + kim +
+                     " refers to the GROUPS row with GROUP_ID = 'FINANCE', which library NEWYORK "
+                     "does not have - the row is not copied until it has"));
+
+  inst.Exec("LONDON",
+            "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES (7001, 'C777', "
+            "'Seven')");
+  inst.Exec("LONDON",
+            "INSERT INTO DOCSADM.MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID) VALUES "
+            "(7002, 'M777', 'Lucky', 7001)");
+  const std::string matters = Count("NEWYORK", "MATTER");
+  EXPECT_FALSE(Copy("MATTER", "7002"));
+  EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
+  ASSERT_TRUE(Copy("CLIENT", "7001"));
+  ASSERT_TRUE(Copy("MATTER", "7002"));
+  inst.Exec("LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Luckier' WHERE SYSTEM_ID = 7002");
+  ASSERT_TRUE(Copy("MATTER", "7002"));
+  EXPECT_EQ(inst.Rows("NEWYORK",
+                      "SELECT M.MATTER_NAME, C.CLIENT_ID FROM DOCSADM.MATTER M JOIN "
+                      "DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID WHERE M.MATTER_ID = 'M777'"),
+            (std::vector<std::vector<std::string>>{{"Luckier", "C777"}}));
+
+  // Without a document server in the source there is nothing to look up: NULL it is.
+  inst.Exec("NEWYORK", "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (9100, 'FINANCE')");
+  ASSERT_TRUE(Copy("PEOPLE", kim));
+  EXPECT_EQ(NewYork("SELECT COALESCE(P.TARGET_DOCSRVR, 'null') || ' ' || G.GROUP_ID FROM "
+                    "DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP "
+                    "WHERE P.USER_ID = 'KLEE'"),
+            "null FINANCE");
+}
+
+// A number column's value stands bare in the statements: one that is not a plain number would run
+// as SQL in the target (this one would rewrite every document type there). The row fails.
+TEST_F(SyncTableRowTest, ANumberColumnThatHoldsTextFailsTheRow) {
+  const std::string memo = Sid("LONDON", "DOCUMENTTYPES", "TYPE_ID = 'MEMO'");
+  const auto before = inst.Rows("NEWYORK", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1");
+  for (const char* value : {"1, TYPE_ID = TYPE_ID --", "7-2"}) {
+    inst.Exec("LONDON", "UPDATE DOCSADM.DOCUMENTTYPES SET RETENTION_DAYS = '" +
+                            ReplaceAll(value, "'", "''") + "' WHERE SYSTEM_ID = " + memo);
+    EXPECT_FALSE(Copy("DOCUMENTTYPES", memo)) << value;
+    EXPECT_EQ(inst.Rows("NEWYORK", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1"), before)
+        << value;
+    EXPECT_TRUE(Logged("Error: DOCUMENTTYPES row " + memo + " holds '" + value +
+                       "' in its number column RETENTION_DAYS, which is not a number - the row is "
+                       "not copied"))
+        << value;
+  }
+  inst.Exec("LONDON",
+            "UPDATE DOCSADM.DOCUMENTTYPES SET RETENTION_DAYS = -2.5 WHERE SYSTEM_ID = " + memo);
+  ASSERT_TRUE(Copy("DOCUMENTTYPES", memo));
+  EXPECT_EQ(NewYork("SELECT RETENTION_DAYS FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"),
+            "-2.5");
+}
+
 // Every failure leaves the target as it was and the row in the queue (result false).
 TEST_F(SyncTableRowTest, FailuresWriteNothing) {
   // KLEE is new to NEWYORK; her primary group FINANCE is looked up there.
   const std::string kim = Sid("LONDON", "PEOPLE", "USER_ID = 'KLEE'");
+  inst.Exec("NEWYORK", "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID) VALUES (9100, 'FINANCE')");
   auto& faults = inst.faults();
   struct Case {
     const char* name;

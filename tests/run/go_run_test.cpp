@@ -303,13 +303,14 @@ TEST_F(GoRunTest, ADesktopWithoutALockIsLoggedAndTheRunGoesOn) {
       << log;
 }
 
-// TargetConnectFailed tells about the last target a pass reached: each entry clears it.
-TEST_F(GoRunTest, AFailedLastTargetRestartsTheDmConnectionBeforeTheNextPass) {
+// A target that failed anywhere in the pass restarts the DM connection, not only the last one;
+// a pass without a failure does not.
+TEST_F(GoRunTest, AFailedTargetRestartsTheDmConnectionBeforeTheNextPass) {
   r.Queue("GROUPS", 6, "SYDNEY");
   struct Case {
     const char* failing_target;
     bool restarted;
-  } cases[] = {{"SYDNEY", true}, {"NEWYORK", false}};
+  } cases[] = {{"SYDNEY", true}, {"NEWYORK", true}, {"", false}};
   for (const auto& c : cases) {
     w.CheckLoop.SetValue(1);
     w.TextLoopDelay.SetText("1");

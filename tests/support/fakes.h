@@ -26,6 +26,8 @@ class FakeClock : public platform::Clock {
  public:
   FakeClock() { now = {2026, 12, 14, 9, 0, 0}; }  // a Monday morning
   platform::DateTime Now() override { return now; }
+  // The fake computer keeps its local time in UTC.
+  platform::DateTime UtcNow() override { return now; }
   double Timer() override { return now.SecondsOfDay() + fraction; }
   void SleepOneSecond() override {
     ++sleeps;

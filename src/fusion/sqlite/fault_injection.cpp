@@ -37,11 +37,21 @@ bool FaultInjection::KeyFails() {
   return Take(zero_keys);
 }
 
-bool FaultInjection::ActivationFails(const std::string& library) const {
-  for (const auto& name : fail_activate) {
+namespace {
+bool Names(const std::set<std::string>& names, const std::string& library) {
+  for (const auto& name : names) {
     if (EqualsNoCase(Trim(name), Trim(library))) return true;
   }
   return false;
+}
+}  // namespace
+
+bool FaultInjection::ActivationFails(const std::string& library) const {
+  return Names(fail_activate, library);
+}
+
+bool FaultInjection::ReadOnly(const std::string& library) const {
+  return Names(read_only, library);
 }
 
 }  // namespace kest::fusion::sqlite

@@ -37,6 +37,9 @@ struct FaultInjection {
   bool empty_token = false;
   // Libraries (by name, any case) whose Activate fails.
   std::set<std::string> fail_activate;
+  // Libraries (by name, any case) whose file takes no write, as a read-only file: SQLite itself
+  // refuses every INSERT, UPDATE and DELETE there.
+  std::set<std::string> read_only;
   // GetLibraries gives no collection.
   bool fail_libraries = false;
   // Called after every statement with its number, library, text and whether it ran.
@@ -51,6 +54,7 @@ struct FaultInjection {
   // Whether this GetNextKey call is to give 0; consumes a count.
   bool KeyFails();
   bool ActivationFails(const std::string& library) const;
+  bool ReadOnly(const std::string& library) const;
 };
 
 }  // namespace kest::fusion::sqlite

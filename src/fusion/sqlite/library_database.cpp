@@ -117,6 +117,25 @@ bool IsDateColumn(const char* decltype_text) {
 
 }  // namespace
 
+bool IsLibraryFailure(std::int32_t number) {
+  // The object's own numbers for failures that are not SQLite's are negative (HRESULTs).
+  if (number <= 0) return false;
+  switch (number & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string FailureText(const std::string& cause, const std::string& statement) {
   std::string start = Trim(ReplaceAll(ReplaceAll(statement, "\r", " "), "\n", " "));
   if (start.size() > 100) start = start.substr(0, 100) + "...";
@@ -223,7 +242,7 @@ bool LibraryDatabase::Exec(const std::string& sqlite_sql, std::string& error) {
   return true;
 }
 
-std::int64_t LibraryDatabase::NextKey(const std::string& counter) {
+std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* failure) {
   std::string error;
   sqlite3_stmt* stmt = Cached(std::string("UPDATE ") + kKeyCounters +
                                   " SET value = value + 1 WHERE name = ?1 RETURNING value",
@@ -231,12 +250,24 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter) {
   if (stmt == nullptr) return 0;
   sqlite3_bind_text(stmt, 1, counter.c_str(), -1, SQLITE_TRANSIENT);
   std::int64_t key = 0;
-  if (sqlite3_step(stmt) == SQLITE_ROW) key = sqlite3_column_int64(stmt, 0);
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) key = sqlite3_column_int64(stmt, 0);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE && failure != nullptr) {
+    key = 0;
+    Fail(*failure, sqlite3_extended_errcode(db_), 3, sqlite3_errmsg(db_), "GetNextKey " + counter);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return key;
+}
+
+void LibraryDatabase::SetReadOnly(bool read_only) {
+  if (read_only == read_only_) return;
+  std::string error;
+  if (Exec(read_only ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", error)) {
+    read_only_ = read_only;
+  }
 }
 
 sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string& error) {

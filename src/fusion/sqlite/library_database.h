@@ -35,6 +35,11 @@ struct SqlFailure {
   std::string cause;  // what went wrong, without the statement it befell
 };
 
+// Whether a failure's number says that the library file itself refused the work (read-only,
+// full disk, I/O error, locked longer than the busy timeout, unreadable) rather than the
+// statement: SQLite's primary result codes, as the object reports them.
+bool IsLibraryFailure(std::int32_t number);
+
 // A failure's description: its cause and the start of the statement it befell.
 std::string FailureText(const std::string& cause, const std::string& statement);
 
@@ -57,8 +62,10 @@ class LibraryDatabase {
   // Runs SQLite text as it stands (schema set-up, checks); false with SQLite's message.
   bool Exec(const std::string& sqlite_sql, std::string& error);
   // The next value of a named counter, atomically; 0 when there is no such counter or the
-  // library cannot be written.
-  std::int64_t NextKey(const std::string& counter);
+  // library cannot be written (then `failure`, when given, says why).
+  std::int64_t NextKey(const std::string& counter, SqlFailure* failure = nullptr);
+  // Makes the connection refuse every write (as a read-only file would), or take them again.
+  void SetReadOnly(bool read_only);
 
   sqlite3* handle() const { return db_; }
   const RewriteContext& context() const { return context_; }
@@ -126,6 +133,7 @@ class LibraryDatabase {
   sqlite3_stmt* Cached(const std::string& sqlite_sql, std::string& error);
 
   sqlite3* db_ = nullptr;
+  bool read_only_ = false;
   RewriteContext context_;
 
   // The triggers as last read from the catalogue, by upper-cased table name; read again when

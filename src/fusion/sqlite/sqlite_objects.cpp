@@ -177,7 +177,9 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
   } else {
     std::string reason;
     LibraryDatabase* db = installation_->Database(library_, reason);
+    if (db != nullptr) db->SetReadOnly(faults.ReadOnly(library_));
     if (db == nullptr) {
+      // 14: SQLite's "unable to open database file", a failure of the library.
       status = refuse(14, 3, reason);
     } else if (SqlFailure failure; !db->Execute(sql, result_, failure)) {
       status = Fail(failure.number, failure.sql_code, failure.description);
@@ -228,13 +230,17 @@ void SqliteSql::ReleaseResults() {
 }
 
 std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
+  // The failure of the last call: a key the library could not write says why, as a statement's.
+  failure_ = {};
   if (installation_->faults.KeyFails()) {
     error_ = {1, kErrorSource, "No key could be allocated from " + key_name};
     return 0;
   }
   std::string reason;
   LibraryDatabase* db = library_.empty() ? nullptr : installation_->Database(library_, reason);
-  const std::int64_t key = db ? db->NextKey(key_name) : 0;
+  if (db != nullptr) db->SetReadOnly(installation_->faults.ReadOnly(library_));
+  if (db == nullptr && !library_.empty()) failure_ = {14, 3, "[KestSync DM] " + reason};
+  const std::int64_t key = db ? db->NextKey(key_name, &failure_) : 0;
   if (key <= 0 || key > INT32_MAX) {
     error_ = {1, kErrorSource,
               "No key could be allocated from " + key_name +

@@ -87,6 +87,7 @@ class SqliteSql : public PCDSQL {
   std::int32_t SqlErrorCode() const override { return failure_.sql_code; }
   std::int32_t ErrorNumber() const override { return failure_.number; }
   std::string ErrorDescription() const override { return failure_.description; }
+  bool LibraryFailed() const override { return IsLibraryFailure(failure_.number); }
 
  private:
   std::int32_t Fail(std::int32_t status, std::int32_t sql_code, const std::string& description);
