@@ -86,8 +86,8 @@ int main(int argc, char* argv[]) {
   int exit_code = 0;
   {
     kest::ui::KestSyncView main_window(program);
-    kest::ui::KestSplashView splash(program);
-    kest::ui::KestProgressView progress(program.KestProgress);
+    kest::ui::KestSplashView splash(program, &main_window);
+    kest::ui::KestProgressView progress(program.KestProgress, &main_window);
     kest::ui::KestLibSetupView setup_window(program);
     kest::ui::KestSync_SummaryView pending_rows(program, &main_window);
     kest::ui::KestExcludeView exclusions(program, &main_window);

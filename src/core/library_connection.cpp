@@ -138,6 +138,18 @@ bool LearnFlag(Program& p, std::string& field, const char* table) {
   return flag;
 }
 
+// The optional tables of the current library, published from its record.
+void PublishTableFlags(Program& p, LibraryInfo& info) {
+  auto& core = p.core;
+  core.HasSettingsTable = LearnFlag(p, info.HasSettingsTable, "KEST_SETTINGS");
+  core.HasNeedsUpdating = LearnFlag(p, info.HasNeedsUpdating, "NEEDS_UPDATING");
+  core.HasWallLink = LearnFlag(p, info.HasWallLink, "VOZARODE_ZODA");
+}
+
+void ShowInstalled(Program& p) {
+  p.KestSync.LabelKestStatus.SetCaption(p.core.HasNeedsUpdating ? "KestSync Installed" : "");
+}
+
 std::string EngineName(std::int32_t engine) {
   if (engine == 0) return "*Unknown*";
   if (IsOracle(engine)) return "Oracle";
@@ -287,9 +299,7 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   form.CheckUseAlternateDateFormat.SetVisible(oracle);
 
   MarkLibraryMenu(p, lib_name);
-  core.HasSettingsTable = LearnFlag(p, info.HasSettingsTable, "KEST_SETTINGS");
-  core.HasNeedsUpdating = LearnFlag(p, info.HasNeedsUpdating, "NEEDS_UPDATING");
-  core.HasWallLink = LearnFlag(p, info.HasWallLink, "VOZARODE_ZODA");
+  PublishTableFlags(p, info);
 
   if (!oracle) {
     if (info.DatabaseVersion.empty()) {
@@ -310,7 +320,7 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
     }
     core.CompatibilityLevel = info.CompatibilityLevel;
   }
-  form.LabelKestStatus.SetCaption(core.HasNeedsUpdating ? "KestSync Installed" : "");
+  ShowInstalled(p);
   if (core.Ended) return false;
 
   WriteLog(p, "Connected to " + core.DatabaseEngineName + " Library Object " + lib_name + " at " +
@@ -318,6 +328,24 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
   WriteLog(p, LogSeparator);
   core.connected_library_ = name;
   return true;
+}
+
+void ForgetLibraryTables(Program& p, const std::string& library_name) {
+  auto& core = p.core;
+  const std::string name = UCase(Trim(library_name));
+  for (LibraryInfo& info : core.LibraryArray) {
+    if (info.Name != name) continue;
+    info.HasSettingsTable.clear();
+    info.HasNeedsUpdating.clear();
+    info.HasWallLink.clear();
+    // The current library's published flags are its record's: learn them now, on its own SQL
+    // object, so that nobody reads the old ones until the next switch.
+    if (core.connected_library_ == name) {
+      PublishTableFlags(p, info);
+      ShowInstalled(p);
+    }
+    return;
+  }
 }
 
 bool CheckSQLSettings(Program& p, const std::string& target_library) {

@@ -10,6 +10,10 @@ class Program;
 bool ConnectLibrary(Program& p, const std::string& library_name);
 bool CheckSQLSettings(Program& p, const std::string& target_library);
 bool SelectLibrary(Program& p);
+// Forgets which of the optional tables (KEST_SETTINGS, NEEDS_UPDATING, VOZARODE_ZODA) the library
+// holds, so that they are learned again: for after a setup or a removal has created or dropped
+// one. A current library learns them again at once. An unknown name changes nothing.
+void ForgetLibraryTables(Program& p, const std::string& library_name);
 
 // The name of the current library ("" when none).
 std::string CurrentLibraryName(Program& p);

@@ -311,6 +311,7 @@ class TableBatch {
       if (ok) {
         FollowUps(row);
         ++processed_;
+        ++p_.run.RunRowsProcessed;
         // Only the queue rows of this entry that this computer locked: another entry of the
         // key, or a change queued for it while it was being copied, waits for its own turn.
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, 1);
@@ -319,6 +320,7 @@ class TableBatch {
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
         Separator(p_);
         ++errors_;
+        ++p_.run.RunRowErrors;
         const bool drop =
             upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS" || upper_ == "LAUNCH_METHODS";
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);

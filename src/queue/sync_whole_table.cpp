@@ -188,6 +188,7 @@ class WholeTableCopy {
       if (!inserted) {
         p_.KestProgress.Load();
         p_.KestProgress.LabelErrorRows.Raise(1);
+        ++p_.run.RunRowErrors;
         // The target's own copy of the row was deleted with the table: say so, and let the run
         // count it as work left undone, so that the next pass copies the table again.
         WriteLog(p_, "Error: Row " + FormatWhole(j) + " of table " + table_ + row.shown + " " +
@@ -202,6 +203,8 @@ class WholeTableCopy {
           return;
         }
         Undone(false);
+      } else {
+        ++p_.run.RunRowsProcessed;
       }
       ShowRowProgress(p_, r, j);
     }

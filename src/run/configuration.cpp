@@ -210,9 +210,13 @@ void RestoreConfiguration(Program& p) {
       w.LibBox.SetChecked(i, IsTrue(reg.Get("General", LibraryTickKey(w.LibBox.At(i).text), "1")));
     }
   }
-  if (!Contains(cl, "/S=")) {
+  // A stored source that start-up could not connect is not chosen again: it would only be
+  // refused a second time.
+  const std::string stored_source =
+      reg.Get("General", "SourceLibrary", w.SourceLibraryCombo.Text());
+  if (!Contains(cl, "/S=") && !EqualsNoCase(stored_source, w.UnreachableSource)) {
     const std::string before = w.SourceLibraryCombo.Text();
-    w.SourceLibraryCombo.SetText(reg.Get("General", "SourceLibrary", before));
+    w.SourceLibraryCombo.SetText(stored_source);
     if (p.core.Ended) return;
     // Another source lists its own tables; their ticks are stored under its name.
     if (w.SourceLibraryCombo.Text() != before && !tables_by_switch) RestoreTableTicks(p, reg);
@@ -291,13 +295,15 @@ void SaveConfiguration(Program& p) {
 namespace {
 
 // The File menu's configuration commands: the hourglass around the operation, the status line
-// put back after it, and a word that it is done. The lock shown stays until it is next applied.
+// put back after it, and a word that it is done. The window shows the lock the operation leaves,
+// so that a restored lock is seen and the first click of Lock/Unlock turns it the other way.
 void ConfigurationCommand(Program& p, void (*operation)(Program&), const char* done) {
   auto& w = p.KestSync;
   p.ports.ui->SetBusyPointer(true);
   const std::string kept_caption = w.LabelStatus.Caption();
   operation(p);
   if (p.core.Ended) return;
+  w.ApplyLockState();
   ShowMessageBox(p, done, mb::kInformation, p.core.MessageTitle);
   p.ports.ui->SetBusyPointer(false);
   w.LabelStatus.SetCaption(kept_caption);

@@ -166,6 +166,7 @@ void ui::KestSync::Button_Go_Click() {
   if (p.core.Ended || p.core.ending_) return;
 
   // --- Start of a run ---
+  go_running_ = true;
   Button_Go.SetEnabled(false);
   p.ports.ui->SetBusyPointer(true);
   const std::string previous_library = CurrentLibraryName(p);
@@ -220,6 +221,8 @@ void ui::KestSync::Button_Go_Click() {
     pump();
     ForceSourceReload = false;
     run.SyncHadErrors = false;
+    run.RunRowsProcessed = 0;
+    run.RunRowErrors = 0;
     if (Contains(p.core.CommandLine, "/X")) CheckLoop.SetValue(0);
     LabelStatus.SetForeColor(kWorkingColour);
     run.TaskRunning = true;
@@ -346,10 +349,18 @@ void ui::KestSync::Button_Go_Click() {
   LabelStatus.SetForeColor(kIdleColour);
   run.TaskRunning = false;
   run.CancelRequested = false;
-  Button_Go.SetEnabled(true);
+  go_running_ = false;
+  EnableGo();
   TabStrip.SetEnabled(true);
   CheckPauseTime.SetValue(kept_pause_tick);
-  LabelStatus.SetCaption(previous_status);
+  // The batch counters belong to the batch; a run that ran says what it did in place of the
+  // status it found (a refused run has said why in its box and its log).
+  LabelTotal.SetCaption("");
+  LabelRemaining.SetCaption("");
+  LabelStatus.SetCaption(refused ? previous_status
+                                 : "Finished processing: " + FormatWhole(run.RunRowsProcessed) +
+                                       " row(s) processed and " + FormatWhole(run.RunRowErrors) +
+                                       " error(s).");
   p.ports.ui->SetBusyPointer(false);
   Button_Go.SetFocus();
   TextBatchSize.SetText(kept_batch_size);

@@ -76,6 +76,7 @@ void ui::KestSync::PlaceLibraries() {
     source = current;
   }
 
+  UnreachableSource.clear();
   if (!ConnectLibrary(p, source)) {
     if (p.core.Ended) return;
     const std::string text = "Error! Unable to connect to source library " + source;
@@ -84,10 +85,17 @@ void ui::KestSync::PlaceLibraries() {
     if (CheckLoop.Value() != 1 && cl.empty()) {
       p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
     }
-    p.run.StartupFailed = true;
-    std::int16_t cancel = 0;
-    Form_Unload(cancel);
-    return;
+    // Unattended, nobody is there to choose another source: the start fails. Otherwise the
+    // window comes up with no source chosen, so that the operator can choose one; ending here
+    // would refuse every later start as well, as the failed choice stays stored.
+    if (UnattendedRun(p)) {
+      p.run.StartupFailed = true;
+      std::int16_t cancel = 0;
+      Form_Unload(cancel);
+      return;
+    }
+    UnreachableSource = source;
+    source.clear();
   }
 
   ResetColumn(LibBox, "Target libraries");
@@ -99,7 +107,7 @@ void ui::KestSync::PlaceLibraries() {
   SourceLibraryCombo.OnClick(nullptr);
   SourceLibraryCombo.Clear();
   SourceLibraryCombo.OnClick([this] { SourceLibraryCombo_Click(); });
-  int select = 0;
+  int select = source.empty() ? -1 : 0;
   for (int i = 1; i <= count; ++i) {
     const auto lib = libs->Item(i);
     const std::string name = lib ? lib->Name() : "";
@@ -109,8 +117,10 @@ void ui::KestSync::PlaceLibraries() {
     } else {
       MNLibList.Add(UCase(name));
     }
+    // The switch to the current library came before its entry: the mark goes on here.
+    MNLibList.Item(i - 1).SetChecked(UCase(name) == UCase(CurrentLibraryName(p)));
     SourceLibraryCombo.AddItem(UCase(name));
-    if (UCase(source) == UCase(name)) select = i - 1;
+    if (!source.empty() && UCase(source) == UCase(name)) select = i - 1;
     LibBox.Add({.text = name});
   }
 
@@ -122,7 +132,7 @@ void ui::KestSync::PlaceLibraries() {
         LibBox.SetChecked(i, true);
         WriteLogWithSeparator(p, "Command-switch set target library to " + name);
       }
-    } else if (UCase(name) == UCase(source)) {
+    } else if (!source.empty() && UCase(name) == UCase(source)) {
       LibBox.SetChecked(i, false);
     } else {
       LibBox.SetChecked(i, Val(p.ports.settings->GetSetting(kProductName, "KestSync_Session",
@@ -132,8 +142,9 @@ void ui::KestSync::PlaceLibraries() {
   WriteLog(p, LogSeparator);
 
   // Selecting the source runs the source-change handling, which lists the source's tables.
-  SourceLibraryCombo.SetListIndex(select);
+  if (select >= 0) SourceLibraryCombo.SetListIndex(select);
   if (p.core.Ended) return;
+  EnableGo();
 
   LabelStatus.SetCaption(kept_caption);
   p.ports.ui->SetBusyPointer(false);
@@ -146,24 +157,34 @@ void ui::KestSync::SourceLibraryCombo_GotFocus() {
 
 void ui::KestSync::SourceLibraryCombo_Click() {
   Program& p = program();
-  if (PreviousSourceLibrary.empty()) PreviousSourceLibrary = CurrentLibraryName(p);
+  // With no source chosen (start-up could not connect the stored one) the current library is
+  // no source to go back to.
+  if (PreviousSourceLibrary.empty() && UnreachableSource.empty()) {
+    PreviousSourceLibrary = CurrentLibraryName(p);
+  }
   const std::string chosen = SourceLibraryCombo.Text();
   if (chosen.empty() || (PreviousSourceLibrary == chosen && !ForceSourceReload)) return;
 
   ForceSourceReload = false;
   p.ports.ui->SetBusyPointer(true);
   p.ports.ui->PumpEvents();
-  const std::string kept_caption = LabelStatus.Caption();
+  std::string kept_caption = LabelStatus.Caption();
   LabelStatus.SetCaption("Connecting to " + chosen);
   p.ports.ui->PumpEvents();
 
-  // Putting the previous source back into the combo is no new source change.
+  // Putting the previous source back into the combo is no new source change. A previous name
+  // the combo does not hold leaves it with no source.
   auto show_previous = [this] {
+    int index = -1;
+    for (int i = 0; i < SourceLibraryCombo.Count() && index < 0; ++i) {
+      if (UCase(SourceLibraryCombo.Entry(i)) == UCase(PreviousSourceLibrary)) index = i;
+    }
     SourceLibraryCombo.OnClick(nullptr);
-    SourceLibraryCombo.SetText(PreviousSourceLibrary);
+    SourceLibraryCombo.SetListIndex(index);
     SourceLibraryCombo.OnClick([this] { SourceLibraryCombo_Click(); });
   };
 
+  bool refused = true;
   if (!ConnectLibrary(p, chosen)) {
     if (p.core.Ended) return;
     ShowMessageBox(p, "Error: Unable to connect to library " + chosen, mb::kExclamation,
@@ -176,6 +197,26 @@ void ui::KestSync::SourceLibraryCombo_Click() {
                        "please run Setup - Initial Setup - Setup Source and select library " +
                        name,
                    mb::kExclamation, p.core.MessageTitle);
+  } else {
+    refused = false;
+    LabelStatus.SetCaption("Setting libraries");
+    p.ports.ui->PumpEvents();
+    FetchTables(chosen);
+    if (p.core.Ended) return;
+    // The source in force is the one to go back to, and the one whose choice changes nothing:
+    // the name shown when the combo took the focus may be a source since replaced, whose
+    // choice would then keep the replacing source's tables under its name.
+    PreviousSourceLibrary = chosen;
+  }
+  // The start-up's word that it had no source is out of date once one is chosen.
+  if (!refused && !UnreachableSource.empty()) {
+    UnreachableSource.clear();
+    kept_caption = "Waiting for user input";
+  }
+  // A library that cannot be connected is not kept as the choice either: it would be stored
+  // and refused again at every start. The previous source comes back, as for a library
+  // without the queue table.
+  if (refused) {
     show_previous();
     SourceLibraryCombo.SetFocus();
     if (!PreviousSourceLibrary.empty() && !ForceSourceReload &&
@@ -184,12 +225,8 @@ void ui::KestSync::SourceLibraryCombo_Click() {
       ShowMessageBox(p, "Error: Unable to connect to library " + PreviousSourceLibrary,
                      mb::kExclamation, p.core.MessageTitle);
     }
-  } else {
-    LabelStatus.SetCaption("Setting libraries");
-    p.ports.ui->PumpEvents();
-    FetchTables(chosen);
-    if (p.core.Ended) return;
   }
+  EnableGo();
 
   LabelStatus.SetCaption(kept_caption);
   p.ports.ui->SetBusyPointer(false);

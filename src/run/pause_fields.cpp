@@ -67,7 +67,9 @@ std::string FormatTimeHhMm(const std::string& text) {
 }
 
 std::string NormalisePauseFieldOnLeave(const std::string& text) {
-  return Normalise(text.size() > 5 ? text.substr(0, 5) : text, 5);
+  // Padded as the pause check pads: padding to five would read "1730" as "01730", that is
+  // 01:30, and turn the operator's half past five into half past one without a word.
+  return Normalise(text.size() > 5 ? text.substr(0, 5) : text, 4);
 }
 
 std::string NormalisePauseFieldForCheck(const std::string& text) {

@@ -5,8 +5,8 @@
 
 namespace kest {
 
-// When the operator leaves a field: at most 5 characters, padded with "0" to 5
-// ("930" becomes "00:30", "9:30" becomes "09:30").
+// When the operator leaves a field: at most 5 characters, then as inside the pause check
+// ("930" becomes "09:30", "1730" becomes "17:30", "12:45:00" becomes "12:45").
 std::string NormalisePauseFieldOnLeave(const std::string& text);
 // Inside the pause check: padded with "0" to 4, not cut ("930" becomes "09:30").
 std::string NormalisePauseFieldForCheck(const std::string& text);

@@ -1,6 +1,7 @@
 #pragma once
 // The module-wide state of start-up, configuration and the Go run.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,10 @@ struct RunState {
   // The last run was refused or left work undone (a library it could not reach, a row that
   // failed): an unattended run then ends the process with a failure status.
   bool RunHadFailures = false;
+  // The queued and whole-table rows the current or last Go run copied, and those that failed;
+  // the queue processor counts them, the run's end reports them.
+  std::int32_t RunRowsProcessed = 0;
+  std::int32_t RunRowErrors = 0;
   // SaveConfiguration is under way (a fatal DM failure inside it ends the program, which saves).
   bool SavingConfiguration = false;
 

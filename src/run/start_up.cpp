@@ -1,6 +1,7 @@
 // The program's start: the main window's load event, from the version texts to the first run
 // that "/G" asks for, and its activation event.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -78,6 +79,24 @@ void PlaceMainWindow(Program& p) {
   }
   w.SetWindowState(0);
   w.SetGeometry(g.left, g.top, 4860, 8385);
+}
+
+// After the configuration is restored: a window with no stored position (the first start) is
+// centred on the screen; a stored one is moved as little as needed for all of the window to lie
+// on the screen (it may come from a larger screen, or the window may have been left half off).
+void KeepMainWindowOnScreen(Program& p, bool position_stored) {
+  auto& w = p.KestSync;
+  auto g = w.Geometry();
+  const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
+  if (screen_width > 0) {
+    g.left = position_stored ? std::max(0, std::min(g.left, screen_width - g.width))
+                             : std::max(0, screen_width / 2 - g.width / 2);
+  }
+  if (screen_height > 0) {
+    g.top = position_stored ? std::max(0, std::min(g.top, screen_height - g.height))
+                            : std::max(0, screen_height / 2 - g.height / 2);
+  }
+  w.SetGeometry(g.left, g.top, g.width, g.height);
 }
 
 void SplashStatus(Program& p, const std::string& text) {
@@ -191,8 +210,11 @@ void Start(Program& p) {
   w.PlaceLibraries();
   if (core.Ended) return;
   pump();
+  const bool position_stored = !Setting(p, "General", "Screen.Left", "").empty() ||
+                               !Setting(p, "General", "Screen.Top", "").empty();
   RestoreConfiguration(p);
   if (core.Ended) return;
+  KeepMainWindowOnScreen(p, position_stored);
 
   if (Val(Setting(p, "Messages", "Check parameters", "0")) == 0) {
     const std::string notice =
@@ -228,7 +250,11 @@ void Start(Program& p) {
   WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " Started on " +
                   LongDate(started) + " at " + LongTime(started));
   WriteLog(p, LogSeparator);
-  w.LabelStatus.SetCaption("Waiting for user input");
+  // Without a source the window says why; the operator chooses one before Go! can run.
+  w.LabelStatus.SetCaption(w.UnreachableSource.empty()
+                               ? "Waiting for user input"
+                               : "Error! Unable to connect to source library " +
+                                     w.UnreachableSource);
   ui.SetBusyPointer(false);
   pump();
   ApplyLoopSwitches(p);
@@ -252,8 +278,8 @@ void Start(Program& p) {
     // Shown whatever else the switches say: with "/G" alone somebody may be there.
     ui.MessageBox(warning, mb::kExclamation, core.MessageTitle);
     w.MNSetupMain.SetEnabled(false);
-    w.Button_Go.SetEnabled(false);
-  } else if (HasSwitch(core.CommandLine, "/G")) {
+    w.EnableGo();
+  } else if (HasSwitch(core.CommandLine, "/G") && !w.SourceLibraryCombo.Text().empty()) {
     w.Button_Go_Click();
   }
 }

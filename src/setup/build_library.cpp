@@ -77,6 +77,10 @@ class LibraryBuild {
       SeedExclusions();
     }
     if (core.Ended) return;
+    // The library holds the queue table now: the window, Make Triggers and Go! take it as a
+    // source from here on.
+    ForgetLibraryTables(p_, library_);
+    if (core.Ended) return;
 
     if (!w_.CreateTriggers(library_) && !core.Ended) {
       Box("Error: Unable to complete the setup of KestSync in library " + library_ +

@@ -94,6 +94,9 @@ bool Remove(Program& p, const std::string& name) {
   Status(p, "Dropping existing table NEEDS_UPDATING");
   Execute(p, setup::DropTableStatement(setup::SetupTable::kNeedsUpdating, engine));
   if (core.Ended) return false;
+  // From here on the library is no source, for the window and for Go!.
+  ForgetLibraryTables(p, name);
+  if (core.Ended) return false;
   Status(p, name + " Source triggers and tables have been removed.");
   return true;
 }

@@ -250,8 +250,12 @@ class ListView : public Control {
     items_.clear();
     Notify();
   }
-  void SetChecked(int index, bool v) { Set(items_.at(static_cast<std::size_t>(index - 1)).checked, v); }
-  void SetSelected(int index, bool v) { Set(items_.at(static_cast<std::size_t>(index - 1)).selected, v); }
+  void SetChecked(int index, bool v) {
+    Set(items_.at(static_cast<std::size_t>(index - 1)).checked, v);
+  }
+  void SetSelected(int index, bool v) {
+    Set(items_.at(static_cast<std::size_t>(index - 1)).selected, v);
+  }
   void SetText(int index, std::string v) {
     Set(items_.at(static_cast<std::size_t>(index - 1)).text, std::move(v));
   }
@@ -345,7 +349,9 @@ class TreeView : public Control {
     nodes_.clear();
     Notify();
   }
-  void SetChecked(int index, bool v) { Set(nodes_.at(static_cast<std::size_t>(index - 1)).checked, v); }
+  void SetChecked(int index, bool v) {
+    Set(nodes_.at(static_cast<std::size_t>(index - 1)).checked, v);
+  }
 
  private:
   std::vector<Node> nodes_;
@@ -378,7 +384,9 @@ class Timer : public Control {
 class TabStrip : public Control {
  public:
   int Count() const { return static_cast<int>(captions_.size()); }
-  const std::string& Caption(int index) const { return captions_.at(static_cast<std::size_t>(index - 1)); }
+  const std::string& Caption(int index) const {
+    return captions_.at(static_cast<std::size_t>(index - 1));
+  }
   const std::string& TabToolTip(int index) const {
     return tool_tips_.at(static_cast<std::size_t>(index - 1));
   }
@@ -410,11 +418,15 @@ class Form : public Label {
   }
   void OnPopupMenu(std::function<void(MenuItem&)> handler) { popup_ = std::move(handler); }
 
-  // Shows the window modally: returns once the window is hidden again. Without a view (tests)
-  // it returns at once and the window stays shown.
+  // Shows the window modally: returns once the window is hidden again. The view shows it, so
+  // that it is modal from its first appearance. Without a view (tests) it returns at once and
+  // the window stays shown.
   void ShowModal() {
-    SetVisible(true);
-    if (modal_runner_) modal_runner_();
+    if (modal_runner_) {
+      modal_runner_();
+    } else {
+      SetVisible(true);
+    }
   }
   void OnShowModal(std::function<void()> runner) { modal_runner_ = std::move(runner); }
 

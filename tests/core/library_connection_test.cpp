@@ -125,6 +125,39 @@ TEST_F(ConnectLibraryTest, WhatIsLearnedIsLearnedOnce) {
   EXPECT_EQ(Sent("serverproperty"), 2);
 }
 
+// Setup and removal create and drop the queue table: forgetting a library's tables has them
+// learned again, and only them.
+TEST_F(ConnectLibraryTest, AForgottenLibraryLearnsItsTablesAgain) {
+  ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));
+  ASSERT_TRUE(ConnectLibrary(p, "LONDON"));
+  ASSERT_FALSE(Info("NEWYORK").HasNeedsUpdating.empty());
+
+  // Not current: learned at its next connection.
+  tables["NEWYORK"].push_back("NEEDS_UPDATING");
+  ForgetLibraryTables(p, " newYork ");
+  EXPECT_EQ(Info("NEWYORK").HasNeedsUpdating, "");
+  EXPECT_TRUE(p.core.HasNeedsUpdating);  // LONDON's, still current
+  const int sessions = Sent("SELECT SESSION_USER");
+  ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));
+  EXPECT_TRUE(p.core.HasNeedsUpdating);
+  EXPECT_EQ(Info("NEWYORK").HasNeedsUpdating, "-1");
+  EXPECT_EQ(p.KestSync.LabelKestStatus.Caption(), "KestSync Installed");
+  EXPECT_EQ(Sent("SELECT SESSION_USER"), sessions);  // the rest stays learned
+  EXPECT_EQ(p.core.LibraryOwner, "NYADM");
+
+  // Current: learned at once, on its own SQL object, without a switch.
+  std::erase(tables["NEWYORK"], "NEEDS_UPDATING");
+  ForgetLibraryTables(p, "NEWYORK");
+  EXPECT_FALSE(p.core.HasNeedsUpdating);
+  EXPECT_EQ(Info("NEWYORK").HasNeedsUpdating, "0");
+  EXPECT_EQ(p.KestSync.LabelKestStatus.Caption(), "");
+  EXPECT_EQ(sql.library, "NewYork");
+
+  // A name the installation does not know changes nothing.
+  ForgetLibraryTables(p, "PARIS");
+  EXPECT_EQ(Info("LONDON").HasNeedsUpdating, "-1");
+}
+
 TEST_F(ConnectLibraryTest, OracleLibrary) {
   dm.FindLibrary("Sydney")->engine_code = 2;
   p.core.DatabaseVersion = "13.0.5026.0";

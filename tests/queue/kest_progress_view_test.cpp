@@ -117,6 +117,27 @@ TEST_F(KestProgressBatchViewTest, ShowsABatchsCountersAndElapsedTime) {
   EXPECT_EQ(Shown("LabelErrorRows"), "1");
 }
 
+// Rows that come faster than the clock's half second must not hold it back: every row changes
+// the window, and the clock keeps its own time through them.
+TEST_F(KestProgressBatchViewTest, TheClockTicksThroughABatchOfQuickRows) {
+  StartEmbedded();
+  ScriptRowCopier();
+  for (int sid = 11; sid <= 26; ++sid) Queue("DEPARTMENT", sid);
+  QStringList shown;
+  during_call = [&](const std::string& call) {
+    if (call.rfind("SyncTableRow", 0) != 0) return;
+    rig.clock.Advance(1);
+    QElapsedTimer row;
+    row.start();
+    while (row.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    shown << Shown("LabelElapsedTime");
+  };
+  ProcessTable(p, "LONDON", "NEWYORK", "DEPARTMENT");
+  ASSERT_EQ(shown.size(), 16);
+  EXPECT_TRUE(shown.front().isEmpty());  // blank until the first tick
+  EXPECT_FALSE(shown.back().isEmpty()) << shown.join(",").toStdString();
+}
+
 TEST_F(KestProgressViewTest, CancelButtonAndEscCancelTheRunningTask) {
   for (int how = 0; how < 2; ++how) {
     p.run.TaskRunning = true;

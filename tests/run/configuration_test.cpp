@@ -256,15 +256,16 @@ TEST_F(ConfigurationTest, AnEmptyRegistryLeavesTheOptionsAndTicksEverything) {
 }
 
 // The File menu's commands: the operation, a word that it is done, the status line and pointer
-// as they were, and the lock display left alone.
+// as they were, and the window showing the lock that the restore brought back.
 TEST_F(ConfigurationTest, FileMenuCommandsSaveAndRestore) {
   Begin(false);
   SetWindow();
   w.LabelStatus.SetCaption("Before");
-  const bool lock_shown = w.LabelLocked.Visible();
   w.MNFileSaveConfig_Click();
   EXPECT_EQ(r.Setting("General", "Loop_Delay"), "90");
   ScrambleWindow();
+  w.ApplyLockState();
+  ASSERT_EQ(w.ButtonLock.Caption(), "Lock");
   w.MNFileRestoreConfig_Click();
   ExpectWindowAsSet();
   ASSERT_EQ(r.ui.boxes.size(), 2u);
@@ -273,7 +274,14 @@ TEST_F(ConfigurationTest, FileMenuCommandsSaveAndRestore) {
   EXPECT_EQ(r.ui.boxes[1].style, mb::kInformation);
   EXPECT_EQ(w.LabelStatus.Caption(), "Before");
   EXPECT_FALSE(r.ui.busy);
-  EXPECT_EQ(w.LabelLocked.Visible(), lock_shown);
+  EXPECT_TRUE(w.LabelLocked.Visible());
+  EXPECT_EQ(w.ButtonLock.Caption(), "Unlock");
+  EXPECT_FALSE(w.FrameOptions.Enabled());
+  // So the first click unlocks.
+  w.ButtonLock_Click();
+  EXPECT_FALSE(p.run.SettingsLocked);
+  EXPECT_EQ(w.ButtonLock.Caption(), "Lock");
+  EXPECT_TRUE(w.FrameOptions.Enabled());
 }
 
 TEST_F(ConfigurationTest, NothingIsSavedBeforeARestore) {

@@ -42,16 +42,29 @@ class GoRunTest : public ::testing::Test {
   ui::KestSync& w = p.KestSync;
 };
 
-TEST_F(GoRunTest, OnePassThenTheWindowIsAsBefore) {
+TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   w.CheckLoop.SetValue(0);
   w.TextBatchSize.SetText("25");
+  // Each table's batch: two rows copied and one failed, its counters left as a batch leaves them.
+  const auto record = p.run.queue_work.process_table;
+  p.run.queue_work.process_table = [record](Program& q, const std::string& source,
+                                            const std::string& target, const std::string& table) {
+    record(q, source, target, table);
+    q.run.RunRowsProcessed += 2;
+    q.run.RunRowErrors += 1;
+    q.KestSync.LabelTotal.SetCaption("3");
+    q.KestSync.LabelRemaining.SetCaption("0");
+  };
+  p.run.RunRowsProcessed = 7;  // a run before this one
   const int go_focus = w.Button_Go.FocusRequests();
   w.Button_Go_Click();
   const Handed expected = {{"LONDON>NEWYORK", "GROUPS"}, {"LONDON>NEWYORK", "CLIENT"}};
   EXPECT_EQ(r.handed, expected);  // SYDNEY has no queued rows
   EXPECT_EQ(Prompts(), std::vector<std::string>{"Finished processing"});
   EXPECT_EQ(r.ui.boxes[0].style, mb::kInformation);
-  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  EXPECT_EQ(w.LabelStatus.Caption(), "Finished processing: 4 row(s) processed and 2 error(s).");
+  EXPECT_EQ(w.LabelTotal.Caption(), "");
+  EXPECT_EQ(w.LabelRemaining.Caption(), "");
   EXPECT_EQ(w.LabelStatus.ForeColor(), ui::Rgb(0, 0, 192));
   EXPECT_TRUE(w.Button_Go.Enabled());
   EXPECT_EQ(w.Button_Go.FocusRequests(), go_focus + 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "core/library_connection.h"
 #include "fusion/sqlite/installation_config.h"
@@ -92,6 +94,19 @@ TEST(LibraryLists, SwitchesNameWholeLibrariesAndTables) {
   }
 }
 
+// LONDON (with its two tables) is the source in force, Go! can run, the status line is at rest,
+// and the end of the program stores LONDON as the source.
+void ExpectLondonInForceAndStored(EmbeddedRig& r) {
+  auto& w = r.program->KestSync;
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "LONDON");
+  EXPECT_EQ(CurrentLibraryName(*r.program), "LONDON");
+  EXPECT_EQ(w.TableBox.Count(), 2);
+  EXPECT_TRUE(w.Button_Go.Enabled());
+  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  w.Unload();
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
+}
+
 TEST(LibraryLists, ChangingTheSource) {
   EmbeddedRig r;
   r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
@@ -115,19 +130,114 @@ TEST(LibraryLists, ChangingTheSource) {
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(w.TableBox.Count(), 2);
 
-  // A library that cannot be connected stays chosen; the table list stays.
+  // A library that cannot be connected is not kept as the choice either (it would be stored
+  // and refused at every start): the previous source comes back, connected, with its tables.
+  ConnectLibrary(p, "SYDNEY");
   w.SourceLibraryCombo.SetText("NEWYORK");
   ASSERT_EQ(r.ui.boxes.size(), 2u);
   EXPECT_EQ(r.ui.boxes[1].prompt, "Error: Unable to connect to library NEWYORK");
-  EXPECT_EQ(w.SourceLibraryCombo.Text(), "NEWYORK");
-  EXPECT_EQ(w.TableBox.Count(), 2);
-  EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+  ExpectLondonInForceAndStored(r);
+}
 
-  // Choosing the name already shown does nothing.
+// Two sources chosen one after the other without leaving the combo: the second choice of the
+// first is a change (its tables come back), and a refused choice goes back to the source in
+// force, not to the one the combo showed when it took the focus.
+TEST(LibraryLists, TheSourceInForceIsTheOneToGoBackTo) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
+  ASSERT_GE(r.inst.Exec("SYDNEY",
+                        "CREATE TABLE DOCSADM.NEEDS_UPDATING (TABLE_NAME Varchar(64) NULL, "
+                        "SID Int NULL, TARGET_LIBRARY Varchar(32) NULL)"),
+            0);
+  r.AddTriggers("SYDNEY", {"GROUPS"});
+  r.inst.faults().fail_activate.insert("NEWYORK");
+  r.Start({});
+  auto& w = r.program->KestSync;
+  Program& p = *r.program;
+  w.SourceLibraryCombo_GotFocus();
+  w.SourceLibraryCombo.SetText("SYDNEY");
+  ASSERT_EQ(Texts(w.TableBox), (Names{"GROUPS"}));
   w.SourceLibraryCombo.SetText("LONDON");
+  EXPECT_EQ(w.TableBox.Count(), 2);
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+  w.SourceLibraryCombo.SetText("SYDNEY");
+  r.ui.boxes.clear();
+  w.SourceLibraryCombo.SetText("NEWYORK");
+  ASSERT_EQ(r.ui.boxes.size(), 1u);
+  EXPECT_EQ(w.SourceLibraryCombo.Text(), "SYDNEY");
+  EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
+  EXPECT_EQ(Texts(w.TableBox), (Names{"GROUPS"}));
+}
+
+TEST(LibraryLists, ChoosingTheSourceShownDoesNothing) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
+  r.Start({});
+  auto& w = r.program->KestSync;
+  w.SourceLibraryCombo_GotFocus();
   const auto boxes = r.ui.boxes.size();
   w.SourceLibraryCombo_Click();
   EXPECT_EQ(r.ui.boxes.size(), boxes);
+  EXPECT_EQ(w.TableBox.Count(), 2);
+}
+
+// A stored source that cannot be connected no longer ends every start: the window comes up
+// with no source and Go! disabled, says why, and stores no source at the end. Unattended, the
+// start still fails (StartUp.FailedStartsEndWithAFailureStatusAndKeepTheSettings).
+TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASource) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
+  r.inst.faults().fail_activate.insert("NEWYORK");
+  r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
+  r.Start({});
+  auto& w = r.program->KestSync;
+  Program& p = *r.program;
+
+  EXPECT_FALSE(p.core.Ended);
+  EXPECT_TRUE(w.Visible());
+  std::vector<std::string> prompts;
+  for (const auto& b : r.ui.boxes) prompts.push_back(b.prompt);
+  // Said once, not again when the configuration is restored.
+  EXPECT_EQ(std::count(prompts.begin(), prompts.end(),
+                       "Error! Unable to connect to source library NEWYORK"),
+            1)
+      << Join(prompts);
+  EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
+                          [](const std::string& s) { return Contains(s, "NEWYORK"); }),
+            1)
+      << Join(prompts);
+  EXPECT_EQ(w.SourceLibraryCombo.ListIndex(), -1);
+  EXPECT_EQ(w.SourceLibraryCombo.Count(), 3);
+  EXPECT_EQ(Texts(w.LibBox), (Names{"LONDON", "NEWYORK", "SYDNEY"}));
+  EXPECT_EQ(w.TableBox.Count(), 0);
+  EXPECT_FALSE(w.Button_Go.Enabled());
+  w.TabStrip.SetSelectedIndex(ui::KestSync::kTabTargets);
+  w.TabStrip_Click();
+  EXPECT_FALSE(w.Button_Go.Enabled());
+  EXPECT_EQ(w.LabelStatus.Caption(), "Error! Unable to connect to source library NEWYORK");
+
+  // The stored source again: refused, still no source (the library current after the failed
+  // start is none to go back to).
+  w.SourceLibraryCombo_GotFocus();
+  w.SourceLibraryCombo.SetText("NEWYORK");
+  EXPECT_EQ(w.SourceLibraryCombo.ListIndex(), -1);
+  EXPECT_FALSE(w.Button_Go.Enabled());
+
+  // The operator chooses a source that works: its tables, and Go!.
+  w.SourceLibraryCombo.SetText("LONDON");
+  ExpectLondonInForceAndStored(r);
+}
+
+TEST(LibraryLists, NoSourceChosenStoresNone) {
+  EmbeddedRig r;
+  r.AddTriggers("LONDON", {"GROUPS"});
+  r.inst.faults().fail_activate.insert("NEWYORK");
+  r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
+  r.Start({});
+  r.program->KestSync.Unload();
+  EXPECT_TRUE(r.program->core.Ended);
+  // The next start takes the DM client's current library.
+  EXPECT_EQ(r.Setting("General", "SourceLibrary"), "");
 }
 
 TEST(LibraryLists, TheLibrariesMenuChangesTheCurrentLibraryOnly) {
@@ -135,6 +245,12 @@ TEST(LibraryLists, TheLibrariesMenuChangesTheCurrentLibraryOnly) {
   r.AddTriggers("LONDON", {"GROUPS"});
   r.Start({});
   auto& w = r.program->KestSync;
+  // From the start the menu marks the current library, though it was made current before the
+  // menu was filled.
+  ASSERT_EQ(w.MNLibList.Count(), 3);
+  EXPECT_TRUE(w.MNLibList.Item(0).Checked());
+  EXPECT_FALSE(w.MNLibList.Item(1).Checked());
+  EXPECT_FALSE(w.MNLibList.Item(2).Checked());
   ui::MenuItem* popped = nullptr;
   w.OnPopupMenu([&](ui::MenuItem& m) { popped = &m; });
   w.LabelLibraryName_MouseUp(1, 0, 0, 0);

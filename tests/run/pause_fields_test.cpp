@@ -7,13 +7,14 @@
 namespace kest {
 namespace {
 
-TEST(PauseFields, LeavingAFieldCutsToFiveAndPadsToFive) {
+TEST(PauseFields, LeavingAFieldCutsToFiveAndReadsDigitsAsHoursAndMinutes) {
   struct Case {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {"9:30", "09:30"}, {"17:05", "17:05"}, {"", "00:00"},      {"12:45:00", "12:45"},
-      {"930", "00:30"},  {"1730", "01:30"},  {"abcde", "ab:de"}, {"25:00", "25:00"},
+      {"9:30", "09:30"},     {"17:05", "17:05"}, {"", "00:00"},
+      {"12:45:00", "12:45"}, {"930", "09:30"},   {"1730", "17:30"},
+      {"0005", "00:05"},     {"abcde", "ab:de"}, {"25:00", "25:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalisePauseFieldOnLeave(c.typed), c.shown) << c.typed;
 }

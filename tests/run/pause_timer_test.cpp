@@ -210,12 +210,19 @@ TEST_F(PauseTimerTest, OffMeansNoCheckAtAll) {
   EXPECT_EQ(w.TextPauseStart.Text(), "930");  // not even normalised
 }
 
-TEST_F(PauseTimerTest, LeavingAPauseFieldNormalisesIt) {
-  w.TextPauseStart.SetText("930");
+TEST_F(PauseTimerTest, LeavingAPauseFieldNormalisesItToTheTimeTyped) {
+  // Four digits without a colon are hours and minutes: 1730 is half past five, not 01:30.
+  w.TextPauseStart.SetText("1730");
   w.TextPauseStart_LostFocus();
-  EXPECT_EQ(w.TextPauseStart.Text(), "00:30");
-  w.TextPauseEnd.SetText("9:30");
+  EXPECT_EQ(w.TextPauseStart.Text(), "17:30");
+  w.TextPauseEnd.SetText("930");
   w.TextPauseEnd_LostFocus();
+  EXPECT_EQ(w.TextPauseEnd.Text(), "09:30");
+  // What the field shows is what the pause check then uses.
+  w.CheckPauseTime.SetValue(1);
+  At(12, 0);
+  w.CheckForPause();
+  EXPECT_EQ(w.TextPauseStart.Text(), "17:30");
   EXPECT_EQ(w.TextPauseEnd.Text(), "09:30");
 }
 

@@ -319,23 +319,31 @@ TEST(StartUp, PurgeSwitchDeletesOnlyTheUndatedLogFile) {
   EXPECT_EQ(r.program->core.LogFileName, undated);
 }
 
-// Centred with the size it had before: half the 19200 x 10800 screen less half of 6000 x 4000.
-TEST(StartUp, AWindowOutsideTheScreenIsCentredThenGivenItsSize) {
+// The whole window on the 19200 x 10800 screen: centred at the first start, when no position is
+// stored; a stored position moved as little as needed (from a larger screen, or half off).
+TEST(StartUp, TheMainWindowComesUpWhollyOnTheScreen) {
   struct Case {
-    int left, top;
+    const char* left;
+    const char* top;  // stored; "" for none
     int expected_left, expected_top;
   } cases[] = {
-      {1000, 2000, 1000, 2000},
-      {-15, 2000, 6600, 2000},
-      {19200, 10800, 6600, 3400},
-      {3000, -1, 3000, 3400},
+      {"", "", 9600 - 4860 / 2, 5400 - 8385 / 2},
+      {"1000", "2000", 1000, 2000},
+      {"-15", "2000", 0, 2000},
+      {"19200", "10800", 19200 - 4860, 10800 - 8385},
+      {"18000", "5000", 19200 - 4860, 10800 - 8385},
+      {"3000", "-1", 3000, 0},
   };
   for (const auto& c : cases) {
     EmbeddedRig r;
     r.AddTriggers("LONDON", {"GROUPS"});
     r.ui.screen_twips = {19200, 10800};
+    if (*c.left != '\0') {
+      r.settings.SaveSetting(kProductName, "General", "Screen.Left", c.left);
+      r.settings.SaveSetting(kProductName, "General", "Screen.Top", c.top);
+    }
     auto& w = r.program->KestSync;
-    w.SetGeometry(c.left, c.top, 6000, 4000);
+    w.SetGeometry(-3000, 20000, 6000, 4000);  // wherever the window was, it takes its size
     r.Start({"/V"});
     EXPECT_EQ(w.Geometry().left, c.expected_left) << c.left << "," << c.top;
     EXPECT_EQ(w.Geometry().top, c.expected_top) << c.left << "," << c.top;

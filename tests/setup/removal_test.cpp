@@ -63,7 +63,7 @@ TEST_F(Removal, TheChosenLibraryLosesQueueTriggersAndRegistrationButKeepsItsExcl
   SourceInLondon();
   Start();
   p.KestSync.CheckLogMethod.SetValue(0);
-  Remove({mb::kAnswerYes, mb::kAnswerCancel, mb::kAnswerYes});
+  Remove({mb::kAnswerYes, mb::kAnswerNo, mb::kAnswerYes});
   EXPECT_EQ(Boxes(),
             (std::vector<std::string>{
                 kConfirm, kEverywhere,
@@ -71,9 +71,8 @@ TEST_F(Removal, TheChosenLibraryLosesQueueTriggersAndRegistrationButKeepsItsExcl
                 "There are 1 NEEDS_UPDATING row(s) still pending for update in library LONDON - "
                 "you cannot remove the table until you either post them or clear them.\r\nDo you "
                 "want to clear them now?",
-                "Finished removing KestSync information from 1 libraries.",
-                "Notice: There are no tables in library LONDON that have the KestSync triggers "
-                "installed."}));
+                "Finished removing KestSync information from 1 libraries."}));
+  // LONDON is no source any more: its table list is emptied without a notice about triggers.
   EXPECT_FALSE(Installed("LONDON"));
   EXPECT_TRUE(Triggers("LONDON").empty());
   EXPECT_EQ(inst.Value("LONDON",
@@ -110,16 +109,33 @@ TEST_F(Removal, PendingRowsKeptMeanNothingElseIsRemoved) {
   EXPECT_EQ(Triggers("LONDON").size(), 2u);
 }
 
-TEST_F(Removal, DeclinedAtFirstNothingHappens) {
+// No to the first question, or Cancel to the second, takes the command back: nothing is removed
+// and nothing reported.
+TEST_F(Removal, DeclinedOrCancelledNothingHappens) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::int32_t> answers;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"No to the first", {mb::kAnswerNo}, {kConfirm}},
+      {"Cancel to the second", {mb::kAnswerYes, mb::kAnswerCancel}, {kConfirm, kEverywhere}},
+  };
   SourceInLondon();
   Start();
-  const int listed = p.KestSync.TableBox.Count();
-  p.KestSync.TableBox.SetChecked(1, true);
-  Remove({mb::kAnswerNo});
-  EXPECT_EQ(Boxes(), std::vector<std::string>{kConfirm});
-  EXPECT_TRUE(Installed("LONDON"));
-  EXPECT_EQ(p.KestSync.TableBox.Count(), listed);
-  EXPECT_TRUE(p.KestSync.TableBox.At(1).checked);
+  for (const auto& c : cases) {
+    Boxes();
+    ConnectLibrary(p, "SYDNEY");
+    const int listed = p.KestSync.TableBox.Count();
+    p.KestSync.TableBox.SetChecked(1, true);
+    Remove(c.answers);
+    EXPECT_EQ(Boxes(), c.boxes) << c.name;
+    EXPECT_TRUE(Installed("LONDON")) << c.name;
+    EXPECT_EQ(Triggers("LONDON").size(), 2u) << c.name;
+    EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "3") << c.name;
+    EXPECT_EQ(p.KestSync.TableBox.Count(), listed) << c.name;
+    EXPECT_TRUE(p.KestSync.TableBox.At(1).checked) << c.name;
+    EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.name;
+  }
 }
 
 TEST_F(Removal, EveryLibraryWhileLooping) {
@@ -149,9 +165,10 @@ TEST_F(Removal, UnattendedThePendingRowsAreClearedWithoutABox) {
   EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(Installed("LONDON"));
   EXPECT_EQ(CurrentLibraryName(p), "SYDNEY");
-  // What ConnectLibrary learned stays for the program's life: LONDON still counts as set up.
+  // LONDON no longer counts as set up: for a source change, for Go! and for another removal.
   ConnectLibrary(p, "LONDON");
-  EXPECT_TRUE(p.core.HasNeedsUpdating);
+  EXPECT_FALSE(p.core.HasNeedsUpdating);
+  EXPECT_EQ(p.KestSync.LabelKestStatus.Caption(), "");
 }
 
 }  // namespace

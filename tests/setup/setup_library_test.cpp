@@ -223,5 +223,44 @@ TEST_F(LibraryBuild, TheProductCanBeTakenOutOfEveryOtherLibrary) {
   EXPECT_FALSE(Contains(log, "Preparing to remove KestSync information in library NEWYORK"));
 }
 
+// What the program knew of NEWYORK before (no queue table) gives way to what the build made:
+// the setup window's Make Triggers, the main window's source and Go! take it without a restart.
+TEST_F(LibraryBuild, TheNewSourceIsTakenAtOnce) {
+  Start();
+  auto& main = p.KestSync;
+  main.SourceLibraryCombo.SetText("NEWYORK");
+  ASSERT_EQ(main.SourceLibraryCombo.Text(), "LONDON");  // refused: not set up yet
+  ui.answers = {mb::kAnswerYes, mb::kAnswerOk, mb::kAnswerNo};
+  Build("NEWYORK", {"GROUPS", "PEOPLE"});
+  ASSERT_EQ(Columns("NEWYORK", "NEEDS_UPDATING").size(), 10u);
+
+  Open("NEWYORK");
+  EXPECT_TRUE(w.ButtonBuildTriggers.Enabled());
+  EXPECT_FALSE(w.ButtonBuildLib.Enabled());
+  Boxes();
+  ui.answers = {mb::kAnswerNo};
+  w.ButtonBuildTriggers_Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "This procedure will re-install the KestSync Triggers in library "
+                         "NEWYORK. \r\n\r\nAre you absolutely certain that you want to do this?"});
+  w.ButtonCancel_Click();
+
+  main.SourceLibraryCombo.SetText("NEWYORK");
+  EXPECT_EQ(main.SourceLibraryCombo.Text(), "NEWYORK");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(main.LabelKestStatus.Caption(), "KestSync Installed");
+  std::set<std::string> listed;
+  for (int i = 1; i <= main.TableBox.Count(); ++i) {
+    listed.insert(main.TableBox.At(i).text);
+    main.TableBox.SetChecked(i, true);
+  }
+  EXPECT_EQ(listed, (std::set<std::string>{"GROUPS", "PEOPLE"}));
+  main.Button_Go_Click();
+  EXPECT_FALSE(Contains(Log(), "KestSync does not appear to be installed in library NEWYORK"));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"No rows found to process in library NEWYORK",
+                                               "Finished processing"}));
+  EXPECT_FALSE(p.run.RunHadFailures);
+}
+
 }  // namespace
 }  // namespace kest::testing

@@ -107,6 +107,38 @@ TEST_F(SetupWindow, OpensOverTheDisabledMainWindowInEachMode) {
   }
 }
 
+// The setup window is wider than the main window: over a main window at the screen's edge it
+// still opens wholly on the 19200 x 10800 screen, as near the centre of the main window as it
+// can.
+TEST_F(SetupWindow, OpensWhollyOnTheScreen) {
+  Start();
+  ui.screen_twips = {19200, 10800};
+  struct Case {
+    int main_left, main_top;
+    int left;  // -1: centred over the main window
+  } cases[] = {
+      {6000, 1000, -1}, {0, 1000, 0}, {19200 - 4860, 1000, -2},  // -2: at the right edge
+  };
+  for (const auto& c : cases) {
+    auto& main = p.KestSync;
+    main.SetGeometry(c.main_left, c.main_top, 4860, 8385);
+    Open("LONDON");
+    ASSERT_TRUE(w.Visible());
+    const auto& m = main.Geometry();
+    const auto& g = w.Geometry();
+    const int centred_left = m.left + m.width / 2 - g.width / 2;
+    const int centred_top = m.top + m.height / 2 - g.height / 2;
+    EXPECT_EQ(g.left, c.left == -1   ? centred_left
+                      : c.left == -2 ? 19200 - g.width
+                                     : c.left)
+        << c.main_left;
+    EXPECT_EQ(g.top, centred_top) << c.main_left;
+    EXPECT_GE(g.left, 0);
+    EXPECT_LE(g.left + g.width, 19200);
+    w.ButtonCancel_Click();
+  }
+}
+
 TEST_F(SetupWindow, TheSetupMenuRefusesWhatItCannotOpen) {
   Start();
   // The operator cancels the library dialog: no window, the library as it was.

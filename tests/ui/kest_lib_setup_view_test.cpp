@@ -131,6 +131,27 @@ TEST_F(KestLibSetupViewTest, EnterDoesNothingWhileMakeTriggersCannotBePressed) {
   EXPECT_EQ(p.core.StatusForm, &p.KestSync);
 }
 
+// Where the operator moves the window, it stays: a change of the window's model (its status
+// line, its enabling during an operation) does not put it back where it opened.
+TEST_F(KestLibSetupViewTest, AMovedWindowStaysWhereTheOperatorPutIt) {
+  Open();
+  ASSERT_TRUE(view->isVisible());
+  const QPoint opened = view->pos();
+  const QPoint moved = opened + QPoint(40, 30);
+  view->move(moved);
+  QApplication::processEvents();
+  m.SetEnabled(false);
+  m.LabelStatus.SetCaption("Dropping existing trigger for GROUPS");
+  m.SetEnabled(true);
+  QApplication::processEvents();
+  EXPECT_EQ(view->pos(), moved);
+  EXPECT_EQ(m.Geometry().left, qt::PixelsToTwips(moved.x()));
+  EXPECT_EQ(m.Geometry().top, qt::PixelsToTwips(moved.y()));
+  // A position the model gives still moves it.
+  m.SetGeometry(0, 0, m.Geometry().width, m.Geometry().height);
+  EXPECT_EQ(view->pos(), QPoint(0, 0));
+}
+
 TEST_F(KestLibSetupViewTest, Screenshot) {
   Open();
   for (const char* table : {"GROUPS", "PEOPLE", "PEOPLEGROUPS", "MATTER"}) {

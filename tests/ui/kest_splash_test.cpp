@@ -84,13 +84,16 @@ TEST_F(KestSplashModel, TheAboutBoxShowsTheVersionOnceHoweverOftenItOpens) {
 }
 
 TEST_F(KestSplashModel, TheAboutBoxReturnsOnlyWhenTheModalWindowHasClosed) {
-  bool shown_modal = false;
+  std::string status_when_shown;
+  // As a view runs it: the window is filled before it shows it, modal, and waits for it to
+  // close.
   s.OnShowModal([&] {
-    shown_modal = s.Visible();
+    status_when_shown = s.LabelStatus.Caption();
+    s.SetVisible(true);
     s.KestSplashFrame_MouseUp(keys::kLeftButton, 0, 100, 100);  // the operator clicks the panel
   });
   p.KestSync.MNHelp_Click();
-  EXPECT_TRUE(shown_modal);
+  EXPECT_EQ(status_when_shown, "Press any key to continue");
   EXPECT_FALSE(s.Visible());
 }
 

@@ -105,25 +105,41 @@ TEST_F(KestSplashViewTest, KeysThatMakeACharacterCloseIt) {
 
 TEST_F(KestSplashViewTest, AClickOnTheBarePanelClosesItButNotOnALabelOrTheLogo) {
   ShowAsStartUpDoes();
-  ReleaseMouseOver(Label("ProductName"));
-  ReleaseMouseOver(Label("KestLogo"));
-  EXPECT_TRUE(view->isVisible());
+  for (const char* name :
+       {"ProductName", "KestLogo", "KestVersion", "LabelNotice", "LabelStatus"}) {
+    ReleaseMouseOver(view->findChild<QWidget*>(QString::fromLatin1(name)));
+    EXPECT_TRUE(view->isVisible()) << name;
+  }
   ReleaseMouseOver(view->findChild<QWidget*>(QStringLiteral("KestSplashFrame")));
   EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(p.KestSync.Enabled());
   EXPECT_EQ(Label("ProductName")->text(), QStringLiteral("KestSync v9 for OpenText eDOCS"));
 }
 
-TEST_F(KestSplashViewTest, TheAboutBoxIsModalUntilAKeyClosesIt) {
+// Modal from its first appearance, shown once (never hidden and shown again under the window
+// manager's hands), over the main window.
+TEST_F(KestSplashViewTest, TheAboutBoxIsModalOverTheMainWindowUntilAKeyClosesIt) {
+  QWidget main_window;
+  main_window.setGeometry(300, 100, 324, 559);
+  main_window.show();
+  view.reset();  // its bindings go before the next view binds the same model
+  view = std::make_unique<KestSplashView>(p, &main_window);
+  testing::ShowHideCounter counter(view.get());
   bool was_modal = false;
   QString status;
+  QPoint centre;
   QTimer::singleShot(0, [&] {
     was_modal = QApplication::activeModalWidget() == view.get();
     status = Label("LabelStatus")->text();
+    centre = view->frameGeometry().center();
     Key(Qt::Key_Space, QStringLiteral(" "));
   });
   p.KestSync.MNHelp_Click();  // returns once the box has closed
   EXPECT_TRUE(was_modal);
+  EXPECT_EQ(counter.shows, 1);
+  EXPECT_EQ(counter.hides, 1);  // closed by the key
   EXPECT_EQ(status, QStringLiteral("Press any key to continue"));
+  EXPECT_LE((centre - main_window.frameGeometry().center()).manhattanLength(), 2);
   EXPECT_FALSE(view->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

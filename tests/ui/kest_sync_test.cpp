@@ -18,7 +18,12 @@ using testing::TestRig;
 
 class KestSyncModel : public ::testing::Test {
  protected:
-  KestSyncModel() : p(*rig.program), w(p.KestSync) { p.core.MessageTitle = "KestSync Test"; }
+  KestSyncModel() : p(*rig.program), w(p.KestSync) {
+    p.core.MessageTitle = "KestSync Test";
+    // A source is chosen, as after start-up.
+    w.SourceLibraryCombo.AddItem("LONDON");
+    w.SourceLibraryCombo.SetListIndex(0);
+  }
 
   void AddItems(ListView& list, std::initializer_list<std::pair<const char*, bool>> items) {
     for (const auto& [text, checked] : items) list.Add({text, {}, checked, false});
@@ -96,14 +101,29 @@ TEST_F(KestSyncModel, EachTabShowsItsOwnFramesAtTheTopOfTheTabArea) {
   EXPECT_EQ(w.FrameOptions.Geometry().left, 30);
 }
 
-TEST_F(KestSyncModel, AnyTabButExclusionsEnablesGoEvenAfterStartUpDisabledIt) {
+// Go! follows the tab, and never comes back on a tab change while there is nothing it could
+// run: a single library, or no source chosen.
+TEST_F(KestSyncModel, GoIsEnabledOffTheExclusionsTabWhileARunIsPossible) {
   SelectTab(KestSync::kTabExclusions);
   EXPECT_FALSE(w.Button_Go.Enabled());
   SelectTab(KestSync::kTabExclusions);  // clicking the shown tab again keeps it so
   EXPECT_FALSE(w.Button_Go.Enabled());
-  w.Button_Go.SetEnabled(false);  // as start-up does with a single library
   SelectTab(KestSync::kTabPause);
   EXPECT_TRUE(w.Button_Go.Enabled());
+
+  rig.dm.libraries.clear();
+  rig.dm.AddLibrary("LONDON");  // as start-up finds a single library
+  p.core.Libs = testing::ScriptedApplication(rig.dm).GetLibraries();
+  w.EnableGo();
+  for (int tab = KestSync::kTabGeneral; tab <= KestSync::kTabExclusions; ++tab) {
+    SelectTab(tab);
+    EXPECT_FALSE(w.Button_Go.Enabled()) << tab;
+  }
+  p.core.Libs.reset();
+
+  w.SourceLibraryCombo.Clear();
+  SelectTab(KestSync::kTabGeneral);
+  EXPECT_FALSE(w.Button_Go.Enabled());
 }
 
 TEST_F(KestSyncModel, NumericBoxesAreNormalisedWhenTheyLoseTheFocus) {

@@ -229,6 +229,7 @@ TEST_F(KestSyncViewTest, EveryControlIsInItsFrameWithItsCaptionAndTooltip) {
 }
 
 TEST_F(KestSyncViewTest, ClickingATabShowsItsFrameAtTheTopOfTheTabArea) {
+  FillAsAfterStartUp(p);
   Show();
   EXPECT_TRUE(Find("FrameSourceLibrary")->isVisible());
   EXPECT_TRUE(Find("FrameOptions")->isVisible());
@@ -482,6 +483,30 @@ TEST_F(KestSyncViewTest, MenusAndPopUpMenusAreBuiltFromTheModel) {
   });
   w.PopupMenu(w.MNTableList);
   EXPECT_EQ(popped, QStringLiteral("MNTableList"));
+}
+
+// A menu the model disables stays disabled when Qt enables the window again (after a modal
+// window or a run): a submenu, and a menu of the menu bar.
+TEST_F(KestSyncViewTest, DisabledMenusStayDisabledWhenTheWindowIsEnabledAgain) {
+  Show();
+  struct Case {
+    MenuItem& model;
+    const char* name;
+  } cases[] = {{w.MNExclusionTablesMain, "MNExclusionTablesMain"}, {w.MNSetupMain, "MNSetupMain"}};
+  for (const auto& c : cases) {
+    c.model.SetEnabled(false);
+    QAction* action = Find<QMenu>(c.name)->menuAction();
+    ASSERT_FALSE(action->isEnabled()) << c.name;
+    w.SetEnabled(false);
+    w.SetEnabled(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(action->isEnabled()) << c.name;
+    c.model.SetEnabled(true);
+    EXPECT_TRUE(action->isEnabled()) << c.name;
+    w.SetEnabled(false);
+    w.SetEnabled(true);
+    EXPECT_TRUE(action->isEnabled()) << c.name;
+  }
 }
 
 TEST_F(KestSyncViewTest, Screenshot) {

@@ -51,6 +51,16 @@ void WhenModal(std::function<void(QWidget*)> act) {
   timer->start();
 }
 
+ShowHideCounter::ShowHideCounter(QWidget* window) : QObject(window) {
+  window->installEventFilter(this);
+}
+
+bool ShowHideCounter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) ++shows;
+  if (event->type() == QEvent::Hide) ++hides;
+  return QObject::eventFilter(watched, event);
+}
+
 bool SpinUntil(const std::function<bool()>& done, int max_rounds) {
   for (int round = 0; round < max_rounds && !done(); ++round) {
     QEventLoop loop;

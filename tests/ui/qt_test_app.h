@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 namespace kest::testing {
@@ -15,6 +16,17 @@ void WhenModal(std::function<void(QWidget*)> act);
 
 // Lets the event loop run until `done` holds or `max_rounds` rounds of 10 ms have passed.
 bool SpinUntil(const std::function<bool()>& done, int max_rounds = 500);
+
+// Counts the times a window is shown and hidden, from its construction on.
+class ShowHideCounter : public QObject {
+ public:
+  explicit ShowHideCounter(QWidget* window);
+  int shows = 0;
+  int hides = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // Where the screenshot tests write their pictures: $KESTSYNC_SCREENSHOT_DIR, else the docs
 // folder of the source tree, so every test run keeps the README's pictures current.

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -265,10 +266,92 @@ TEST_F(SecondaryViews, TheRightFaxDialogMirrorsItsModelAndSavesOnOk) {
   EXPECT_FALSE(rightfax->isVisible());
 }
 
+// A modal window is made modal before it is first shown and is shown once: hidden and shown
+// again at once, it raced the window manager and could stay unmapped, with the main window
+// blocked behind nothing. It opens over the main window, wholly on the screen.
+TEST_F(SecondaryViews, ModalWindowsAreShownOnceOverTheMainWindow) {
+  Queue("DOCSADM.GROUPS", 5, "NEWYORK");
+  e.inst.chooser.answer = "LONDON";  // the pending rows' library
+  p.KestSync.SetGeometry(1500, 300, p.KestSync.Geometry().width, p.KestSync.Geometry().height);
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    QWidget* window;
+    const char* menu_item;
+  } cases[] = {
+      {"RightFax", rightfax.get(), "MNSetupRightFax"},
+      {"DM settings", options.get(), "MNKestOptions"},
+      {"pending rows", summary.get(), "MNDisplayPendingRows"},
+  };
+  for (const auto& c : cases) {
+    for (int opening = 1; opening <= 2; ++opening) {
+      testing::ShowHideCounter counter(c.window);
+      e.ui.answers = {mb::kAnswerNo};  // the pending rows: grouped
+      bool checked = false;
+      WhenModal([&](QWidget* modal) {
+        checked = true;
+        EXPECT_EQ(modal, c.window) << c.name;
+        EXPECT_TRUE(modal->isVisible()) << c.name;
+        EXPECT_EQ(modal->windowModality(), Qt::ApplicationModal) << c.name;
+        EXPECT_EQ(counter.shows, 1) << c.name << " opening " << opening;
+        EXPECT_EQ(counter.hides, 0) << c.name << " opening " << opening;
+        const QRect main = main_view->frameGeometry();
+        EXPECT_TRUE(main.contains(modal->frameGeometry().center())) << c.name;
+        const QRect screen = modal->screen()->availableGeometry();
+        const QRect frame = modal->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame))
+            << c.name << " " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " on " << screen.width() << "x" << screen.height();
+        modal->close();
+      });
+      Find<QAction>(main_view.get(), c.menu_item)->trigger();
+      EXPECT_TRUE(checked) << c.name;
+      EXPECT_FALSE(c.window->isVisible()) << c.name;
+      c.window->removeEventFilter(&counter);
+    }
+  }
+}
+
+// Locked, the main window shows it: the lock restored by File > Restore Configuration is the one on
+// screen, and locked controls look disabled, their texts greyed as the style greys them.
+TEST_F(SecondaryViews, TheMainWindowShowsTheLockAsItIs) {
+  KestSync& w = p.KestSync;
+  e.settings.SaveSetting(kProductName, "General", "Locked", "-1");
+  Find<QAction>(main_view.get(), "MNFileRestoreConfig")->trigger();
+  EXPECT_TRUE(p.run.SettingsLocked);
+  EXPECT_FALSE(p.core.Ended);
+  EXPECT_EQ(Find<QPushButton>(main_view.get(), "ButtonLock")->text(), QStringLiteral("Unlock"));
+  EXPECT_TRUE(Find(main_view.get(), "LabelLocked")->isVisible());
+
+  const QColor greyed = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+  ASSERT_NE(greyed, QApplication::palette().color(QPalette::Active, QPalette::WindowText));
+  for (const char* name : {"SourceLibraryLabel", "LabelLoopDelay", "CheckLoop", "CheckLogMethod",
+                           "CheckPauseTime", "CheckIncludePGs", "LabelExcTable"}) {
+    QWidget* widget = Find(main_view.get(), name);
+    EXPECT_FALSE(widget->isEnabled()) << name;
+    EXPECT_EQ(widget->palette().color(QPalette::Disabled, QPalette::WindowText), greyed) << name;
+    EXPECT_EQ(widget->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText))
+        << name;
+  }
+  // The status line keeps its run colour while it is enabled.
+  w.LabelStatus.SetForeColor(Rgb(192, 0, 0));
+  EXPECT_EQ(
+      Find(main_view.get(), "LabelStatus")->palette().color(QPalette::Active, QPalette::WindowText),
+      QColor(192, 0, 0));
+
+  // The first click unlocks.
+  Find<QPushButton>(main_view.get(), "ButtonLock")->click();
+  EXPECT_FALSE(p.run.SettingsLocked);
+  EXPECT_EQ(Find<QPushButton>(main_view.get(), "ButtonLock")->text(), QStringLiteral("Lock"));
+  EXPECT_TRUE(Find(main_view.get(), "CheckLoop")->isEnabled());
+}
+
 TEST_F(SecondaryViews, PendingRowsScreenshot) {
   for (int sid = 1; sid <= 4; ++sid) Queue("DOCSADM.PEOPLE", sid, "NEWYORK");
   Queue("DOCSADM.GROUPS", 5, "NEWYORK");
   Queue("DOCSADM.GROUPS", 6, "SYDNEY");
+  Queue("DOCSADM.DOCUMENTTYPES", 7, "SYDNEY");
   e.inst.Exec("LONDON",
               "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'WORKSTATION2' WHERE SID "
               "= 6");
@@ -276,7 +359,17 @@ TEST_F(SecondaryViews, PendingRowsScreenshot) {
   bool shot = false;
   WhenModal([&](QWidget* modal) {
     shot = true;
-    EXPECT_EQ(modal->windowTitle(), QStringLiteral("Summary of pending rows (total: 6)"));
+    EXPECT_EQ(modal->windowTitle(), QStringLiteral("Summary of pending rows (total: 7)"));
+    // Every cell's text fits its column: the longest table name is not cut.
+    auto* list = Find<QTreeWidget>(modal, "ListResults");
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+      for (int column = 0; column < list->columnCount(); ++column) {
+        const QString text = list->topLevelItem(row)->text(column);
+        EXPECT_GE(list->columnWidth(column), list->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+      }
+    }
+    EXPECT_EQ(list->columnWidth(1), qt::TwipsToPixels(1900));  // a short column keeps its width
     Shoot(modal, "pending-rows.png");
     modal->close();
   });

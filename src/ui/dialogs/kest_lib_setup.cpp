@@ -1,5 +1,6 @@
 #include "ui/dialogs/kest_lib_setup.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/text.h"
@@ -154,11 +155,17 @@ void KestLibSetup::Form_Load() {
 
   KestSync& main = p.KestSync;
   main.SetEnabled(false);
-  // Centred over the main window, at the height the lists may have given it.
+  // Centred over the main window, at the height the lists may have given it, and all of it on
+  // the screen: the window is wider than the narrow main window, which may stand at the
+  // screen's edge.
   const Rect& m = main.Geometry();
   const Rect& g = Geometry();
-  SetGeometry(m.left + m.width / 2 - g.width / 2, m.top + m.height / 2 - g.height / 2, g.width,
-              g.height);
+  int left = m.left + m.width / 2 - g.width / 2;
+  int top = m.top + m.height / 2 - g.height / 2;
+  const auto [screen_width, screen_height] = ui.ScreenSizeTwips();
+  if (screen_width > 0) left = std::max(0, std::min(left, screen_width - g.width));
+  if (screen_height > 0) top = std::max(0, std::min(top, screen_height - g.height));
+  SetGeometry(left, top, g.width, g.height);
   SetVisible(true);
   SetStatus(p, "Waiting for user input");
   ui.SetBusyPointer(false);

@@ -27,8 +27,7 @@ void Paint(QWidget* widget, std::uint32_t back, std::uint32_t fore) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, qt::ToQColor(back));
   palette.setColor(QPalette::Button, qt::ToQColor(back));
-  palette.setColor(QPalette::WindowText, qt::ToQColor(fore));
-  palette.setColor(QPalette::ButtonText, qt::ToQColor(fore));
+  qt::SetTextColour(palette, qt::ToQColor(fore));
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }
@@ -94,10 +93,20 @@ KestLibSetupView::KestLibSetupView(Program& program, QWidget* parent)
     setWindowTitle(qt::ToQString(m.Caption()));
     Paint(this, m.BackColor(), m.ForeColor());
     const Control::Rect& g = m.Geometry();
+    applying_geometry_ = true;
     setFixedSize(qt::TwipsToPixels(g.width), qt::TwipsToPixels(g.height));
-    move(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
-    setEnabled(m.Enabled());
+    // Every change of the window's model passes here (its status line, its enabling): only a
+    // new position of the model moves the window, not the one the operator dragged it from.
+    const QPoint position(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
+    if (position != placed_) {
+      placed_ = position;
+      move(position);
+    }
+    const bool showing = m.Visible() && !isVisible();
     setVisible(m.Visible());
+    if (showing) qt::KeepOnScreen(this);
+    applying_geometry_ = false;
+    setEnabled(m.Enabled());
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
       if (isVisible()) {
@@ -149,6 +158,15 @@ void KestLibSetupView::Rebuild(List& list) {
     entry.OnChanged(refresh);
     list.boxes.push_back(box);
   }
+}
+
+void KestLibSetupView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (applying_geometry_ || !isVisible()) return;
+  KestLibSetup& m = program_.KestLibSetup;
+  const Control::Rect g = m.Geometry();
+  placed_ = pos();
+  m.SetGeometry(qt::PixelsToTwips(x()), qt::PixelsToTwips(y()), g.width, g.height);
 }
 
 void KestLibSetupView::closeEvent(QCloseEvent* event) {

@@ -28,6 +28,8 @@ class KestLibSetupView : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Where the operator moves the window, the model keeps it.
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -46,6 +48,9 @@ class KestLibSetupView : public QWidget {
   List lib_box_{};
   List table_box_{};
   int focus_requests_seen_ = 0;
+  // The model's position last put on screen: the window is moved only when the model moves it.
+  QPoint placed_{-1, -1};
+  bool applying_geometry_ = false;
 };
 
 }  // namespace kest::ui

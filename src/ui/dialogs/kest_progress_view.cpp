@@ -15,13 +15,16 @@
 namespace kest::ui {
 
 namespace {
-QString Text(const std::string& s) { return QString::fromStdString(s); }
+QString Text(const std::string& s) {
+  return QString::fromStdString(s);
+}
 }  // namespace
 
-KestProgressView::KestProgressView(KestProgress& model, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      model_(model) {
+KestProgressView::KestProgressView(KestProgress& model, QWidget* main_window)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      model_(model),
+      main_window_(main_window) {
   setObjectName("KestProgress");
 
   auto* border = new QFrame(this);
@@ -136,14 +139,27 @@ void KestProgressView::Refresh() {
   button_exit_->setEnabled(model_.Button_Exit.Enabled());
 
   const bool running = model_.Loaded() && model_.ProgressTimer.Enabled();
-  timer_->setInterval(model_.ProgressTimer.Interval());
+  // Every counter of every row lands here; setting the interval of a running timer starts it
+  // over, and the clock would never tick while rows come faster than it.
+  if (timer_->interval() != model_.ProgressTimer.Interval()) {
+    timer_->setInterval(model_.ProgressTimer.Interval());
+  }
   if (running && !timer_->isActive()) timer_->start();
   if (!running && timer_->isActive()) timer_->stop();
 
   const bool shown = model_.Loaded() && model_.Visible();
   if (shown != isVisible()) {
+    if (shown && !placed_) {
+      adjustSize();
+      qt::PlaceOver(this,
+                    main_window_ && main_window_->isVisible() ? main_window_.data() : nullptr);
+      placed_ = true;
+    }
     setVisible(shown);
-    if (shown) raise();
+    if (shown) {
+      qt::KeepOnScreen(this);
+      raise();
+    }
   }
   if (focus_requests_ != model_.FocusRequests()) {
     focus_requests_ = model_.FocusRequests();

@@ -2,6 +2,7 @@
 // The progress window on screen: mirrors the KestProgress form model, drives its clock while the
 // model's timer is enabled and forwards Cancel (the button or Esc).
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,7 +23,8 @@ class KestProgressView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit KestProgressView(KestProgress& model, QWidget* parent = nullptr);
+  // The window has no owner; it first shows over `main_window`.
+  explicit KestProgressView(KestProgress& model, QWidget* main_window = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -35,6 +37,8 @@ class KestProgressView : public QWidget {
   void Tick();
 
   KestProgress& model_;
+  QPointer<QWidget> main_window_;
+  bool placed_ = false;  // the operator's own placement stands from the second batch on
   std::vector<std::pair<Label*, QLabel*>> labels_;
   QGroupBox* frame_info_ = nullptr;
   QGroupBox* frame_progress_ = nullptr;

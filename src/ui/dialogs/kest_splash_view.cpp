@@ -1,6 +1,5 @@
 #include "ui/dialogs/kest_splash_view.h"
 
-#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -37,6 +36,8 @@ class Panel : public QFrame {
   std::function<void(QMouseEvent*)> on_release_;
 };
 
+// The labels and the logo take their own clicks: only a click on the bare panel closes the
+// window.
 QLabel* Keep(QLabel* label, const char* name) {
   label->setObjectName(QString::fromLatin1(name));
   label->setAttribute(Qt::WA_NoMousePropagation);
@@ -93,8 +94,10 @@ QPixmap KestSplashView::Logo(int size) {
   return pixmap;
 }
 
-KestSplashView::KestSplashView(Program& program, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), program_(program) {
+KestSplashView::KestSplashView(Program& program, QWidget* main_window)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      program_(program),
+      main_window_(main_window) {
   setObjectName(QStringLiteral("KestSplash"));
   setFocusPolicy(Qt::StrongFocus);
   KestSplash& m = program_.KestSplash;
@@ -156,13 +159,13 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
     setFixedSize(qt::TwipsToPixels(g.width), qt::TwipsToPixels(g.height));
     setEnabled(m.Enabled());
     if (m.Visible() && !isVisible()) {
-      // Centred on the screen, as a splash is.
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-      }
+      // The splash comes before the main window, centred on the screen; the About box over
+      // the main window.
+      qt::PlaceOver(this,
+                    main_window_ && main_window_->isVisible() ? main_window_.data() : nullptr);
     }
     setVisible(m.Visible());
-    if (!m.Visible() && modal_loop_ != nullptr) modal_loop_->quit();
+    modal_.Follow(m);
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
       if (isVisible()) {
@@ -172,28 +175,10 @@ KestSplashView::KestSplashView(Program& program, QWidget* parent)
       }
     }
   });
-  m.OnShowModal([this] { RunModal(); });
+  m.OnShowModal([this, &m] { modal_.Run(this, m); });
 }
 
-KestSplashView::~KestSplashView() {
-  if (modal_loop_ != nullptr) modal_loop_->quit();
-}
-
-void KestSplashView::RunModal() {
-  if (modal_loop_ != nullptr) return;
-  setWindowModality(Qt::ApplicationModal);
-  // The modality takes effect when the window is shown.
-  hide();
-  show();
-  raise();
-  activateWindow();
-  setFocus();
-  QEventLoop loop;
-  modal_loop_ = &loop;
-  if (program_.KestSplash.Visible()) loop.exec();
-  modal_loop_ = nullptr;
-  setWindowModality(Qt::NonModal);
-}
+KestSplashView::~KestSplashView() = default;
 
 void KestSplashView::keyPressEvent(QKeyEvent* event) {
   KestSplash& m = program_.KestSplash;

@@ -3,11 +3,10 @@
 // panel, that mirrors the KestSplash form model. A key that produces a character, or a click on
 // the bare panel, reaches the model's closing handlers.
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/qt/view_support.h"
-
-class QEventLoop;
 
 namespace kest {
 class Program;
@@ -19,7 +18,8 @@ class KestSplashView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit KestSplashView(Program& program, QWidget* parent = nullptr);
+  // The splash is centred on the screen; the About box over `main_window` when that is shown.
+  explicit KestSplashView(Program& program, QWidget* main_window = nullptr);
   ~KestSplashView() override;
 
   // The product logo, drawn rather than stored.
@@ -29,11 +29,10 @@ class KestSplashView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void RunModal();
-
   Program& program_;
+  QPointer<QWidget> main_window_;
   qt::Bindings bindings_;
-  QEventLoop* modal_loop_ = nullptr;
+  qt::ModalRunner modal_;
   int focus_requests_seen_ = 0;
 };
 

@@ -48,9 +48,7 @@ KestSync_SummaryView::KestSync_SummaryView(Program& program, QWidget* parent)
     resize(qt::TwipsToPixels(g.width) - qt::kWindowFrame.width(),
            qt::TwipsToPixels(g.height) - qt::kWindowFrame.height());
     applying_geometry_ = false;
-    if (m.Visible() && !isVisible() && parentWidget() != nullptr) {
-      move(parentWidget()->geometry().center() - rect().center());
-    }
+    if (m.Visible() && !isVisible()) qt::PlaceOver(this, parentWidget());
     setVisible(m.Visible());
     modal_.Follow(m);
   });

@@ -304,7 +304,14 @@ void KestSync::TabStrip_Click() {
   }
   ShowTabFrames(selected);
   CurrentTab = selected;
-  Button_Go.SetEnabled(CurrentTab < kTabExclusions);
+  EnableGo();
+}
+
+void KestSync::EnableGo() {
+  const auto& libs = program_.core.Libs;
+  const bool single_library = libs && libs->Count() == 1;
+  Button_Go.SetEnabled(CurrentTab < kTabExclusions && !single_library && !go_running_ &&
+                       !SourceLibraryCombo.Text().empty());
 }
 
 void KestSync::TextBatchSize_LostFocus() {

@@ -184,6 +184,8 @@ class KestSync : public Form {
   std::int32_t DelaySecondsLeft = 0;
   std::string PopupTableName;
   std::string CurrentExclusionTable;
+  // The source library that start-up could not connect; the window came up without a source.
+  std::string UnreachableSource;
   // The order last applied to LibBox and TableBox by a header click (ListView::kAscending or
   // kDescending).
   std::int32_t LibrarySortOrder = 0;
@@ -191,6 +193,9 @@ class KestSync : public Form {
 
   // --- Handlers --------------------------------------------------------------------------------
   void TabStrip_Click();
+  // Go! can be pressed on every tab but "Exclusions", while a source library is chosen, the
+  // installation has more than one library and no run is under way.
+  void EnableGo();
   void TextBatchSize_LostFocus();
   void TextRetryCount_LostFocus();
   void TextLoopDelay_LostFocus();
@@ -300,6 +305,7 @@ class KestSync : public Form {
 
   Program& program_;
   bool close_pending_ = false;
+  bool go_running_ = false;  // from the click on Go! to the run's end steps
 };
 
 }  // namespace kest::ui

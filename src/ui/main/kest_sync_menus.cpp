@@ -62,6 +62,56 @@ void OpenSetupWindow(Program& p, const SetupCommand& command) {
   ui.SetBusyPointer(false);
 }
 
+// Remove Source after the library is chosen: the two questions, the removal from the chosen
+// library or from every library, and the result. Any answer but Yes to the first question, or
+// Cancel to the second, removes nothing and reports nothing.
+void RemoveSource(Program& p, const std::string& chosen) {
+  KestSync& w = p.KestSync;
+  CoreState& core = p.core;
+  UiPort& ui = *p.ports.ui;
+  if (ShowMessageBox(p,
+                     "This procedure will remove the KestSync Triggers and the associated "
+                     "tables from the library " +
+                         chosen +
+                         " (if they exist). \r\n\r\nAre you absolutely certain that you "
+                         "want to do this?",
+                     mb::kYesNo | mb::kQuestion, core.MessageTitle) != mb::kAnswerYes) {
+    return;
+  }
+  const std::int32_t everywhere = ShowMessageBox(
+      p,
+      std::string(kProductName) +
+          " can also check to make sure that these Tables and Triggers do not exist in any "
+          "other libraries. Do you want to do this now?",
+      mb::kYesNoCancel, core.MessageTitle);
+  if (everywhere == mb::kAnswerCancel || core.Ended) return;
+  ui.SetBusyPointer(true);
+  ui.PumpEvents();
+  int removed = 0;
+  if (everywhere == mb::kAnswerYes) {
+    std::vector<std::string> libraries;
+    const std::int32_t count = core.Libs ? core.Libs->Count() : 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      auto library = core.Libs->Item(i);
+      libraries.push_back(library ? library->Name() : "");
+    }
+    for (const auto& library : libraries) {
+      if (core.Ended) return;
+      removed += RemoveFromLibrary(p, library) ? 1 : 0;
+    }
+  } else {
+    removed += RemoveFromLibrary(p, chosen) ? 1 : 0;
+  }
+  if (core.Ended) return;
+  const std::string result =
+      removed != 0
+          ? "Finished removing KestSync information from " + FormatWhole(removed) + " libraries."
+          : "Notice: I did not remove KestSync from the selected libraries.";
+  ShowMessageBox(p, result, mb::kInformation, core.MessageTitle);
+  WriteLogWithSeparator(p, result);
+  w.FetchTables(w.SourceLibraryCombo.Text());
+}
+
 }  // namespace
 
 void KestSync::MNFileExit_Click() {
@@ -128,45 +178,7 @@ void KestSync::MNRemove_Click() {
       const std::string chosen = CurrentLibraryName(p);
       SetFocus();
       LabelStatus.SetCaption("Preparing to remove KestSync information from " + chosen);
-      if (ShowMessageBox(p,
-                         "This procedure will remove the KestSync Triggers and the associated "
-                         "tables from the library " +
-                             chosen +
-                             " (if they exist). \r\n\r\nAre you absolutely certain that you "
-                             "want to do this?",
-                         mb::kYesNo | mb::kQuestion, core.MessageTitle) == mb::kAnswerYes) {
-        const std::int32_t everywhere = ShowMessageBox(
-            p,
-            std::string(kProductName) +
-                " can also check to make sure that these Tables and Triggers do not exist in any "
-                "other libraries. Do you want to do this now?",
-            mb::kYesNoCancel, core.MessageTitle);
-        ui.SetBusyPointer(true);
-        ui.PumpEvents();
-        int removed = 0;
-        if (everywhere == mb::kAnswerYes) {
-          std::vector<std::string> libraries;
-          const std::int32_t count = core.Libs ? core.Libs->Count() : 0;
-          for (std::int32_t i = 1; i <= count; ++i) {
-            auto library = core.Libs->Item(i);
-            libraries.push_back(library ? library->Name() : "");
-          }
-          for (const auto& library : libraries) {
-            if (core.Ended) return;
-            removed += RemoveFromLibrary(p, library) ? 1 : 0;
-          }
-        } else {
-          removed += RemoveFromLibrary(p, chosen) ? 1 : 0;
-        }
-        if (core.Ended) return;
-        const std::string result =
-            removed != 0 ? "Finished removing KestSync information from " + FormatWhole(removed) +
-                               " libraries."
-                         : "Notice: I did not remove KestSync from the selected libraries.";
-        ShowMessageBox(p, result, mb::kInformation, core.MessageTitle);
-        WriteLogWithSeparator(p, result);
-        FetchTables(SourceLibraryCombo.Text());
-      }
+      RemoveSource(p, chosen);
     }
   } catch (const std::exception& e) {
     ReportError(p, -1, kProgramName, e.what());

@@ -89,19 +89,21 @@ void KestSyncView::BuildTabs(QWidget* central) {
 
   // The selection buttons of a tab act on its list.
   using Click = void (KestSync::*)();
-  const auto selection_buttons = [&b, &m](Frame& frame_model, QWidget* parent,
-                                          const char* frame_name, const std::string& prefix,
-                                          CommandButton& select, CommandButton& deselect,
-                                          CommandButton& toggle, Click on_select,
-                                          Click on_deselect, Click on_toggle) {
-    QGroupBox* frame = Named(b.Frame(frame_model, parent), frame_name);
-    b.Button(select, frame, [&m, on_select] { (m.*on_select)(); })
-        ->setObjectName(QString::fromStdString(prefix + "Select"));
-    b.Button(deselect, frame, [&m, on_deselect] { (m.*on_deselect)(); })
-        ->setObjectName(QString::fromStdString(prefix + "Deselect"));
-    b.Button(toggle, frame, [&m, on_toggle] { (m.*on_toggle)(); })
-        ->setObjectName(QString::fromStdString(prefix + "Toggle"));
-  };
+  const auto selection_buttons =
+      [&b, &m](Frame& frame_model, QWidget* parent, const char* frame_name,
+               const std::string& prefix, CommandButton& select, CommandButton& deselect,
+               CommandButton& toggle, Click on_select, Click on_deselect, Click on_toggle) {
+        QGroupBox* frame = Named(b.Frame(frame_model, parent), frame_name);
+        b.Button(select, frame, [&m, on_select] {
+           (m.*on_select)();
+         })->setObjectName(QString::fromStdString(prefix + "Select"));
+        b.Button(deselect, frame, [&m, on_deselect] {
+           (m.*on_deselect)();
+         })->setObjectName(QString::fromStdString(prefix + "Deselect"));
+        b.Button(toggle, frame, [&m, on_toggle] {
+           (m.*on_toggle)();
+         })->setObjectName(QString::fromStdString(prefix + "Toggle"));
+      };
 
   // Tab "Options".
   QGroupBox* custom = Named(b.Frame(m.FrameCustomOptions, central), "FrameCustomOptions");
@@ -233,8 +235,7 @@ void KestSyncView::BuildMenus() {
   item(m.MNFilePurgeLog, file, "MNFilePurgeLog", [&m] { m.MNFilePurgeLog_Click(); });
   item(m.MNFileLine01, file, "MNFileLine01", nullptr);
   item(m.MNFileSaveConfig, file, "MNFileSaveConfig", [&m] { m.MNFileSaveConfig_Click(); });
-  item(m.MNFileRestoreConfig, file, "MNFileRestoreConfig",
-       [&m] { m.MNFileRestoreConfig_Click(); });
+  item(m.MNFileRestoreConfig, file, "MNFileRestoreConfig", [&m] { m.MNFileRestoreConfig_Click(); });
   item(m.MNFileLine03, file, "MNFileLine03", nullptr);
   item(m.MNTimeStampLogFile, file, "MNTimeStampLogFile", [&m] { m.MNTimeStampLogFile_Click(); });
   item(m.MNFileLine02, file, "MNFileLine02", nullptr);
@@ -272,8 +273,7 @@ void KestSyncView::BuildMenus() {
   QMenu* libraries = popup_menu(m.MNLibMain, "MNLibMain");
   b.MenuArray(m.MNLibList, libraries, [&m](int index) { m.MNLibList_Click(index); });
   QMenu* table_list = popup_menu(m.MNTableList, "MNTableList");
-  item(m.MNTableInitialize, table_list, "MNTableInitialize",
-       [&m] { m.MNTableInitialize_Click(); });
+  item(m.MNTableInitialize, table_list, "MNTableInitialize", [&m] { m.MNTableInitialize_Click(); });
   item(m.MNLine05, table_list, "MNLine05", nullptr);
   item(m.MNTableSelectAll, table_list, "MNTableSelectAll", [&m] { m.MNTableSelectAll_Click(); });
   item(m.MNTableDeselectAll, table_list, "MNTableDeselectAll",
@@ -307,7 +307,10 @@ void KestSyncView::BindForm() {
                      : m.WindowState() == 2 ? Qt::WindowMaximized
                                             : Qt::WindowNoState);
     }
+    const bool showing = m.Visible() && !isVisible();
     setVisible(m.Visible());
+    // With its frame the window may reach past the screen's edge; the model follows the move.
+    if (showing) qt::KeepOnScreen(this);
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
       if (isVisible()) {

@@ -133,7 +133,7 @@ std::int32_t QtUiPort::MessageBox(const std::string& prompt, std::int32_t style,
                                   const std::string& title) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   const MessageBoxLook look = LookOfStyle(style);
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(DialogParent());
   box.setWindowTitle(FromUtf8(title));
   box.setTextFormat(Qt::PlainText);
   box.setText(PlainText(prompt));
@@ -152,6 +152,24 @@ std::int32_t QtUiPort::MessageBox(const std::string& prompt, std::int32_t style,
   return AnswerOfButton(box.standardButton(clicked));
 }
 
+QWidget* QtUiPort::DialogParent() const {
+  // Centred over the window the operator works in. When the window system names none active
+  // (a box has just closed), that is the main window, or the window it waits on while it is
+  // disabled (the setup window); with no parent the window manager would place the box.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  const bool main_shown = !main_window_.isNull() && main_window_->isVisible();
+  if (main_shown && main_window_->isEnabled()) return main_window_.data();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = window->windowType();
+    if (window->isVisible() && window->isEnabled() && window != main_window_ &&
+        (type == Qt::Window || type == Qt::Dialog)) {
+      return window;
+    }
+  }
+  return main_shown ? main_window_.data() : nullptr;
+}
+
 void QtUiPort::SetBusyPointer(bool busy) {
   if (busy == busy_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     return;
@@ -168,7 +186,7 @@ std::string QtUiPort::SaveFileDialog(const std::string& title, const std::string
                                      const std::string& filter,
                                      const std::string& default_extension) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return "";
-  QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title));
+  QFileDialog dialog(DialogParent(), FromUtf8(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -58,6 +58,9 @@ class QtUiPort : public UiPort {
   int ExitCode() const { return exit_code_; }
 
  private:
+  // The window a message box or file dialog belongs to, and is centred over.
+  QWidget* DialogParent() const;
+
   QPointer<QWidget> main_window_;
   bool busy_ = false;
   bool end_requested_ = false;

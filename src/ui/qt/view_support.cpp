@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,10 +18,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -105,9 +108,7 @@ class FocusFollower {
 
 void SetColours(QWidget* widget, const ui::Label& model, bool opaque) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(model.ForeColor()));
-  palette.setColor(QPalette::ButtonText, ToQColor(model.ForeColor()));
-  palette.setColor(QPalette::Text, ToQColor(model.ForeColor()));
+  SetTextColour(palette, ToQColor(model.ForeColor()));
   if (opaque) palette.setColor(QPalette::Window, ToQColor(model.BackColor()));
   widget->setAutoFillBackground(opaque);
   widget->setPalette(palette);
@@ -178,6 +179,60 @@ QRect ToPixels(const Control::Rect& twips) {
                TwipsToPixels(twips.height));
 }
 
+namespace {
+
+// The part of the screen windows may take (the panels excepted), on the screen of `near`.
+QRect AvailableArea(const QWidget* near) {
+  QScreen* screen = near != nullptr ? near->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// The window with its frame; before it is first shown the frame is not known yet and is
+// reckoned as the system's.
+QRect FrameOf(const QWidget* window) {
+  QRect frame = window->frameGeometry();
+  if (!window->isVisible() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
+      frame == window->geometry()) {
+    frame.setSize(frame.size() + kWindowFrame);
+  }
+  return frame;
+}
+
+// The top left that puts `frame` wholly inside `area`, moved as little as needed; a window
+// larger than the area keeps its top left corner on it.
+QPoint Inside(const QRect& frame, const QRect& area) {
+  if (area.isEmpty()) return frame.topLeft();
+  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+  return {x, y};
+}
+
+}  // namespace
+
+void PlaceOver(QWidget* window, const QWidget* anchor) {
+  QRect frame = FrameOf(window);
+  const QRect area = AvailableArea(anchor != nullptr ? anchor : window);
+  frame.moveCenter(anchor != nullptr ? anchor->frameGeometry().center() : area.center());
+  window->move(Inside(frame, area));
+}
+
+void KeepOnScreen(QWidget* window) {
+  const QRect frame = FrameOf(window);
+  const QPoint inside = Inside(frame, AvailableArea(window));
+  if (inside != frame.topLeft()) window->move(inside);
+}
+
+void SetTextColour(QPalette& palette, const QColor& colour) {
+  // Only for the enabled states: a disabled control keeps the style's greyed text, so that a
+  // locked or busy window does not look editable.
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      palette.setColor(group, role, colour);
+    }
+  }
+}
+
 QColor ToQColor(std::uint32_t value) {
   return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
@@ -227,14 +282,23 @@ ModalRunner::~ModalRunner() {
   if (loop_ != nullptr) loop_->quit();
 }
 
-void ModalRunner::Run(QWidget* window, const Form& model) {
+void ModalRunner::Run(QWidget* window, Form& model) {
   if (loop_ != nullptr) return;
+  // The modality takes effect when the window is mapped, so it is set while the window is still
+  // hidden and the window is shown once. Hiding a window just shown and showing it again races
+  // the window manager, which may leave it unmapped: nothing on screen, everything blocked.
+  if (window->isVisible()) window->hide();
   window->setWindowModality(Qt::ApplicationModal);
-  // The modality takes effect when the window is shown.
-  window->hide();
-  window->show();
+  if (model.Visible()) {
+    window->show();
+  } else {
+    model.SetVisible(true);
+  }
   window->raise();
   window->activateWindow();
+  if (window->focusWidget() == nullptr && window->focusPolicy() != Qt::NoFocus) {
+    window->setFocus();
+  }
   QEventLoop loop;
   loop_ = &loop;
   if (model.Visible()) loop.exec();
@@ -405,6 +469,13 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
           return columns;
         },
         model.CheckBoxes());
+    // A column is at least as wide as designed, and wide enough for what it shows: a table
+    // name such as DOCSADM.DOCUMENTTYPES is not cut.
+    for (int c = 0; c < int(headers.size()); ++c) {
+      const int contents = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(c);
+      const int wanted = std::max(TwipsToPixels(headers[std::size_t(c)].width), contents);
+      if (tree->columnWidth(c) != wanted) tree->setColumnWidth(c, wanted);
+    }
     for (int i = 0; i < model.Count(); ++i) {
       tree->topLevelItem(i)->setSelected(model.At(i + 1).selected);
     }
@@ -504,6 +575,10 @@ QMenu* Bindings::Submenu(ui::MenuItem& model, QMenu* parent_menu) {
   if (parent_menu != nullptr) parent_menu->addMenu(menu);
   Observe(model, [&model, menu] {
     menu->setTitle(ToQString(model.Caption()));
+    // The menu widget itself is disabled too: a menu takes its action's state from its own, and
+    // a widget only implicitly disabled comes back enabled with its window (when a modal
+    // dialog or a run has disabled the main window and Qt enables it again).
+    menu->setEnabled(model.Enabled());
     menu->menuAction()->setEnabled(model.Enabled());
     menu->menuAction()->setVisible(model.Visible());
   });
@@ -536,7 +611,8 @@ QTimer* Bindings::Timer(ui::Timer& model, QWidget* owner, std::function<void()> 
     if (on_tick) on_tick();
   });
   Observe(model, [&model, timer] {
-    timer->setInterval(model.Interval());
+    // A new interval starts a running timer over: set it only when it changes.
+    if (timer->interval() != model.Interval()) timer->setInterval(model.Interval());
     if (model.Enabled() && !timer->isActive()) timer->start();
     if (!model.Enabled()) timer->stop();
   });
@@ -556,9 +632,7 @@ void FormDialog::BindForm() {
     setWindowTitle(ToQString(model_.Caption()));
     setFixedSize(TwipsToPixels(model_.Geometry().width) - frame_.width(),
                  TwipsToPixels(model_.Geometry().height) - frame_.height());
-    if (model_.Visible() && !isVisible() && parentWidget() != nullptr) {
-      move(parentWidget()->geometry().center() - rect().center());
-    }
+    if (model_.Visible() && !isVisible()) PlaceOver(this, parentWidget());
     setVisible(model_.Visible());
     modal_.Follow(model_);
   });

@@ -5,6 +5,7 @@
 // goes, so the models may outlive their views (never the other way round).
 
 #include <QColor>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -42,20 +43,29 @@ int PixelsToTwips(int pixels);
 QRect ToPixels(const Control::Rect& twips);
 // The system's colour values keep red in the low byte.
 QColor ToQColor(std::uint32_t value);
+// A control's text colour (label, caption, button and edit text) while it is enabled; disabled,
+// it is greyed as the style greys it.
+void SetTextColour(QPalette& palette, const QColor& colour);
 QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
 // The style every window shares: a small, narrow dialog font and frames drawn as the system's.
 QString WindowStyleSheet();
+// Centres a top-level window over `anchor` (over the screen when it is null) and keeps all of it,
+// its frame included, on the screen.
+void PlaceOver(QWidget* window, const QWidget* anchor);
+// Moves a top-level window as little as needed for all of it to lie on its screen.
+void KeepOnScreen(QWidget* window);
 
-// Runs a window modally while its form model is visible: Run returns once the model has been
-// hidden (or unloaded) by its own handlers.
+// Runs a window modally while its form model is visible: Run makes the window modal, shows it
+// through its model and returns once the model has been hidden (or unloaded) by its own
+// handlers.
 class ModalRunner {
  public:
   ModalRunner() = default;
   ModalRunner(const ModalRunner&) = delete;
   ModalRunner& operator=(const ModalRunner&) = delete;
   ~ModalRunner();
-  void Run(QWidget* window, const Form& model);
+  void Run(QWidget* window, Form& model);
   // Called when the model changes: ends the loop once the model is hidden.
   void Follow(const Form& model);
   bool Running() const { return loop_ != nullptr; }
