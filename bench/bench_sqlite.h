@@ -97,7 +97,7 @@ inline std::string QueuedDepartments(const std::string& tag, int rows,
   };
   const std::string dir = TempDir(tag);
   std::string error;
-  if (!kest::sample::CreateSampleInstallation(dir, true, &error)) {
+  if (!kest::sample::CreateSampleInstallation(dir, kest::sample::LondonSetup::kSource, &error)) {
     throw std::runtime_error(error);
   }
   sqlite3* london = OpenLibrary(dir, "london.sqlite");

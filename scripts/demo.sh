@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # KestSync's main job, unattended, on a fresh sample DM installation: changes are made in the
-# source library LONDON and queued as its queue triggers queue them, KestSync runs one pass as
-# a scheduler would start it, and the changed rows of both targets are shown before and after,
-# with the queue left over. Ends non-zero unless every change reached both targets and the
+# source library LONDON with plain statements and its queue triggers queue them, KestSync runs
+# one pass as a scheduler would start it, and the changed rows of both targets are shown before
+# and after, with the queue left over. Ends non-zero unless every change reached both targets and the
 # queue is empty. KESTSYNC_JOBS limits the parallel build jobs (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,7 +90,7 @@ for target in NEWYORK SYDNEY; do
   changed_rows "$target"
 done
 echo
-echo "== The queue in LONDON before the run"
+echo "== The queue LONDON's triggers wrote, before the run"
 queue
 
 echo

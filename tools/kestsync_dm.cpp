@@ -1,11 +1,12 @@
 // kestsync-dm: the embedded DM installation's command-line tool.
 //
-//   kestsync-dm create-sample DIR [--with-queue]   writes a ready installation into DIR
+//   kestsync-dm create-sample DIR [--with-queue]   writes a ready installation into DIR; with
+//                                                  the queue LONDON is a source library
 //   kestsync-dm sql DIR LIBRARY STATEMENT          runs one statement as the program would:
 //                                                  in the program's SQL Server form ("[OWNER]"
 //                                                  for the library's owner), through the SQL object
-//   kestsync-dm sample-changes DIR                 changes rows in the sample's LONDON and queues
-//                                                  them as its queue triggers would
+//   kestsync-dm sample-changes DIR                 changes rows in the sample's LONDON; its
+//                                                  queue triggers queue them
 
 #include <iostream>
 #include <memory>
@@ -17,7 +18,7 @@
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "fusion/sqlite/sqlite_objects.h"
-#include "sample/queued_changes.h"
+#include "sample/sample_changes.h"
 #include "sample/sample_installation.h"
 
 namespace {
@@ -46,12 +47,17 @@ int CreateSample(const std::vector<std::string>& args) {
     return 2;
   }
   std::string error;
-  if (!kest::sample::CreateSampleInstallation(dir, with_queue, &error)) {
+  if (!kest::sample::CreateSampleInstallation(
+          dir, with_queue ? kest::sample::LondonSetup::kSource : kest::sample::LondonSetup::kPlain,
+          &error)) {
     std::cerr << "kestsync-dm: " << error << "\n";
     return 1;
   }
   std::cout << "Sample DM installation created in " << dir
-            << (with_queue ? " (LONDON carries the queue table NEEDS_UPDATING)" : "") << "\n"
+            << (with_queue ? " (LONDON is a source library: the queue table NEEDS_UPDATING and "
+                             "the queue triggers of its synchronised tables)"
+                           : "")
+            << "\n"
             << "Libraries: LONDON (current and primary), NEWYORK, SYDNEY\n"
             << "Use it with: DM_HOME=" << dir << "\n";
   return 0;
@@ -144,7 +150,7 @@ int SampleChanges(const std::string& dir) {
     std::cerr << "kestsync-dm: " << error << "\n";
     return 1;
   }
-  std::cout << "Changed in LONDON and queued for every remote library:\n";
+  std::cout << "Changed in LONDON:\n";
   for (const auto& line : done) std::cout << "  " << line << "\n";
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "fusion/sqlite/machine_registry_file.h"
 #include "fusion/sqlite/sql_tokenizer.h"
 #include "sample/sample_schema.h"
+#include "sample/source_library.h"
 #include "setup/queue_tables.h"
 
 namespace kest::sample {
@@ -159,8 +160,8 @@ class LibraryBuilder {
     statements.push_back(
         setup::DocsTableRow(queue, static_cast<std::int32_t>(db_.NextKey("SYSTEMKEY")), date));
     for (const auto& tail : setup::RegisteredColumnTails(queue)) {
-      statements.push_back(setup::DocsColumnRow(
-          queue, static_cast<std::int32_t>(db_.NextKey("SYSTEMKEY")), tail));
+      statements.push_back(
+          setup::DocsColumnRow(queue, static_cast<std::int32_t>(db_.NextKey("SYSTEMKEY")), tail));
     }
     for (const auto& sql : statements) {
       QueryResult result;
@@ -181,7 +182,7 @@ class LibraryBuilder {
 
 }  // namespace
 
-bool CreateSampleInstallation(const std::string& dir, bool with_queue, std::string* error) {
+bool CreateSampleInstallation(const std::string& dir, LondonSetup london, std::string* error) {
   std::string reason;
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -223,7 +224,8 @@ bool CreateSampleInstallation(const std::string& dir, bool with_queue, std::stri
     auto db = LibraryDatabase::Open(path, library, false, true, reason);
     if (!db) return fail(reason);
     LibraryBuilder builder(*db, sample, bit);
-    if (!builder.Build(with_queue && sample.name == "LONDON", reason)) {
+    const bool with_queue = london != LondonSetup::kPlain && sample.name == "LONDON";
+    if (!builder.Build(with_queue, reason)) {
       return fail("Library " + sample.name + ": " + reason);
     }
     config.libraries.push_back(library);
@@ -232,6 +234,9 @@ bool CreateSampleInstallation(const std::string& dir, bool with_queue, std::stri
   if (!WriteInstallation(dir, config, reason)) return fail(reason);
   if (!WriteDmClientVersion(dir, config.dm_version, config.dm_patch_level)) {
     return fail("Cannot write " + MachineRegistryPath(dir));
+  }
+  if (london == LondonSetup::kSource && !MakeSourceLibrary(dir, reason)) {
+    return fail("Library LONDON: " + reason);
   }
   return true;
 }

@@ -7,10 +7,19 @@
 
 namespace kest::sample {
 
-// Writes the installation into `dir` (created when missing). `with_queue` also gives LONDON
-// the queue table NEEDS_UPDATING, registered in its data dictionary. Refuses a folder that
-// already holds an installation. False with a reason in `error` (when given) on failure.
-bool CreateSampleInstallation(const std::string& dir, bool with_queue,
+// What LONDON is made.
+enum class LondonSetup {
+  kPlain,
+  // The queue table NEEDS_UPDATING, registered in the data dictionary, and no queue trigger yet.
+  kQueueTable,
+  // A source library: the queue table and the queue triggers of its synchronised tables
+  // (source_library.h).
+  kSource,
+};
+
+// Writes the installation into `dir` (created when missing). Refuses a folder that already
+// holds an installation. False with a reason in `error` (when given) on failure.
+bool CreateSampleInstallation(const std::string& dir, LondonSetup london,
                               std::string* error = nullptr);
 
 // The security token and user of the sample installation.

@@ -162,8 +162,8 @@ std::vector<TableDef> MakeTables() {
        true,
        // A launch method is known by its application and its description.
        {Parent(), ForeignKeyPart("APP_ID", "APPS", "Application"),
-        Key("DESCRIPTION", 64, "Description"), Text("LOCATION", 64, "Location"), Text("EXECUTABLE", 254, "Executable"),
-        Flag("DISABLED", "Disabled"), LastUpdate()}});
+        Key("DESCRIPTION", 64, "Description"), Text("LOCATION", 64, "Location"),
+        Text("EXECUTABLE", 254, "Executable"), Flag("DISABLED", "Disabled"), LastUpdate()}});
   t.push_back({"COMPAT_APPS",
                "Compatible Applications",
                false,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
+#include "setup/queue_tables.h"
 #include "setup/queue_triggers.h"
 #include "setup/queue_upgrade.h"
 
@@ -172,8 +174,16 @@ class TriggerInstallation {
     TriggerPlan plan;
     plan.TableName = table;
     if (table == "PEOPLEGROUPS") plan.HasAuditTable = TableExists(p_, "KEST_AUDIT_PG");
-    Status("Dropping any existing trigger for " + table);
-    Execute(setup::DropTriggerStatement(engine_, table));
+    // Two tables whose names agree in their first 15 characters share one trigger name: the
+    // table that got the trigger in this installation keeps it, rather than lose it silently to
+    // the other table's drop and create.
+    const std::string trigger = setup::QueueTriggerName(table);
+    const auto holder = trigger_tables_.find(trigger);
+    const bool taken = holder != trigger_tables_.end() && holder->second != table;
+    if (!taken) {
+      Status("Dropping any existing trigger for " + table);
+      Execute(setup::DropTriggerStatement(engine_, table));
+    }
     if (!ticked) {
       WriteLog(p_, "Trigger for table " + table + " will not be created");
       Separator();
@@ -182,6 +192,23 @@ class TriggerInstallation {
     if (table == "POMVANE_EXCLUSION") return std::nullopt;
     WriteLog(p_, "Creating trigger for table " + table);
     Separator();
+    if (taken) {
+      Status("Error: Cannot create trigger - " + table + " would take over the trigger " + trigger +
+             " of table " + holder->second);
+      ++run_.ErrorCount;
+      return std::nullopt;
+    }
+    // The queue rows name the table with its owner, in a column of fixed width: a longer name
+    // would be cut, and its rows never found by it.
+    const std::string queued_name =
+        (StartsWith(table, "ZR_") ? std::string("dbo") : p_.core.LibraryOwner) + "." + table;
+    if (queued_name.size() > setup::kQueueTableNameWidth) {
+      Status("Error: Cannot create trigger - " + table + " is queued as " + queued_name +
+             ", longer than the " + FormatWhole(setup::kQueueTableNameWidth) +
+             " characters NEEDS_UPDATING.TABLE_NAME holds");
+      ++run_.ErrorCount;
+      return std::nullopt;
+    }
     if (setup::HasFixedTrigger(table)) {
       Execute(setup::FixedTriggerText(table));
       return Verify(table);
@@ -218,6 +245,7 @@ class TriggerInstallation {
     Status("Creating new trigger for " + table);
 
     if (IsOracle(engine_)) {
+      trigger_tables_[trigger] = table;
       RunSQL(p_, setup::OracleTriggerText(run_, plan));
       if (auto* s = Sql(p_)) {
         run_.CreatedCount += s->RowsAffected();
@@ -311,6 +339,7 @@ class TriggerInstallation {
     if (Failure error = QueryNumber(setup::TriggerCountQuery(engine_, table), count)) return error;
     if (count != 0) {
       ++run_.CreatedCount;
+      trigger_tables_[setup::QueueTriggerName(table)] = table;
       SetStatus(p_, "Trigger for " + table + " was created successfully");
       if (engine_ != 4) {
         Separator();
@@ -329,6 +358,8 @@ class TriggerInstallation {
   Program& p_;
   const std::int32_t engine_;
   TriggerRun run_;
+  // The trigger names created in this installation, with the table each queues.
+  std::map<std::string, std::string> trigger_tables_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // columns an older queue table is given. Every statement is in the form RunSQL takes, with
 // "[OWNER]" before each table name.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 namespace kest::setup {
 
 enum class SetupTable { kNeedsUpdating, kExclusion };
+
+// The width of NEEDS_UPDATING.TABLE_NAME, which holds the owner-qualified name of a queued
+// table.
+inline constexpr std::size_t kQueueTableNameWidth = 32;
 
 // "NEEDS_UPDATING" or "KESTSYNC_EXCLUSION".
 const char* SetupTableName(SetupTable table);

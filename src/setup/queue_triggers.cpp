@@ -1,6 +1,7 @@
 #include "setup/queue_triggers.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "core/library_connection.h"
@@ -49,6 +50,11 @@ bool RestrictsTargets(const TriggerRun& run) {
   return !run.AllTargetsTicked && !run.TargetList.empty();
 }
 
+bool FiresOnDelete(const TriggerPlan& plan) {
+  return IsOneOf(plan.TableName,
+                 {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS", "PEOPLEGROUPS", "SEARCH_FORM"});
+}
+
 std::string ForClause(const TriggerPlan& plan) {
   if (IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"})) {
     return "FOR INSERT, UPDATE, DELETE AS ";
@@ -76,9 +82,27 @@ std::string QueueDelete() {
   return "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME";
 }
 
-std::string QueuedAlready(const std::string& sid) {
-  return "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
-         " AND TABLE_NAME = @TBNAME)";
+// Only a waiting row counts as queued already: a row a run has locked is deleted as done when
+// the run ends, so a change made while it is held needs a row of its own. A row without a target
+// names no library (and would make NOT IN unknown for every library).
+constexpr const char* kWaiting =
+    "AND TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
+    "LOCKED_BY IS NULL)";
+
+// The libraries that hold a waiting queue row of the record: two lines, the second closing the
+// sub-select.
+void QueuedAlready(Text& t, const std::string& sid) {
+  t.Line("(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
+         " AND TABLE_NAME = @TBNAME")
+      .Line(std::string(kWaiting) + ")");
+}
+
+// The cursor select of the deleted rows' keys that the inserted rows do not hold: the keys a
+// DELETE (or an UPDATE that moved a row to another key) leaves without their row.
+std::string DeletedKeys(const std::string& key) {
+  return "SELECT DISTINCT DELETED." + key + " FROM DELETED WHERE DELETED." + key +
+         " NOT IN (SELECT INSERTED." + key + " FROM INSERTED WHERE INSERTED." + key +
+         " IS NOT NULL)";
 }
 
 // The membership text's walk over the inserted ("I") or the deleted ("D") rows.
@@ -156,9 +180,9 @@ void MembershipPart(Text& t, const TriggerPlan& plan, char which) {
       .Line("SELECT RL.LIBRARY_NAME, @TBNAME, " + psid + ", 0, '', '', '', 0, GETUTCDATE() ")
       .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
       .Line(std::string(kNotDisabled) + " ")
-      .Line("AND RL.LIBRARY_NAME NOT IN ")
-      .Line(QueuedAlready(psid))
-      .Line("END ")
+      .Line("AND RL.LIBRARY_NAME NOT IN ");
+  QueuedAlready(t, psid);
+  t.Line("END ")
       .Line()
       .Line("SKIP" + w + "LINE: ")
       .Line()
@@ -224,14 +248,45 @@ std::string OracleTriggerText(const TriggerRun& run, const TriggerPlan& plan) {
   t += "FROM [OWNER].REMOTE_LIBRARIES RL ";
   t += "WHERE (RL.SYSTEM_ID <> 0 ";
   if (run.ArchiveAnswer == mb::kAnswerYes) {
-    t += std::string(kNotDisabled) + " OR (RL.LIBRARY_GROUP = 'HOTSITE') ";
+    // Enabled libraries or the hot site, in brackets: without them AND would bind first and the
+    // enabled libraries would escape the conditions that follow.
+    t += "AND ((RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) OR "
+         "(RL.LIBRARY_GROUP = 'HOTSITE')) ";
   }
   t += " AND RL.LIBRARY_NAME NOT IN (SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID "
        "= " +
-       sid + " AND TABLE_NAME = TBNAME) ";
+       sid + " AND TABLE_NAME = TBNAME " + kWaiting + ") ";
   if (RestrictsTargets(run)) t += "AND RL.LIBRARY_NAME IN (" + run.TargetList + ")" + kCrLf;
   t += "); END; ";
   return t;
+}
+
+// The generic text's queue rows for @SID: its waiting rows without old keys go, and every
+// remote library that holds no waiting row for it gets one, with these old keys.
+void GenericQueueRows(Text& t, const TriggerRun& run, const TriggerPlan& plan,
+                      const std::string& old_candidate_key, const std::string& old_foreign_key) {
+  const bool ck = !plan.CandidateKey.empty();
+  const bool fk = plan.HasForeignKey;
+  t.Line("BEGIN ")
+      .Line()
+      .Line(QueueDelete())
+      .Line("AND SID = @SID")
+      .LineIf(ck, "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)")
+      .LineIf(fk, "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)")
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line()
+      .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
+      .Line(kQueueColumns)
+      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ")
+      .Line(old_candidate_key + ", " + old_foreign_key + ", 0, GETUTCDATE() ")
+      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
+      .LineIf(run.ArchiveAnswer != mb::kAnswerYes, kNotDisabled)
+      .LineIf(RestrictsTargets(run), " AND RL.LIBRARY_NAME IN (" + run.TargetList + ")")
+      .Line("AND RL.LIBRARY_NAME NOT IN ");
+  QueuedAlready(t, "@SID");
+  t.Line().Line("END ");
 }
 
 std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
@@ -239,11 +294,14 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
   const bool ck = !plan.CandidateKey.empty();
   const bool fk = plan.HasForeignKey;
   const bool people = plan.TableName == "PEOPLE";
+  const std::string& key = plan.ParentKey;
   const std::string join =
       "LEFT OUTER JOIN [OWNER]." + plan.ForeignTable + " ON " + plan.ForeignTable + ".SYSTEM_ID = ";
   const std::string foreign_key = plan.ForeignTable + "." + plan.ForeignCandidateKey;
   const std::string into =
       std::string("@SID") + (ck ? ", @CANDIDATE_KEY" : "") + (fk ? ", @FOREIGN_KEY" : "");
+  // The row's own old values: DELETED holds every row of the statement.
+  const std::string deleted_row = " FROM DELETED WHERE " + key + " = @SID)";
   Text t;
   Head(t, plan, release_date);
   t.Line()
@@ -257,9 +315,11 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("SET @TBNAME = '[OWNER]." + plan.TableName + "' ")
       .Line()
       .Line("DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
-      .Line("SELECT INSERTED." + plan.ParentKey + (ck ? ", INSERTED." + plan.CandidateKey : "") +
+      .Line("SELECT INSERTED." + key + (ck ? ", INSERTED." + plan.CandidateKey : "") +
             (fk ? ", " + foreign_key : "") + " FROM INSERTED ")
       .Line(fk ? join + "INSERTED." + plan.ForeignKeyColumn : "")
+      // A row without its key cannot be found by a run: it is not queued.
+      .Line("WHERE INSERTED." + key + " IS NOT NULL")
       .Line("BEGIN ")
       .Line("OPEN IC")
       .Line("FETCH NEXT FROM IC")
@@ -268,21 +328,22 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("WHILE @@FETCH_STATUS = 0")
       .Line("BEGIN ")
       .Line()
+      // A login changes the login columns of a person who has logged in before; an inserted
+      // person has no old values and is never a login.
       .LineIf(people, "/* do not process if this is a login */")
-      .LineIf(people, std::string("IF (UPDATE(LAST_LOGIN_DATE) ") +
+      .LineIf(people, std::string("IF ((UPDATE(LAST_LOGIN_DATE) ") +
                           (login_time_listed ? "OR UPDATE(LAST_LOGIN_TIME)" : "") +
-                          ") OR UPDATE(LAST_UPDATE) ")
-      .LineIf(
-          people,
-          std::string("AND ((SELECT LAST_LOGIN_DATE FROM DELETED) IS NOT NULL ") +
-              (login_time_listed ? "OR (SELECT LAST_LOGIN_TIME FROM DELETED) IS NOT NULL" : "") +
-              ") ")
+                          ") OR UPDATE(LAST_UPDATE)) ")
+      .LineIf(people,
+              "AND ((SELECT LAST_LOGIN_DATE" + deleted_row + " IS NOT NULL " +
+                  (login_time_listed ? "OR (SELECT LAST_LOGIN_TIME" + deleted_row + " IS NOT NULL"
+                                     : "") +
+                  ") ")
       .LineIf(people, "BEGIN ")
       .LineIf(people, "GOTO SKIPTOEND")
       .LineIf(people, "END ")
       .LineIf(people)
-      .LineIf(ck, "SET @OLDCKEY = (SELECT " + plan.CandidateKey + " FROM DELETED WHERE " +
-                      plan.ParentKey + " = @SID)")
+      .LineIf(ck, "SET @OLDCKEY = (SELECT " + plan.CandidateKey + deleted_row)
       .LineIf(ck)
       .LineIf(ck, "IF @OLDCKEY = @CANDIDATE_KEY")
       .LineIf(ck, "BEGIN ")
@@ -291,36 +352,15 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .LineIf(ck)
       .LineIf(fk, "SET @OLDFKEY = (SELECT " + foreign_key + " FROM DELETED")
       .LineIf(fk, join + "DELETED." + plan.ForeignKeyColumn)
-      .LineIf(fk, "WHERE DELETED." + plan.ParentKey + " = @SID)")
+      .LineIf(fk, "WHERE DELETED." + key + " = @SID)")
       .LineIf(fk)
       .LineIf(fk, "IF @OLDFKEY = @FOREIGN_KEY")
       .LineIf(fk, "BEGIN ")
       .LineIf(fk, "SET @OLDFKEY = ''")
       .LineIf(fk, "END ")
-      .LineIf(fk)
-      .Line("BEGIN ")
-      .Line()
-      .Line(QueueDelete())
-      .Line("AND SID = @SID")
-      .LineIf(ck, "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)")
-      .LineIf(fk, "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)")
-      .Line("END ")
-      .Line()
-      .Line("BEGIN ")
-      .Line()
-      .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
-      .Line(kQueueColumns)
-      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ")
-      .Line(std::string(ck ? "@OLDCKEY, " : "'', ") + (fk ? "@OLDFKEY, " : "'', ") +
-            "0, GETUTCDATE() ")
-      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
-      .LineIf(run.ArchiveAnswer != mb::kAnswerYes, kNotDisabled)
-      .LineIf(RestrictsTargets(run), " AND RL.LIBRARY_NAME IN (" + run.TargetList + ")")
-      .Line("AND RL.LIBRARY_NAME NOT IN ")
-      .Line(QueuedAlready("@SID"))
-      .Line()
-      .Line("END ")
-      .LineIf(people, "SKIPTOEND:")
+      .LineIf(fk);
+  GenericQueueRows(t, run, plan, ck ? "@OLDCKEY" : "''", fk ? "@OLDFKEY" : "''");
+  t.LineIf(people, "SKIPTOEND:")
       .LineIf(people)
       .Line("FETCH NEXT FROM IC INTO " + into)
       .Line("END ")
@@ -328,6 +368,28 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("END ")
       .Line("DEALLOCATE IC ")
       .Line();
+  if (FiresOnDelete(plan)) {
+    // A deleted row is queued by its key, so that the table's handler rebuilds what the target
+    // holds for the key from what the source still holds.
+    t.Line("/* queue the key of each deleted row */")
+        .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
+        .Line(DeletedKeys(key))
+        .Line("AND DELETED." + key + " IS NOT NULL")
+        .Line("BEGIN ")
+        .Line("OPEN DC")
+        .Line("FETCH NEXT FROM DC INTO @SID")
+        .Line()
+        .Line("WHILE @@FETCH_STATUS = 0")
+        .Line("BEGIN ")
+        .Line();
+    GenericQueueRows(t, run, plan, "''", "''");
+    t.Line("FETCH NEXT FROM DC INTO @SID")
+        .Line("END ")
+        .Line("CLOSE DC ")
+        .Line("END ")
+        .Line("DEALLOCATE DC ")
+        .Line();
+  }
   return t.Take();
 }
 
@@ -351,6 +413,51 @@ std::string MembershipTriggerText(const TriggerPlan& plan, const std::string& re
   return t.Take();
 }
 
+// The fixed text's walk over the keys of one cursor: every queue row of the key goes, and every
+// remote library that holds no waiting row for it gets one.
+void FixedWalk(Text& t, const std::string& cursor, const std::vector<std::string>& select,
+               const std::string& label) {
+  t.Line("DECLARE " + cursor + " CURSOR LOCAL FORWARD_ONLY STATIC FOR ");
+  for (const auto& line : select) t.Line(line);
+  t.Line()
+      .Line("BEGIN ")
+      .Line()
+      .Line("OPEN " + cursor + " ")
+      .Line("FETCH NEXT FROM " + cursor + " INTO @SID ")
+      .Line()
+      .Line("WHILE @@FETCH_STATUS = 0 ")
+      .Line("BEGIN ")
+      .Line()
+      .Line("IF @SID IS NULL ")
+      .Line("BEGIN ")
+      .Line("GOTO " + label + " ")
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line(QueueDelete() + " AND SID = @SID")
+      .Line("END ")
+      .Line()
+      .Line("BEGIN ")
+      .Line("INSERT INTO [OWNER].NEEDS_UPDATING ")
+      .Line(std::string(kQueueColumns) + " ")
+      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() ")
+      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
+      .Line(std::string(kNotDisabled) + " ")
+      .Line("AND RL.LIBRARY_NAME NOT IN ");
+  QueuedAlready(t, "@SID");
+  t.Line("END ")
+      .Line()
+      .Line(label + ": ")
+      .Line()
+      .Line("FETCH NEXT FROM " + cursor + " INTO @SID ")
+      .Line()
+      .Line("END ")
+      .Line()
+      .Line("CLOSE " + cursor + " ")
+      .Line()
+      .Line("END ");
+}
+
 std::string FixedTriggerText(const std::string& table_name) {
   const bool lookup = table_name == "LOOKUP_SECURITY";
   const std::string key = lookup ? "LOOKUP_ID" : "THING";
@@ -366,48 +473,13 @@ std::string FixedTriggerText(const std::string& table_name) {
       .Line("DECLARE @SID INT ")
       .Line("DECLARE @TBNAME VARCHAR(32) ")
       .Line("SET @TBNAME = '[OWNER]." + table_name + "'")
-      .Line()
-      .Line("DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
-      .Line("SELECT INSERTED." + key + " FROM INSERTED")
-      .Line()
-      .Line("BEGIN ")
-      .Line()
-      .Line("OPEN IC ")
-      .Line("FETCH NEXT FROM IC INTO @SID ")
-      .Line()
-      .Line("WHILE @@FETCH_STATUS = 0 ")
-      .Line("BEGIN ")
-      .Line()
-      .Line("IF @SID IS NULL ")
-      .Line("BEGIN ")
-      .Line("GOTO SKIPLINE ")
-      .Line("END ")
-      .Line()
-      .Line("BEGIN ")
-      .Line(QueueDelete() + " AND SID = @SID")
-      .Line("END ")
-      .Line()
-      .Line("BEGIN ")
-      .Line("INSERT INTO [OWNER].NEEDS_UPDATING ")
-      .Line(std::string(kQueueColumns) + " ")
-      .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() ")
-      .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
-      .Line(std::string(kNotDisabled) + " ")
-      .Line("AND RL.LIBRARY_NAME NOT IN ")
-      .Line(QueuedAlready("@SID"))
-      .Line("END ")
-      .Line()
-      .Line("SKIPLINE: ")
-      .Line()
-      .Line("FETCH NEXT FROM IC INTO @SID ")
-      .Line()
-      .Line("END ")
-      .Line()
-      .Line("CLOSE IC ")
-      .Line()
-      .Line("END ");
+      .Line();
+  FixedWalk(t, "IC", {"SELECT INSERTED." + key + " FROM INSERTED"}, "SKIPLINE");
+  // A deleted row is queued by its key too, so that the handler rebuilds the key's rows.
+  t.Line("DEALLOCATE IC ").Line().Line("/* queue the key of each deleted row */");
+  FixedWalk(t, "DC", {DeletedKeys(key)}, "SKIPDLINE");
   // The fixed texts end without a line break.
-  return t.Take() + "DEALLOCATE IC ";
+  return t.Take() + "DEALLOCATE DC ";
 }
 
 std::string DropTriggerStatement(std::int32_t engine, const std::string& table_name) {

@@ -21,6 +21,7 @@
 #include "core/program.h"
 #include "fusion/sqlite/installation_config.h"
 #include "platform/qt/qsettings_store.h"
+#include "support/dm_tool.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 #include "support/temp_installation.h"
@@ -149,11 +150,8 @@ class KestSyncProgram : public ::testing::Test {
   }
   const fs::path& dir() const { return dir_; }
 
-  // GROUPS rows queued for NEWYORK, as LONDON's queue trigger would queue them.
+  // GROUPS rows queued for NEWYORK by hand (LONDON's GROUPS trigger queues a change itself).
   void QueueGroups(const std::vector<std::string>& system_ids) {
-    inst.Exec("LONDON",
-              "CREATE TRIGGER GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS FOR INSERT, UPDATE AS "
-              "BEGIN SELECT 1 END");
     std::string values;
     for (const auto& id : system_ids) {
       values += (values.empty() ? "" : ", ") + std::string("('DOCSADM.GROUPS', ") + id +
@@ -171,7 +169,7 @@ class KestSyncProgram : public ::testing::Test {
   }
 
   static constexpr uid_t kNobody = 65534;
-  testing::TempInstallation inst{true};
+  testing::TempInstallation inst;
 
  private:
   // Declared before the settings store, so that it is removed after the store has let go.
@@ -204,15 +202,59 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   EXPECT_EQ(Setting("General", "Library NEWYORK"), "-1");
 }
 
+// An administrator's plain statements in the source, queued by its triggers, and the next
+// scheduled pass.
+TEST_F(KestSyncProgram, PlainChangesInTheSourceAreQueuedByItsTriggersAndReachBothTargets) {
+  auto london = [&](const std::string& statement) {
+    const auto r = testing::RunDmTool({"sql", inst.path(), "LONDON", statement});
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
+  };
+  london(
+      "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES', GROUP_NAME = 'Disputes' WHERE GROUP_ID = "
+      "'LITIGATION'");
+  london(
+      "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES (7001, "
+      "'C009', 'Kowalski & Co', 'N')");
+  london("DELETE FROM DOCSADM.NETWORK_ALIASES WHERE NETWORK_ID = 'CORP\\jsmith'");
+  EXPECT_EQ(london("SELECT TABLE_NAME, COALESCE(OLD_CANDIDATE_KEY, 'NULL'), TARGET_LIBRARY FROM "
+                   "DOCSADM.NEEDS_UPDATING ORDER BY 1, 3"),
+            "TABLE_NAME\t\tTARGET_LIBRARY\n"
+            "DOCSADM.CLIENT\tNULL\tLONDON\nDOCSADM.CLIENT\tNULL\tNEWYORK\n"
+            "DOCSADM.CLIENT\tNULL\tSYDNEY\nDOCSADM.GROUPS\tLITIGATION\tLONDON\n"
+            "DOCSADM.GROUPS\tLITIGATION\tNEWYORK\nDOCSADM.GROUPS\tLITIGATION\tSYDNEY\n"
+            "DOCSADM.NETWORK_ALIASES\t\tLONDON\nDOCSADM.NETWORK_ALIASES\t\tNEWYORK\n"
+            "DOCSADM.NETWORK_ALIASES\t\tSYDNEY\nstatus=0 rows=9 affected=0 error=0 \n");
+
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X"}), 0) << Errors();
+
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(
+        inst.Value(target, "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'DISPUTES'"),
+        "Disputes")
+        << target;
+    EXPECT_EQ(
+        inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID = 'LITIGATION'"),
+        "0")
+        << target;
+    EXPECT_EQ(inst.Value(target, "SELECT CLIENT_NAME FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C009'"),
+              "Kowalski & Co")
+        << target;
+    EXPECT_EQ(inst.Value(target,
+                         "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES A, DOCSADM.PEOPLE P WHERE "
+                         "P.SYSTEM_ID = A.PERSONORGROUP AND P.USER_ID = 'JSMITH'"),
+              "0")
+        << target;
+  }
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
+  EXPECT_FALSE(Contains(Log(), "Error:")) << Log();
+}
+
 // A person and her primary group, neither in the target yet, queued together; the people come
 // before the groups in the table list. The person is not written without her group: the first
 // run names the row and the missing group, ends with the status of work left undone and keeps
 // the row queued; the second delivers her with the group.
 TEST_F(KestSyncProgram, ARowWhoseReferenceTheTargetLacksWaitsAndTheRunSaysSo) {
-  for (const char* table : {"PEOPLE", "GROUPS"}) {
-    inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
-                            table + " FOR INSERT, UPDATE AS BEGIN SELECT 1 END");
-  }
   const std::string kim =
       inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'KLEE'");
   const std::string finance =
@@ -362,10 +404,8 @@ TEST_F(KestSyncProgram, ARefusedUnattendedRunSaysWhyAndEnds) {
 TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
   SaveSetting("General", "Loop_Delay", "600");
   std::string values;
-  std::vector<std::string> ids;
   for (int i = 0; i < 100; ++i) {
     const std::string id = std::to_string(900000 + i);
-    ids.push_back(id);
     values += (values.empty() ? "" : ", ") + std::string("(") + id + ", 'BULK" + std::to_string(i) +
               "', 'Bulk group " + std::to_string(i) + "', 'N')";
   }
@@ -375,7 +415,7 @@ TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
                           values),
             100)
       << inst.last_error();
-  QueueGroups(ids);
+  // LONDON's GROUPS trigger queued them, for each remote library.
 
   const pid_t pid = Spawn({"/S=LONDON", "/T=NEWYORK", "/G", "/L", "/V"}, {});
   ASSERT_NE(pid, 0);
@@ -402,8 +442,8 @@ TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
                        "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE STATUS <> 0 "
                        "OR LOCKED_BY <> ''"),
             "0");
-  const int waiting =
-      std::stoi(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"));
+  const int waiting = std::stoi(inst.Value(
+      "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'"));
   const int copied = std::stoi(
       inst.Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID LIKE 'BULK%'"));
   EXPECT_EQ(waiting + copied, 100);

@@ -28,7 +28,7 @@ class EmbeddedCoreTest : public ::testing::Test {
     program->core.LogFileName = inst.path() + "/Sync.LOG";
     program->core.DmVersion = "16.7";
   }
-  TempInstallation inst{true};
+  TempInstallation inst;
   TestRig rig;
   std::unique_ptr<Program> program;
 };

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
+#include "support/dm_tool.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -20,31 +16,11 @@ namespace kest::fusion::sqlite {
 namespace {
 
 using kest::testing::TempDir;
-
-struct Run {
-  int status;
-  std::string out;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Run = kest::testing::ToolRun;
 
 // Its standard output and error together, or its standard output alone.
 Run Tool(const std::vector<std::string>& args, bool with_errors = true) {
-  std::string command = KESTSYNC_TOOL_DM;
-  for (const auto& a : args) command += " " + Quote(a);
-  command += with_errors ? " 2>&1" : " 2>/dev/null";
-  Run r{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return kest::testing::RunDmTool(args, with_errors);
 }
 
 TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
@@ -116,8 +92,8 @@ TEST(KestsyncDmTool, HelpPrintsTheUsage) {
   EXPECT_EQ(none.out, "");
 }
 
-// The demo's changes: made and queued all at once, or not at all.
-TEST(KestsyncDmTool, SampleChangesAreQueuedAsTheTriggersWouldQueueThem) {
+// The demo's changes: made, and queued by LONDON's triggers, all at once or not at all.
+TEST(KestsyncDmTool, SampleChangesAreQueuedByLondonsTriggers) {
   TempDir dir("kestsync-tool");
   const std::string home = dir.File("dm");
   ASSERT_EQ(Tool({"create-sample", home}).status, 0);

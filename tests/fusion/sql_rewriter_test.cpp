@@ -183,7 +183,7 @@ TEST(DateText, ReadsTheDateFormsAServerAccepts) {
 // What a SQL Server library does by default and SQLite does not: text compares without
 // regard to case; dates come back as dates; aliases as written.
 TEST(SqliteLibraryBehaviour, ComparesTextLikeASqlServerLibrary) {
-  testing::TempInstallation dm(false);
+  testing::TempInstallation dm(sample::LondonSetup::kPlain);
   auto rows = [&](const std::string& sql) { return dm.Rows("LONDON", sql); };
   EXPECT_EQ(rows("SELECT USER_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'jsmith'").size(), 1u);
   EXPECT_EQ(rows("SELECT USER_ID FROM DOCSADM.PEOPLE WHERE USER_ID IN ('jSmith', 'admin')").size(), 2u);
@@ -195,7 +195,7 @@ TEST(SqliteLibraryBehaviour, ComparesTextLikeASqlServerLibrary) {
 }
 
 TEST(SqliteLibraryBehaviour, DatesAndAliases) {
-  testing::TempInstallation dm(false);
+  testing::TempInstallation dm(sample::LondonSetup::kPlain);
   EXPECT_EQ(dm.Value("LONDON", "SELECT CAST('' AS DATETIME)"), "1900-01-01 00:00:00");
   EXPECT_EQ(dm.Value("LONDON", "SELECT TRY_CAST('not a date' AS DATETIME)"), "");
   EXPECT_EQ(dm.Value("LONDON", "SELECT CAST('2021-05-04' AS DATETIME)"), "2021-05-04 00:00:00");

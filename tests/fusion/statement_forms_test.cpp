@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "core/sql_rewriter.h"
+#include "setup/queue_triggers.h"
 #include "support/temp_installation.h"
 
 // The tables of cases keep one case per few lines.
@@ -30,6 +31,17 @@ struct Form {
   std::vector<std::string> first_row = {};  // leading values of the first row
   std::vector<std::string> columns = {};    // leading column names
 };
+
+// What the setup works out for a table with its parent key and its only candidate key, if any.
+setup::TriggerPlan Plan(const std::string& table, const std::string& parent_key,
+                        const std::string& candidate_key = "") {
+  setup::TriggerPlan plan;
+  plan.TableName = table;
+  plan.ParentKey = parent_key;
+  plan.CandidateKey = candidate_key;
+  plan.SingleCandidateKey = !candidate_key.empty();
+  return plan;
+}
 
 // A statement written as lines, each ended by a carriage return and a line feed.
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -89,7 +101,8 @@ class StatementForms : public ::testing::Test {
     return dm_.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + condition);
   }
 
-  TempInstallation dm_{true};
+  // LONDON with the queue table and no trigger yet, as the setup finds a library it sets up.
+  TempInstallation dm_{sample::LondonSetup::kQueueTable};
   std::shared_ptr<fusion::FusionApplication> app_;
   std::shared_ptr<fusion::PCDSQL> sql_;
   SqlDialectContext context_;
@@ -131,16 +144,7 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
   const std::string exclusion_create =
       "CREATE TABLE [OWNER].KESTSYNC_EXCLUSION \r\n(TBNAME Varchar(32) NULL , \r\nCOLNAME Varchar(32) NULL) \r\n";
   const std::string trigger =
-      "CREATE TRIGGER [OWNER].GROUPS_NEEDS_UPDATING ON [OWNER].GROUPS \r\nFOR INSERT, UPDATE \r\n\r\n"
-      "/* CREATED WITH VERSION May 4, 2022 */\r\n\r\nSET NOCOUNT ON \r\nSET XACT_ABORT ON \r\n"
-      "SET LOCK_TIMEOUT 1800 \r\n\r\n\r\n/* declare variables */\r\nDECLARE @SID INT \r\n"
-      "DECLARE @TBNAME VARCHAR(32) \r\nSET @TBNAME = '[OWNER].GROUPS' \r\n"
-      "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR \r\nSELECT INSERTED.SYSTEM_ID FROM INSERTED \r\n"
-      "BEGIN \r\nOPEN IC\r\nFETCH NEXT FROM IC\r\nINTO @SID\r\nWHILE @@FETCH_STATUS = 0\r\nBEGIN \r\n"
-      "INSERT INTO [OWNER].NEEDS_UPDATING\r\n(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, "
-      "OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE)\r\nSELECT RL.LIBRARY_NAME, "
-      "@TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() \r\nFROM [OWNER].REMOTE_LIBRARIES RL WHERE "
-      "RL.SYSTEM_ID <> 0 \r\nEND \r\nEND \r\n";
+      setup::GenericTriggerText({}, Plan("GROUPS", "SYSTEM_ID", "GROUP_ID"), "May 4, 2022", false);
   Check({
       {"guarded drop of the missing exclusion table", "if exists \r\n(select * from sysobjects \r\nwhere id = object_id('[OWNER].KESTSYNC_EXCLUSION') \r\nand sysstat & 0xf = 3) \r\ndrop table [OWNER].KESTSYNC_EXCLUSION",
        true, 0, 0},
@@ -194,59 +198,27 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
 
 TEST_F(StatementForms, QueueTriggersOfEachForm) {
   // The generic form with a candidate key and a foreign candidate key, for MATTER.
-  const std::string matter = Lines({
-      "CREATE TRIGGER [OWNER].MATTER_NEEDS_UPDATING ON [OWNER].MATTER ", "FOR INSERT, UPDATE AS ", "",
-      "/* CREATED WITH VERSION May 4, 2022 */", "", "SET NOCOUNT ON ", "SET XACT_ABORT ON ", "SET LOCK_TIMEOUT 1800 ", "", "",
-      "/* declare variables */", "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ", "DECLARE @CANDIDATE_KEY VARCHAR(128) ",
-      "DECLARE @OLDCKEY VARCHAR(128) ", "DECLARE @FOREIGN_KEY VARCHAR(128) ", "DECLARE @OLDFKEY VARCHAR(128) ",
-      "SET @TBNAME = '[OWNER].MATTER' ", "", "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
-      "SELECT INSERTED.SYSTEM_ID, INSERTED.MATTER_ID, CLIENT.CLIENT_ID FROM INSERTED ",
-      "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = INSERTED.CLIENT_ID", "BEGIN ", "OPEN IC", "FETCH NEXT FROM IC",
-      "INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY", "", "WHILE @@FETCH_STATUS = 0", "BEGIN ", "",
-      "SET @OLDCKEY = (SELECT MATTER_ID FROM DELETED WHERE SYSTEM_ID = @SID)", "", "IF @OLDCKEY = @CANDIDATE_KEY", "BEGIN ",
-      "SET @OLDCKEY = ''", "END ", "", "SET @OLDFKEY = (SELECT CLIENT.CLIENT_ID FROM DELETED",
-      "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = DELETED.CLIENT_ID", "WHERE DELETED.SYSTEM_ID = @SID)", "",
-      "IF @OLDFKEY = @FOREIGN_KEY", "BEGIN ", "SET @OLDFKEY = ''", "END ", "", "BEGIN ", "",
-      "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME", "AND SID = @SID",
-      "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)", "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)", "END ", "",
-      "BEGIN ", "", "INSERT INTO [OWNER].NEEDS_UPDATING",
-      "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE)",
-      "SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ", "@OLDCKEY, @OLDFKEY, 0, GETUTCDATE() ",
-      "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ", "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))",
-      " AND RL.LIBRARY_NAME IN ('NEWYORK')", "AND RL.LIBRARY_NAME NOT IN ",
-      "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME = @TBNAME)", "", "END ", "",
-      "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY", "END ", "CLOSE IC ", "END ", "DEALLOCATE IC ", ""});
+  setup::TriggerRun some_targets;
+  some_targets.TargetList = "'NEWYORK'";
+  some_targets.AllTargetsTicked = false;
+  setup::TriggerPlan plan = Plan("MATTER", "SYSTEM_ID", "MATTER_ID");
+  plan.HasForeignKey = true;
+  plan.ForeignKeyColumn = "CLIENT_ID";
+  plan.ForeignTable = "CLIENT";
+  plan.ForeignColumn = "SYSTEM_ID";
+  plan.ForeignCandidateKey = "CLIENT_ID";
+  const std::string matter = setup::GenericTriggerText(some_targets, plan, "May 4, 2022", false);
   // PEOPLE's login exception.
-  const std::string people = Lines({
-      "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE ", "FOR INSERT, UPDATE AS ", "", "SET NOCOUNT ON ", "",
-      "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].PEOPLE' ",
-      "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ", "SELECT INSERTED.SYSTEM_ID, INSERTED.USER_ID FROM INSERTED ", "",
-      "BEGIN ", "OPEN IC", "FETCH NEXT FROM IC", "INTO @SID, @CANDIDATE_KEY", "WHILE @@FETCH_STATUS = 0", "BEGIN ",
-      "/* do not process if this is a login */", "IF (UPDATE(LAST_LOGIN_DATE) OR UPDATE(LAST_LOGIN_TIME)) OR UPDATE(LAST_UPDATE) ",
-      "AND ((SELECT LAST_LOGIN_DATE FROM DELETED) IS NOT NULL OR (SELECT LAST_LOGIN_TIME FROM DELETED) IS NOT NULL) ", "BEGIN ",
-      "GOTO SKIPTOEND", "END ", "", "SKIPTOEND:", "", "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY", "END ", "CLOSE IC ", "END ",
-      "DEALLOCATE IC ", ""});
+  const std::string people =
+      setup::GenericTriggerText({}, Plan("PEOPLE", "SYSTEM_ID", "USER_ID"), "May 4, 2022", true);
   // The membership form walks the inserted and the deleted rows.
-  const std::string memberships = Lines({
-      "CREATE TRIGGER [OWNER].PEOPLEGROUPS_NEEDS_UPDATING ON [OWNER].PEOPLEGROUPS ", "FOR INSERT, DELETE AS ", "",
-      "/* --------------------- */", "/* declare variables     */", "/* --------------------- */", "DECLARE @TBNAME VARCHAR(32)",
-      "DECLARE @DPSID INT", "DECLARE @IPSID INT", "DECLARE @DGSID INT", "DECLARE @IGSID INT", "",
-      "SET @TBNAME = '[OWNER].PEOPLEGROUPS'", "", "/* PROCESS INSERTED ROWS */", "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
-      "SELECT I.PEOPLE_SYSTEM_ID, I.GROUPS_SYSTEM_ID ", "FROM INSERTED I ", "BEGIN ", "OPEN IC ", "FETCH NEXT FROM IC ",
-      "INTO @IPSID, @IGSID ", "WHILE @@FETCH_STATUS = 0 ", "BEGIN ", "IF @IPSID IS NULL ", "BEGIN ", "GOTO SKIPILINE ", "END ",
-      "IF (SELECT GROUP_ID FROM [OWNER].GROUPS G ", "WHERE SYSTEM_ID = @IGSID) ", "LIKE 'ZZINT%'", "BEGIN ", "GOTO SKIPILINE ",
-      "END ", "SKIPILINE: ", "FETCH NEXT FROM IC ", "INTO @IPSID, @IGSID ", "END ", "CLOSE IC ", "END ", "DEALLOCATE IC ", "",
-      "/* PROCESS DELETED ROWS  */", "DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ", "SELECT D.PEOPLE_SYSTEM_ID, D.GROUPS_SYSTEM_ID ",
-      "FROM DELETED D ", "BEGIN ", "OPEN DC ", "SKIPDLINE: ", "CLOSE DC ", "END ", "DEALLOCATE DC ", ""});
-  const std::string lookup_security = Lines({
-      "CREATE TRIGGER [OWNER].LOOKUP_SECURITY_NEEDS_UPDATING ON [OWNER].LOOKUP_SECURITY", "AFTER INSERT, UPDATE, DELETE AS ", "",
-      "SET NOCOUNT ON ", "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].LOOKUP_SECURITY'",
-      "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ", "SELECT INSERTED.LOOKUP_ID FROM INSERTED", "BEGIN ", "OPEN IC ",
-      "FETCH NEXT FROM IC INTO @SID ", "SKIPLINE: ", "CLOSE IC ", "END ", "DEALLOCATE IC "});
+  setup::TriggerPlan membership_plan = Plan("PEOPLEGROUPS", "PEOPLE_SYSTEM_ID");
+  membership_plan.WallGroupCount = 1;
+  const std::string memberships = setup::MembershipTriggerText(membership_plan, "May 4, 2022");
+  const std::string lookup_security = setup::FixedTriggerText("LOOKUP_SECURITY");
   // A ZR_ table and its trigger belong to dbo.
-  const std::string offices = Lines({
-      "CREATE TRIGGER [OWNER].ZR_OFFICES_NEEDS_UPDATING ON [OWNER].ZR_OFFICES ", "FOR INSERT, UPDATE AS ", "",
-      "SET @TBNAME = '[OWNER].ZR_OFFICES' ", "SELECT INSERTED.SYSTEM_ID, INSERTED.OFFICE_ID FROM INSERTED ", ""});
+  const std::string offices = setup::GenericTriggerText(
+      {}, Plan("ZR_OFFICES", "SYSTEM_ID", "OFFICE_ID"), "May 4, 2022", false);
   auto verify = [](const std::string& trigger) {
     return "Select Count(*) from sysobjects \r\nwhere id = object_id('[OWNER]." + trigger + "') \r\nand sysstat & 0xf = 8 ";
   };
@@ -604,18 +576,7 @@ TEST_F(StatementForms, WallLinksAndTheirExclusionTable) {
   const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   const std::string matter = Id("MATTER", "MATTER_ID = 'M002'");
   const std::string newyork = Id("REMOTE_LIBRARIES", "LIBRARY_NAME = 'NEWYORK'");
-  const std::string fixed_trigger = Lines({
-      "CREATE TRIGGER [OWNER].VOZARODE_ZODA_NEEDS_UPDATING ON [OWNER].VOZARODE_ZODA", "AFTER INSERT, UPDATE, DELETE AS ", "",
-      "SET NOCOUNT ON ", "SET XACT_ABORT ON ", "SET LOCK_TIMEOUT 1800 ", "", "/* declare variables */", "DECLARE @SID INT ",
-      "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].VOZARODE_ZODA'", "", "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
-      "SELECT INSERTED.THING FROM INSERTED", "", "BEGIN ", "", "OPEN IC ", "FETCH NEXT FROM IC INTO @SID ", "", "WHILE @@FETCH_STATUS = 0 ",
-      "BEGIN ", "", "IF @SID IS NULL ", "BEGIN ", "GOTO SKIPLINE ", "END ", "", "BEGIN ",
-      "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME AND SID = @SID", "END ", "", "BEGIN ", "INSERT INTO [OWNER].NEEDS_UPDATING ",
-      "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE) ",
-      "SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() ", "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ",
-      "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) ", "AND RL.LIBRARY_NAME NOT IN ",
-      "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME = @TBNAME)", "END ", "", "SKIPLINE: ", "",
-      "FETCH NEXT FROM IC INTO @SID ", "END ", "CLOSE IC ", "END ", "DEALLOCATE IC "});
+  const std::string fixed_trigger = setup::FixedTriggerText("VOZARODE_ZODA");
   Check({
       {"no wall links here yet", "SELECT DISTINCT THING FROM [OWNER].VOZARODE_ZODA ORDER BY THING", false},
       {"the wall system's tables", "CREATE TABLE [OWNER].VOZARODE_ZODA (THING Int NULL, PERSONORGROUP Int NULL, ACCESSRIGHTS Int NULL, TABLE_NAME Varchar(32) NULL, ORG_THING Int NULL, ORG_LIBRARY Int NULL)",
@@ -675,7 +636,7 @@ TEST_F(StatementForms, PendingRowsWindow) {
 
 TEST_F(StatementForms, RemovalFromALibrary) {
   Check({
-      {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SELECT 1", true},
+      {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SET NOCOUNT ON", true},
       {"pending rows aimed at the library itself or at none", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = 'LONDON' OR TARGET_LIBRARY IS NULL", true, 0, 0},
       {"rows left", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"0"}},
       {"its dictionary rows", "DELETE FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING'", true, 0, 10},

@@ -12,7 +12,7 @@
 
 namespace kest::testing {
 
-HandlerTest::HandlerTest() : dm(true), p(*rig.program) {
+HandlerTest::HandlerTest() : p(*rig.program) {
   p.ports.fusion_factory = &dm.factory();
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
   p.KestSync.CheckLogMethod.SetValue(1);

@@ -70,7 +70,8 @@ class HandlerTest : public ::testing::Test {
   // back.
   void ExpectFailure(const FailureCase& c, const std::function<bool()>& call);
 
-  TempInstallation dm;
+  // LONDON with the queue table: the tests queue the rows the handlers take themselves.
+  TempInstallation dm{sample::LondonSetup::kQueueTable};
   TestRig rig;
   Program& p;
 };

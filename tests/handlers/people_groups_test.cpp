@@ -7,6 +7,8 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
+#include "setup/queue_tables.h"
+#include "setup/queue_triggers.h"
 
 namespace kest::testing {
 namespace {
@@ -311,6 +313,24 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
   for (const auto& s : StatementsOn("SYDNEY", "DELETE")) {
     EXPECT_FALSE(Contains(s, "NEEDS_UPDATING")) << s;
   }
+}
+
+// NEWYORK set up as a source with the real queue table and membership trigger: the rebuild of a
+// person's memberships is queued by the trigger, and only the rows aimed back at the source go.
+TEST_F(PeopleGroupsTest, ATargetThatIsASourceQueuesTheRebuildButNotItsEcho) {
+  const auto owner = [](const std::string& sql) { return ReplaceAll(sql, "[OWNER]", "DOCSADM"); };
+  Exec("NEWYORK", owner(setup::CreateTableStatement(setup::SetupTable::kNeedsUpdating, 10)));
+  setup::TriggerPlan plan;
+  plan.TableName = "PEOPLEGROUPS";
+  plan.ParentKey = "PEOPLE_SYSTEM_ID";
+  Exec("NEWYORK", owner(setup::MembershipTriggerText(plan, "May 4, 2022")));
+  const std::string jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+
+  EXPECT_TRUE(Sync("NEWYORK", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
+  EXPECT_EQ(Table("NEWYORK",
+                  "SELECT TABLE_NAME, SID, TARGET_LIBRARY FROM DOCSADM.NEEDS_UPDATING ORDER BY 3"),
+            (std::vector<std::string>{"DOCSADM.PEOPLEGROUPS|" + jsmith + "|NEWYORK",
+                                      "DOCSADM.PEOPLEGROUPS|" + jsmith + "|SYDNEY"}));
 }
 
 TEST_F(PeopleGroupsTest, FailuresWriteNothingFurtherAndSaySo) {

@@ -6,6 +6,7 @@
 #include "core/library_connection.h"
 #include "handler_fixture.h"
 #include "queue/process_table.h"
+#include "setup/queue_triggers.h"
 #include "support/embedded_program.h"
 
 namespace kest::testing {
@@ -143,11 +144,8 @@ TEST(HandlerRuns, TheReplaceOptionsDecideWhatTheTargetKeeps) {
     exec("LONDON",
          "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, TBL_DESCRIPTION) VALUES "
          "(99000, 'VOZARODE_ZODA', 'Wall trustees')");
-    for (const char* table : {"PEOPLEGROUPS", "NETWORK_ALIASES", "VOZARODE_ZODA"}) {
-      exec("LONDON", std::string("CREATE TRIGGER DOCSADM.") + table +
-                         "_NEEDS_UPDATING ON DOCSADM." + table +
-                         " FOR INSERT, UPDATE, DELETE AS SET NOCOUNT ON");
-    }
+    // LONDON is a source library; the wall add-on's table gets its queue trigger too.
+    exec("LONDON", ReplaceAll(setup::FixedTriggerText("VOZARODE_ZODA"), "[OWNER]", "DOCSADM"));
     const std::string jsmith = IdIn(inst, "LONDON", "PEOPLE", "USER_ID", "JSMITH");
     const std::string ny_jsmith = IdIn(inst, "NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
     const std::string c001 = IdIn(inst, "LONDON", "CLIENT", "CLIENT_ID", "C001");
@@ -175,15 +173,19 @@ TEST(HandlerRuns, TheReplaceOptionsDecideWhatTheTargetKeeps) {
          "INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS, "
          "TABLE_NAME) VALUES (" +
              c001 + ", " + jsmith + ", 63, '[OWNER].CLIENT')");
+    // The triggers queued the alias and the wall; the membership NEWYORK has on its own is
+    // queued by hand.
     Queue(inst, "PEOPLEGROUPS", jsmith);
-    Queue(inst, "NETWORK_ALIASES", jsmith);
-    Queue(inst, "VOZARODE_ZODA", c001);
 
     r.Start(c.switches);
 
     ASSERT_TRUE(r.ui.ended_with.has_value());
     EXPECT_EQ(*r.ui.ended_with, 0) << c.append;
-    EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0") << c.append;
+    EXPECT_EQ(inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                         "TARGET_LIBRARY = 'NEWYORK'"),
+              "0")
+        << c.append;
     EXPECT_FALSE(Contains(r.Log(), "Error:")) << r.Log();
     using V = std::vector<std::string>;
     const V groups = c.append ? V{"DOCS_SUPERVISORS", "DOCS_USERS", "LITIGATION"}

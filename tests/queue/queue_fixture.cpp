@@ -16,7 +16,8 @@ QueueTest::QueueTest() : p(*rig.program), dir(rig.log_dir.path()) {
 }
 
 void QueueTest::StartEmbedded() {
-  dm_home = std::make_unique<TempInstallation>(true);
+  // The tests queue the rows themselves.
+  dm_home = std::make_unique<TempInstallation>(sample::LondonSetup::kQueueTable);
   p.ports.fusion_factory = &dm_home->factory();
   ASSERT_TRUE(StartFusion(p));
   ASSERT_TRUE(ConnectLibrary(p, "LONDON"));

@@ -34,8 +34,8 @@ TEST(BadInput, AwkwardValuesAreCopiedExactly) {
       {"apostrophes", "O'HARA", "O'Hara's 'Best' Ltd", "D'ARC", "'", "Seán O'Brien"},
       {"double quotes", "Q\"1\"", "The \"Quoted\" Company", "\"Q\"", "\"\"", "Jo \"JJ\" Jones"},
       {"hashes", "C#5", "Room #5 # Suite ##", "#", "#SYSTEM_ID#", "#CLIENT_NAME#"},
-      {"a look-up mark", "#REF:1#", "#REF:SELECT SYSTEM_ID FROM [OWNER].CLIENT#", "#REF:",
-       "x #REF:SELECT 1#) #, '#", "#REF:#"},
+      {"a look-up mark", "#REF:1#", "#REF:SELECT SYSTEM_ID FROM [OWNER].CLIENT#",
+       "#REF:", "x #REF:SELECT 1#) #, '#", "#REF:#"},
       {"the owner placeholder", "[OWNER]", "[OWNER].CLIENT [owner]", "[OWNER].X", "{OWNER}",
        "[Owner] of DOCSADM.PEOPLE"},
       {"SQL words", "A <> B", "SYSDATE GETUTCDATE() TRY_CAST( <> '' x", "SYSDATE", "a <> b",
@@ -52,40 +52,39 @@ TEST(BadInput, AwkwardValuesAreCopiedExactly) {
   for (const auto& c : cases) {
     const std::string client = std::to_string(++key), type = std::to_string(++key),
                       person = std::to_string(++key);
-    ASSERT_EQ(r.inst.Exec("LONDON", "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, "
-                                    "CLIENT_NAME, DISABLED) VALUES (" +
-                                        client + ", " + QuoteString(c.client_id) + ", " +
-                                        QuoteString(c.client_name) + ", 'N')"),
+    ASSERT_EQ(r.inst.Exec("LONDON",
+                          "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, "
+                          "CLIENT_NAME, DISABLED) VALUES (" +
+                              client + ", " + QuoteString(c.client_id) + ", " +
+                              QuoteString(c.client_name) + ", 'N')"),
               1)
         << c.what << " " << r.inst.last_error();
-    ASSERT_EQ(r.inst.Exec("LONDON", "INSERT INTO DOCSADM.DOCUMENTTYPES (SYSTEM_ID, TYPE_ID, "
-                                    "DESCRIPTION, RETENTION_DAYS) VALUES (" +
-                                        type + ", " + QuoteString(c.type_id) + ", " +
-                                        QuoteString(c.description) + ", 30)"),
+    ASSERT_EQ(r.inst.Exec("LONDON",
+                          "INSERT INTO DOCSADM.DOCUMENTTYPES (SYSTEM_ID, TYPE_ID, "
+                          "DESCRIPTION, RETENTION_DAYS) VALUES (" +
+                              type + ", " + QuoteString(c.type_id) + ", " +
+                              QuoteString(c.description) + ", 30)"),
               1)
         << c.what << " " << r.inst.last_error();
-    ASSERT_EQ(r.inst.Exec("LONDON", "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, "
-                                    "PRIMARY_GROUP) VALUES (" +
-                                        person + ", 'AWKWARD" + std::to_string(key) + "', " +
-                                        QuoteString(c.full_name) +
-                                        ", (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = "
-                                        "'DOCS_USERS'))"),
+    ASSERT_EQ(r.inst.Exec("LONDON",
+                          "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, "
+                          "PRIMARY_GROUP) VALUES (" +
+                              person + ", 'AWKWARD" + std::to_string(key) + "', " +
+                              QuoteString(c.full_name) +
+                              ", (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = "
+                              "'DOCS_USERS'))"),
               1)
         << c.what << " " << r.inst.last_error();
     // The library holds the values as written.
-    ASSERT_EQ(r.inst.Value("LONDON", "SELECT CLIENT_NAME FROM DOCSADM.CLIENT WHERE SYSTEM_ID = " +
-                                         client),
+    ASSERT_EQ(r.inst.Value("LONDON",
+                           "SELECT CLIENT_NAME FROM DOCSADM.CLIENT WHERE SYSTEM_ID = " + client),
               c.client_name)
         << c.what;
-    for (const auto& [table, sid] : {std::pair{"CLIENT", client}, {"DOCUMENTTYPES", type},
-                                     {"PEOPLE", person}}) {
-      ASSERT_TRUE(r.inst.Queue("LONDON", {table, sid, true, "", ""})) << r.inst.last_error();
+    // LONDON's queue triggers queue the new rows.
+    for (const auto& [table, sid] :
+         {std::pair{"CLIENT", client}, {"DOCUMENTTYPES", type}, {"PEOPLE", person}}) {
       changes.push_back({table, sid});
     }
-  }
-  for (const char* table : {"CLIENT", "DOCUMENTTYPES", "PEOPLE"}) {
-    r.inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
-                              table + " FOR INSERT, UPDATE AS SET NOCOUNT ON");
   }
 
   r.Start(kUnattendedRun);
@@ -107,7 +106,12 @@ TEST(BadInput, AwkwardValuesAreCopiedExactly) {
                                         QuoteString(renamed) + " WHERE SYSTEM_ID = " + sid),
               1)
         << cases[i].what;
-    ASSERT_TRUE(r.inst.Queue("LONDON", {"CLIENT", sid, false, old_key, ""}));
+    // The trigger queues the renamed client with its old key, for every remote library (LONDON
+    // itself among them, whose row the run drops).
+    ASSERT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE SID = " +
+                                         sid + " AND OLD_CANDIDATE_KEY = " + QuoteString(old_key)),
+              "3")
+        << cases[i].what;
   }
   EmbeddedProgram again(r.inst, "WORKSTATION1");
   again.Start(kUnattendedRun);
@@ -142,8 +146,7 @@ TEST(BadInput, ATableMissingInATargetIsReportedAndLosesNothing) {
   EXPECT_EQ(r.road.Arrived(reachable, "SYDNEY"), "");
   // The document types wait, untried, for the table to come; LONDON keeps them as they were.
   EXPECT_EQ(r.road.QueueLeft(), waiting);
-  EXPECT_EQ(r.inst.Rows("LONDON", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1"),
-            london_before);
+  EXPECT_EQ(r.inst.Rows("LONDON", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1"), london_before);
   EXPECT_NE(LineWith(r.Log(), "DOCUMENTTYPES table does not exist in library SYDNEY"), "")
       << r.Log();
 }

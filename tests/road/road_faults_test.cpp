@@ -192,11 +192,7 @@ TEST(RoadFaults, ATargetThatCannotBeServedKeepsItsRowsAndTheNextPassRestartsTheD
 TEST(RoadFaults, ANewPersonInANewGroupArrivesWithTheGroupOnTheNextPass) {
   EmbeddedProgram r;
   testing::Road road(r.inst);
-  // The people come before the groups in the table list.
-  for (const char* table : {"PEOPLE", "GROUPS"}) {
-    r.inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
-                              table + " FOR INSERT, UPDATE AS SET NOCOUNT ON");
-  }
+  // The people come before the groups in the table list; LONDON's triggers queue both rows.
   ASSERT_EQ(r.inst.Exec("LONDON",
                         "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) "
                         "VALUES (9501, 'ARBITRATION', 'Arbitration Team', 'N')"),
@@ -206,10 +202,7 @@ TEST(RoadFaults, ANewPersonInANewGroupArrivesWithTheGroupOnTheNextPass) {
                         "PRIMARY_GROUP) VALUES (9502, 'TBERG', 'Tove Berg', 'N', 9501)"),
             1);
   const std::vector<ChangedRow> changes = {{"GROUPS", "9501"}, {"PEOPLE", "9502"}};
-  for (const auto& change : changes) {
-    ASSERT_TRUE(r.inst.Queue("LONDON", {change.table, change.sid, true, "", ""}))
-        << r.inst.last_error();
-  }
+  ASSERT_EQ(road.Queued().size(), changes.size());
 
   r.Start(kUnattendedRun);
   EXPECT_EQ(*r.ui.ended_with, 2);

@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
-#include "sample/queued_changes.h"
+#include "sample/sample_changes.h"
 #include "sample/sample_schema.h"
 
 namespace kest::testing {
@@ -28,7 +28,9 @@ std::string CandidateColumn(const std::string& table) {
   throw std::runtime_error(table + " has no candidate key");
 }
 
-bool Copied(const sample::ColumnDef& c) { return c.cmskey != "P" && c.name != "LAST_UPDATE"; }
+bool Copied(const sample::ColumnDef& c) {
+  return c.cmskey != "P" && c.name != "LAST_UPDATE";
+}
 
 }  // namespace
 
@@ -89,8 +91,8 @@ std::vector<std::string> Road::Matching(const std::string& library, const std::s
     }
   }
   std::vector<std::string> ids;
-  for (const auto& r : inst_.Rows(library, "SELECT " + def.ParentKey()->name + " FROM DOCSADM." +
-                                               table + where)) {
+  for (const auto& r :
+       inst_.Rows(library, "SELECT " + def.ParentKey()->name + " FROM DOCSADM." + table + where)) {
     ids.push_back(r[0]);
   }
   return ids;

@@ -1,6 +1,7 @@
 #pragma once
 // A Program over a temporary embedded DM installation, with fake clock, window system and
 // settings, its log in a folder of its own, and the queue processor replaced by a recorder.
+// LONDON holds the queue table and the queue triggers a test gives it.
 
 #include <string>
 #include <utility>
@@ -12,7 +13,8 @@ namespace kest::testing {
 
 class EmbeddedRig : public EmbeddedProgram {
  public:
-  explicit EmbeddedRig(bool with_queue = true) : EmbeddedProgram(with_queue) {
+  explicit EmbeddedRig(sample::LondonSetup london = sample::LondonSetup::kQueueTable)
+      : EmbeddedProgram(london) {
     auto record = [this](Program&, const std::string& source, const std::string& target,
                          const std::string& table) {
       handed.push_back({source + ">" + target, table});
@@ -29,7 +31,7 @@ class EmbeddedRig : public EmbeddedProgram {
   void AddTriggers(const std::string& library, const std::vector<std::string>& tables) {
     for (const auto& t : tables) {
       inst.Exec(library, "CREATE TRIGGER " + t + "_NEEDS_UPDATING ON DOCSADM." + t +
-                             " FOR INSERT, UPDATE AS BEGIN SELECT 1 END");
+                             " FOR INSERT, UPDATE AS SET NOCOUNT ON");
     }
   }
   // One waiting queue row.

@@ -270,29 +270,30 @@ TEST(LibraryLists, TheLibrariesMenuChangesTheCurrentLibraryOnly) {
 
 TEST(TableList, NoticesWhenNothingCanBeListed) {
   struct Case {
-    bool with_queue;
+    sample::LondonSetup london;
     std::vector<std::string> arguments;
     const char* notice;  // "" when none
   } cases[] = {
-      {true,
+      {sample::LondonSetup::kQueueTable,
        {},
        "Notice: There are no tables in library LONDON that have the KestSync triggers "
        "installed."},
-      {true, {"/V"}, ""},  // with a switch it is logged only
-      {false, {}, ""},     // no queue table: nothing is listed and nothing said
+      {sample::LondonSetup::kQueueTable, {"/V"}, ""},  // with a switch it is logged only
+      {sample::LondonSetup::kPlain, {}, ""},  // no queue table: nothing is listed and nothing said
   };
   for (const auto& c : cases) {
-    EmbeddedRig r(c.with_queue);
+    EmbeddedRig r(c.london);
     r.Start(c.arguments);
     auto& w = r.program->KestSync;
     EXPECT_EQ(w.TableBox.Count(), 0);
     EXPECT_EQ(w.ComboExcTable.Count(), 0);
-    if (c.with_queue) {
+    const bool with_queue = c.london != sample::LondonSetup::kPlain;
+    if (with_queue) {
       EXPECT_FALSE(w.MNExclusionTablesMain.Enabled());
     }
     bool shown = false;
     for (const auto& b : r.ui.boxes) shown = shown || (*c.notice && b.prompt == c.notice);
-    EXPECT_EQ(shown, *c.notice != 0) << c.with_queue;
+    EXPECT_EQ(shown, *c.notice != 0) << with_queue;
   }
 }
 

@@ -47,6 +47,11 @@ TriggerPlan Matter() {
   return plan;
 }
 
+// Only waiting rows with a target count as queued already.
+const std::string kWaiting =
+    "AND TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
+    "LOCKED_BY IS NULL))";
+
 const std::string kHead =
     Lines({"", "/* CREATED WITH VERSION May 4, 2022 */", "", "SET NOCOUNT ON ",
            "SET XACT_ABORT ON ", "SET LOCK_TIMEOUT 1800 ", ""});
@@ -72,6 +77,7 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
              "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
              "SELECT INSERTED.SYSTEM_ID, INSERTED.MATTER_ID, CLIENT.CLIENT_ID FROM INSERTED ",
              "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = INSERTED.CLIENT_ID",
+             "WHERE INSERTED.SYSTEM_ID IS NOT NULL",
              "BEGIN ",
              "OPEN IC",
              "FETCH NEXT FROM IC",
@@ -116,7 +122,8 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
              " AND RL.LIBRARY_NAME IN ('NEWYORK', 'O''BRIEN')",
              "AND RL.LIBRARY_NAME NOT IN ",
              "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME "
-             "= @TBNAME)",
+             "= @TBNAME",
+             kWaiting,
              "",
              "END ",
              "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY",
@@ -151,6 +158,7 @@ TEST(GenericTrigger, NoKeysArchiveLibraryEveryTarget) {
              "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
              "SELECT INSERTED.SYSTEM_ID FROM INSERTED ",
              "",
+             "WHERE INSERTED.SYSTEM_ID IS NOT NULL",
              "BEGIN ",
              "OPEN IC",
              "FETCH NEXT FROM IC",
@@ -175,7 +183,8 @@ TEST(GenericTrigger, NoKeysArchiveLibraryEveryTarget) {
              "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ",
              "AND RL.LIBRARY_NAME NOT IN ",
              "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME "
-             "= @TBNAME)",
+             "= @TBNAME",
+             kWaiting,
              "",
              "END ",
              "FETCH NEXT FROM IC INTO @SID",
@@ -199,11 +208,12 @@ TEST(GenericTrigger, PeoplePassesOverLogins) {
     std::string and_line;
   };
   const Case cases[] = {
-      {true, "IF (UPDATE(LAST_LOGIN_DATE) OR UPDATE(LAST_LOGIN_TIME)) OR UPDATE(LAST_UPDATE) ",
-       "AND ((SELECT LAST_LOGIN_DATE FROM DELETED) IS NOT NULL OR (SELECT LAST_LOGIN_TIME FROM "
-       "DELETED) IS NOT NULL) "},
-      {false, "IF (UPDATE(LAST_LOGIN_DATE) ) OR UPDATE(LAST_UPDATE) ",
-       "AND ((SELECT LAST_LOGIN_DATE FROM DELETED) IS NOT NULL ) "},
+      // The brackets hold the updated columns together, and the old values are the row's own.
+      {true, "IF ((UPDATE(LAST_LOGIN_DATE) OR UPDATE(LAST_LOGIN_TIME)) OR UPDATE(LAST_UPDATE)) ",
+       "AND ((SELECT LAST_LOGIN_DATE FROM DELETED WHERE SYSTEM_ID = @SID) IS NOT NULL OR (SELECT "
+       "LAST_LOGIN_TIME FROM DELETED WHERE SYSTEM_ID = @SID) IS NOT NULL) "},
+      {false, "IF ((UPDATE(LAST_LOGIN_DATE) ) OR UPDATE(LAST_UPDATE)) ",
+       "AND ((SELECT LAST_LOGIN_DATE FROM DELETED WHERE SYSTEM_ID = @SID) IS NOT NULL ) "},
   };
   for (const auto& c : cases) {
     const std::string text = GenericTriggerText({}, plan, "May 4, 2022", c.login_time_listed);
@@ -299,7 +309,8 @@ std::string InsertedPart(bool walls, bool audit) {
               "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) ",
               "AND RL.LIBRARY_NAME NOT IN ",
               "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @IPSID AND "
-              "TABLE_NAME = @TBNAME)",
+              "TABLE_NAME = @TBNAME",
+              kWaiting,
               "END ",
               "",
               "SKIPILINE: ",
@@ -360,20 +371,14 @@ TEST(MembershipTrigger, InsertedAndDeletedRowsWithTheOptionalBlocks) {
 }
 
 TEST(FixedTrigger, LookupSecurityLineByLine) {
-  const std::string expected =
+  const std::string head =
       Lines({"CREATE TRIGGER [OWNER].LOOKUP_SECURITY_NEEDS_UPDATING ON [OWNER].LOOKUP_SECURITY",
-             "AFTER INSERT, UPDATE, DELETE AS ",
-             "",
-             "SET NOCOUNT ON ",
-             "SET XACT_ABORT ON ",
-             "SET LOCK_TIMEOUT 1800 ",
-             "",
-             "/* declare variables */",
-             "DECLARE @SID INT ",
-             "DECLARE @TBNAME VARCHAR(32) ",
-             "SET @TBNAME = '[OWNER].LOOKUP_SECURITY'",
-             "",
-             "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
+             "AFTER INSERT, UPDATE, DELETE AS ", "", "SET NOCOUNT ON ", "SET XACT_ABORT ON ",
+             "SET LOCK_TIMEOUT 1800 ", "", "/* declare variables */", "DECLARE @SID INT ",
+             "DECLARE @TBNAME VARCHAR(32) ", "SET @TBNAME = '[OWNER].LOOKUP_SECURITY'", ""});
+  // The walk over the inserted rows' keys.
+  const std::string walk =
+      Lines({"DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
              "SELECT INSERTED.LOOKUP_ID FROM INSERTED",
              "",
              "BEGIN ",
@@ -402,7 +407,8 @@ TEST(FixedTrigger, LookupSecurityLineByLine) {
              "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) ",
              "AND RL.LIBRARY_NAME NOT IN ",
              "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME "
-             "= @TBNAME)",
+             "= @TBNAME",
+             kWaiting,
              "END ",
              "",
              "SKIPLINE: ",
@@ -413,14 +419,26 @@ TEST(FixedTrigger, LookupSecurityLineByLine) {
              "",
              "CLOSE IC ",
              "",
-             "END "}) +
-      "DEALLOCATE IC ";
+             "END "});
+  // The same walk over the keys that the deleted rows leave without a row.
+  std::string deleted_walk = walk;
+  for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"SELECT INSERTED.LOOKUP_ID FROM INSERTED",
+            "SELECT DISTINCT DELETED.LOOKUP_ID FROM DELETED WHERE DELETED.LOOKUP_ID NOT IN (SELECT "
+            "INSERTED.LOOKUP_ID FROM INSERTED WHERE INSERTED.LOOKUP_ID IS NOT NULL)"},
+           {" IC ", " DC "},
+           {"SKIPLINE", "SKIPDLINE"}}) {
+    deleted_walk = ReplaceAll(deleted_walk, from, to);
+  }
+  const std::string expected =
+      head + walk + Lines({"DEALLOCATE IC ", "", "/* queue the key of each deleted row */"}) +
+      deleted_walk + "DEALLOCATE DC ";
   const std::string lookup = FixedTriggerText("LOOKUP_SECURITY");
   EXPECT_EQ(lookup, expected);
 
   // The wall links' trigger differs in its names and key only.
   std::string walls = ReplaceAll(expected, "LOOKUP_SECURITY", "VOZARODE_ZODA");
-  walls = ReplaceAll(walls, "INSERTED.LOOKUP_ID", "INSERTED.THING");
+  walls = ReplaceAll(walls, "LOOKUP_ID", "THING");
   EXPECT_EQ(FixedTriggerText("VOZARODE_ZODA"), walls);
 }
 
@@ -438,7 +456,9 @@ TEST(OracleTrigger, OneLineWithOldKey) {
             "OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) SELECT RL.LIBRARY_NAME, TBNAME, "
             ":NEW.SYSTEM_ID, 0, NULL, OLDKEY, 0, SYSDATE FROM [OWNER].REMOTE_LIBRARIES RL WHERE "
             "(RL.SYSTEM_ID <> 0  AND RL.LIBRARY_NAME NOT IN (SELECT TARGET_LIBRARY FROM "
-            "[OWNER].NEEDS_UPDATING WHERE SID = :NEW.SYSTEM_ID AND TABLE_NAME = TBNAME) ); END; ");
+            "[OWNER].NEEDS_UPDATING WHERE SID = :NEW.SYSTEM_ID AND TABLE_NAME = TBNAME AND "
+            "TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
+            "LOCKED_BY IS NULL)) ); END; ");
 }
 
 TEST(OracleTrigger, Variants) {
@@ -485,12 +505,14 @@ TEST(OracleTrigger, Variants) {
        memberships,
        {"SID = :NEW.PEOPLE_SYSTEM_ID", ", :NEW.PEOPLE_SYSTEM_ID, 0"},
        {}},
+      // The enabled libraries or the hot site, grouped: every library also passes the queue
+      // and target tests.
       {"archive library and some targets",
        archive,
        no_key,
-       {"WHERE (RL.SYSTEM_ID <> 0 AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) OR "
-        "(RL.LIBRARY_GROUP = 'HOTSITE')  AND RL.LIBRARY_NAME NOT IN (",
-        "AND TABLE_NAME = TBNAME) AND RL.LIBRARY_NAME IN ('NEWYORK')\r\n); END; "},
+       {"WHERE (RL.SYSTEM_ID <> 0 AND ((RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) OR "
+        "(RL.LIBRARY_GROUP = 'HOTSITE'))  AND RL.LIBRARY_NAME NOT IN (",
+        "(LOCKED_BY = '' OR LOCKED_BY IS NULL)) AND RL.LIBRARY_NAME IN ('NEWYORK')\r\n); END; "},
        {}},
   };
   for (const auto& c : cases) {

@@ -23,7 +23,7 @@ class Removal : public SetupTest {
          {std::pair<std::string, std::string>{"GROUPS_NEEDS_UPDATING", "GROUPS"},
           {"REMOTE_LIBRARIE_NEEDS_UPDATING", "REMOTE_LIBRARIES"}}) {
       ASSERT_EQ(inst.Exec("LONDON", "CREATE TRIGGER " + trigger + " ON DOCSADM." + table +
-                                        " FOR INSERT AS BEGIN SELECT 1 END"),
+                                        " FOR INSERT AS SET NOCOUNT ON"),
                 0);
     }
     for (const char* sql :

@@ -6,8 +6,8 @@
 
 namespace kest::testing {
 
-SetupTest::SetupTest(bool with_queue)
-    : e(with_queue), p(*e.program), inst(e.inst), ui(e.ui), w(p.KestLibSetup) {}
+SetupTest::SetupTest(sample::LondonSetup london)
+    : e(london), p(*e.program), inst(e.inst), ui(e.ui), w(p.KestLibSetup) {}
 
 void SetupTest::Configure(const std::string& library,
                           const std::function<void(fusion::sqlite::LibraryConfig&)>& change) {

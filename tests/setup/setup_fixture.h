@@ -18,8 +18,8 @@ namespace kest::testing {
 
 class SetupTest : public ::testing::Test {
  protected:
-  // `with_queue`: LONDON carries the queue table as the sample installation makes it.
-  explicit SetupTest(bool with_queue = true);
+  // LONDON holds the queue table but no queue trigger yet, unless the test asks otherwise.
+  explicit SetupTest(sample::LondonSetup london = sample::LondonSetup::kQueueTable);
 
   // Changes a library's entry of the installation; before Start.
   void Configure(const std::string& library,

@@ -19,7 +19,7 @@ class SetupWindow : public SetupTest {
   void AddTrigger(const std::string& library, const std::string& trigger,
                   const std::string& table) {
     ASSERT_EQ(inst.Exec(library, "CREATE TRIGGER " + trigger + " ON DOCSADM." + table +
-                                     " FOR INSERT AS BEGIN SELECT 1 END"),
+                                     " FOR INSERT AS SET NOCOUNT ON"),
               0)
         << inst.last_error();
   }

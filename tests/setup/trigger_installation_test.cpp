@@ -75,7 +75,7 @@ TEST_F(TriggerInstallation, OnlyTheOwnerMayAddAMissingColumn) {
   }
   ASSERT_EQ(inst.Exec("NEWYORK",
                       "CREATE TRIGGER GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS FOR "
-                      "INSERT AS BEGIN SELECT 1 END"),
+                      "INSERT AS SET NOCOUNT ON"),
             0);
   Start();
   MakeTriggers("NEWYORK", {"PEOPLE"});
@@ -215,7 +215,7 @@ TEST_F(TriggerInstallation, AnUnexpectedErrorEndsTheInstallationWhereItIs) {
   for (const char* table : {"GROUPS", "PEOPLE"}) {
     ASSERT_EQ(
         inst.Exec("LONDON", std::string("CREATE TRIGGER ") + table + "_NEEDS_UPDATING ON DOCSADM." +
-                                table + " FOR INSERT AS BEGIN SELECT 1 END"),
+                                table + " FOR INSERT AS SET NOCOUNT ON"),
         0);
   }
   Start();
@@ -240,6 +240,53 @@ TEST_F(TriggerInstallation, AnUnexpectedErrorEndsTheInstallationWhereItIs) {
             "trigger creation unsuccessful");
   EXPECT_TRUE(w.Enabled());
   EXPECT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
+}
+
+// Validation tables of LONDON with a parent key, as the data dictionary lists them.
+void AddValidationTables(TempInstallation& inst, const std::vector<std::string>& tables) {
+  int key = 7300;
+  for (const auto& table : tables) {
+    for (const std::string& sql :
+         {"CREATE TABLE DOCSADM." + table + " (SYSTEM_ID INT NOT NULL, NAME VARCHAR(20) NULL)",
+          "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, VALIDATION_TABLE) VALUES (" +
+              std::to_string(++key) + ", '" + table + "', 'Y')",
+          "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY) VALUES (" +
+              std::to_string(++key) + ", '" + table + "', 'SYSTEM_ID', 'P')"}) {
+      ASSERT_GE(inst.Exec("LONDON", sql), 0) << sql << "\n" << inst.last_error();
+    }
+  }
+}
+
+TEST_F(TriggerInstallation, ATableWhoseQueueRowsCouldNotNameItIsRefused) {
+  // DEPARTMENT_LOCA1 and DEPARTMENT_LOCA2 share their trigger's name; the third table's name
+  // with its owner is wider than the queue's TABLE_NAME.
+  AddValidationTables(inst, {"DEPARTMENT_LOCA1", "DEPARTMENT_LOCA2", "STORAGE_LOCATIONS_BY_FLOOR"});
+  Start();
+  MakeTriggers("LONDON", {"DEPARTMENT_LOCA1", "DEPARTMENT_LOCA2", "STORAGE_LOCATIONS_BY_FLOOR"});
+  EXPECT_EQ(Boxes().back(), "1 trigger(s) created with 2 error(s).");
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log,
+                       "Error: Cannot create trigger - DEPARTMENT_LOCA2 would take over the "
+                       "trigger DEPARTMENT_LOCA_NEEDS_UPDATING of table DEPARTMENT_LOCA1"))
+      << log;
+  EXPECT_TRUE(Contains(log,
+                       "Error: Cannot create trigger - STORAGE_LOCATIONS_BY_FLOOR is queued as "
+                       "DOCSADM.STORAGE_LOCATIONS_BY_FLOOR, longer than the 32 characters "
+                       "NEEDS_UPDATING.TABLE_NAME holds"))
+      << log;
+  EXPECT_EQ(Triggers("LONDON"),
+            (Rows{{"DEPARTMENT_LOCA_NEEDS_UPDATING", "DEPARTMENT_LOCA1", "Last"}}));
+
+  // Unticked, the other table leaves the trigger alone too; the trigger queues its own table.
+  MakeTriggers("LONDON", {"DEPARTMENT_LOCA1"});
+  EXPECT_EQ(Boxes().back(), "1 trigger(s) created with 0 error(s).");
+  EXPECT_EQ(Triggers("LONDON"),
+            (Rows{{"DEPARTMENT_LOCA_NEEDS_UPDATING", "DEPARTMENT_LOCA1", "Last"}}));
+  ASSERT_EQ(inst.Exec("LONDON", "INSERT INTO DOCSADM.DEPARTMENT_LOCA2 (SYSTEM_ID) VALUES (1)"), 1);
+  ASSERT_EQ(inst.Exec("LONDON", "INSERT INTO DOCSADM.DEPARTMENT_LOCA1 (SYSTEM_ID) VALUES (2)"), 1);
+  EXPECT_EQ(
+      inst.Value("LONDON", "SELECT DISTINCT TABLE_NAME || ' ' || SID FROM DOCSADM.NEEDS_UPDATING"),
+      "DOCSADM.DEPARTMENT_LOCA1 2");
 }
 
 // An Oracle library, scripted: the operator confirms the trigger right; the triggers are

@@ -6,8 +6,8 @@
 
 namespace kest::testing {
 
-EmbeddedProgram::EmbeddedProgram(bool with_queue)
-    : owned_(std::make_unique<TempInstallation>(with_queue)),
+EmbeddedProgram::EmbeddedProgram(sample::LondonSetup london)
+    : owned_(std::make_unique<TempInstallation>(london)),
       factory_(&owned_->factory()),
       inst(*owned_),
       registry(inst.MachineRegistryPath()) {

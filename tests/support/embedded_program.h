@@ -17,8 +17,8 @@ namespace kest::testing {
 
 class EmbeddedProgram {
  public:
-  // On a new temporary installation of its own; `with_queue` gives LONDON the queue table.
-  explicit EmbeddedProgram(bool with_queue = true);
+  // On a new temporary installation of its own, made as `london` says.
+  explicit EmbeddedProgram(sample::LondonSetup london = sample::LondonSetup::kSource);
   // On `shared`, as the computer `computer`, through a DM client of its own.
   EmbeddedProgram(TempInstallation& shared, const std::string& computer);
   EmbeddedProgram(const EmbeddedProgram&) = delete;

@@ -12,10 +12,10 @@ namespace kest::testing {
 
 namespace fs = fusion::sqlite;
 
-TempInstallation::TempInstallation(bool with_queue) : path_(dir_.path().string()) {
+TempInstallation::TempInstallation(sample::LondonSetup london) : path_(dir_.path().string()) {
   if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
   std::string error;
-  if (!sample::CreateSampleInstallation(path_, with_queue, &error)) {
+  if (!sample::CreateSampleInstallation(path_, london, &error)) {
     throw std::runtime_error("cannot create the sample installation: " + error);
   }
   factory_ = std::make_unique<fs::SqliteFusionFactory>(path_, &chooser);
@@ -35,8 +35,8 @@ std::unique_ptr<fs::LibraryDatabase> Open(const std::string& home, const std::st
     error = "no library " + library;
     return nullptr;
   }
-  return fs::LibraryDatabase::Open(fs::JoinPath(home, lib->database), *lib, config.full_sync,
-                                   false, error);
+  return fs::LibraryDatabase::Open(fs::JoinPath(home, lib->database), *lib, config.full_sync, false,
+                                   error);
 }
 
 bool Run(const std::string& home, const std::string& library, const std::string& sql,
@@ -68,11 +68,6 @@ int TempInstallation::Exec(const std::string& library, const std::string& sql) {
   fs::QueryResult result;
   if (!Run(path_, library, sql, result, last_error_)) return -1;
   return result.rows_affected;
-}
-
-bool TempInstallation::Queue(const std::string& library, const sample::QueuedChange& change) {
-  auto db = Open(path_, library, last_error_);
-  return db && sample::QueueChange(*db, change, last_error_);
 }
 
 }  // namespace kest::testing

@@ -10,7 +10,7 @@
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
-#include "sample/queued_changes.h"
+#include "sample/sample_installation.h"
 #include "support/temp_dir.h"
 
 namespace kest::testing {
@@ -33,8 +33,8 @@ class ScriptedChooser : public fusion::LibraryChooser {
 
 class TempInstallation {
  public:
-  // LONDON, NEWYORK and SYDNEY; `with_queue` gives LONDON the queue table NEEDS_UPDATING.
-  explicit TempInstallation(bool with_queue = true);
+  // LONDON, NEWYORK and SYDNEY; LONDON a source library unless the test asks for less.
+  explicit TempInstallation(sample::LondonSetup london = sample::LondonSetup::kSource);
   TempInstallation(const TempInstallation&) = delete;
   TempInstallation& operator=(const TempInstallation&) = delete;
 
@@ -53,8 +53,6 @@ class TempInstallation {
   // Runs a statement; its changed rows, or -1 (with the reason in last_error()) on failure.
   int Exec(const std::string& library, const std::string& sql);
   const std::string& last_error() const { return last_error_; }
-  // Queues a changed row of `library` as its queue trigger would; false on failure.
-  bool Queue(const std::string& library, const sample::QueuedChange& change);
 
  private:
   TempDir dir_{"kestsync-dm"};  // declared first: removed after the factory has closed its files

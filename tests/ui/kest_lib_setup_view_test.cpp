@@ -58,7 +58,8 @@ class KestLibSetupViewTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  EmbeddedProgram e{true};
+  // LONDON holds the queue table and no trigger yet: the window opens with no table ticked.
+  EmbeddedProgram e{sample::LondonSetup::kQueueTable};
   Program& p;
   KestLibSetup& m;
   std::unique_ptr<KestLibSetupView> view;

@@ -60,7 +60,8 @@ class QtStartUp : public ::testing::Test {
     timer->start(5);
   }
 
-  testing::TempInstallation inst{true};
+  // LONDON with the queue table; each test gives it the triggers it needs.
+  testing::TempInstallation inst{sample::LondonSetup::kQueueTable};
   platform::IniRegistry registry{inst.MachineRegistryPath()};
   platform::MemorySettings settings;
   testing::FakeClock clock;
@@ -105,7 +106,7 @@ TEST_F(QtStartUp, AnUnattendedRunEndsTheProcessWithoutAnyBox) {
   AnswerBoxes();
   inst.Exec("LONDON",
             "CREATE TRIGGER GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS FOR INSERT, UPDATE AS "
-            "BEGIN SELECT 1 END");
+            "SET NOCOUNT ON");
   inst.Exec("LONDON",
             "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
             "RETRY_COUNT) VALUES ('DOCSADM.GROUPS', 1, 'NEWYORK', 0, 0)");

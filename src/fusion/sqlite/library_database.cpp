@@ -2,11 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/text.h"
 #include "fusion/sqlite/date_text.h"
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/tsql_trigger.h"
 
 namespace kest::fusion::sqlite {
 
@@ -50,16 +56,38 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-// The literals the rewriting took out of the statement, as its parameters 1, 2, ... A text is
-// bound where it stands in its literal, which outlives the statement's run; one that holds a
-// doubled apostrophe is bound from its value kept in `values`. The caller clears the bindings
-// before either goes.
-void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters,
+void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
+  switch (v.kind) {
+    case tsql::Value::Kind::kNull:
+      sqlite3_bind_null(stmt, at);
+      break;
+    case tsql::Value::Kind::kInt:
+      sqlite3_bind_int64(stmt, at, v.integer);
+      break;
+    case tsql::Value::Kind::kReal:
+      sqlite3_bind_double(stmt, at, v.real);
+      break;
+    case tsql::Value::Kind::kText:
+      sqlite3_bind_text(stmt, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      break;
+  }
+}
+
+// The literals the rewriting took out of the statement, as its parameters 1, 2, ...; in a
+// trigger's statement also its variables, by their values. A text is bound where it stands in
+// its literal, which outlives the statement's run; one that holds a doubled apostrophe is bound
+// from its value kept in `values`. The caller clears the bindings before either goes.
+void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters, const tsql::Bindings* bindings,
           std::vector<std::string>& values) {
   values.reserve(parameters.size());
   for (std::size_t k = 0; k < parameters.size(); ++k) {
     const int at = static_cast<int>(k + 1);
     const Token& p = parameters[k];
+    if (p.Is(TokenKind::kWord)) {
+      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
+      BindValue(stmt, at, v ? *v : tsql::Value::Null());
+      continue;
+    }
     if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
       if (number.whole) {
         sqlite3_bind_int64(stmt, at, number.integer);
@@ -76,6 +104,21 @@ void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters,
     sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   }
 }
+
+// kest_capture_level() and kest_trigger_scope(): the levels the row triggers and the views of
+// INSERTED and DELETED work with (trigger_firing.cpp).
+void LevelFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)));
+}
+
+}  // namespace
+
+// A rollback of the whole transaction (ROLLBACK TO a savepoint is marked where it is made).
+void LibraryDatabase::RolledBack(void* library) {
+  static_cast<LibraryDatabase*>(library)->rolled_back_ = true;
+}
+
+namespace {
 
 bool IsDateColumn(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
@@ -118,6 +161,7 @@ LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config)
 
 LibraryDatabase::~LibraryDatabase() {
   statements_.Clear();
+  for (sqlite3_stmt* stmt : {begin_change_, commit_change_, data_version_}) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
 }
 
@@ -128,6 +172,14 @@ void LibraryDatabase::Finalize::operator()(sqlite3_stmt* stmt) const {
 std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
                                                        const LibraryConfig& config, bool full_sync,
                                                        bool create, std::string& error) {
+#if defined(__GLIBC__)
+  // SQLite gives each temporary table of a statement (an IN list, a DISTINCT) some 90 KB of page
+  // cache and frees it when the statement ends. glibc hands memory freed at the top of the heap
+  // back to the system at once and faults it in again for the next statement, which makes a
+  // trigger's statements many times slower; the memory is kept for reuse instead.
+  static std::once_flag tuned;
+  std::call_once(tuned, [] { mallopt(M_TRIM_THRESHOLD, 32 << 20); });
+#endif
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -141,6 +193,11 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   sqlite3_extended_result_codes(db, 1);
   sqlite3_create_function(db, "kest_datetime", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           DateTimeFunction, nullptr, nullptr);
+  sqlite3_rollback_hook(db, RolledBack, library.get());
+  sqlite3_create_function(db, "kest_capture_level", 0, SQLITE_UTF8, &library->capture_level_,
+                          LevelFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "kest_trigger_scope", 0, SQLITE_UTF8, &library->scope_level_,
+                          LevelFunction, nullptr, nullptr);
   const std::string owner = QuoteString(config.owner);
   const std::string setup =
       std::string("PRAGMA journal_mode=WAL;") +
@@ -177,6 +234,15 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   if (!library->Exec(setup, error)) {
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
+  }
+  for (auto [stmt, sql] : {std::pair{&library->begin_change_, "BEGIN IMMEDIATE"},
+                           {&library->commit_change_, "COMMIT"},
+                           {&library->data_version_, "PRAGMA data_version"}}) {
+    if (sqlite3_prepare_v2(db, sql, -1, stmt, nullptr) != SQLITE_OK) {
+      error = "The database of library " + config.name + " cannot be used (" + path +
+              "): " + sqlite3_errmsg(db);
+      return nullptr;
+    }
   }
   return library;
 }
@@ -247,6 +313,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
   failure.description = "[KestSync DM][SQLite] " + FailureText(message, original);
+  failure.cause = message;
 }
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
@@ -257,7 +324,8 @@ bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFa
 }
 
 bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::string& original,
-                                   QueryResult& result, SqlFailure& failure, int depth) {
+                                   QueryResult& result, SqlFailure& failure, int depth,
+                                   const tsql::Bindings* bindings) {
   if (!s.error.empty()) {
     Fail(failure, SQLITE_ERROR, 3, s.error, original);
     return false;
@@ -285,13 +353,20 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
       const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
       if (!holds || depth > 2) return true;
       return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
-                          depth + 1);
+                          depth + 1, bindings);
     }
     case StatementKind::kSql:
       break;
   }
-  if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original)) return false;
+  if (s.writes && !s.table.empty()) {
+    if (!RunChange(s, original, result, failure, bindings)) return false;
+  } else if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
+    return false;
+  }
+  // A change written straight into the trigger catalogue is seen by the next statement.
+  if (s.writes && EqualsNoCase(s.table, kTriggerCatalogue)) triggers_current_ = false;
   if (s.drops_table) {
+    triggers_current_ = false;
     // A dropped table takes its triggers with it, as on the server.
     sqlite3_stmt* stmt = nullptr;
     std::string error;
@@ -308,7 +383,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
 
 bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters,
                                 bool writes, QueryResult& result, SqlFailure& failure,
-                                const std::string& original) {
+                                const std::string& original, const tsql::Bindings* bindings) {
   std::string error;
   sqlite3_stmt* stmt = Cached(sqlite_sql, error);
   if (stmt == nullptr) {
@@ -320,7 +395,7 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     return false;
   }
   std::vector<std::string> values;
-  Bind(stmt, parameters, values);
+  Bind(stmt, parameters, bindings, values);
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));
@@ -364,6 +439,47 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
   return true;
 }
 
+bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings& bindings,
+                               tsql::Rows* rows, SqlFailure& failure) {
+  std::string error;
+  sqlite3_stmt* stmt = Cached(s.sql, error);
+  if (stmt == nullptr) {
+    failure.cause = error;
+    return false;
+  }
+  std::vector<std::string> values;
+  Bind(stmt, s.parameters, &bindings, values);
+  const int columns = sqlite3_column_count(stmt);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (rows == nullptr) continue;
+    std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      tsql::Value& v = row[static_cast<std::size_t>(c)];
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_NULL:
+          break;
+        case SQLITE_INTEGER:
+          v = tsql::Value::Int(sqlite3_column_int64(stmt, c));
+          break;
+        case SQLITE_FLOAT:
+          v = tsql::Value::Real(sqlite3_column_double(stmt, c));
+          break;
+        default: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          v = tsql::Value::Text(std::string(
+              text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+        }
+      }
+    }
+    rows->push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) failure.cause = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rc == SQLITE_DONE;
+}
+
 bool LibraryDatabase::TableExists(const std::string& name) {
   std::string error;
   sqlite3_stmt* table = Cached(
@@ -372,6 +488,18 @@ bool LibraryDatabase::TableExists(const std::string& name) {
   sqlite3_bind_text(table, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   const bool exists = sqlite3_step(table) == SQLITE_ROW;
   sqlite3_reset(table);
+  return exists;
+}
+
+bool LibraryDatabase::ColumnExists(const std::string& table, const std::string& column) {
+  std::string error;
+  sqlite3_stmt* stmt =
+      Cached("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
+  if (stmt == nullptr) return false;
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+  const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_reset(stmt);
   return exists;
 }
 
@@ -385,6 +513,22 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
          text);
     return false;
   }
+  // A Transact-SQL text must be one this library can run; a PL/SQL text is only recorded.
+  const tsql::TriggerText parsed = tsql::ParseTrigger(text);
+  if (parsed.transact_sql) {
+    std::string refusal = parsed.error;
+    for (const auto& [column, line] : parsed.tested_columns) {
+      if (!refusal.empty()) break;
+      if (!ColumnExists(s.table, column)) {
+        refusal = "Invalid column name '" + column + "' (line " + std::to_string(line) + ")";
+      }
+    }
+    if (!refusal.empty()) {
+      Fail(failure, SQLITE_ERROR, 3, "The trigger " + s.name + " is not created: " + refusal, text);
+      return false;
+    }
+  }
+  triggers_current_ = false;
   const std::string insert =
       std::string(s.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + kTriggerCatalogue +
       " (name, table_name, body, created) VALUES (?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S','now'))";
@@ -411,6 +555,7 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
 
 bool LibraryDatabase::DropTrigger(const std::string& name, SqlFailure& failure) {
   std::string error;
+  triggers_current_ = false;
   sqlite3_stmt* stmt =
       Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE name = ?1", error);
   if (stmt == nullptr) {
@@ -431,6 +576,7 @@ bool LibraryDatabase::DropTrigger(const std::string& name, SqlFailure& failure) 
 
 bool LibraryDatabase::TriggerOrder(const RewrittenStatement& s, SqlFailure& failure) {
   std::string error;
+  triggers_current_ = false;
   sqlite3_stmt* stmt = Cached(
       std::string("UPDATE ") + kTriggerCatalogue + " SET firing_order = ?2 WHERE name = ?1", error);
   if (stmt == nullptr) {

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/lru_cache.h"
 #include "fusion/sqlite/rewrite_cache.h"
 #include "fusion/sqlite/sql_rewriter.h"
+#include "fusion/sqlite/tsql_runner.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,9 +26,14 @@ struct QueryResult {
 };
 
 struct SqlFailure {
+  SqlFailure() = default;
+  SqlFailure(std::int32_t number, std::int32_t sql_code, std::string description)
+      : number(number), sql_code(sql_code), description(description), cause(description) {}
+
   std::int32_t number = 0;    // never 0 or 9 (those mean "no error" to the callers)
   std::int32_t sql_code = 0;  // 12 missing object, 13 rejected data, 3 anything else
   std::string description;
+  std::string cause;  // what went wrong, without the statement it befell
 };
 
 // Whether a failure's number says that the library file itself refused the work (read-only,
@@ -65,18 +72,63 @@ class LibraryDatabase {
   const RewriteContext& context() const { return context_; }
 
  private:
+  // The recorded Transact-SQL triggers of one table, in firing order.
+  struct RecordedTrigger {
+    std::string name;
+    int rank = 1;  // 0 first, 1 unordered, 2 last
+    std::shared_ptr<const tsql::TriggerText> text;
+  };
+  struct TableTriggers {
+    std::vector<RecordedTrigger> triggers;
+    bool fires[3] = {false, false, false};  // by tsql::Event
+  };
+  // The temporary tables, views and row triggers that capture a table's changed rows.
+  struct Capture {
+    bool ready = false;
+    std::int64_t schema_version = -1;
+  };
+  class TriggerBody;
+
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
+  static void RolledBack(void* library);
   bool RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters, bool writes,
-                 QueryResult& result, SqlFailure& failure, const std::string& original);
+                 QueryResult& result, SqlFailure& failure, const std::string& original,
+                 const tsql::Bindings* bindings = nullptr);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
-                    QueryResult& result, SqlFailure& failure, int depth);
+                    QueryResult& result, SqlFailure& failure, int depth,
+                    const tsql::Bindings* bindings = nullptr);
+  // A query of a trigger's body, its values typed as the library holds them.
+  bool RunTyped(const RewrittenStatement& statement, const tsql::Bindings& bindings,
+                tsql::Rows* rows, SqlFailure& failure);
   // A user table of that name, in any case.
   bool TableExists(const std::string& name);
+  bool ColumnExists(const std::string& table, const std::string& column);
   bool CreateTrigger(const RewrittenStatement& s, const std::string& text, SqlFailure& failure);
   bool DropTrigger(const std::string& name, SqlFailure& failure);
   bool TriggerOrder(const RewrittenStatement& s, SqlFailure& failure);
   void Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
             const std::string& message, const std::string& original) const;
+
+  // --- Triggers (trigger_firing.cpp) ---------------------------------------------------------
+  // An INSERT, UPDATE or DELETE with the triggers that fire for it.
+  bool RunChange(const RewrittenStatement& s, const std::string& original, QueryResult& result,
+                 SqlFailure& failure, const tsql::Bindings* bindings);
+  // The triggers that fire for this change of the table, into `firing` (none: empty); false
+  // when the catalogue cannot be read.
+  bool TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
+                      SqlFailure& failure, const std::string& original);
+  bool LoadTriggers(std::string& error);
+  // Runs the change and the triggers that fire for it, as one unit; `alone`: the change has a
+  // transaction of its own.
+  bool Fire(const TableTriggers& triggers, const RewrittenStatement& s, const std::string& original,
+            QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
+  bool EnsureCapture(const std::string& table, std::string& error);
+  bool RunTriggerStatement(const std::string& table, const std::string& sql,
+                           const tsql::Bindings& bindings, tsql::Rows* rows, std::string& error);
+  std::int64_t PragmaValue(const char* pragma);
+  // Runs a cached statement that gives no rows.
+  bool Step(const std::string& sql, std::string& error);
+  bool Step(sqlite3_stmt* stmt, std::string& error);
 
   // The prepared statement for a SQLite text, prepared on first use and kept.
   sqlite3_stmt* Cached(const std::string& sqlite_sql, std::string& error);
@@ -89,6 +141,28 @@ class LibraryDatabase {
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
   RewriteContext context_;
+
+  // The triggers as last read from the catalogue, by upper-cased table name; read again when
+  // this connection changed the catalogue or another connection changed the file.
+  std::unordered_map<std::string, TableTriggers> triggers_;
+  bool triggers_current_ = false;
+  std::int64_t triggers_data_version_ = -1;
+  std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name
+  // Trigger statements as rewritten, by table and text.
+  std::unordered_map<std::string, RewrittenStatement> trigger_statements_;
+  // What every change runs besides itself, prepared once.
+  sqlite3_stmt* begin_change_ = nullptr;
+  sqlite3_stmt* commit_change_ = nullptr;
+  sqlite3_stmt* data_version_ = nullptr;
+  // A rollback took back what this connection knew to be in the file: the capture objects and
+  // the catalogue are looked at afresh.
+  bool rolled_back_ = false;
+  int firing_depth_ = 0;
+  // The level whose changed rows the row triggers capture (0: none), and the level whose rows
+  // INSERTED and DELETED show.
+  int capture_level_ = 0;
+  int scope_level_ = 0;
+  std::vector<std::string> running_;  // the triggers running now, outermost first
   LruCache<PreparedStatement> statements_;
   RewriteCache rewrites_;
 };

@@ -163,6 +163,19 @@ class Rewriter {
       if ((tok.text == "N" || tok.text == "n") && i + 1 < end && t_[i + 1].Is(TokenKind::kString)) {
         continue;
       }
+      if (!ctx_.inserted_table.empty() && !after_dot && !call) {
+        // A trigger's statement: its pseudo tables and its variables.
+        if (tok.IsWord("INSERTED") || tok.IsWord("DELETED")) {
+          out += tok.IsWord("INSERTED") ? ctx_.inserted_table : ctx_.deleted_table;
+          continue;
+        }
+        if (parameters_ != nullptr && tok.text.size() > 1 && tok.text[0] == '@' &&
+            tok.text[1] != '@') {
+          out += "?";
+          parameters_->push_back(tok);
+          continue;
+        }
+      }
       if (!after_dot && Qualifier(i, end)) {
         ++i;  // the qualifier and its point
         continue;
@@ -566,10 +579,52 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     r.table = TakeName(t, i, end);
   }
   r.writes = starts("INSERT") || starts("UPDATE") || starts("DELETE");
+  if (r.writes) {
+    r.change = starts("INSERT")   ? Change::kInsert
+               : starts("UPDATE") ? Change::kUpdate
+                                  : Change::kDelete;
+    std::size_t i = NextSig(t, first + 1, end);
+    if (i < end && (t[i].IsWord("INTO") || t[i].IsWord("FROM"))) ++i;
+    r.table = TakeName(t, i, end);
+  }
   Rewriter w(t, context, ddl, NamelessItems(t));
   if (r.writes || starts("SELECT")) w.Parameterise(&r.parameters);
   r.sql = w.Range(0, end);
   return r;
+}
+
+std::vector<std::string> SetColumns(const std::string& sql) {
+  const Tokens t = Tokenize(sql);
+  std::vector<std::string> columns;
+  int depth = 0;
+  bool update = false, set = false, naming = false;
+  std::string name;
+  for (const Token& tok : t) {
+    if (tok.IsSpace()) continue;
+    if (tok.IsPunct("(")) ++depth;
+    if (tok.IsPunct(")")) --depth;
+    if (depth != 0) continue;
+    if (!update) {
+      update = tok.IsWord("UPDATE");
+      continue;
+    }
+    if (!set) {
+      set = naming = tok.IsWord("SET");
+      continue;
+    }
+    if (IsAnyWord(tok, {"WHERE"sv, "FROM"sv, "OUTPUT"sv, "OPTION"sv}) || tok.IsPunct(";")) break;
+    if (tok.IsPunct(",")) {
+      naming = true;
+      name.clear();
+    } else if (tok.IsPunct("=") && naming) {
+      // "P.NAME = ...": the column is the last part of the name.
+      if (!name.empty()) columns.push_back(UCase(name));
+      naming = false;
+    } else if (naming && IsName(tok)) {
+      name = tok.Name();
+    }
+  }
+  return columns;
 }
 
 }  // namespace kest::fusion::sqlite

@@ -17,7 +17,14 @@ struct RewriteContext {
   std::string owner = "DOCSADM";
   std::string session_user = "DOCSADM";
   std::string server_version = "15.0.4198.2";
+  // Set for the statements of a running trigger: the tables INSERTED and DELETED stand for, and
+  // its @variables become parameters, bound by name.
+  std::string inserted_table;
+  std::string deleted_table;
 };
+
+// What an INSERT, UPDATE or DELETE does to its table.
+enum class Change { kNone, kInsert, kUpdate, kDelete };
 
 enum class StatementKind {
   kSql,            // `sql` runs on SQLite
@@ -34,17 +41,24 @@ struct RewrittenStatement {
   std::string sql;
   std::string then_text;
   std::string name;
-  std::string table;  // a trigger's or a grant's table; for DROP TABLE the dropped table
+  // A trigger's or a grant's table; for DROP TABLE the dropped table; for a change the changed
+  // table.
+  std::string table;
   std::string order;
-  bool replace = false;      // CREATE OR REPLACE TRIGGER
-  bool writes = false;       // INSERT, UPDATE or DELETE: its changed rows are counted
+  bool replace = false;  // CREATE OR REPLACE TRIGGER
+  bool writes = false;   // INSERT, UPDATE or DELETE: its changed rows are counted
+  Change change = Change::kNone;
   bool drops_table = false;  // DROP TABLE: the table's triggers go with it
   // The literals of a query or a change, taken out of `sql` as "?" parameters in order (each as
-  // written: 'x', 12, 1.5), so that the statement is prepared once for all its values.
+  // written: 'x', 12, 1.5), so that the statement is prepared once for all its values; in a
+  // trigger's statement also its variables (@NAME).
   std::vector<Token> parameters;
   std::string error;  // not empty: the statement cannot be run, for this reason
 };
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context);
+
+// The columns an UPDATE statement sets, upper-cased, in their order.
+std::vector<std::string> SetColumns(const std::string& sql);
 
 }  // namespace kest::fusion::sqlite

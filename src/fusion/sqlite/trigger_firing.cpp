@@ -1,0 +1,368 @@
+// The library's Transact-SQL triggers, fired as a SQL Server library fires them: after each
+// INSERT, UPDATE or DELETE on their table, once per statement (also when it changed no row), in
+// their firing order, inside the statement's transaction, with INSERTED and DELETED holding that
+// statement's new and old rows. A failing trigger fails the statement and takes back its changes
+// and the trigger's.
+//
+// The rows are captured by temporary row-level SQLite triggers of this connection into
+// temporary tables, tagged with the nesting level of the statement, and INSERTED and DELETED are
+// views of the level whose triggers run.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "fusion/sqlite/library_database.h"
+#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/tsql_runner.h"
+
+namespace kest::fusion::sqlite {
+
+namespace {
+
+// SQL Server's limit for triggers that fire triggers.
+constexpr int kMaxNesting = 32;
+
+std::string Ident(const std::string& name) {
+  return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
+}
+
+int Rank(const std::string& firing_order) {
+  if (EqualsNoCase(firing_order, "First")) return 0;
+  if (EqualsNoCase(firing_order, "Last")) return 2;
+  return 1;
+}
+
+tsql::Event EventOf(Change change) {
+  switch (change) {
+    case Change::kUpdate:
+      return tsql::Event::kUpdate;
+    case Change::kDelete:
+      return tsql::Event::kDelete;
+    default:
+      return tsql::Event::kInsert;
+  }
+}
+
+bool IsTextType(const std::string& type) {
+  const std::string u = UCase(type);
+  return Contains(u, "CHAR") || Contains(u, "TEXT") || Contains(u, "CLOB");
+}
+
+std::string CaptureName(const char* what, const std::string& table) {
+  return std::string("_dm_") + what + "_" + UCase(table);
+}
+
+}  // namespace
+
+// A running trigger's statements, sent back to the library with INSERTED and DELETED standing
+// for the firing table's captured rows.
+class LibraryDatabase::TriggerBody : public tsql::TriggerStatements {
+ public:
+  TriggerBody(LibraryDatabase& db, const std::string& table) : db_(db), table_(table) {}
+  bool Run(const std::string& sql, const tsql::Bindings& bindings, tsql::Rows* rows,
+           std::string& error) override {
+    return db_.RunTriggerStatement(table_, sql, bindings, rows, error);
+  }
+
+ private:
+  LibraryDatabase& db_;
+  const std::string& table_;
+};
+
+std::int64_t LibraryDatabase::PragmaValue(const char* pragma) {
+  std::string error;
+  sqlite3_stmt* stmt = Cached(std::string("PRAGMA ") + pragma, error);
+  if (stmt == nullptr) return -1;
+  std::int64_t value = -1;
+  if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
+  sqlite3_reset(stmt);
+  return value;
+}
+
+bool LibraryDatabase::Step(const std::string& sql, std::string& error) {
+  sqlite3_stmt* stmt = Cached(sql, error);
+  return stmt != nullptr && Step(stmt, error);
+}
+
+bool LibraryDatabase::Step(sqlite3_stmt* stmt, std::string& error) {
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool LibraryDatabase::LoadTriggers(std::string& error) {
+  triggers_.clear();
+  sqlite3_stmt* stmt = Cached(std::string("SELECT id, name, table_name, body, "
+                                          "COALESCE(firing_order, '') FROM ") +
+                                  kTriggerCatalogue + " ORDER BY id",
+                              error);
+  if (stmt == nullptr) return false;
+  auto text = [&](int column) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+  };
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    auto parsed = std::make_shared<tsql::TriggerText>(tsql::ParseTrigger(text(3)));
+    if (!parsed->transact_sql) continue;  // a PL/SQL text is recorded, never run
+    RecordedTrigger trigger;
+    trigger.name = text(1);
+    trigger.rank = Rank(text(4));
+    TableTriggers& table = triggers_[UCase(text(2))];
+    for (int e = 0; e < 3; ++e) table.fires[e] = table.fires[e] || parsed->fires[e];
+    trigger.text = std::move(parsed);
+    table.triggers.push_back(std::move(trigger));
+  }
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
+    triggers_.clear();
+    return false;
+  }
+  for (auto& [name, table] : triggers_) {
+    std::stable_sort(
+        table.triggers.begin(), table.triggers.end(),
+        [](const RecordedTrigger& a, const RecordedTrigger& b) { return a.rank < b.rank; });
+  }
+  return true;
+}
+
+bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
+                                     SqlFailure& failure, const std::string& original) {
+  if (rolled_back_) {
+    rolled_back_ = false;
+    triggers_current_ = false;
+    captures_.clear();
+  }
+  // Another connection may have made or dropped triggers since they were read.
+  std::int64_t version = -1;
+  if (sqlite3_step(data_version_) == SQLITE_ROW) version = sqlite3_column_int64(data_version_, 0);
+  sqlite3_reset(data_version_);
+  if (!triggers_current_ || version != triggers_data_version_) {
+    std::string error;
+    if (!LoadTriggers(error)) {
+      Fail(failure, SQLITE_ERROR, 3, "The library's triggers cannot be read: " + error, original);
+      return false;
+    }
+    triggers_current_ = true;
+    triggers_data_version_ = version;
+  }
+  firing = {};
+  if (triggers_.empty()) return true;
+  const auto it = triggers_.find(UCase(table));
+  if (it == triggers_.end() || !it->second.fires[static_cast<int>(EventOf(change))]) return true;
+  firing = it->second;  // a copy: the triggers may be read again while these run
+  return true;
+}
+
+bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& original,
+                                QueryResult& result, SqlFailure& failure,
+                                const tsql::Bindings* bindings) {
+  // The triggers are looked up within the change's own transaction: begun first, it holds the
+  // locks the change needs anyway, where a look-up of its own would take and give back more.
+  const bool alone = sqlite3_get_autocommit(db_) != 0;
+  std::string error;
+  if (alone && !Step(begin_change_, error)) {
+    Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
+    return false;
+  }
+  TableTriggers firing;
+  bool ok = TriggersFiring(s.table, s.change, firing, failure, original);
+  if (ok) {
+    ok = firing.triggers.empty()
+             ? RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings)
+             : Fire(firing, s, original, result, failure, bindings, alone);
+  }
+  if (alone && sqlite3_get_autocommit(db_) == 0) {
+    if (ok && !Step(commit_change_, error)) {
+      Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
+      result = QueryResult{};
+      ok = false;
+    }
+    // What a failed change and its triggers did goes with the transaction.
+    std::string ignored;
+    if (!ok) Step("ROLLBACK", ignored);
+  }
+  return ok;
+}
+
+bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error) {
+  const std::int64_t schema = PragmaValue("schema_version");
+  Capture& capture = captures_[UCase(table)];
+  if (capture.ready && capture.schema_version == schema) return true;
+
+  std::vector<std::pair<std::string, std::string>> columns;  // name, declared type
+  {
+    sqlite3_stmt* info = nullptr;
+    const std::string sql = "SELECT name, type FROM pragma_table_info(" + QuoteString(table) + ")";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
+      error = sqlite3_errmsg(db_);
+      sqlite3_finalize(info);
+      return false;
+    }
+    while (sqlite3_step(info) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+      columns.emplace_back(name ? name : "", type ? type : "");
+    }
+    sqlite3_finalize(info);
+  }
+  if (columns.empty()) {
+    error = "Invalid object name '" + table + "'.";
+    return false;
+  }
+  std::string definition, list, old_values, new_values;
+  for (const auto& [name, type] : columns) {
+    const std::string col = Ident(name);
+    definition += ", " + col + " " + type + (IsTextType(type) ? " COLLATE NOCASE" : "");
+    list += (list.empty() ? "" : ", ") + col;
+    old_values += ", OLD." + col;
+    new_values += ", NEW." + col;
+  }
+  const std::string added = Ident(CaptureName("new", table));
+  const std::string removed = Ident(CaptureName("old", table));
+  const std::string on = " ON main." + Ident(table) + " WHEN kest_capture_level() > 0 BEGIN ";
+  auto into = [](const std::string& capture, const std::string& values) {
+    return "INSERT INTO " + capture + " VALUES (kest_capture_level()" + values + "); ";
+  };
+  const std::string sql =
+      "DROP TRIGGER IF EXISTS temp." + Ident(CaptureName("ins", table)) +
+      "; DROP TRIGGER IF EXISTS temp." + Ident(CaptureName("upd", table)) +
+      "; DROP TRIGGER IF EXISTS temp." + Ident(CaptureName("del", table)) +
+      "; DROP VIEW IF EXISTS temp." + Ident(CaptureName("inserted", table)) +
+      "; DROP VIEW IF EXISTS temp." + Ident(CaptureName("deleted", table)) +
+      "; DROP TABLE IF EXISTS temp." + added + "; DROP TABLE IF EXISTS temp." + removed +
+      "; CREATE TEMP TABLE " + added + " (_level INTEGER" + definition + "); CREATE TEMP TABLE " +
+      removed + " (_level INTEGER" + definition + "); CREATE TEMP VIEW " +
+      Ident(CaptureName("inserted", table)) + " AS SELECT " + list + " FROM " + added +
+      " WHERE _level = kest_trigger_scope()" + "; CREATE TEMP VIEW " +
+      Ident(CaptureName("deleted", table)) + " AS SELECT " + list + " FROM " + removed +
+      " WHERE _level = kest_trigger_scope()" + "; CREATE TEMP TRIGGER " +
+      Ident(CaptureName("ins", table)) + " AFTER INSERT" + on + into(added, new_values) +
+      "END; CREATE TEMP TRIGGER " + Ident(CaptureName("upd", table)) + " AFTER UPDATE" + on +
+      into(removed, old_values) + into(added, new_values) + "END; CREATE TEMP TRIGGER " +
+      Ident(CaptureName("del", table)) + " AFTER DELETE" + on + into(removed, old_values) + "END;";
+  if (!Exec(sql, error)) return false;
+  capture.ready = true;
+  capture.schema_version = schema;
+  return true;
+}
+
+bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStatement& s,
+                           const std::string& original, QueryResult& result, SqlFailure& failure,
+                           const tsql::Bindings* bindings, bool alone) {
+  if (firing_depth_ >= kMaxNesting) {
+    Fail(failure, SQLITE_ERROR, 3,
+         "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
+         original);
+    return false;
+  }
+  const int level = ++firing_depth_;
+  // Within a transaction the caller or an outer trigger began, the change and its triggers are
+  // a savepoint of their own, taken back alone; a change alone in its transaction is taken back
+  // with it.
+  const std::string savepoint = alone ? "" : "_dm_fire_" + std::to_string(level);
+  std::string error;
+  if (!alone && !Step("SAVEPOINT " + savepoint, error)) {
+    --firing_depth_;
+    Fail(failure, SQLITE_ERROR, 3, error, original);
+    return false;
+  }
+  bool ok = EnsureCapture(s.table, error);
+  if (!ok) Fail(failure, SQLITE_ERROR, 12, error, original);
+
+  if (ok) {
+    const int saved_capture = capture_level_;
+    capture_level_ = level;
+    ok = RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings);
+    capture_level_ = saved_capture;
+  }
+  if (ok) {
+    tsql::Firing firing;
+    firing.event = EventOf(s.change);
+    if (s.change == Change::kUpdate) firing.set_columns = SetColumns(original);
+    const int saved_scope = scope_level_;
+    scope_level_ = level;
+    TriggerBody body(*this, s.table);
+    for (const auto& trigger : triggers.triggers) {
+      if (!trigger.text->Fires(firing.event)) continue;
+      // A trigger does not fire itself again through its own statements.
+      if (std::find(running_.begin(), running_.end(), trigger.name) != running_.end()) continue;
+      running_.push_back(trigger.name);
+      tsql::RunError run_error;
+      ok = tsql::RunTrigger(*trigger.text, body, firing, run_error);
+      running_.pop_back();
+      if (!ok) {
+        Fail(failure, SQLITE_ERROR, 3,
+             "The trigger " + trigger.name +
+                 (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
+                                     : " cannot be run") +
+                 ": " + run_error.message,
+             original);
+        break;
+      }
+    }
+    scope_level_ = saved_scope;
+  }
+
+  const std::string level_text = std::to_string(level);
+  if (ok) {
+    // The captured rows of this statement are done with.
+    ok = Step("DELETE FROM temp." + Ident(CaptureName("new", s.table)) +
+                  " WHERE _level = " + level_text,
+              error) &&
+         Step("DELETE FROM temp." + Ident(CaptureName("old", s.table)) +
+                  " WHERE _level = " + level_text,
+              error);
+    if (!ok) Fail(failure, SQLITE_ERROR, 3, error, original);
+  }
+  if (!ok) {
+    // Capture objects made within the savepoint are gone with it.
+    rolled_back_ = true;
+    result = QueryResult{};
+  }
+  if (!alone) {
+    std::string ignored;
+    if (!ok) Step("ROLLBACK TO " + savepoint, ignored);
+    if (!Step("RELEASE " + savepoint, error) && ok) {
+      Fail(failure, SQLITE_ERROR, 3, error, original);
+      ok = false;
+    }
+  }
+  --firing_depth_;
+  return ok;
+}
+
+bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::string& sql,
+                                          const tsql::Bindings& bindings, tsql::Rows* rows,
+                                          std::string& error) {
+  const std::string key = UCase(table) + "\n" + sql;
+  auto it = trigger_statements_.find(key);
+  if (it == trigger_statements_.end()) {
+    RewriteContext context = context_;
+    context.inserted_table = Ident(CaptureName("inserted", table));
+    context.deleted_table = Ident(CaptureName("deleted", table));
+    it = trigger_statements_.emplace(key, RewriteStatement(sql, context)).first;
+  }
+  const RewrittenStatement& s = it->second;
+  SqlFailure failure;
+  bool ok = false;
+  if (!s.error.empty() || s.kind != StatementKind::kSql) {
+    failure.cause = s.error.empty() ? "Incorrect syntax" : s.error;
+  } else if (s.writes) {
+    QueryResult result;
+    ok = RunRewritten(s, sql, result, failure, 0, &bindings);
+  } else {
+    ok = RunTyped(s, bindings, rows, failure);
+  }
+  if (!ok) error = failure.cause;
+  return ok;
+}
+
+}  // namespace kest::fusion::sqlite

@@ -1,0 +1,361 @@
+#include "fusion/sqlite/tsql_value.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "base/text.h"
+
+namespace kest::fusion::sqlite::tsql {
+
+namespace {
+
+using Kind = Value::Kind;
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string ConversionError(const Value& value, const char* type) {
+  return "Conversion failed when converting the varchar value '" + value.text + "' to data type " +
+         type + ".";
+}
+
+// A text read as a whole number, as the server converts it: blanks around, an optional sign,
+// digits; an empty text is 0.
+bool TextToInt(const Value& value, std::int64_t& out) {
+  std::string_view s = TrimBlanks(value.text);
+  if (s.empty()) {
+    out = 0;
+    return true;
+  }
+  bool negative = false;
+  if (s.front() == '+' || s.front() == '-') {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  std::uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return false;
+  }
+  out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool TextToReal(const Value& value, double& out) {
+  const std::string s(TrimBlanks(value.text));
+  if (s.empty()) {
+    out = 0;
+    return true;
+  }
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+double AsReal(const Value& v) {
+  return v.kind == Kind::kInt ? static_cast<double>(v.integer) : v.real;
+}
+
+// A text that meets a number becomes a number of the other's kind.
+bool ToNumberLike(const Value& text, const Value& number, Value& out, std::string& error) {
+  if (number.kind == Kind::kInt) {
+    std::int64_t i = 0;
+    if (!TextToInt(text, i)) {
+      error = ConversionError(text, "int");
+      return false;
+    }
+    out = Value::Int(i);
+    return true;
+  }
+  double r = 0;
+  if (!TextToReal(text, r)) {
+    error = "Error converting data type varchar to float.";
+    return false;
+  }
+  out = Value::Real(r);
+  return true;
+}
+
+std::string WithoutTrailingBlanks(const std::string& s) {
+  const auto last = s.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : s.substr(0, last + 1);
+}
+
+unsigned char Fold(unsigned char c) {
+  return static_cast<unsigned char>(std::toupper(c));
+}
+
+// Whether c is in the set of a [...] pattern that starts at `p` (after the "["); `p` moves past
+// the "]". False with p at npos when the set is not closed.
+bool InSet(std::string_view pattern, std::size_t& p, unsigned char c) {
+  bool negate = false;
+  if (p < pattern.size() && pattern[p] == '^') {
+    negate = true;
+    ++p;
+  }
+  bool found = false;
+  bool first = true;
+  while (p < pattern.size() && (pattern[p] != ']' || first)) {
+    first = false;
+    const unsigned char from = Fold(static_cast<unsigned char>(pattern[p]));
+    if (p + 2 < pattern.size() && pattern[p + 1] == '-' && pattern[p + 2] != ']') {
+      const unsigned char to = Fold(static_cast<unsigned char>(pattern[p + 2]));
+      if (Fold(c) >= from && Fold(c) <= to) found = true;
+      p += 3;
+    } else {
+      if (Fold(c) == from) found = true;
+      ++p;
+    }
+  }
+  if (p >= pattern.size()) {
+    p = std::string_view::npos;
+    return false;
+  }
+  ++p;  // the "]"
+  return found != negate;
+}
+
+bool Match(std::string_view text, std::string_view pattern) {
+  std::size_t t = 0, p = 0;
+  std::size_t star_p = std::string_view::npos, star_t = 0;
+  while (t < text.size()) {
+    bool step = false;
+    std::size_t next_p = p;
+    if (p < pattern.size()) {
+      const char c = pattern[p];
+      if (c == '%') {
+        star_p = ++p;
+        star_t = t;
+        continue;
+      }
+      if (c == '_') {
+        step = true;
+        next_p = p + 1;
+      } else if (c == '[') {
+        std::size_t q = p + 1;
+        const bool in = InSet(pattern, q, static_cast<unsigned char>(text[t]));
+        if (q == std::string_view::npos) {
+          // An unclosed "[" stands for itself.
+          step = text[t] == '[';
+          next_p = p + 1;
+        } else {
+          step = in;
+          next_p = q;
+        }
+      } else {
+        step = Fold(static_cast<unsigned char>(c)) == Fold(static_cast<unsigned char>(text[t]));
+        next_p = p + 1;
+      }
+    }
+    if (step) {
+      p = next_p;
+      ++t;
+      continue;
+    }
+    if (star_p == std::string_view::npos) return false;
+    p = star_p;
+    t = ++star_t;
+  }
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+Value Value::Int(std::int64_t v) {
+  Value x;
+  x.kind = Kind::kInt;
+  x.integer = v;
+  return x;
+}
+
+Value Value::Real(double v) {
+  Value x;
+  x.kind = Kind::kReal;
+  x.real = v;
+  return x;
+}
+
+Value Value::Text(std::string v) {
+  Value x;
+  x.kind = Kind::kText;
+  x.text = std::move(v);
+  return x;
+}
+
+std::string Value::ToText() const {
+  switch (kind) {
+    case Kind::kNull:
+      return "";
+    case Kind::kInt:
+      return std::to_string(integer);
+    case Kind::kReal: {
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.15g", real);
+      return buffer;
+    }
+    case Kind::kText:
+      return text;
+  }
+  return "";
+}
+
+bool ToInt(const Value& value, Value& out, std::string& error) {
+  std::int64_t i = 0;
+  switch (value.kind) {
+    case Kind::kNull:
+      out = Value::Null();
+      return true;
+    case Kind::kInt:
+      i = value.integer;
+      break;
+    case Kind::kReal:
+      if (!(std::fabs(value.real) < 9.3e18)) {
+        error = "Arithmetic overflow error converting expression to data type int.";
+        return false;
+      }
+      i = static_cast<std::int64_t>(value.real);  // the server cuts the fraction off
+      break;
+    case Kind::kText:
+      if (!TextToInt(value, i)) {
+        error = ConversionError(value, "int");
+        return false;
+      }
+      break;
+  }
+  if (i < std::numeric_limits<std::int32_t>::min() ||
+      i > std::numeric_limits<std::int32_t>::max()) {
+    error = "Arithmetic overflow error converting expression to data type int.";
+    return false;
+  }
+  out = Value::Int(i);
+  return true;
+}
+
+Value ToVarchar(const Value& value, int length) {
+  if (value.IsNull()) return Value::Null();
+  std::string text = value.ToText();
+  // Characters, not bytes: a UTF-8 sequence is kept or dropped whole.
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == static_cast<std::size_t>(length)) {
+      text.resize(i);
+      break;
+    }
+    ++chars;
+  }
+  return Value::Text(std::move(text));
+}
+
+bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::string& error) {
+  order.reset();
+  if (a.IsNull() || b.IsNull()) return true;
+  if (a.kind == Kind::kText && b.kind == Kind::kText) {
+    const std::string x = UCase(WithoutTrailingBlanks(a.text));
+    const std::string y = UCase(WithoutTrailingBlanks(b.text));
+    order = x < y ? -1 : (x == y ? 0 : 1);
+    return true;
+  }
+  Value x = a, y = b;
+  if (x.kind == Kind::kText && !ToNumberLike(a, b, x, error)) return false;
+  if (y.kind == Kind::kText && !ToNumberLike(b, a, y, error)) return false;
+  if (x.kind == Kind::kInt && y.kind == Kind::kInt) {
+    order = x.integer < y.integer ? -1 : (x.integer == y.integer ? 0 : 1);
+  } else {
+    const double l = AsReal(x), r = AsReal(y);
+    order = l < r ? -1 : (l == r ? 0 : 1);
+  }
+  return true;
+}
+
+std::optional<bool> Like(const Value& value, const Value& pattern) {
+  if (value.IsNull() || pattern.IsNull()) return std::nullopt;
+  return Match(value.ToText(), pattern.ToText());
+}
+
+bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string& error) {
+  if (a.IsNull() || b.IsNull()) {
+    out = Value::Null();
+    return true;
+  }
+  if (op == '+' && a.kind == Kind::kText && b.kind == Kind::kText) {
+    out = Value::Text(a.text + b.text);
+    return true;
+  }
+  Value x = a, y = b;
+  if (x.kind == Kind::kText && y.kind == Kind::kText) {
+    error = "The data types varchar and varchar are incompatible in the " +
+            std::string(op == '-'   ? "subtract"
+                        : op == '*' ? "multiply"
+                        : op == '/' ? "divide"
+                                    : "modulo") +
+            " operator.";
+    return false;
+  }
+  if (x.kind == Kind::kText && !ToNumberLike(a, b, x, error)) return false;
+  if (y.kind == Kind::kText && !ToNumberLike(b, a, y, error)) return false;
+  const bool zero = y.kind == Kind::kInt ? y.integer == 0 : y.real == 0;
+  if ((op == '/' || op == '%') && zero) {
+    error = "Divide by zero error encountered.";
+    return false;
+  }
+  if (x.kind == Kind::kInt && y.kind == Kind::kInt) {
+    std::int64_t r = 0;
+    bool overflow = false;
+    switch (op) {
+      case '+':
+        overflow = __builtin_add_overflow(x.integer, y.integer, &r);
+        break;
+      case '-':
+        overflow = __builtin_sub_overflow(x.integer, y.integer, &r);
+        break;
+      case '*':
+        overflow = __builtin_mul_overflow(x.integer, y.integer, &r);
+        break;
+      case '/':
+        overflow = x.integer == std::numeric_limits<std::int64_t>::min() && y.integer == -1;
+        r = overflow ? 0 : x.integer / y.integer;
+        break;
+      default:
+        overflow = x.integer == std::numeric_limits<std::int64_t>::min() && y.integer == -1;
+        r = overflow ? 0 : x.integer % y.integer;
+        break;
+    }
+    if (overflow) {
+      error = "Arithmetic overflow error converting expression to data type bigint.";
+      return false;
+    }
+    out = Value::Int(r);
+    return true;
+  }
+  const double l = AsReal(x), r = AsReal(y);
+  switch (op) {
+    case '+':
+      out = Value::Real(l + r);
+      break;
+    case '-':
+      out = Value::Real(l - r);
+      break;
+    case '*':
+      out = Value::Real(l * r);
+      break;
+    case '/':
+      out = Value::Real(l / r);
+      break;
+    default:
+      out = Value::Real(std::fmod(l, r));
+      break;
+  }
+  return true;
+}
+
+}  // namespace kest::fusion::sqlite::tsql

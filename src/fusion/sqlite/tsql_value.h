@@ -1,0 +1,44 @@
+#pragma once
+// The values a Transact-SQL trigger computes with, under the rules a SQL Server library applies:
+// NULL makes a comparison unknown, texts compare without regard to case or trailing blanks, a
+// text meets a number as a number, and a VARCHAR(n) keeps its first n characters. Where the
+// server raises an error, these give false and the server's message.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kest::fusion::sqlite::tsql {
+
+struct Value {
+  enum class Kind { kNull, kInt, kReal, kText };
+  Kind kind = Kind::kNull;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string text;
+
+  static Value Null() { return {}; }
+  static Value Int(std::int64_t v);
+  static Value Real(double v);
+  static Value Text(std::string v);
+
+  bool IsNull() const { return kind == Kind::kNull; }
+  bool IsNumber() const { return kind == Kind::kInt || kind == Kind::kReal; }
+  // The value written as text; "" for NULL.
+  std::string ToText() const;
+};
+
+// The value a variable of type INT holds after an assignment.
+bool ToInt(const Value& value, Value& out, std::string& error);
+// The value a VARCHAR(length) variable holds after an assignment: at most `length` characters.
+Value ToVarchar(const Value& value, int length);
+// The order of two values (-1, 0, 1), or nothing when either is NULL.
+bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::string& error);
+// Whether `value` matches the LIKE pattern (%, _, [set], [^set], without regard to case);
+// nothing when either is NULL.
+std::optional<bool> Like(const Value& value, const Value& pattern);
+// a + b, a - b, a * b, a / b or a % b; + joins two texts.
+bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string& error);
+
+}  // namespace kest::fusion::sqlite::tsql

@@ -1,0 +1,351 @@
+// The queue triggers the setup installs, at work in a source library: plain statements in
+// LONDON, and the queue rows each trigger form writes for them. LONDON is the sample's source
+// library; where a test needs other triggers, it makes them with the setup window.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "core/program.h"
+#include "setup/queue_triggers.h"
+#include "setup/setup_fixture.h"
+
+namespace kest::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+const Rows kEveryLibrary = {"LONDON", "NEWYORK", "SYDNEY"};
+
+class QueueTriggerRuns : public SetupTest {
+ protected:
+  QueueTriggerRuns() : SetupTest(sample::LondonSetup::kSource) {}
+
+  void Exec(const std::string& sql, const std::string& library = "LONDON") {
+    ASSERT_GE(inst.Exec(library, sql), 0) << sql << "\n" << inst.last_error();
+  }
+  std::string Id(const std::string& table, const std::string& column, const std::string& value,
+                 const std::string& library = "LONDON") {
+    return inst.Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column +
+                                   " = '" + value + "'");
+  }
+  // The queue as "TABLE SID OLD_CANDIDATE_KEY OLD_FOREIGN_KEY TARGET", NULL written so, one
+  // line per row, sorted.
+  Rows Queue() {
+    Rows rows;
+    for (const auto& r : inst.Rows(
+             "LONDON",
+             "SELECT TABLE_NAME, SID, COALESCE(OLD_CANDIDATE_KEY, 'NULL'), "
+             "COALESCE(OLD_FOREIGN_KEY, "
+             "'NULL'), COALESCE(TARGET_LIBRARY, 'NULL'), STATUS, COALESCE(LOCKED_BY, 'NULL') FROM "
+             "DOCSADM.NEEDS_UPDATING ORDER BY 1, 2, 3, 4, 5, 7")) {
+      std::string line;
+      for (std::size_t k = 0; k < 5; ++k) line += (k ? " " : "") + (r[k].empty() ? "''" : r[k]);
+      if (r[5] == "1") line += " held by " + r[6];
+      rows.push_back(line);
+    }
+    return rows;
+  }
+  // The queue rows of one change: a row per target library.
+  static Rows Queued(const std::string& table, const std::string& sid, const std::string& old_ck,
+                     const std::string& old_fk, const Rows& targets = kEveryLibrary) {
+    Rows rows;
+    for (const auto& t : targets)
+      rows.push_back("DOCSADM." + table + " " + sid + " " + old_ck + " " + old_fk + " " + t);
+    return rows;
+  }
+  static Rows Join(std::vector<Rows> parts) {
+    Rows all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  void ClearQueue() { Exec("DELETE FROM DOCSADM.NEEDS_UPDATING"); }
+
+  // The setup window's "&Make Triggers" for these tables and targets of LONDON.
+  void MakeTriggers(const std::set<std::string>& tables,
+                    const std::set<std::string>& targets = {"NEWYORK", "SYDNEY"}) {
+    if (!started_) Start();
+    started_ = true;
+    Open("LONDON");
+    ASSERT_TRUE(w.Visible());
+    TickOnly(w.TableBox, tables);
+    TickOnly(w.LibBox, targets);
+    w.ButtonBuildTriggers_Click();
+    EXPECT_EQ(Boxes().back(),
+              std::to_string(tables.size()) + " trigger(s) created with 0 error(s).");
+    w.ButtonCancel_Click();
+  }
+
+ private:
+  bool started_ = false;
+};
+
+TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
+  const std::string c001 = Id("CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = Id("CLIENT", "CLIENT_ID", "C002");
+  struct Case {
+    const char* what;
+    std::string statement;
+    std::function<Rows()> queued;
+  };
+  const std::vector<Case> cases = {
+      {"a new client: no old key yet",
+       "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES (7001, 'C009', "
+       "'New')",
+       [&] { return Queued("CLIENT", "7001", "NULL", "''"); }},
+      {"a renamed group: its old key",
+       "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE GROUP_ID = 'LITIGATION'",
+       [&] { return Queued("GROUPS", Id("GROUPS", "GROUP_ID", "DISPUTES"), "LITIGATION", "''"); }},
+      {"a group changed but not renamed",
+       "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'",
+       [&] { return Queued("GROUPS", Id("GROUPS", "GROUP_ID", "FINANCE"), "''", "''"); }},
+      {"a matter moved to another client: the old client's key",
+       "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE MATTER_ID = 'M002'",
+       [&] {
+         return Queued("MATTER",
+                       inst.Value("LONDON",
+                                  "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID "
+                                  "= 'M002'"),
+                       "''", "C001");
+       }},
+      {"every document type at once: each its own rows",
+       "UPDATE DOCSADM.DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS + 1",
+       [&] {
+         return Join(
+             {Queued("DOCUMENTTYPES", Id("DOCUMENTTYPES", "TYPE_ID", "MEMO"), "''", "''"),
+              Queued("DOCUMENTTYPES", Id("DOCUMENTTYPES", "TYPE_ID", "LETTER"), "''", "''"),
+              Queued("DOCUMENTTYPES", Id("DOCUMENTTYPES", "TYPE_ID", "CONTRACT"), "''", "''")});
+       }},
+      {"a deletion the trigger does not fire on",
+       "DELETE FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'CONTRACT'", [] { return Rows{}; }},
+      {"a row without its parent key is not queued",
+       "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID) VALUES (7002, "
+       "NULL, 'CORP\\nobody')",
+       [] { return Rows{}; }},
+  };
+  ASSERT_NE(c001, "");
+  for (const auto& c : cases) {
+    ClearQueue();
+    Exec(c.statement);
+    EXPECT_EQ(Queue(), c.queued()) << c.what;
+  }
+}
+
+TEST_F(QueueTriggerRuns, AChangeWhileARunHoldsTheRowIsQueuedAgain) {
+  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  Exec("UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE SYSTEM_ID = " + group);
+  // A run takes NEWYORK's row; a row without a target is in the queue too.
+  Exec(
+      "UPDATE DOCSADM.NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = 'PC1' WHERE TARGET_LIBRARY = "
+      "'NEWYORK'");
+  Exec(
+      "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, STATUS, OLD_CANDIDATE_KEY) VALUES "
+      "('DOCSADM.GROUPS', " +
+      group + ", 0, 'OLDNAME')");
+  Exec("UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Disputes' WHERE SYSTEM_ID = " + group);
+  EXPECT_EQ(Queue(), (Rows{"DOCSADM.GROUPS " + group + " '' '' NEWYORK",
+                           "DOCSADM.GROUPS " + group + " LITIGATION '' LONDON",
+                           "DOCSADM.GROUPS " + group + " LITIGATION '' NEWYORK held by PC1",
+                           "DOCSADM.GROUPS " + group + " LITIGATION '' SYDNEY",
+                           "DOCSADM.GROUPS " + group + " OLDNAME NULL NULL"}));
+  // The run ends: its row goes, the second change waits for the next run.
+  Exec("DELETE FROM DOCSADM.NEEDS_UPDATING WHERE LOCKED_BY = 'PC1'");
+  EXPECT_EQ(inst.Value("LONDON",
+                       "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                       "TARGET_LIBRARY = 'NEWYORK' AND STATUS = 0"),
+            "1");
+}
+
+TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
+  const std::string admin = Id("PEOPLE", "USER_ID", "ADMIN");  // has logged in before
+  const std::string jsmith = Id("PEOPLE", "USER_ID", "JSMITH");
+  const std::string moreilly = Id("PEOPLE", "USER_ID", "MOREILLY");
+  const std::string klee = Id("PEOPLE", "USER_ID", "KLEE");
+  const std::string login =
+      "SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '09:00', LAST_UPDATE = GETUTCDATE() ";
+  struct Case {
+    const char* what;
+    std::string statement;
+    Rows queued;
+  };
+  const std::vector<Case> cases = {
+      {"a new person, whatever columns it sets",
+       "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, LAST_LOGIN_DATE, "
+       "LAST_UPDATE) VALUES (7101, 'NEWBIE', 'New Person', GETUTCDATE(), GETUTCDATE())",
+       Queued("PEOPLE", "7101", "NULL", "''")},
+      {"a login of a person who logged in before",
+       "UPDATE DOCSADM.PEOPLE " + login + "WHERE USER_ID = 'ADMIN'",
+       {}},
+      {"a first login", "UPDATE DOCSADM.PEOPLE " + login + "WHERE USER_ID = 'JSMITH'",
+       Queued("PEOPLE", jsmith, "''", "''")},
+      {"a change of another column",
+       "UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE USER_ID = 'ADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+      // Each row's own old values decide: the two who never logged in before are queued.
+      {"everybody's logins at once", "UPDATE DOCSADM.PEOPLE " + login,
+       Join({Queued("PEOPLE", moreilly, "''", "''"), Queued("PEOPLE", klee, "''", "''")})},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    Exec(c.statement);
+    EXPECT_EQ(Queue(), c.queued) << c.what;
+  }
+  ClearQueue();
+  Exec("UPDATE DOCSADM.PEOPLE SET EMAIL_ADDRESS = 'x@example.com'");
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(DISTINCT SID) FROM DOCSADM.NEEDS_UPDATING"), "5");
+}
+
+TEST_F(QueueTriggerRuns, DeletionsQueueTheKeyTheHandlerRebuilds) {
+  const std::string moreilly = Id("PEOPLE", "USER_ID", "MOREILLY");
+  const std::string jsmith = Id("PEOPLE", "USER_ID", "JSMITH");
+  const std::string klee = Id("PEOPLE", "USER_ID", "KLEE");
+  const std::string litigation = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string users = Id("GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string c003 = Id("CLIENT", "CLIENT_ID", "C003");
+  const std::string launch = Id("LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  struct Case {
+    std::string statement;
+    Rows queued;
+  };
+  const std::vector<Case> cases = {
+      {"DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + moreilly,
+       Queued("NETWORK_ALIASES", moreilly, "''", "''")},
+      // An alias given to another person: both people's aliases are rebuilt.
+      {"UPDATE DOCSADM.NETWORK_ALIASES SET PERSONORGROUP = " + klee +
+           " WHERE PERSONORGROUP = " + jsmith,
+       Join({Queued("NETWORK_ALIASES", jsmith, "''", "''"),
+             Queued("NETWORK_ALIASES", klee, "''", "''")})},
+      {"DELETE FROM DOCSADM.FORM_USER WHERE PERSONORGROUP = " + litigation,
+       Queued("FORM_USER", litigation, "''", "''")},
+      {"DELETE FROM DOCSADM.SEARCH_FORM WHERE GROUP_ID = " + users,
+       Queued("SEARCH_FORM", users, "''", "''")},
+      {"DELETE FROM DOCSADM.LAUNCH_METHODS WHERE SYSTEM_ID = " + launch,
+       Queued("LAUNCH_METHODS", launch, "''", "''")},
+      {"DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE LOOKUP_ID = " + c003,
+       Queued("LOOKUP_SECURITY", c003, "''", "''")},
+      {"DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + klee,
+       Queued("PEOPLEGROUPS", klee, "''", "''")},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    Exec(c.statement);
+    EXPECT_EQ(Queue(), c.queued) << c.statement;
+  }
+}
+
+TEST_F(QueueTriggerRuns, TheFixedFormsQueueTheirKeyForEveryLibraryThatIsEnabled) {
+  Exec(
+      "CREATE TABLE DOCSADM.VOZARODE_ZODA (THING INT NULL, PERSONORGROUP INT NULL, ACCESSRIGHTS "
+      "INT NULL, TABLE_NAME VARCHAR(32) NULL)");
+  Exec(ReplaceAll(setup::FixedTriggerText("VOZARODE_ZODA"), "[OWNER]", "DOCSADM"));
+  Exec("UPDATE DOCSADM.REMOTE_LIBRARIES SET DISABLED = 'Y' WHERE LIBRARY_NAME = 'SYDNEY'");
+  const std::string c001 = Id("CLIENT", "CLIENT_ID", "C001");
+  ClearQueue();
+  Exec("INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, ACCESS_VAL) VALUES (" + c001 +
+       ", 1, 1), (NULL, 1, 1)");
+  Exec("INSERT INTO DOCSADM.VOZARODE_ZODA (THING, PERSONORGROUP, ACCESSRIGHTS) VALUES (" + c001 +
+       ", 1, 63)");
+  EXPECT_EQ(Queue(), Join({Queued("LOOKUP_SECURITY", c001, "''", "''", {"LONDON", "NEWYORK"}),
+                           Queued("VOZARODE_ZODA", c001, "''", "''", {"LONDON", "NEWYORK"})}));
+}
+
+TEST_F(QueueTriggerRuns, TheTargetListAndTheArchiveAnswerChooseTheLibraries) {
+  Exec("UPDATE DOCSADM.REMOTE_LIBRARIES SET DISABLED = '1' WHERE LIBRARY_NAME = 'SYDNEY'");
+  const std::string finance = Id("GROUPS", "GROUP_ID", "FINANCE");
+  const std::string c003 = Id("CLIENT", "CLIENT_ID", "C003");
+  auto change = [&] {
+    ClearQueue();
+    Exec("UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE SYSTEM_ID = " + finance);
+    Exec("UPDATE DOCSADM.LOOKUP_SECURITY SET ACCESS_VAL = 2 WHERE LOOKUP_ID = " + c003);
+    return Queue();
+  };
+  // Every target ticked: every library but the disabled one.
+  EXPECT_EQ(change(), Join({Queued("GROUPS", finance, "''", "''", {"LONDON", "NEWYORK"}),
+                            Queued("LOOKUP_SECURITY", c003, "''", "''", {"LONDON", "NEWYORK"})}));
+  // Some targets ticked: those only, in the generic form.
+  MakeTriggers({"GROUPS", "LOOKUP_SECURITY"}, {"SYDNEY"});
+  EXPECT_EQ(change(), Queued("LOOKUP_SECURITY", c003, "''", "''", {"LONDON", "NEWYORK"}));
+  // An archive library queues for the disabled libraries too, in the generic form.
+  Exec("CREATE TABLE DOCSADM.NEEDS_ARCHIVING (SID INT NULL)");
+  MakeTriggers({"GROUPS", "LOOKUP_SECURITY"});
+  EXPECT_EQ(change(), Join({Queued("GROUPS", finance, "''", "''"),
+                            Queued("LOOKUP_SECURITY", c003, "''", "''", {"LONDON", "NEWYORK"})}));
+}
+
+TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
+  const std::string jsmith = Id("PEOPLE", "USER_ID", "JSMITH");
+  Exec(
+      "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (7201, "
+      "'ZZINT_WALL1', 'Wall')");
+  const std::string finance = Id("GROUPS", "GROUP_ID", "FINANCE");
+  // The sample's trigger was made before there was a wall group or an audit table.
+  ClearQueue();
+  Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +
+       ", 7201)");
+  EXPECT_EQ(Queue(), Queued("PEOPLEGROUPS", jsmith, "''", "''"));
+  Exec("DELETE FROM DOCSADM.PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = 7201");
+
+  Exec(
+      "CREATE TABLE DOCSADM.KEST_AUDIT_PG (AUDIT_DATE DATETIME NULL, AUDIT_STATUS INT NULL, "
+      "AUDIT_TYPE INT NULL, GROUPS_SYSTEM_ID INT NULL, PEOPLE_SYSTEM_ID INT NULL, "
+      "USER_APPLICATION VARCHAR(32) NULL, USER_SYSTEM_ID INT NULL)");
+  MakeTriggers({"PEOPLEGROUPS"});
+  auto audit = [&] {
+    Rows rows;
+    for (const auto& r : inst.Rows("LONDON",
+                                   "SELECT AUDIT_TYPE, GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID, "
+                                   "USER_APPLICATION FROM DOCSADM.KEST_AUDIT_PG ORDER BY 1")) {
+      rows.push_back(r[0] + " " + r[1] + " " + r[2] + " " + r[3]);
+    }
+    Exec("DELETE FROM DOCSADM.KEST_AUDIT_PG");
+    return rows;
+  };
+  struct Case {
+    std::string statement;
+    Rows audited;
+    Rows queued;
+  };
+  const std::vector<Case> cases = {
+      {"INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +
+           ", " + finance + ")",
+       {"1 " + finance + " " + jsmith + " Maintenance"},
+       Queued("PEOPLEGROUPS", jsmith, "''", "''")},
+      {"DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + jsmith +
+           " AND GROUPS_SYSTEM_ID = " + finance,
+       {"-1 " + finance + " " + jsmith + " Maintenance"},
+       Queued("PEOPLEGROUPS", jsmith, "''", "''")},
+      // A wall group's memberships are passed over entirely.
+      {"INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +
+           ", 7201)",
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    Exec(c.statement);
+    EXPECT_EQ(audit(), c.audited) << c.statement;
+    EXPECT_EQ(Queue(), c.queued) << c.statement;
+  }
+}
+
+TEST_F(QueueTriggerRuns, AFailingTriggerTakesTheAdministratorsChangeBack) {
+  // The queue table dropped by hand: every change of a table with a trigger fails.
+  ASSERT_EQ(inst.Exec("LONDON", "DROP TABLE DOCSADM.NEEDS_UPDATING"), 0);
+  EXPECT_EQ(inst.Exec("LONDON",
+                      "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'"),
+            -1);
+  EXPECT_TRUE(Contains(inst.last_error(), "The trigger GROUPS_NEEDS_UPDATING failed at line "))
+      << inst.last_error();
+  EXPECT_TRUE(Contains(inst.last_error(), "no such table: NEEDS_UPDATING")) << inst.last_error();
+  EXPECT_EQ(
+      inst.Value("LONDON", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'"),
+      "Finance & Accounts");
+}
+
+}  // namespace
+}  // namespace kest::testing
