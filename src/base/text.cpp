@@ -118,12 +118,17 @@ bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> 
   return false;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+namespace {
+
+// Replaces every hit that `find(text, from, pos)` reports, left to right.
+template <typename Find>
+std::string ReplaceEach(std::string_view text, std::string_view from, std::string_view to,
+                        Find find) {
   if (from.empty()) return std::string(text);
   std::string out;
   std::size_t pos = 0;
   while (true) {
-    const auto hit = text.find(from, pos);
+    const auto hit = find(text, from, pos);
     if (hit == std::string_view::npos) break;
     out.append(text.substr(pos, hit - pos));
     out.append(to);
@@ -133,19 +138,18 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
+}  // namespace
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  return ReplaceEach(text, from, to, [](std::string_view t, std::string_view f, std::size_t p) {
+    return t.find(f, p);
+  });
+}
+
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to) {
-  if (from.empty()) return std::string(text);
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    const auto hit = FindNoCase(text, from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
-  return out;
+  return ReplaceEach(text, from, to, [](std::string_view t, std::string_view f, std::size_t p) {
+    return FindNoCase(t, f, p);
+  });
 }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
