@@ -55,15 +55,6 @@ KeptLibrary Keep(Program& p) {
           w.CheckUseAlternateDateFormat.Visible()};
 }
 
-// Ticks the Libraries menu entry of the current library.
-void MarkLibraryMenu(Program& p, const std::string& library) {
-  auto& menu = p.KestSync.MNLibList;
-  for (int i = 0; i < menu.Count(); ++i) {
-    auto& entry = menu.Item(i);
-    entry.SetChecked(EqualsNoCase(entry.Caption(), library));
-  }
-}
-
 void PutBack(Program& p, const KeptLibrary& kept) {
   auto& c = p.core;
   auto& w = p.KestSync;
@@ -158,6 +149,14 @@ std::string EngineName(std::int32_t engine) {
 }
 
 }  // namespace
+
+void MarkLibraryMenu(Program& p, const std::string& library) {
+  auto& menu = p.KestSync.MNLibList;
+  for (int i = 0; i < menu.Count(); ++i) {
+    auto& entry = menu.Item(i);
+    entry.SetChecked(EqualsNoCase(entry.Caption(), library));
+  }
+}
 
 std::string CurrentLibraryName(Program& p) {
   return p.core.Lib ? p.core.Lib->Name() : "";
