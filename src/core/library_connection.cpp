@@ -7,16 +7,12 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
 
 namespace kest {
 
 namespace {
-
-// A library name inside a quoted literal: an apostrophe in it must not end the literal.
-std::string Quoted(const std::string& name) {
-  return ReplaceAll(name, "'", "''");
-}
 
 // What a switch changes, taken on entry, so that a failed switch leaves the library object,
 // the SQL object and every published value on the library that was current before: a statement
