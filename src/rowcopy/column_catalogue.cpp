@@ -66,7 +66,7 @@ class CatalogueBuilder {
   // Runs a dictionary query; false (with the error noted) when it did not run.
   fusion::PCDSQL* Query(const std::string& sql) {
     RunSQL(p_, sql);
-    auto* s = CurrentSql(p_);
+    auto* s = Sql(p_);
     if (!s) {
       Fail(MissingSqlObject(kSource));
       return nullptr;

@@ -84,7 +84,7 @@ class RowCopy {
 
   fusion::PCDSQL* Query(const std::string& sql, CopiedValues values = CopiedValues::kNone) {
     RunSQL(p_, sql, values);
-    return CurrentSql(p_);
+    return Sql(p_);
   }
 
   bool Copy() {
@@ -394,7 +394,7 @@ class RowCopy {
       if (Contains(statement, kNewKeyPlaceholder)) {
         Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " + library);
         Separator();
-        auto* sql = CurrentSql(p_);
+        auto* sql = Sql(p_);
         if (!sql) return FailWith(MissingSqlObject(kSource));
         const std::int32_t key = NextSystemKey(p_);
         match_.SystemId = FormatWhole(key);

@@ -27,7 +27,7 @@ std::string ProtectedLiteral(const std::string& value) {
 // The non-empty values of the first column, row by row. False when the query did not run.
 bool FirstColumn(Program& p, const std::string& sql, std::vector<std::string>& values) {
   RunSQL(p, sql, CopiedValues::kProtected);
-  fusion::PCDSQL* result = CurrentSql(p);
+  fusion::PCDSQL* result = Sql(p);
   if (result == nullptr) return false;
   const bool failed = StatementFailed(*result);
   const int rows = failed ? 0 : result->RowCount();
@@ -43,7 +43,7 @@ bool FirstColumn(Program& p, const std::string& sql, std::vector<std::string>& v
 // Runs a statement that changes rows; false when it failed.
 bool Change(Program& p, const std::string& sql) {
   RunSQL(p, sql, CopiedValues::kProtected);
-  fusion::PCDSQL* result = CurrentSql(p);
+  fusion::PCDSQL* result = Sql(p);
   if (result == nullptr) return false;
   const bool failed = StatementFailed(*result);
   result->ReleaseResults();
