@@ -35,15 +35,15 @@ std::string ReplaceRepeatedly(std::string text, std::string_view search,
   return text;
 }
 
-// "[OWNER]" in any case becomes the owner, or "dbo" before ".ZR_".
+// "[OWNER]" in any case becomes the owner of the table named after it.
 std::string ReplaceOwner(std::string text, const std::string& owner) {
   static constexpr std::string_view kPlaceholder = "[OWNER]";
   std::size_t pos = 0;
   for (std::size_t guard = 4 * text.size() + 16; guard > 0; --guard) {
     const auto found = FindNoCase(text, kPlaceholder, pos);
     if (found == std::string::npos) break;
-    const bool zr = text.compare(found + kPlaceholder.size(), 4, ".ZR_") == 0;
-    const std::string& by = zr ? std::string("dbo") : owner;
+    const std::string_view after = std::string_view(text).substr(found + kPlaceholder.size());
+    const std::string_view by = after.starts_with('.') ? OwnerOf(after.substr(1), owner) : owner;
     text.replace(found, kPlaceholder.size(), by);
     if (FindNoCase(by, kPlaceholder) != std::string::npos) {
       pos = found + by.size();
@@ -215,6 +215,10 @@ bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bo
 }
 
 }  // namespace
+
+std::string_view OwnerOf(std::string_view table, std::string_view owner) {
+  return StartsWith(table, "ZR_") ? "dbo" : owner;
+}
 
 std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
   std::string text(sql);
