@@ -52,16 +52,20 @@ bool RestrictsTargets(const TriggerRun& run) {
   return !run.AllTargetsTicked && !run.TargetList.empty();
 }
 
+// The tables whose trigger fires on INSERT and DELETE only.
+bool FiresOnInsertAndDeleteOnly(const TriggerPlan& plan) {
+  return IsOneOf(plan.TableName, {"PEOPLEGROUPS", "SEARCH_FORM"});
+}
+
+// Those, and three tables whose trigger fires on every change.
 bool FiresOnDelete(const TriggerPlan& plan) {
-  return IsOneOf(plan.TableName,
-                 {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS", "PEOPLEGROUPS", "SEARCH_FORM"});
+  return FiresOnInsertAndDeleteOnly(plan) ||
+         IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"});
 }
 
 std::string ForClause(const TriggerPlan& plan) {
-  if (IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"})) {
-    return "FOR INSERT, UPDATE, DELETE AS ";
-  }
-  if (IsOneOf(plan.TableName, {"PEOPLEGROUPS", "SEARCH_FORM"})) return "FOR INSERT, DELETE AS ";
+  if (FiresOnInsertAndDeleteOnly(plan)) return "FOR INSERT, DELETE AS ";
+  if (FiresOnDelete(plan)) return "FOR INSERT, UPDATE, DELETE AS ";
   if (plan.SingleCandidateKey) return "FOR INSERT, UPDATE AS ";
   return "FOR INSERT AS ";
 }
