@@ -1,6 +1,5 @@
 #include "base/text.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -94,28 +93,6 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
 
 bool Contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
-}
-
-bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
-  for (const auto needle : needles) {
-    const std::size_t m = needle.size();
-    if (m == 0 || m > text.size()) continue;
-    if (m > 255) {
-      if (Contains(text, needle)) return true;
-      continue;
-    }
-    // Horspool: the text's character under the needle's last one says how far to move on.
-    unsigned char skip[256];
-    std::fill(std::begin(skip), std::end(skip), static_cast<unsigned char>(m));
-    for (std::size_t k = 0; k + 1 < m; ++k) {
-      skip[static_cast<unsigned char>(needle[k])] = static_cast<unsigned char>(m - 1 - k);
-    }
-    for (std::size_t i = 0; i + m <= text.size();
-         i += skip[static_cast<unsigned char>(text[i + m - 1])]) {
-      if (text[i + m - 1] == needle[m - 1] && text.compare(i, m, needle) == 0) return true;
-    }
-  }
-  return false;
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // Text helpers with the system's own rules for case, blanks and numbers.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +26,6 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 bool ContainsNoCase(std::string_view text, std::string_view needle);
 bool Contains(std::string_view text, std::string_view needle);
-// Whether any of the (non-empty) needles occurs in `text`.
-bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> needles);
 
 // Every occurrence of `from` replaced by `to`, left to right, without rescanning replacements.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -7,16 +7,12 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
 
 namespace kest {
 
 namespace {
-
-// A library name inside a quoted literal: an apostrophe in it must not end the literal.
-std::string Quoted(const std::string& name) {
-  return ReplaceAll(name, "'", "''");
-}
 
 // What a switch changes, taken on entry, so that a failed switch leaves the library object,
 // the SQL object and every published value on the library that was current before: a statement
@@ -53,15 +49,6 @@ KeptLibrary Keep(Program& p) {
           w.LabelLibraryName.Caption(),
           w.LabelKestStatus.Caption(),
           w.CheckUseAlternateDateFormat.Visible()};
-}
-
-// Ticks the Libraries menu entry of the current library.
-void MarkLibraryMenu(Program& p, const std::string& library) {
-  auto& menu = p.KestSync.MNLibList;
-  for (int i = 0; i < menu.Count(); ++i) {
-    auto& entry = menu.Item(i);
-    entry.SetChecked(EqualsNoCase(entry.Caption(), library));
-  }
 }
 
 void PutBack(Program& p, const KeptLibrary& kept) {
@@ -158,6 +145,14 @@ std::string EngineName(std::int32_t engine) {
 }
 
 }  // namespace
+
+void MarkLibraryMenu(Program& p, const std::string& library) {
+  auto& menu = p.KestSync.MNLibList;
+  for (int i = 0; i < menu.Count(); ++i) {
+    auto& entry = menu.Item(i);
+    entry.SetChecked(EqualsNoCase(entry.Caption(), library));
+  }
+}
 
 std::string CurrentLibraryName(Program& p) {
   return p.core.Lib ? p.core.Lib->Name() : "";

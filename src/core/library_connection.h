@@ -17,6 +17,8 @@ void ForgetLibraryTables(Program& p, const std::string& library_name);
 
 // The name of the current library ("" when none).
 std::string CurrentLibraryName(Program& p);
+// Ticks the Libraries menu entry of `library` and clears the others' ticks.
+void MarkLibraryMenu(Program& p, const std::string& library);
 
 inline bool IsOracle(int engine) {
   return engine == 2 || engine == 5;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
+#include "core/sql_results.h"
 #include "core/sql_rewriter.h"
 
 namespace kest {
@@ -154,7 +155,7 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
     }
   } else {
     const std::int32_t code = sql_object.SqlErrorCode();
-    if (code == 0 || code == 9) {
+    if (NoSqlError(code)) {
       if (writes && sql_object.RowsAffected() == 0) {
         WriteLog(p, "SQL Instruction Executed on library " + library +
                         " with nothing added or changed and API code " + FormatWhole(status) +

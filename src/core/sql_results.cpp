@@ -47,11 +47,13 @@ std::int32_t RowsAffected(Program& p) {
   return sql ? sql->RowsAffected() : 0;
 }
 
+bool StatementFailed(const fusion::PCDSQL& sql) {
+  return !NoSqlError(sql.SqlErrorCode());
+}
+
 bool LastStatementFailed(Program& p) {
   auto* sql = Sql(p);
-  if (!sql) return true;
-  const auto code = sql->SqlErrorCode();
-  return code != 0 && code != 9;
+  return !sql || StatementFailed(*sql);
 }
 
 }  // namespace kest

@@ -24,6 +24,12 @@ std::vector<std::vector<std::string>> ReadRows(Program& p, int columns);
 std::vector<std::string> ReadColumn(Program& p);
 void Release(Program& p);
 std::int32_t RowsAffected(Program& p);
+// The SQL error codes that report no error: 0, and 9.
+inline bool NoSqlError(std::int32_t code) {
+  return code == 0 || code == 9;
+}
+// The statement last sent to the SQL object did not run: its SQL error code reports an error.
+bool StatementFailed(const fusion::PCDSQL& sql);
 // The statement last run did not run (a database error, or the SQL object is gone).
 bool LastStatementFailed(Program& p);
 

@@ -1,6 +1,7 @@
 #include "core/sql_rewriter.h"
 
 #include <cctype>
+#include <span>
 #include <vector>
 
 #include "base/text.h"
@@ -35,15 +36,15 @@ std::string ReplaceRepeatedly(std::string text, std::string_view search,
   return text;
 }
 
-// "[OWNER]" in any case becomes the owner, or "dbo" before ".ZR_".
+// "[OWNER]" in any case becomes the owner of the table named after it.
 std::string ReplaceOwner(std::string text, const std::string& owner) {
   static constexpr std::string_view kPlaceholder = "[OWNER]";
   std::size_t pos = 0;
   for (std::size_t guard = 4 * text.size() + 16; guard > 0; --guard) {
     const auto found = FindNoCase(text, kPlaceholder, pos);
     if (found == std::string::npos) break;
-    const bool zr = text.compare(found + kPlaceholder.size(), 4, ".ZR_") == 0;
-    const std::string& by = zr ? std::string("dbo") : owner;
+    const std::string_view after = std::string_view(text).substr(found + kPlaceholder.size());
+    const std::string_view by = after.starts_with('.') ? OwnerOf(after.substr(1), owner) : owner;
     text.replace(found, kPlaceholder.size(), by);
     if (FindNoCase(by, kPlaceholder) != std::string::npos) {
       pos = found + by.size();
@@ -117,14 +118,16 @@ std::string DottedDate(const std::string& ten) {
   return ten.substr(0, 4) + "." + ten.substr(5, 2) + "." + ten.substr(8, 2);
 }
 
+constexpr std::string_view kDateMask = "RRRR-MM-DD";
+
 // The alternate Oracle date form: every date mask (a literal beginning "RRRR-MM-DD") gets
 // "YYYY.MM.DD", and a date literal 'YYYY-MM-DD HH:MM:SS' written right in front of it (", "
 // between, as TO_DATE's first argument) gets its date part in the same form.
 void AlternateDateFormat(std::vector<Token>& tokens) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     Token& mask = tokens[i];
-    if (!mask.literal || !StartsWith(mask.Content(), "RRRR-MM-DD")) continue;
-    mask.text = ReplaceRepeatedly(mask.text, "RRRR-MM-DD", "YYYY.MM.DD");
+    if (!mask.literal || !StartsWith(mask.Content(), kDateMask)) continue;
+    mask.text = ReplaceRepeatedly(mask.text, kDateMask, "YYYY.MM.DD");
     // 'YYYY-MM-DD HH:MM:SS' is 21 characters with its apostrophes.
     if (i >= 2 && !tokens[i - 1].literal && tokens[i - 1].text == ", " && tokens[i - 2].literal &&
         tokens[i - 2].text.size() == 21) {
@@ -168,17 +171,18 @@ std::string Unmask(const std::string& masked, const std::vector<Token>& tokens) 
   return out;
 }
 
+constexpr std::string_view kItemTypeColumn = ".ITEM_TYPE";
+
 // Old DM clients know no ITEM_TYPE column: a reference to it in the select list becomes 'X'.
 std::string ReplaceItemType(std::string text) {
-  static constexpr std::string_view kColumn = ".ITEM_TYPE";
   auto from = text.find(" FROM ");
   if (from == std::string::npos) return text;
-  for (auto point = text.find(kColumn); point != std::string::npos && point < from;
-       point = text.find(kColumn)) {
+  for (auto point = text.find(kItemTypeColumn); point != std::string::npos && point < from;
+       point = text.find(kItemTypeColumn)) {
     std::size_t alias = point >= 2 && (text[point - 2] == ' ' || text[point - 2] == ',') ? 1 : 2;
     if (alias > point) alias = point;
     const std::size_t start = point - alias;
-    const std::size_t length = alias + kColumn.size();
+    const std::size_t length = alias + kItemTypeColumn.size();
     text.replace(start, length, "'X'");
     // Keep the select list's end where it is, so nothing after FROM is taken for it.
     from = from - length + 3;
@@ -198,23 +202,65 @@ bool ChangesPeople(std::string_view text, const std::string& owner) {
   return false;
 }
 
+// A rule that replaces text: every `search` becomes `replacement`. The rules of a table apply in
+// its order, each only where its `applies`, when it has one, says so.
+struct TextRule {
+  std::string_view search;
+  std::string_view replacement;
+  bool any_case = false;
+  bool (*applies)(const SqlDialectContext&) = nullptr;
+};
+
+// TRY_CAST came with SQL Server 2012 (version 11), for databases at its level (110) or above.
+bool LacksTryCast(const SqlDialectContext& ctx) {
+  return !(Val(ctx.database_version) >= 11 && Val(ctx.compatibility_level) >= 110);
+}
+
+constexpr TextRule kOracleRules[] = {
+    {" <> ", " != "},
+    {" '''' ", " '' "},
+    {" != '' ", " != ' ' "},
+    {"GETUTCDATE()", "SYSDATE"},
+    {"TO_DATE('',", "TO_DATE(NULL,"},
+};
+constexpr TextRule kSqlServerRules[] = {
+    {"CAST('' AS ", "CAST(NULL AS "},
+    {"TRY_CAST", "CAST", false, LacksTryCast},
+    {"SYSDATE", "GETUTCDATE()"},
+};
+// For a statement that inserts into or updates PEOPLE (ChangesPeople), in either dialect.
+constexpr TextRule kPeopleNotDisabled = {"DISABLED = ''", "DISABLED = NULL", true};
+
+std::span<const TextRule> DialectRules(bool oracle) {
+  if (oracle) return kOracleRules;
+  return kSqlServerRules;
+}
+
+bool Holds(std::string_view text, const TextRule& rule) {
+  return Find(text, rule.search, 0, rule.any_case) != std::string_view::npos;
+}
+
+std::string Apply(std::string text, const TextRule& rule) {
+  return ReplaceRepeatedly(std::move(text), rule.search, rule.replacement, rule.any_case);
+}
+
 // Whether a rule after the owner's can change the text. Each acts only where its search text
 // stands, and hiding copied values can only take occurrences away, so a statement that holds
 // none of them is sent as it stands, without the work of protecting its values.
 bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle) {
-  if (oracle) {
-    if (ContainsAny(text, {" <> ", " '''' ", " != '' ", "GETUTCDATE()", "TO_DATE('',"})) {
-      return true;
-    }
-    if (ctx.alternate_date_format && Contains(text, "RRRR-MM-DD")) return true;
-  } else if (ContainsAny(text, {"CAST('' AS ", "TRY_CAST", "SYSDATE"})) {
-    return true;
+  for (const TextRule& rule : DialectRules(oracle)) {
+    if (Holds(text, rule)) return true;
   }
-  if (Val(ctx.dm_version) < 10 && Contains(text, ".ITEM_TYPE")) return true;
-  return ChangesPeople(text, ctx.owner) && ContainsNoCase(text, "DISABLED = ''");
+  if (oracle && ctx.alternate_date_format && Contains(text, kDateMask)) return true;
+  if (Val(ctx.dm_version) < 10 && Contains(text, kItemTypeColumn)) return true;
+  return ChangesPeople(text, ctx.owner) && Holds(text, kPeopleNotDisabled);
 }
 
 }  // namespace
+
+std::string_view OwnerOf(std::string_view table, std::string_view owner) {
+  return StartsWith(table, "ZR_") ? "dbo" : owner;
+}
 
 std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
   std::string text(sql);
@@ -234,23 +280,11 @@ std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
     return all;
   }();
 
-  if (oracle) {
-    work = ReplaceRepeatedly(std::move(work), " <> ", " != ");
-    work = ReplaceRepeatedly(std::move(work), " '''' ", " '' ");
-    work = ReplaceRepeatedly(std::move(work), " != '' ", " != ' ' ");
-    work = ReplaceRepeatedly(std::move(work), "GETUTCDATE()", "SYSDATE");
-    work = ReplaceRepeatedly(std::move(work), "TO_DATE('',", "TO_DATE(NULL,");
-  } else {
-    work = ReplaceRepeatedly(std::move(work), "CAST('' AS ", "CAST(NULL AS ");
-    const bool try_cast_known =
-        Val(ctx.database_version) >= 11 && Val(ctx.compatibility_level) >= 110;
-    if (!try_cast_known) work = ReplaceRepeatedly(std::move(work), "TRY_CAST", "CAST");
-    work = ReplaceRepeatedly(std::move(work), "SYSDATE", "GETUTCDATE()");
+  for (const TextRule& rule : DialectRules(oracle)) {
+    if (!rule.applies || rule.applies(ctx)) work = Apply(std::move(work), rule);
   }
   if (Val(ctx.dm_version) < 10) work = ReplaceItemType(std::move(work));
-  if (ChangesPeople(work, ctx.owner)) {
-    work = ReplaceRepeatedly(std::move(work), "DISABLED = ''", "DISABLED = NULL", true);
-  }
+  if (ChangesPeople(work, ctx.owner)) work = Apply(std::move(work), kPeopleNotDisabled);
   return protect ? Unmask(work, tokens) : work;
 }
 

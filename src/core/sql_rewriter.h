@@ -18,6 +18,10 @@ struct SqlDialectContext {
   bool alternate_date_format = false;  // Oracle dates as "YYYY.MM.DD"
 };
 
+// The owner that "[OWNER]" stands for in front of `table`: "dbo" for the ZR_ tables, whatever
+// the library's owner, else `owner`.
+std::string_view OwnerOf(std::string_view table, std::string_view owner);
+
 // The statement as it is sent. The owner rewriting also acts inside quoted values; every other
 // rule leaves quoted values alone, except the empty and one-apostrophe literals and the Oracle
 // date literal and mask that the rules are written for.

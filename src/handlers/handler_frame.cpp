@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/sql_outcome.h"
 
@@ -82,9 +83,9 @@ std::string HandlerCall::CurrentLibrary() {
 // and a statement without such values passes unchanged.
 bool HandlerCall::Ran(const std::string& sql) {
   // A result left over must not be read as this statement's when RunSQL sends nothing.
-  if (auto* s = CurrentSql(p_)) s->ReleaseResults();
+  if (auto* s = Sql(p_)) s->ReleaseResults();
   RunSQL(p_, sql, CopiedValues::kProtected);
-  auto* s = CurrentSql(p_);
+  auto* s = Sql(p_);
   fusion::CallError error;
   if (s == nullptr || p_.core.Ended) {
     error = MissingSqlObject(name_);
@@ -101,7 +102,7 @@ bool HandlerCall::Ran(const std::string& sql) {
 bool HandlerCall::Query(const std::string& sql, int columns, Rows& rows) {
   rows.clear();
   if (!Ran(sql)) return false;
-  auto& s = *CurrentSql(p_);
+  auto& s = *Sql(p_);
   if (s.RowCount() > 0) {
     s.SetRow(1);
     do {
@@ -139,7 +140,7 @@ bool HandlerCall::Value(const std::string& sql, std::string& value) {
 bool HandlerCall::NamedRow(const std::string& sql, NamedValues& columns) {
   columns.clear();
   if (!Ran(sql)) return false;
-  auto& s = *CurrentSql(p_);
+  auto& s = *Sql(p_);
   if (s.RowCount() > 0) {
     s.SetRow(1);
     for (std::int32_t c = 1; c <= s.ColumnCount(); ++c) {
@@ -163,7 +164,7 @@ bool HandlerCall::KeyByName(const std::string& table, const std::string& column,
 bool HandlerCall::Execute(const std::string& sql, std::int32_t* rows_affected) {
   if (rows_affected) *rows_affected = 0;
   if (!Ran(sql)) return false;
-  auto& s = *CurrentSql(p_);
+  auto& s = *Sql(p_);
   if (rows_affected) *rows_affected = s.RowsAffected();
   s.ReleaseResults();
   return true;
@@ -178,7 +179,7 @@ std::int32_t HandlerCall::NewSystemId(const std::string& library, const NewKeyTe
     LogWithSeparator("Obtaining a System_ID for inserting a new " + texts.row_kind +
                      " row into library " + library);
   }
-  auto* s = CurrentSql(p_);
+  auto* s = Sql(p_);
   if (s == nullptr) {
     if (!error_.Failed()) error_ = MissingSqlObject(name_);
     return 0;

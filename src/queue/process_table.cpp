@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -123,10 +122,8 @@ class TableBatch {
     WriteLog(p_, "Error: Unable to connect to library " + library);
   }
 
-  // What this batch left undone, for the end of an unattended run; a later batch of the same
-  // table and target has the last word.
   void NoteUndone(const std::string& text) {
-    NoteEndReason(p_, "table " + target_ + "\t" + table_, text);
+    NoteTableUndone(p_, table_, target_, text, /*refused=*/false);
   }
 
   // A table whose handler or row copier is not part of the program keeps its queued rows.
@@ -354,9 +351,9 @@ class TableBatch {
                      p_.core.RefusalDescription + ") - the batch of table " + table_ +
                      " for library " + target_ + " ends and its rows stay in NEEDS_UPDATING");
     Separator(p_);
-    p_.run.TargetConnectFailed = true;
-    p_.run.TargetRefusedWork = true;
-    NoteUndone("library " + target_ + " refused the work: the rows of " + table_ + " wait");
+    NoteTableUndone(p_, table_, target_,
+                    "library " + target_ + " refused the work: the rows of " + table_ + " wait",
+                    /*refused=*/true);
   }
 
   bool HandleRow(const QueueEntry& row) {

@@ -1,5 +1,6 @@
 #include "queue/queue_rows.h"
 
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -61,6 +62,24 @@ std::string OldKeyIs(const char* column, const std::string& key) {
   return " AND " + trimmed + " = '" + Copied(key) + "'";
 }
 
+// A waiting row: neither locked nor owned. `prefix` qualifies the columns ("NEEDS_UPDATING.").
+std::string WaitingCondition(std::string_view prefix = "") {
+  const std::string p(prefix);
+  return "(" + p + "STATUS = 0 OR " + p + "STATUS IS NULL) AND (" + p + "LOCKED_BY = '' OR " + p +
+         "LOCKED_BY IS NULL)";
+}
+
+// The lock time goes with the lock, so that a later lock by a computer that does not stamp one
+// is never taken for an old lock.
+constexpr const char* kUnlock =
+    "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '', LOCK_TIME = NULL";
+
+// The locked rows of a table for a target, as a WHERE clause.
+std::string LockedRows(const std::string& table_name, const std::string& target_library) {
+  return " WHERE TARGET_LIBRARY = '" + Quoted(target_library) + "' AND " + TableNameIn(table_name) +
+         " AND STATUS = 1";
+}
+
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
   std::string out;
   for (const auto& part : parts) {
@@ -107,8 +126,7 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
   const std::string set = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" +
                           Quoted(lock_owner) + "', LOCK_TIME = " + Now(p);
   const std::string target = Quoted(target_library);
-  const std::string waiting =
-      "(STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND ";
+  const std::string waiting = WaitingCondition() + " AND ";
   std::string sql;
   if (batch_size > 0 && IsOracle(p.core.DatabaseEngine)) {
     sql = set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
@@ -117,13 +135,11 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
     // The first n waiting rows in SID order; the same conditions on the updated table itself so
     // that no row of another table or target sharing a chosen SID is touched.
     sql = set + " FROM (SELECT TOP " + FormatWhole(batch_size) +
-          " * FROM [OWNER].NEEDS_UPDATING WHERE (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' "
-          "OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = '" +
-          target + "' AND " + TableNameIn(table_name) +
-          " ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND (NEEDS_UPDATING.STATUS = 0 "
-          "OR NEEDS_UPDATING.STATUS IS NULL) AND (NEEDS_UPDATING.LOCKED_BY = '' OR "
-          "NEEDS_UPDATING.LOCKED_BY IS NULL) AND NEEDS_UPDATING.TARGET_LIBRARY = '" +
-          target + "' AND " + TableNameIn(table_name, "NEEDS_UPDATING.");
+          " * FROM [OWNER].NEEDS_UPDATING WHERE " + waiting + "TARGET_LIBRARY = '" + target +
+          "' AND " + TableNameIn(table_name) +
+          " ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND " +
+          WaitingCondition("NEEDS_UPDATING.") + " AND NEEDS_UPDATING.TARGET_LIBRARY = '" + target +
+          "' AND " + TableNameIn(table_name, "NEEDS_UPDATING.");
   } else {
     sql = set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
           TableNameIn(table_name);
@@ -160,10 +176,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
     // under no owner and must survive.
     conditions += " AND " + holding;
   } else if (rows.owner == Owner::kWaitingOrHolding) {
-    conditions +=
-        " AND (((STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS "
-        "NULL)) OR (" +
-        holding + "))";
+    conditions += " AND ((" + WaitingCondition() + ") OR (" + holding + "))";
   }
   if (!rows.sid.empty()) conditions += " AND SID = " + rows.sid;
   conditions += rows.more;
@@ -203,10 +216,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
 
   SetStatus(p, "Unlocking NEEDS_UPDATING row(s) " + Unprotect(where));
   Separator(p);
-  // The lock time goes with the lock, so that a later lock by a computer that does not stamp
-  // one is never taken for an old lock.
-  std::string sql =
-      "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '', LOCK_TIME = NULL";
+  std::string sql = kUnlock;
   if (!rows.sid.empty()) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
   RunSQL(p, sql + " " + where, CopiedValues::kProtected);
   result = RowsAffected(p);
@@ -265,8 +275,7 @@ std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,
 
 std::int32_t GiveBackExpiredLocks(Program& p, const std::string& table_name,
                                   const std::string& target_library) {
-  const std::string locked = " WHERE TARGET_LIBRARY = '" + Quoted(target_library) + "' AND " +
-                             TableNameIn(table_name) + " AND STATUS = 1";
+  const std::string locked = LockedRows(table_name, target_library);
   // Rows locked by a computer that stamps no lock time: their lease starts now.
   RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET LOCK_TIME = " + Now(p) + locked +
                 " AND LOCK_TIME IS NULL");
@@ -287,8 +296,7 @@ std::int32_t GiveBackExpiredLocks(Program& p, const std::string& table_name,
     ownerless = ownerless || none;
     const std::string whose = none ? " AND (LOCKED_BY = '' OR LOCKED_BY IS NULL)"
                                    : " AND LOCKED_BY = '" + Quoted(owner) + "'";
-    RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 0, LOCKED_BY = '', LOCK_TIME = NULL" +
-                  locked + expired + whose);
+    RunSQL(p, kUnlock + locked + expired + whose);
     const std::int32_t n = RowsAffected(p);
     Release(p);
     if (n <= 0) continue;
@@ -306,8 +314,7 @@ std::int32_t GiveBackExpiredLocks(Program& p, const std::string& table_name,
 void RenewLocks(Program& p, const std::string& table_name, const std::string& target_library,
                 const std::string& lock_owner) {
   RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET LOCK_TIME = " + Now(p) +
-                " WHERE TARGET_LIBRARY = '" + Quoted(target_library) + "' AND " +
-                TableNameIn(table_name) + " AND STATUS = 1 AND LOCKED_BY = '" + Quoted(lock_owner) +
+                LockedRows(table_name, target_library) + " AND LOCKED_BY = '" + Quoted(lock_owner) +
                 "'");
   Release(p);
 }

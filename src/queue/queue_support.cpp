@@ -1,6 +1,7 @@
 #include "queue/queue_support.h"
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "core/sql_results.h"
@@ -11,6 +12,15 @@ namespace kest::queue_support {
 std::string TableNameIn(const std::string& table_name, std::string_view column_prefix) {
   const std::string t = Quoted(table_name);
   return std::string(column_prefix) + "TABLE_NAME IN ('" + t + "', '[OWNER]." + t + "')";
+}
+
+void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
+                     const std::string& text, bool refused) {
+  NoteEndReason(p, "table " + target + "\t" + table, text);
+  if (refused) {
+    p.run.TargetConnectFailed = true;
+    p.run.TargetRefusedWork = true;
+  }
 }
 
 void ShowBatchProgress(Program& p, const std::string& table, const std::string& source,

@@ -14,6 +14,12 @@ namespace kest::queue_support {
 
 // "TABLE_NAME IN ('T', '[OWNER].T')": the queue's table name, bare or owner-qualified.
 std::string TableNameIn(const std::string& table_name, std::string_view column_prefix = "");
+// What a batch of `table` for `target` left undone, for the end of an unattended run; a later
+// batch of the same table and target has the last word. A target that refused the work
+// (`refused`) is counted as one the run could not reach: it is served again after a restart of
+// the DM connection.
+void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
+                     const std::string& text, bool refused);
 // The progress window at the start of a batch of `rows` rows of `table`: filled, its clock
 // running from now, shown; the main window is disabled until the batch ends.
 void ShowBatchProgress(Program& p, const std::string& table, const std::string& source,

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -210,16 +209,11 @@ class WholeTableCopy {
     }
   }
 
-  // The run left work undone; a library that refused it is served again after a restart of
-  // the DM connection, as one that could not be reached.
   void Undone(bool library_failed) {
     p_.run.SyncHadErrors = true;
-    NoteEndReason(p_, "table " + target_ + "\t" + table_,
-                  "table " + table_ + " was not copied whole to library " + target_);
-    if (library_failed && !p_.core.RefusingLibrary.empty()) {
-      p_.run.TargetConnectFailed = true;
-      p_.run.TargetRefusedWork = true;
-    }
+    NoteTableUndone(p_, table_, target_,
+                    "table " + table_ + " was not copied whole to library " + target_,
+                    library_failed && !p_.core.RefusingLibrary.empty());
   }
 
   void EndSteps() {

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/sql_outcome.h"
 
@@ -65,7 +66,7 @@ class CatalogueBuilder {
   // Runs a dictionary query; false (with the error noted) when it did not run.
   fusion::PCDSQL* Query(const std::string& sql) {
     RunSQL(p_, sql);
-    auto* s = CurrentSql(p_);
+    auto* s = Sql(p_);
     if (!s) {
       Fail(MissingSqlObject(kSource));
       return nullptr;
@@ -94,7 +95,7 @@ class CatalogueBuilder {
       condition =
           "AND COLNAME NOT IN (SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION "
           "WHERE TBNAME = '" +
-          SqlLiteral(table_) + "') ";
+          Quoted(table_) + "') ";
     }
     if (table_ == "PEOPLE")
       condition += "AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME') ";
@@ -104,7 +105,7 @@ class CatalogueBuilder {
 
   bool ReadOwnColumns() {
     auto* sql = Query("SELECT COLNAME, TBNAME, CMSKEY, CMSTYPE, FCOLNAME, FTBNAME FROM [OWNER]." +
-                      ColumnDictionary(table_) + " WHERE TBNAME = '" + SqlLiteral(table_) + "' " +
+                      ColumnDictionary(table_) + " WHERE TBNAME = '" + Quoted(table_) + "' " +
                       ExclusionCondition() + "ORDER BY SYSTEM_ID");
     if (!sql) return false;
     if (sql->RowCount() == 0 || sql->ColumnCount() == 0) {
@@ -202,7 +203,7 @@ class CatalogueBuilder {
     const std::string dictionary = ColumnDictionary(referenced);
 
     auto* sql = Query("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                      SqlLiteral(referenced) + "' AND CMSKEY = 'P'");
+                      Quoted(referenced) + "' AND CMSKEY = 'P'");
     if (!sql) return false;
     const std::string parent_key = Trim(sql->ColumnValue(1));
     sql->ReleaseResults();
@@ -211,7 +212,7 @@ class CatalogueBuilder {
         result_.entries[r].tbname + ")");
     Separator();
     sql = Query("SELECT COLNAME, TBNAME, CMSKEY, CMSTYPE, FCOLNAME, FTBNAME FROM [OWNER]." +
-                dictionary + " WHERE CMSKEY IN ('C', 'X') AND TBNAME = '" + SqlLiteral(referenced) +
+                dictionary + " WHERE CMSKEY IN ('C', 'X') AND TBNAME = '" + Quoted(referenced) +
                 "' ORDER BY SYSTEM_ID");
     if (!sql) return false;
     bool any_key = false;
@@ -333,7 +334,7 @@ std::string ColumnDictionary(const std::string& table) {
 }
 
 std::string SqlLiteral(const std::string& text) {
-  return ReplaceAll(text, "'", "''");
+  return Quoted(text);
 }
 
 ColumnCatalogue BuildColumnCatalogue(Program& p, const std::string& table,

@@ -43,7 +43,7 @@ class JoinAliasGenerator {
 // "ZR_DOCSCOLUMN" for a table whose name begins "ZR_", else "DOCSCOLUMN".
 std::string ColumnDictionary(const std::string& table);
 
-// A table name inside a quoted SQL literal.
+// Quoted (core/sql_results.h) under an older name.
 std::string SqlLiteral(const std::string& text);
 
 struct ColumnCatalogue {

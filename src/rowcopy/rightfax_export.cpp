@@ -6,6 +6,7 @@
 #include "core/core_state.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest {
@@ -62,7 +63,7 @@ fusion::CallError ExportRightFaxLine(Program& p, const std::string& table, bool 
          "SELECT C.CLIENT_ID, M.MATTER_ID, C.CLIENT_NAME, M.MATTER_NAME FROM [OWNER].MATTER M "
          "LEFT OUTER JOIN [OWNER].CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID WHERE M.SYSTEM_ID = " +
              system_id);
-  auto* sql = CurrentSql(p);
+  auto* sql = Sql(p);
   if (!sql) return MissingSqlObject(kSource);
   if (sql->RowCount() == 0) {
     sql->ReleaseResults();

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/rightfax_export.h"
@@ -83,7 +84,7 @@ class RowCopy {
 
   fusion::PCDSQL* Query(const std::string& sql, CopiedValues values = CopiedValues::kNone) {
     RunSQL(p_, sql, values);
-    return CurrentSql(p_);
+    return Sql(p_);
   }
 
   bool Copy() {
@@ -206,7 +207,7 @@ class RowCopy {
       key_query = template_text;
       std::string candidate;
       if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                               SqlLiteral(table_) + "' AND CMSKEY = 'C'",
+                               Quoted(table_) + "' AND CMSKEY = 'C'",
                            candidate)) {
         return false;
       }
@@ -221,13 +222,13 @@ class RowCopy {
       if (key_query.empty()) key_query = template_text;
       std::string referenced, candidate;
       if (!DictionaryValue("SELECT FTBNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                               SqlLiteral(table_) + "' AND CMSKEY = 'X'",
+                               Quoted(table_) + "' AND CMSKEY = 'X'",
                            referenced)) {
         return false;
       }
       if (!referenced.empty()) {
         if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                                 SqlLiteral(referenced) + "' AND CMSKEY = 'C'",
+                                 Quoted(referenced) + "' AND CMSKEY = 'C'",
                              candidate)) {
           return false;
         }
@@ -393,7 +394,7 @@ class RowCopy {
       if (Contains(statement, kNewKeyPlaceholder)) {
         Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " + library);
         Separator();
-        auto* sql = CurrentSql(p_);
+        auto* sql = Sql(p_);
         if (!sql) return FailWith(MissingSqlObject(kSource));
         const std::int32_t key = NextSystemKey(p_);
         match_.SystemId = FormatWhole(key);

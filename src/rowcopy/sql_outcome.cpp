@@ -1,22 +1,6 @@
 #include "rowcopy/sql_outcome.h"
 
-#include "core/program.h"
-
 namespace kest {
-
-namespace {
-bool NoError(std::int32_t code) {
-  return code == 0 || code == 9;
-}
-}  // namespace
-
-fusion::PCDSQL* CurrentSql(Program& p) {
-  return p.core.pSQL.get();
-}
-
-bool StatementFailed(const fusion::PCDSQL& sql) {
-  return !NoError(sql.SqlErrorCode());
-}
 
 fusion::CallError StatementError(const fusion::PCDSQL& sql, const std::string& source) {
   fusion::CallError error;

@@ -3,18 +3,17 @@
 
 #include <string>
 
+#include "core/sql_results.h"
 #include "fusion/fusion.h"
 
 namespace kest {
 
 class Program;
 
-// The SQL object of the current library; null when the DM objects are gone.
-fusion::PCDSQL* CurrentSql(Program& p);
-
-// Whether the last statement sent to the SQL object failed: its SQL error code is neither 0 nor
-// 9 (the codes that report no error).
-bool StatementFailed(const fusion::PCDSQL& sql);
+// Sql (core/sql_results.h) under an older name.
+inline fusion::PCDSQL* CurrentSql(Program& p) {
+  return Sql(p);
+}
 
 // The run-time errors the copier and the builder report: the last statement's failure, and a
 // missing SQL object.

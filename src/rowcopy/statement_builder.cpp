@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/fixed_templates.h"
 #include "rowcopy/sql_outcome.h"
@@ -68,7 +69,7 @@ class StatementBuild {
   // Runs a switch statement; whether it changed rows. Nothing when the SQL object is gone.
   std::optional<bool> Switch(const char* sql) {
     RunSQL(p_, sql);
-    auto* s = CurrentSql(p_);
+    auto* s = Sql(p_);
     if (!s) return std::nullopt;
     const bool changed = s->RowsAffected() != 0;
     s->ReleaseResults();

@@ -5,6 +5,7 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest {
@@ -93,7 +94,7 @@ bool ResolveReferenceLookups(Program& p, std::string& statement, const std::stri
     std::string result(kNullText);
     if (!EndsWith(lookup->sub_select, " = ''")) {
       RunSQL(p, lookup->sub_select, CopiedValues::kProtected);
-      auto* sql = CurrentSql(p);
+      auto* sql = Sql(p);
       if (!sql) {
         const auto error = MissingSqlObject("SyncTableRow");
         ReportError(p, error.number, error.source, error.description);

@@ -117,12 +117,12 @@ void ui::KestSync::PlaceLibraries() {
     } else {
       MNLibList.Add(UCase(name));
     }
-    // The switch to the current library came before its entry: the mark goes on here.
-    MNLibList.Item(i - 1).SetChecked(UCase(name) == UCase(CurrentLibraryName(p)));
     SourceLibraryCombo.AddItem(UCase(name));
     if (!source.empty() && UCase(source) == UCase(name)) select = i - 1;
     LibBox.Add({.text = name});
   }
+  // The switch to the current library came before the entries: the mark goes on here.
+  MarkLibraryMenu(p, CurrentLibraryName(p));
 
   for (int i = 1; i <= LibBox.Count(); ++i) {
     const std::string name = LibBox.At(i).text;

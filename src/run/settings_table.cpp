@@ -3,15 +3,11 @@
 #include "base/text.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 
 namespace kest {
 
 namespace {
-
-// Apostrophes doubled and nothing trimmed: a key or value is stored exactly as given.
-std::string Literal(const std::string& text) {
-  return ReplaceAll(text, "'", "''");
-}
 
 std::string KeyCondition(const std::string& master_key, const std::string& section_key,
                          const std::string& sub_key) {
@@ -19,7 +15,7 @@ std::string KeyCondition(const std::string& master_key, const std::string& secti
   auto add = [&](const char* comparison, const std::string& key) {
     if (key.empty()) return;
     if (!condition.empty()) condition += " AND ";
-    condition += comparison + Literal(key) + "'";
+    condition += comparison + Quoted(key) + "'";
   };
   add(" MASTER_KEY = '", master_key);
   add("SECTION_KEY = '", section_key);
@@ -58,15 +54,15 @@ bool SetKestSetting(Program& p, const std::string& master_key, const std::string
   // The delete must name every key the insert names, or it would remove other settings.
   if (master_key.empty() || section_key.empty() || sub_key.empty()) return false;
   const std::string value_text =
-      key_type == kKeyTypeText ? "'" + Literal(value) + "'" : FormatWhole(Val(value));
+      key_type == kKeyTypeText ? "'" + Quoted(value) + "'" : FormatWhole(Val(value));
 
   auto& sql = p.core.pSQL;
   RunSQL(p, "DELETE FROM [OWNER].KEST_SETTINGS" + KeyCondition(master_key, section_key, sub_key));
   if (sql) sql->ReleaseResults();
   RunSQL(p, std::string("INSERT INTO [OWNER].KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, "
                         "KEY_TYPE, ") +
-                column + ") VALUES('" + Literal(master_key) + "','" + Literal(section_key) + "','" +
-                Literal(sub_key) + "'," + std::to_string(key_type) + ", " + value_text + ")");
+                column + ") VALUES('" + Quoted(master_key) + "','" + Quoted(section_key) + "','" +
+                Quoted(sub_key) + "'," + std::to_string(key_type) + ", " + value_text + ")");
   bool inserted = false;
   if (sql) {
     inserted = sql->RowsAffected() != 0;

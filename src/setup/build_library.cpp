@@ -151,8 +151,7 @@ class LibraryBuild {
   std::int32_t NewKey(const char* dictionary) {
     WriteLogWithSeparator(p_, std::string("Obtaining a System_ID for inserting a new ") +
                                   dictionary + " row into library " + library_);
-    auto* sql = Sql(p_);
-    const std::int32_t key = sql ? sql->GetNextKey("SYSTEMKEY") : 0;
+    const std::int32_t key = NextSystemKey(p_);
     if (key == 0) {
       Box("Error: Unable to retrieve System_ID for inserting new row.\r\n(Note: This is a known "
           "OpenText issue described in SD017875)",

@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/sql_outcome.h"
@@ -17,14 +18,16 @@ namespace kest {
 
 namespace {
 
-std::string Quoted(const std::string& value) {
-  return "'" + ProtectValue(SqlLiteral(value)) + "'";
+// A whole quoted literal, its value protected as a copied one (RunSQL gets
+// CopiedValues::kProtected).
+std::string ProtectedLiteral(const std::string& value) {
+  return "'" + ProtectValue(Quoted(value)) + "'";
 }
 
 // The non-empty values of the first column, row by row. False when the query did not run.
 bool FirstColumn(Program& p, const std::string& sql, std::vector<std::string>& values) {
   RunSQL(p, sql, CopiedValues::kProtected);
-  fusion::PCDSQL* result = CurrentSql(p);
+  fusion::PCDSQL* result = Sql(p);
   if (result == nullptr) return false;
   const bool failed = StatementFailed(*result);
   const int rows = failed ? 0 : result->RowCount();
@@ -40,7 +43,7 @@ bool FirstColumn(Program& p, const std::string& sql, std::vector<std::string>& v
 // Runs a statement that changes rows; false when it failed.
 bool Change(Program& p, const std::string& sql) {
   RunSQL(p, sql, CopiedValues::kProtected);
-  fusion::PCDSQL* result = CurrentSql(p);
+  fusion::PCDSQL* result = Sql(p);
   if (result == nullptr) return false;
   const bool failed = StatementFailed(*result);
   result->ReleaseResults();
@@ -58,7 +61,7 @@ std::vector<std::string> EligibleColumns(Program& p, const std::string& table) {
   std::vector<std::string> columns;
   FirstColumn(p,
               "SELECT COLNAME, CMSKEY FROM [OWNER]." + ColumnDictionary(table) +
-                  " WHERE TBNAME = " + Quoted(table) +
+                  " WHERE TBNAME = " + ProtectedLiteral(table) +
                   " AND CMSKEY NOT IN ('C', 'X', 'P') ORDER BY COLNAME",
               columns);
   return columns;
@@ -67,8 +70,8 @@ std::vector<std::string> EligibleColumns(Program& p, const std::string& table) {
 std::vector<std::string> ExcludedColumns(Program& p, const std::string& table) {
   std::vector<std::string> columns;
   FirstColumn(p,
-              "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " + Quoted(table) +
-                  " ORDER BY COLNAME",
+              "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " +
+                  ProtectedLiteral(table) + " ORDER BY COLNAME",
               columns);
   return columns;
 }
@@ -82,7 +85,8 @@ bool SaveExclusions(Program& p, const std::string& table, const std::vector<std:
   }
   std::vector<std::string> stored;
   bool saved = FirstColumn(
-      p, "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " + Quoted(table), stored);
+      p, "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " + ProtectedLiteral(table),
+      stored);
   // The rows to keep: a stored row that names a wanted column (in another case, or with blanks
   // round it, as the builder still reads it) stays as it is; a missing one is added.
   std::vector<std::string> kept;
@@ -97,14 +101,16 @@ bool SaveExclusions(Program& p, const std::string& table, const std::vector<std:
     if (std::find(kept.begin(), kept.end(), column) != kept.end()) continue;
     kept.push_back(column);
     saved = Change(p, "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES(" +
-                          Quoted(table) + ", " + Quoted(column) + ")") &&
+                          ProtectedLiteral(table) + ", " + ProtectedLiteral(column) + ")") &&
             saved;
     if (p.core.Ended) return false;
   }
-  std::string clear = "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " + Quoted(table);
+  std::string clear =
+      "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = " + ProtectedLiteral(table);
   if (!kept.empty()) {
     std::string list;
-    for (const std::string& column : kept) list += (list.empty() ? "" : ", ") + Quoted(column);
+    for (const std::string& column : kept)
+      list += (list.empty() ? "" : ", ") + ProtectedLiteral(column);
     clear += " AND COLNAME NOT IN (" + list + ")";
   }
   saved = Change(p, clear) && saved;

@@ -16,6 +16,7 @@
 #include "core/program.h"
 #include "core/run_sql.h"
 #include "core/sql_results.h"
+#include "core/sql_rewriter.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
 #include "setup/queue_tables.h"
@@ -200,8 +201,7 @@ class TriggerInstallation {
     }
     // The queue rows name the table with its owner, in a column of fixed width: a longer name
     // would be cut, and its rows never found by it.
-    const std::string queued_name =
-        (StartsWith(table, "ZR_") ? std::string("dbo") : p_.core.LibraryOwner) + "." + table;
+    const std::string queued_name = std::string(OwnerOf(table, p_.core.LibraryOwner)) + "." + table;
     if (queued_name.size() > setup::kQueueTableNameWidth) {
       Status("Error: Cannot create trigger - " + table + " is queued as " + queued_name +
              ", longer than the " + FormatWhole(setup::kQueueTableNameWidth) +

@@ -14,7 +14,9 @@ constexpr const char* kCrLf = "\r\n";
 constexpr const char* kQueueColumns =
     "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, "
     "RETRY_COUNT, LAST_UPDATE)";
-constexpr const char* kNotDisabled = "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))";
+// A remote library that is not disabled.
+constexpr const char* kEnabled = "(RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))";
+const std::string kNotDisabled = std::string("AND ") + kEnabled;
 
 // A Transact-SQL text, a line at a time, each line ended by CR LF.
 class Text {
@@ -50,16 +52,20 @@ bool RestrictsTargets(const TriggerRun& run) {
   return !run.AllTargetsTicked && !run.TargetList.empty();
 }
 
+// The tables whose trigger fires on INSERT and DELETE only.
+bool FiresOnInsertAndDeleteOnly(const TriggerPlan& plan) {
+  return IsOneOf(plan.TableName, {"PEOPLEGROUPS", "SEARCH_FORM"});
+}
+
+// Those, and three tables whose trigger fires on every change.
 bool FiresOnDelete(const TriggerPlan& plan) {
-  return IsOneOf(plan.TableName,
-                 {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS", "PEOPLEGROUPS", "SEARCH_FORM"});
+  return FiresOnInsertAndDeleteOnly(plan) ||
+         IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"});
 }
 
 std::string ForClause(const TriggerPlan& plan) {
-  if (IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"})) {
-    return "FOR INSERT, UPDATE, DELETE AS ";
-  }
-  if (IsOneOf(plan.TableName, {"PEOPLEGROUPS", "SEARCH_FORM"})) return "FOR INSERT, DELETE AS ";
+  if (FiresOnInsertAndDeleteOnly(plan)) return "FOR INSERT, DELETE AS ";
+  if (FiresOnDelete(plan)) return "FOR INSERT, UPDATE, DELETE AS ";
   if (plan.SingleCandidateKey) return "FOR INSERT, UPDATE AS ";
   return "FOR INSERT AS ";
 }
@@ -179,7 +185,7 @@ void MembershipPart(Text& t, const TriggerPlan& plan, char which) {
       .Line(kQueueColumns)
       .Line("SELECT RL.LIBRARY_NAME, @TBNAME, " + psid + ", 0, '', '', '', 0, GETUTCDATE() ")
       .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
-      .Line(std::string(kNotDisabled) + " ")
+      .Line(kNotDisabled + " ")
       .Line("AND RL.LIBRARY_NAME NOT IN ");
   QueuedAlready(t, psid);
   t.Line("END ")
@@ -250,8 +256,7 @@ std::string OracleTriggerText(const TriggerRun& run, const TriggerPlan& plan) {
   if (run.ArchiveAnswer == mb::kAnswerYes) {
     // Enabled libraries or the hot site, in brackets: without them AND would bind first and the
     // enabled libraries would escape the conditions that follow.
-    t += "AND ((RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1')) OR "
-         "(RL.LIBRARY_GROUP = 'HOTSITE')) ";
+    t += std::string("AND (") + kEnabled + " OR (RL.LIBRARY_GROUP = 'HOTSITE')) ";
   }
   t += " AND RL.LIBRARY_NAME NOT IN (SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID "
        "= " +
@@ -442,7 +447,7 @@ void FixedWalk(Text& t, const std::string& cursor, const std::vector<std::string
       .Line(std::string(kQueueColumns) + " ")
       .Line("SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', '', '', 0, GETUTCDATE() ")
       .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
-      .Line(std::string(kNotDisabled) + " ")
+      .Line(kNotDisabled + " ")
       .Line("AND RL.LIBRARY_NAME NOT IN ");
   QueuedAlready(t, "@SID");
   t.Line("END ")
