@@ -97,7 +97,8 @@ class LibraryDatabase {
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
                     QueryResult& result, SqlFailure& failure, int depth,
                     const tsql::Bindings* bindings = nullptr);
-  // A query of a trigger's body, its values typed as the library holds them.
+  // A query of a trigger's body, its values typed as the library holds them; a failure gives
+  // SQLite's error number and message (number and cause).
   bool RunTyped(const RewrittenStatement& statement, const tsql::Bindings& bindings,
                 tsql::Rows* rows, SqlFailure& failure);
   // A user table of that name, in any case.
@@ -124,7 +125,8 @@ class LibraryDatabase {
             QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
   bool EnsureCapture(const std::string& table, std::string& error);
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
-                           const tsql::Bindings& bindings, tsql::Rows* rows, std::string& error);
+                           const tsql::Bindings& bindings, tsql::Rows* rows,
+                           tsql::StatementError& error);
   std::int64_t PragmaValue(const char* pragma);
   // Runs a cached statement that gives no rows.
   bool Step(const std::string& sql, std::string& error);

@@ -62,7 +62,7 @@ class LibraryDatabase::TriggerBody : public tsql::TriggerStatements {
  public:
   TriggerBody(LibraryDatabase& db, const std::string& table) : db_(db), table_(table) {}
   bool Run(const std::string& sql, const tsql::Bindings& bindings, tsql::Rows* rows,
-           std::string& error) override {
+           tsql::StatementError& error) override {
     return db_.RunTriggerStatement(table_, sql, bindings, rows, error);
   }
 
@@ -147,7 +147,8 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, Ta
   if (!triggers_current_ || version != triggers_data_version_) {
     std::string error;
     if (!LoadTriggers(error)) {
-      Fail(failure, SQLITE_ERROR, 3, "The library's triggers cannot be read: " + error, original);
+      Fail(failure, sqlite3_extended_errcode(db_), 3,
+           "The library's triggers cannot be read: " + error, original);
       return false;
     }
     triggers_current_ = true;
@@ -271,7 +272,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   std::string error;
   if (!alone && !Step("SAVEPOINT " + savepoint, error)) {
     --firing_depth_;
-    Fail(failure, SQLITE_ERROR, 3, error, original);
+    Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
     return false;
   }
   bool ok = EnsureCapture(s.table, error);
@@ -299,7 +300,8 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
       ok = tsql::RunTrigger(*trigger.text, body, firing, run_error);
       running_.pop_back();
       if (!ok) {
-        Fail(failure, SQLITE_ERROR, 3,
+        // The failing statement's own number (none: the trigger failed, not the library).
+        Fail(failure, run_error.number != 0 ? run_error.number : SQLITE_ERROR, 3,
              "The trigger " + trigger.name +
                  (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
                                      : " cannot be run") +
@@ -320,7 +322,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
          Step("DELETE FROM temp." + Ident(CaptureName("old", s.table)) +
                   " WHERE _level = " + level_text,
               error);
-    if (!ok) Fail(failure, SQLITE_ERROR, 3, error, original);
+    if (!ok) Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
   }
   if (!ok) {
     // Capture objects made within the savepoint are gone with it.
@@ -331,7 +333,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     std::string ignored;
     if (!ok) Step("ROLLBACK TO " + savepoint, ignored);
     if (!Step("RELEASE " + savepoint, error) && ok) {
-      Fail(failure, SQLITE_ERROR, 3, error, original);
+      Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
       ok = false;
     }
   }
@@ -341,7 +343,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
 
 bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::string& sql,
                                           const tsql::Bindings& bindings, tsql::Rows* rows,
-                                          std::string& error) {
+                                          tsql::StatementError& error) {
   const std::string key = UCase(table) + "\n" + sql;
   auto it = trigger_statements_.find(key);
   if (it == trigger_statements_.end()) {
@@ -361,7 +363,7 @@ bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::s
   } else {
     ok = RunTyped(s, bindings, rows, failure);
   }
-  if (!ok) error = failure.cause;
+  if (!ok) error = {failure.number, failure.cause};
   return ok;
 }
 
