@@ -339,6 +339,13 @@ TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsAtTheNextStatement) {
             "");
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 2 WHERE ID = 1"), "");
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"other"});
+  // Made again under the same name with another text: the new text runs.
+  ASSERT_EQ(Run("DROP TRIGGER DOCSADM.T_OTHER", other.get()), "");
+  ASSERT_EQ(Run(Trigger("T_OTHER", "UPDATE", {"INSERT INTO DOCSADM.LOG (EVENT) VALUES ('again')"}),
+                other.get()),
+            "");
+  EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 2 WHERE ID = 1"), "");
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"again"});
   ASSERT_EQ(Run("DROP TRIGGER DOCSADM.T_OTHER", other.get()), "");
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 3 WHERE ID = 1"), "");
   EXPECT_TRUE(TakeLog().empty());

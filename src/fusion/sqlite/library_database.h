@@ -114,10 +114,11 @@ class LibraryDatabase {
   // An INSERT, UPDATE or DELETE with the triggers that fire for it.
   bool RunChange(const RewrittenStatement& s, const std::string& original, QueryResult& result,
                  SqlFailure& failure, const tsql::Bindings* bindings);
-  // The triggers that fire for this change of the table, into `firing` (none: empty); false
+  // The triggers that fire for this change of the table, into `firing` (none: null); false
   // when the catalogue cannot be read.
-  bool TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
-                      SqlFailure& failure, const std::string& original);
+  bool TriggersFiring(const std::string& table, Change change,
+                      std::shared_ptr<const TableTriggers>& firing, SqlFailure& failure,
+                      const std::string& original);
   bool LoadTriggers(std::string& error);
   // Runs the change and the triggers that fire for it, as one unit; `alone`: the change has a
   // transaction of its own.
@@ -145,8 +146,11 @@ class LibraryDatabase {
   RewriteContext context_;
 
   // The triggers as last read from the catalogue, by upper-cased table name; read again when
-  // this connection changed the catalogue or another connection changed the file.
-  std::unordered_map<std::string, TableTriggers> triggers_;
+  // this connection changed the catalogue or another connection changed the file. A reading
+  // replaces a table's triggers whole, so a firing that holds them keeps what it started with.
+  std::unordered_map<std::string, std::shared_ptr<const TableTriggers>> triggers_;
+  // The trigger texts of that reading as parsed, by text, for the next reading to use again.
+  std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_triggers_;
   bool triggers_current_ = false;
   std::int64_t triggers_data_version_ = -1;
   std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name

@@ -107,33 +107,46 @@ bool LibraryDatabase::LoadTriggers(std::string& error) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
   };
+  // The catalogue is read again after every rollback and every commit elsewhere, mostly with
+  // the same texts: only a text not seen last time is parsed.
+  std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_now;
+  std::unordered_map<std::string, TableTriggers> tables;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    auto parsed = std::make_shared<tsql::TriggerText>(tsql::ParseTrigger(text(3)));
+    std::string body = text(3);
+    std::shared_ptr<const tsql::TriggerText>& parsed = parsed_now[body];
+    if (parsed == nullptr) {
+      const auto before = parsed_triggers_.find(body);
+      parsed = before != parsed_triggers_.end()
+                   ? before->second
+                   : std::make_shared<const tsql::TriggerText>(tsql::ParseTrigger(body));
+    }
     if (!parsed->transact_sql) continue;  // a PL/SQL text is recorded, never run
     RecordedTrigger trigger;
     trigger.name = text(1);
     trigger.rank = Rank(text(4));
-    TableTriggers& table = triggers_[UCase(text(2))];
+    TableTriggers& table = tables[UCase(text(2))];
     for (int e = 0; e < 3; ++e) table.fires[e] = table.fires[e] || parsed->fires[e];
-    trigger.text = std::move(parsed);
+    trigger.text = parsed;
     table.triggers.push_back(std::move(trigger));
   }
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) {
     error = sqlite3_errmsg(db_);
-    triggers_.clear();
     return false;
   }
-  for (auto& [name, table] : triggers_) {
+  parsed_triggers_ = std::move(parsed_now);
+  for (auto& [name, table] : tables) {
     std::stable_sort(
         table.triggers.begin(), table.triggers.end(),
         [](const RecordedTrigger& a, const RecordedTrigger& b) { return a.rank < b.rank; });
+    triggers_.emplace(name, std::make_shared<const TableTriggers>(std::move(table)));
   }
   return true;
 }
 
-bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
+bool LibraryDatabase::TriggersFiring(const std::string& table, Change change,
+                                     std::shared_ptr<const TableTriggers>& firing,
                                      SqlFailure& failure, const std::string& original) {
   if (rolled_back_) {
     rolled_back_ = false;
@@ -154,11 +167,12 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, Ta
     triggers_current_ = true;
     triggers_data_version_ = version;
   }
-  firing = {};
+  firing = nullptr;
   if (triggers_.empty()) return true;
   const auto it = triggers_.find(UCase(table));
-  if (it == triggers_.end() || !it->second.fires[static_cast<int>(EventOf(change))]) return true;
-  firing = it->second;  // a copy: the triggers may be read again while these run
+  if (it == triggers_.end() || !it->second->fires[static_cast<int>(EventOf(change))]) return true;
+  // Shared, not borrowed: the triggers may be read again while these run.
+  firing = it->second;
   return true;
 }
 
@@ -173,12 +187,12 @@ bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& 
     Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
     return false;
   }
-  TableTriggers firing;
+  std::shared_ptr<const TableTriggers> firing;
   bool ok = TriggersFiring(s.table, s.change, firing, failure, original);
   if (ok) {
-    ok = firing.triggers.empty()
+    ok = firing == nullptr
              ? RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings)
-             : Fire(firing, s, original, result, failure, bindings, alone);
+             : Fire(*firing, s, original, result, failure, bindings, alone);
   }
   if (alone && sqlite3_get_autocommit(db_) == 0) {
     if (ok && !Step(commit_change_, error)) {
