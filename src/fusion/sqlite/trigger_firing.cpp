@@ -301,7 +301,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   if (ok) {
     tsql::Firing firing;
     firing.event = EventOf(s.change);
-    if (s.change == Change::kUpdate) firing.set_columns = SetColumns(original);
+    firing.set_columns = s.set_columns;
     const int saved_scope = scope_level_;
     scope_level_ = level;
     TriggerBody body(*this, s.table);

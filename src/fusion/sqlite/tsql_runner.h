@@ -5,6 +5,7 @@
 // loops, jumps) is worked out here.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,9 @@ class TriggerStatements {
 // The statement that fired the trigger.
 struct Firing {
   Event event = Event::kInsert;
-  // The columns an UPDATE sets, upper-cased: UPDATE(column) is true for them.
-  std::vector<std::string> set_columns;
+  // The columns an UPDATE sets, upper-cased: UPDATE(column) is true for them. They belong to
+  // the statement, which outlives the run.
+  std::span<const std::string> set_columns;
 };
 
 struct RunError {
