@@ -46,8 +46,8 @@ tsql::Event EventOf(Change change) {
 }
 
 bool IsTextType(const std::string& type) {
-  const std::string u = UCase(type);
-  return Contains(u, "CHAR") || Contains(u, "TEXT") || Contains(u, "CLOB");
+  return ContainsNoCase(type, "CHAR") || ContainsNoCase(type, "TEXT") ||
+         ContainsNoCase(type, "CLOB");
 }
 
 std::string CaptureName(const char* what, const std::string& table) {
