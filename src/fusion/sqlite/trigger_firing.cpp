@@ -214,19 +214,16 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
 
   std::vector<std::pair<std::string, std::string>> columns;  // name, declared type
   {
-    sqlite3_stmt* info = nullptr;
-    const std::string sql = "SELECT name, type FROM pragma_table_info(" + QuoteString(table) + ")";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
-      error = sqlite3_errmsg(db_);
-      sqlite3_finalize(info);
-      return false;
-    }
+    sqlite3_stmt* info = Cached("SELECT name, type FROM pragma_table_info(?1)", error);
+    if (info == nullptr) return false;
+    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(info) == SQLITE_ROW) {
       const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
       const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
       columns.emplace_back(name ? name : "", type ? type : "");
     }
-    sqlite3_finalize(info);
+    sqlite3_reset(info);
+    sqlite3_clear_bindings(info);
   }
   if (columns.empty()) {
     error = "Invalid object name '" + table + "'.";
