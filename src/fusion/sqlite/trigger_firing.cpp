@@ -324,15 +324,17 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     scope_level_ = saved_scope;
   }
 
-  const std::string level_text = std::to_string(level);
   if (ok) {
-    // The captured rows of this statement are done with.
-    ok = Step("DELETE FROM temp." + Ident(CaptureName("new", s.table)) +
-                  " WHERE _level = " + level_text,
-              error) &&
-         Step("DELETE FROM temp." + Ident(CaptureName("old", s.table)) +
-                  " WHERE _level = " + level_text,
-              error);
+    // The captured rows of this statement are done with. The level is bound, so that one kept
+    // statement per table serves every level.
+    auto clear = [&](const char* capture) {
+      sqlite3_stmt* stmt = Cached(
+          "DELETE FROM temp." + Ident(CaptureName(capture, s.table)) + " WHERE _level = ?1", error);
+      if (stmt == nullptr) return false;
+      sqlite3_bind_int(stmt, 1, level);
+      return Step(stmt, error);
+    };
+    ok = clear("new") && clear("old");
     if (!ok) Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
   }
   if (!ok) {
