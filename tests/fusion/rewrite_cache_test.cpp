@@ -21,6 +21,8 @@ void ExpectSame(const RewrittenStatement& got, const RewrittenStatement& fresh,
   EXPECT_EQ(got.replace, fresh.replace) << sql;
   EXPECT_EQ(got.writes, fresh.writes) << sql;
   EXPECT_EQ(got.drops_table, fresh.drops_table) << sql;
+  EXPECT_EQ(got.change, fresh.change) << sql;
+  EXPECT_EQ(got.set_columns, fresh.set_columns) << sql;
   EXPECT_EQ(got.error, fresh.error) << sql;
   ASSERT_EQ(got.parameters.size(), fresh.parameters.size()) << sql;
   for (std::size_t k = 0; k < got.parameters.size(); ++k) {

@@ -157,6 +157,24 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
   EXPECT_TRUE(RewriteStatement("drop table DOCSADM.T", context).drops_table);
 }
 
+// The columns an UPDATE sets, for UPDATE(column) in the triggers it fires.
+TEST(SqlRewriter, AnUpdateNamesTheColumnsItSets) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> columns;
+  };
+  const Case cases[] = {
+      {"UPDATE DOCSADM.T SET N = 5, [Name] = 'a = b, c' WHERE ID = 1", {"N", "NAME"}},
+      {"update T set T.N = (SELECT MAX(N) FROM U WHERE U.A = T.A), \"x\" = COALESCE(A, B)", {"N", "X"}},
+      {"UPDATE P SET P.A = Q.A FROM DOCSADM.P P, DOCSADM.Q Q WHERE P.ID = Q.ID", {"A"}},
+      {"UPDATE T SET /* N = 1, */ M = 2 -- , K = 3", {"M"}},
+      {"INSERT INTO T (A) SELECT N FROM U", {}},
+      {"DELETE FROM T WHERE A = 1", {}},
+  };
+  RewriteContext context;
+  for (const auto& c : cases) EXPECT_EQ(RewriteStatement(c.sql, context).set_columns, c.columns) << c.sql;
+}
+
 TEST(DateText, ReadsTheDateFormsAServerAccepts) {
   const std::pair<const char*, const char*> cases[] = {
       {"2021-05-04 13:45:12", "2021-05-04 13:45:12"},

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "fusion/sqlite/installation.h"
 #include "fusion/sqlite/library_database.h"
+#include "fusion/sqlite/sqlite_objects.h"
 #include "support/temp_dir.h"
 
 namespace kest::testing {
@@ -261,6 +263,57 @@ TEST_F(TriggerLab, UpdateOfAColumnIsTrueForTheColumnsTheStatementSets) {
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"N", "NAME"}));
 }
 
+// A trigger that fails because the library file refuses the work (here: it may grow no more)
+// fails as the library, as the SQL object reports it, where one whose statement is refused is a
+// failing row; both name the trigger and its line.
+TEST_F(TriggerLab, ATriggerTheLibraryRefusesIsTheLibrarysFailure) {
+  fusion::sqlite::InstallationConfig config;
+  config.token = "lab-token";
+  config.libraries.push_back({});
+  config.libraries.back().name = "LAB";
+  config.libraries.back().database = "lab.sqlite";
+  std::string error;
+  ASSERT_TRUE(fusion::sqlite::WriteInstallation(dir_.path().string(), config, error)) << error;
+  auto installation = std::make_shared<fusion::sqlite::Installation>(dir_.path().string(), nullptr);
+  fusion::sqlite::SqliteSql sql(installation);
+  sql.SetDST("lab-token");
+  sql.SetLibrary("LAB");
+  ASSERT_EQ(sql.Execute("SELECT COUNT(*) FROM DOCSADM.T"), 0) << sql.ErrorDescription();
+  fusion::sqlite::LibraryDatabase* db = installation->Database("LAB", error);
+  ASSERT_NE(db, nullptr) << error;
+
+  struct Case {
+    const char* what;
+    const char* limit;  // of the SQL object's connection
+    std::vector<std::string> body;
+    std::string failure;
+    bool library_failed;
+  };
+  const std::vector<Case> cases = {
+      {"the file may grow no more",
+       "PRAGMA max_page_count = 1",  // as far as it holds now
+       {"INSERT INTO DOCSADM.LOG (EVENT) VALUES ('" + std::string(20000, 'x') + "')"},
+       "The trigger T_FAILS failed at line 4: database or disk is full",
+       true},
+      {"a key the table holds already",
+       "PRAGMA max_page_count = 2147483646",
+       {"INSERT INTO DOCSADM.LOG (SEQ) VALUES (1)", "INSERT INTO DOCSADM.LOG (SEQ) VALUES (1)"},
+       "The trigger T_FAILS failed at line 5: UNIQUE constraint failed",
+       false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(Trigger("T_FAILS", "INSERT", c.body)), "") << c.what;
+    ASSERT_TRUE(db->Exec(c.limit, error)) << error;
+    EXPECT_NE(sql.Execute("INSERT INTO DOCSADM.T (ID) VALUES (11)"), 0) << c.what;
+    EXPECT_EQ(sql.LibraryFailed(), c.library_failed)
+        << c.what << ": " << sql.ErrorNumber() << " " << sql.ErrorDescription();
+    EXPECT_TRUE(Contains(sql.ErrorDescription(), c.failure))
+        << c.what << ": " << sql.ErrorDescription();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM DOCSADM.T"), std::vector<std::string>{"3"}) << c.what;
+    ASSERT_EQ(Run("DROP TRIGGER DOCSADM.T_FAILS"), "");
+  }
+}
+
 TEST_F(TriggerLab, TriggersFireOtherTriggersButNeverThemselvesAgain) {
   ASSERT_EQ(Run("CREATE TABLE DOCSADM.U (ID INT NULL)"), "");
   ASSERT_EQ(Run(Trigger("T_ON_T", "INSERT, UPDATE",
@@ -286,6 +339,13 @@ TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsAtTheNextStatement) {
             "");
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 2 WHERE ID = 1"), "");
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"other"});
+  // Made again under the same name with another text: the new text runs.
+  ASSERT_EQ(Run("DROP TRIGGER DOCSADM.T_OTHER", other.get()), "");
+  ASSERT_EQ(Run(Trigger("T_OTHER", "UPDATE", {"INSERT INTO DOCSADM.LOG (EVENT) VALUES ('again')"}),
+                other.get()),
+            "");
+  EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 2 WHERE ID = 1"), "");
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"again"});
   ASSERT_EQ(Run("DROP TRIGGER DOCSADM.T_OTHER", other.get()), "");
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 3 WHERE ID = 1"), "");
   EXPECT_TRUE(TakeLog().empty());

@@ -444,6 +444,7 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   std::string error;
   sqlite3_stmt* stmt = Cached(s.sql, error);
   if (stmt == nullptr) {
+    failure.number = sqlite3_extended_errcode(db_);
     failure.cause = error;
     return false;
   }
@@ -474,7 +475,10 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
     }
     rows->push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) failure.cause = sqlite3_errmsg(db_);
+  if (rc != SQLITE_DONE) {
+    failure.number = sqlite3_extended_errcode(db_);
+    failure.cause = sqlite3_errmsg(db_);
+  }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return rc == SQLITE_DONE;

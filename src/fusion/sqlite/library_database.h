@@ -97,7 +97,8 @@ class LibraryDatabase {
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
                     QueryResult& result, SqlFailure& failure, int depth,
                     const tsql::Bindings* bindings = nullptr);
-  // A query of a trigger's body, its values typed as the library holds them.
+  // A query of a trigger's body, its values typed as the library holds them; a failure gives
+  // SQLite's error number and message (number and cause).
   bool RunTyped(const RewrittenStatement& statement, const tsql::Bindings& bindings,
                 tsql::Rows* rows, SqlFailure& failure);
   // A user table of that name, in any case.
@@ -113,10 +114,11 @@ class LibraryDatabase {
   // An INSERT, UPDATE or DELETE with the triggers that fire for it.
   bool RunChange(const RewrittenStatement& s, const std::string& original, QueryResult& result,
                  SqlFailure& failure, const tsql::Bindings* bindings);
-  // The triggers that fire for this change of the table, into `firing` (none: empty); false
+  // The triggers that fire for this change of the table, into `firing` (none: null); false
   // when the catalogue cannot be read.
-  bool TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
-                      SqlFailure& failure, const std::string& original);
+  bool TriggersFiring(const std::string& table, Change change,
+                      std::shared_ptr<const TableTriggers>& firing, SqlFailure& failure,
+                      const std::string& original);
   bool LoadTriggers(std::string& error);
   // Runs the change and the triggers that fire for it, as one unit; `alone`: the change has a
   // transaction of its own.
@@ -124,7 +126,8 @@ class LibraryDatabase {
             QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
   bool EnsureCapture(const std::string& table, std::string& error);
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
-                           const tsql::Bindings& bindings, tsql::Rows* rows, std::string& error);
+                           const tsql::Bindings& bindings, tsql::Rows* rows,
+                           tsql::StatementError& error);
   std::int64_t PragmaValue(const char* pragma);
   // Runs a cached statement that gives no rows.
   bool Step(const std::string& sql, std::string& error);
@@ -143,8 +146,11 @@ class LibraryDatabase {
   RewriteContext context_;
 
   // The triggers as last read from the catalogue, by upper-cased table name; read again when
-  // this connection changed the catalogue or another connection changed the file.
-  std::unordered_map<std::string, TableTriggers> triggers_;
+  // this connection changed the catalogue or another connection changed the file. A reading
+  // replaces a table's triggers whole, so a firing that holds them keeps what it started with.
+  std::unordered_map<std::string, std::shared_ptr<const TableTriggers>> triggers_;
+  // The trigger texts of that reading as parsed, by text, for the next reading to use again.
+  std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_triggers_;
   bool triggers_current_ = false;
   std::int64_t triggers_data_version_ = -1;
   std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name

@@ -470,6 +470,40 @@ std::set<std::size_t> NamelessItems(const Tokens& t) {
   return marks;
 }
 
+// The columns an UPDATE sets, upper-cased, in their order.
+std::vector<std::string> SetColumns(const Tokens& t) {
+  std::vector<std::string> columns;
+  int depth = 0;
+  bool update = false, set = false, naming = false;
+  std::string name;
+  for (const Token& tok : t) {
+    if (tok.IsSpace()) continue;
+    if (tok.IsPunct("(")) ++depth;
+    if (tok.IsPunct(")")) --depth;
+    if (depth != 0) continue;
+    if (!update) {
+      update = tok.IsWord("UPDATE");
+      continue;
+    }
+    if (!set) {
+      set = naming = tok.IsWord("SET");
+      continue;
+    }
+    if (IsAnyWord(tok, {"WHERE"sv, "FROM"sv, "OUTPUT"sv, "OPTION"sv}) || tok.IsPunct(";")) break;
+    if (tok.IsPunct(",")) {
+      naming = true;
+      name.clear();
+    } else if (tok.IsPunct("=") && naming) {
+      // "P.NAME = ...": the column is the last part of the name.
+      if (!name.empty()) columns.push_back(UCase(name));
+      naming = false;
+    } else if (naming && IsName(tok)) {
+      name = tok.Name();
+    }
+  }
+  return columns;
+}
+
 }  // namespace
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context) {
@@ -583,6 +617,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     r.change = starts("INSERT")   ? Change::kInsert
                : starts("UPDATE") ? Change::kUpdate
                                   : Change::kDelete;
+    if (r.change == Change::kUpdate) r.set_columns = SetColumns(t);
     std::size_t i = NextSig(t, first + 1, end);
     if (i < end && (t[i].IsWord("INTO") || t[i].IsWord("FROM"))) ++i;
     r.table = TakeName(t, i, end);
@@ -591,40 +626,6 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   if (r.writes || starts("SELECT")) w.Parameterise(&r.parameters);
   r.sql = w.Range(0, end);
   return r;
-}
-
-std::vector<std::string> SetColumns(const std::string& sql) {
-  const Tokens t = Tokenize(sql);
-  std::vector<std::string> columns;
-  int depth = 0;
-  bool update = false, set = false, naming = false;
-  std::string name;
-  for (const Token& tok : t) {
-    if (tok.IsSpace()) continue;
-    if (tok.IsPunct("(")) ++depth;
-    if (tok.IsPunct(")")) --depth;
-    if (depth != 0) continue;
-    if (!update) {
-      update = tok.IsWord("UPDATE");
-      continue;
-    }
-    if (!set) {
-      set = naming = tok.IsWord("SET");
-      continue;
-    }
-    if (IsAnyWord(tok, {"WHERE"sv, "FROM"sv, "OUTPUT"sv, "OPTION"sv}) || tok.IsPunct(";")) break;
-    if (tok.IsPunct(",")) {
-      naming = true;
-      name.clear();
-    } else if (tok.IsPunct("=") && naming) {
-      // "P.NAME = ...": the column is the last part of the name.
-      if (!name.empty()) columns.push_back(UCase(name));
-      naming = false;
-    } else if (naming && IsName(tok)) {
-      name = tok.Name();
-    }
-  }
-  return columns;
 }
 
 }  // namespace kest::fusion::sqlite

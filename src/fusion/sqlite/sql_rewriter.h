@@ -48,6 +48,9 @@ struct RewrittenStatement {
   bool replace = false;  // CREATE OR REPLACE TRIGGER
   bool writes = false;   // INSERT, UPDATE or DELETE: its changed rows are counted
   Change change = Change::kNone;
+  // The columns an UPDATE sets, upper-cased, in their order. Names are no literals, so they are
+  // the same for every statement of a shape.
+  std::vector<std::string> set_columns;
   bool drops_table = false;  // DROP TABLE: the table's triggers go with it
   // The literals of a query or a change, taken out of `sql` as "?" parameters in order (each as
   // written: 'x', 12, 1.5), so that the statement is prepared once for all its values; in a
@@ -57,8 +60,5 @@ struct RewrittenStatement {
 };
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context);
-
-// The columns an UPDATE statement sets, upper-cased, in their order.
-std::vector<std::string> SetColumns(const std::string& sql);
 
 }  // namespace kest::fusion::sqlite

@@ -150,6 +150,8 @@ LibraryDatabase* SqliteSql::Database(std::string& reason) {
     database_ = installation_->Database(library_, reason);
     database_generation_ = installation_->generation();
   }
+  // The read-only fault may have been set or lifted since the last call.
+  if (database_ != nullptr) database_->SetReadOnly(installation_->faults.ReadOnly(library_));
   return database_;
 }
 
@@ -186,7 +188,6 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
   } else {
     std::string reason;
     LibraryDatabase* db = Database(reason);
-    if (db != nullptr) db->SetReadOnly(faults.ReadOnly(library_));
     if (db == nullptr) {
       // 14: SQLite's "unable to open database file", a failure of the library.
       status = refuse(14, 3, reason);
@@ -247,7 +248,6 @@ std::int32_t SqliteSql::GetNextKey(const std::string& key_name) {
   }
   std::string reason;
   LibraryDatabase* db = library_.empty() ? nullptr : Database(reason);
-  if (db != nullptr) db->SetReadOnly(installation_->faults.ReadOnly(library_));
   if (db == nullptr && !library_.empty()) failure_ = {14, 3, "[KestSync DM] " + reason};
   const std::int64_t key = db ? db->NextKey(key_name, &failure_) : 0;
   if (key <= 0 || key > INT32_MAX) {

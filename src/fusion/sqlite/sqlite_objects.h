@@ -91,7 +91,8 @@ class SqliteSql : public PCDSQL {
 
  private:
   std::int32_t Fail(std::int32_t status, std::int32_t sql_code, const std::string& description);
-  // The database of the library set, kept between statements; null with a reason.
+  // The database of the library set, kept between statements and read-only as the injected
+  // faults say; null with a reason.
   LibraryDatabase* Database(std::string& reason);
   std::shared_ptr<Installation> installation_;
   std::string token_;

@@ -46,8 +46,8 @@ tsql::Event EventOf(Change change) {
 }
 
 bool IsTextType(const std::string& type) {
-  const std::string u = UCase(type);
-  return Contains(u, "CHAR") || Contains(u, "TEXT") || Contains(u, "CLOB");
+  return ContainsNoCase(type, "CHAR") || ContainsNoCase(type, "TEXT") ||
+         ContainsNoCase(type, "CLOB");
 }
 
 std::string CaptureName(const char* what, const std::string& table) {
@@ -62,7 +62,7 @@ class LibraryDatabase::TriggerBody : public tsql::TriggerStatements {
  public:
   TriggerBody(LibraryDatabase& db, const std::string& table) : db_(db), table_(table) {}
   bool Run(const std::string& sql, const tsql::Bindings& bindings, tsql::Rows* rows,
-           std::string& error) override {
+           tsql::StatementError& error) override {
     return db_.RunTriggerStatement(table_, sql, bindings, rows, error);
   }
 
@@ -107,33 +107,46 @@ bool LibraryDatabase::LoadTriggers(std::string& error) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
   };
+  // The catalogue is read again after every rollback and every commit elsewhere, mostly with
+  // the same texts: only a text not seen last time is parsed.
+  std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_now;
+  std::unordered_map<std::string, TableTriggers> tables;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    auto parsed = std::make_shared<tsql::TriggerText>(tsql::ParseTrigger(text(3)));
+    std::string body = text(3);
+    std::shared_ptr<const tsql::TriggerText>& parsed = parsed_now[body];
+    if (parsed == nullptr) {
+      const auto before = parsed_triggers_.find(body);
+      parsed = before != parsed_triggers_.end()
+                   ? before->second
+                   : std::make_shared<const tsql::TriggerText>(tsql::ParseTrigger(body));
+    }
     if (!parsed->transact_sql) continue;  // a PL/SQL text is recorded, never run
     RecordedTrigger trigger;
     trigger.name = text(1);
     trigger.rank = Rank(text(4));
-    TableTriggers& table = triggers_[UCase(text(2))];
+    TableTriggers& table = tables[UCase(text(2))];
     for (int e = 0; e < 3; ++e) table.fires[e] = table.fires[e] || parsed->fires[e];
-    trigger.text = std::move(parsed);
+    trigger.text = parsed;
     table.triggers.push_back(std::move(trigger));
   }
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) {
     error = sqlite3_errmsg(db_);
-    triggers_.clear();
     return false;
   }
-  for (auto& [name, table] : triggers_) {
+  parsed_triggers_ = std::move(parsed_now);
+  for (auto& [name, table] : tables) {
     std::stable_sort(
         table.triggers.begin(), table.triggers.end(),
         [](const RecordedTrigger& a, const RecordedTrigger& b) { return a.rank < b.rank; });
+    triggers_.emplace(name, std::make_shared<const TableTriggers>(std::move(table)));
   }
   return true;
 }
 
-bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, TableTriggers& firing,
+bool LibraryDatabase::TriggersFiring(const std::string& table, Change change,
+                                     std::shared_ptr<const TableTriggers>& firing,
                                      SqlFailure& failure, const std::string& original) {
   if (rolled_back_) {
     rolled_back_ = false;
@@ -147,17 +160,19 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change, Ta
   if (!triggers_current_ || version != triggers_data_version_) {
     std::string error;
     if (!LoadTriggers(error)) {
-      Fail(failure, SQLITE_ERROR, 3, "The library's triggers cannot be read: " + error, original);
+      Fail(failure, sqlite3_extended_errcode(db_), 3,
+           "The library's triggers cannot be read: " + error, original);
       return false;
     }
     triggers_current_ = true;
     triggers_data_version_ = version;
   }
-  firing = {};
+  firing = nullptr;
   if (triggers_.empty()) return true;
   const auto it = triggers_.find(UCase(table));
-  if (it == triggers_.end() || !it->second.fires[static_cast<int>(EventOf(change))]) return true;
-  firing = it->second;  // a copy: the triggers may be read again while these run
+  if (it == triggers_.end() || !it->second->fires[static_cast<int>(EventOf(change))]) return true;
+  // Shared, not borrowed: the triggers may be read again while these run.
+  firing = it->second;
   return true;
 }
 
@@ -172,12 +187,12 @@ bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& 
     Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
     return false;
   }
-  TableTriggers firing;
+  std::shared_ptr<const TableTriggers> firing;
   bool ok = TriggersFiring(s.table, s.change, firing, failure, original);
   if (ok) {
-    ok = firing.triggers.empty()
+    ok = firing == nullptr
              ? RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings)
-             : Fire(firing, s, original, result, failure, bindings, alone);
+             : Fire(*firing, s, original, result, failure, bindings, alone);
   }
   if (alone && sqlite3_get_autocommit(db_) == 0) {
     if (ok && !Step(commit_change_, error)) {
@@ -199,19 +214,16 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
 
   std::vector<std::pair<std::string, std::string>> columns;  // name, declared type
   {
-    sqlite3_stmt* info = nullptr;
-    const std::string sql = "SELECT name, type FROM pragma_table_info(" + QuoteString(table) + ")";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
-      error = sqlite3_errmsg(db_);
-      sqlite3_finalize(info);
-      return false;
-    }
+    sqlite3_stmt* info = Cached("SELECT name, type FROM pragma_table_info(?1)", error);
+    if (info == nullptr) return false;
+    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(info) == SQLITE_ROW) {
       const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
       const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
       columns.emplace_back(name ? name : "", type ? type : "");
     }
-    sqlite3_finalize(info);
+    sqlite3_reset(info);
+    sqlite3_clear_bindings(info);
   }
   if (columns.empty()) {
     error = "Invalid object name '" + table + "'.";
@@ -271,7 +283,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   std::string error;
   if (!alone && !Step("SAVEPOINT " + savepoint, error)) {
     --firing_depth_;
-    Fail(failure, SQLITE_ERROR, 3, error, original);
+    Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
     return false;
   }
   bool ok = EnsureCapture(s.table, error);
@@ -286,7 +298,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   if (ok) {
     tsql::Firing firing;
     firing.event = EventOf(s.change);
-    if (s.change == Change::kUpdate) firing.set_columns = SetColumns(original);
+    firing.set_columns = s.set_columns;
     const int saved_scope = scope_level_;
     scope_level_ = level;
     TriggerBody body(*this, s.table);
@@ -299,7 +311,8 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
       ok = tsql::RunTrigger(*trigger.text, body, firing, run_error);
       running_.pop_back();
       if (!ok) {
-        Fail(failure, SQLITE_ERROR, 3,
+        // The failing statement's own number (none: the trigger failed, not the library).
+        Fail(failure, run_error.number != 0 ? run_error.number : SQLITE_ERROR, 3,
              "The trigger " + trigger.name +
                  (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
                                      : " cannot be run") +
@@ -311,16 +324,18 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     scope_level_ = saved_scope;
   }
 
-  const std::string level_text = std::to_string(level);
   if (ok) {
-    // The captured rows of this statement are done with.
-    ok = Step("DELETE FROM temp." + Ident(CaptureName("new", s.table)) +
-                  " WHERE _level = " + level_text,
-              error) &&
-         Step("DELETE FROM temp." + Ident(CaptureName("old", s.table)) +
-                  " WHERE _level = " + level_text,
-              error);
-    if (!ok) Fail(failure, SQLITE_ERROR, 3, error, original);
+    // The captured rows of this statement are done with. The level is bound, so that one kept
+    // statement per table serves every level.
+    auto clear = [&](const char* capture) {
+      sqlite3_stmt* stmt = Cached(
+          "DELETE FROM temp." + Ident(CaptureName(capture, s.table)) + " WHERE _level = ?1", error);
+      if (stmt == nullptr) return false;
+      sqlite3_bind_int(stmt, 1, level);
+      return Step(stmt, error);
+    };
+    ok = clear("new") && clear("old");
+    if (!ok) Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
   }
   if (!ok) {
     // Capture objects made within the savepoint are gone with it.
@@ -331,7 +346,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     std::string ignored;
     if (!ok) Step("ROLLBACK TO " + savepoint, ignored);
     if (!Step("RELEASE " + savepoint, error) && ok) {
-      Fail(failure, SQLITE_ERROR, 3, error, original);
+      Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
       ok = false;
     }
   }
@@ -341,7 +356,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
 
 bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::string& sql,
                                           const tsql::Bindings& bindings, tsql::Rows* rows,
-                                          std::string& error) {
+                                          tsql::StatementError& error) {
   const std::string key = UCase(table) + "\n" + sql;
   auto it = trigger_statements_.find(key);
   if (it == trigger_statements_.end()) {
@@ -361,7 +376,7 @@ bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::s
   } else {
     ok = RunTyped(s, bindings, rows, failure);
   }
-  if (!ok) error = failure.cause;
+  if (!ok) error = {failure.number, failure.cause};
   return ok;
 }
 

@@ -44,7 +44,7 @@ class Run {
         return false;
       }
       if (!Step(in, pc)) {
-        error = {in.line, message_};
+        error = {in.line, message_, number_};
         return false;
       }
     }
@@ -55,6 +55,14 @@ class Run {
   bool Fail(std::string message) {
     message_ = std::move(message);
     return false;
+  }
+
+  // One of the trigger's statements, run by the library.
+  bool RunStatement(const std::string& sql, Rows* rows) {
+    StatementError error;
+    if (statements_.Run(sql, bindings_, rows, error)) return true;
+    number_ = error.number;
+    return Fail(std::move(error.message));
   }
 
   bool Step(const Instruction& in, std::size_t& pc) {
@@ -74,7 +82,7 @@ class Run {
         if (c == nullptr) return false;
         if (c->open) return Fail("A cursor with the name '" + in.cursor + "' is already open.");
         c->rows.clear();
-        if (!statements_.Run(c->sql, bindings_, &c->rows, message_)) return false;
+        if (!RunStatement(c->sql, &c->rows)) return false;
         c->open = true;
         c->next = 0;
         return true;
@@ -112,7 +120,7 @@ class Run {
         cursors_.erase(in.cursor);
         return true;
       case Instruction::Op::kRun:
-        return statements_.Run(in.sql, bindings_, nullptr, message_);
+        return RunStatement(in.sql, nullptr);
       case Instruction::Op::kJump:
         pc = in.target;
         return true;
@@ -148,7 +156,7 @@ class Run {
   // A sub-select as a value: NULL without a row, an error with more than one.
   bool Scalar(const std::string& sql, Value& out) {
     Rows rows;
-    if (!statements_.Run(sql, bindings_, &rows, message_)) return false;
+    if (!RunStatement(sql, &rows)) return false;
     if (rows.size() > 1) {
       return Fail(
           "Subquery returned more than 1 value. This is not permitted when the subquery follows "
@@ -264,7 +272,7 @@ class Run {
         return true;
       case Condition::Kind::kExists: {
         Rows rows;
-        if (!statements_.Run(c.sql, bindings_, &rows, message_)) return false;
+        if (!RunStatement(c.sql, &rows)) return false;
         out = !rows.empty();
         return true;
       }
@@ -280,6 +288,7 @@ class Run {
   std::map<std::string, Cursor> cursors_;
   std::int64_t fetch_status_ = -1;
   std::string message_;
+  std::int32_t number_ = 0;  // the library's, when a statement it ran failed
 };
 
 }  // namespace

@@ -84,11 +84,6 @@ bool ToNumberLike(const Value& text, const Value& number, Value& out, std::strin
   return true;
 }
 
-std::string WithoutTrailingBlanks(const std::string& s) {
-  const auto last = s.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
-
 unsigned char Fold(unsigned char c) {
   return static_cast<unsigned char>(std::toupper(c));
 }
@@ -260,8 +255,8 @@ bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::str
   order.reset();
   if (a.IsNull() || b.IsNull()) return true;
   if (a.kind == Kind::kText && b.kind == Kind::kText) {
-    const std::string x = UCase(WithoutTrailingBlanks(a.text));
-    const std::string y = UCase(WithoutTrailingBlanks(b.text));
+    const std::string x = UCase(RTrim(a.text));
+    const std::string y = UCase(RTrim(b.text));
     order = x < y ? -1 : (x == y ? 0 : 1);
     return true;
   }
