@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "base/text.h"
-#include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
@@ -60,7 +59,7 @@ std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,
 }
 
 std::vector<std::string> HandlerTest::LogLines() const {
-  return ReadUnstampedLog(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)));
+  return ReadUnstampedLog(TodaysLogFile(p));
 }
 
 bool HandlerTest::Logged(const std::string& line) const {
