@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "base/text.h"
 #include "core/date_text.h"
@@ -15,6 +16,7 @@
 #include "platform/machine_registry.h"
 #include "run/command_line.h"
 #include "run/configuration.h"
+#include "run/screen_fit.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -87,14 +89,12 @@ void PlaceMainWindow(Program& p) {
 void KeepMainWindowOnScreen(Program& p, bool position_stored) {
   auto& w = p.KestSync;
   auto g = w.Geometry();
-  const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
-  if (screen_width > 0) {
-    g.left = position_stored ? std::max(0, std::min(g.left, screen_width - g.width))
-                             : std::max(0, screen_width / 2 - g.width / 2);
-  }
-  if (screen_height > 0) {
-    g.top = position_stored ? std::max(0, std::min(g.top, screen_height - g.height))
-                            : std::max(0, screen_height / 2 - g.height / 2);
+  if (position_stored) {
+    std::tie(g.left, g.top) = KeptOnScreen(*p.ports.ui, g.left, g.top, g.width, g.height);
+  } else {
+    const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
+    if (screen_width > 0) g.left = std::max(0, screen_width / 2 - g.width / 2);
+    if (screen_height > 0) g.top = std::max(0, screen_height / 2 - g.height / 2);
   }
   w.SetGeometry(g.left, g.top, g.width, g.height);
 }
