@@ -223,6 +223,12 @@ void KeepOnScreen(QWidget* window) {
   if (inside != frame.topLeft()) window->move(inside);
 }
 
+void FollowTimer(QTimer* timer, int interval, bool running) {
+  if (timer->interval() != interval) timer->setInterval(interval);
+  if (running && !timer->isActive()) timer->start();
+  if (!running) timer->stop();
+}
+
 void SetTextColour(QPalette& palette, const QColor& colour) {
   // Only for the enabled states: a disabled control keeps the style's greyed text, so that a
   // locked or busy window does not look editable.
@@ -610,12 +616,7 @@ QTimer* Bindings::Timer(ui::Timer& model, QWidget* owner, std::function<void()> 
   QObject::connect(timer, &QTimer::timeout, timer, [on_tick] {
     if (on_tick) on_tick();
   });
-  Observe(model, [&model, timer] {
-    // A new interval starts a running timer over: set it only when it changes.
-    if (timer->interval() != model.Interval()) timer->setInterval(model.Interval());
-    if (model.Enabled() && !timer->isActive()) timer->start();
-    if (!model.Enabled()) timer->stop();
-  });
+  Observe(model, [&model, timer] { FollowTimer(timer, model.Interval(), model.Enabled()); });
   return timer;
 }
 

@@ -55,6 +55,10 @@ QString WindowStyleSheet();
 void PlaceOver(QWidget* window, const QWidget* anchor);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
+// Keeps `timer` running at `interval` milliseconds while `running`, stopped otherwise. A new
+// interval starts a running timer over, so it is set only when it changes: a model that notifies
+// more often than the timer ticks would otherwise hold the tick off for good.
+void FollowTimer(QTimer* timer, int interval, bool running);
 
 // Runs a window modally while its form model is visible: Run makes the window modal, shows it
 // through its model and returns once the model has been hidden (or unloaded) by its own
