@@ -458,8 +458,6 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
       QStringList labels;
       for (const auto& h : headers) labels << ToQString(h.text);
       tree->setHeaderLabels(labels);
-      for (int c = 0; c < columns; ++c)
-        tree->setColumnWidth(c, TwipsToPixels(headers[std::size_t(c)].width));
     }
     tree->header()->setSortIndicatorShown(model.Sorted());
     if (model.Sorted()) {
