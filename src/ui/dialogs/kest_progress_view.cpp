@@ -146,8 +146,7 @@ void KestProgressView::Refresh() {
   if (shown != isVisible()) {
     if (shown && !placed_) {
       adjustSize();
-      qt::PlaceOver(this,
-                    main_window_ && main_window_->isVisible() ? main_window_.data() : nullptr);
+      qt::PlaceOver(this, main_window_.data());
       placed_ = true;
     }
     setVisible(shown);

@@ -211,6 +211,7 @@ QPoint Inside(const QRect& frame, const QRect& area) {
 }  // namespace
 
 void PlaceOver(QWidget* window, const QWidget* anchor) {
+  if (anchor != nullptr && !anchor->isVisible()) anchor = nullptr;
   QRect frame = FrameOf(window);
   const QRect area = AvailableArea(anchor != nullptr ? anchor : window);
   frame.moveCenter(anchor != nullptr ? anchor->frameGeometry().center() : area.center());

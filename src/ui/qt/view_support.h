@@ -50,8 +50,9 @@ QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
 // The style every window shares: a small, narrow dialog font and frames drawn as the system's.
 QString WindowStyleSheet();
-// Centres a top-level window over `anchor` (over the screen when it is null) and keeps all of it,
-// its frame included, on the screen.
+// Centres a top-level window over `anchor` (over the screen when it is null or not shown: a
+// hidden window's place means nothing to the operator) and keeps all of it, its frame included,
+// on the screen.
 void PlaceOver(QWidget* window, const QWidget* anchor);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
