@@ -167,7 +167,7 @@ void ui::KestSync::Button_Go_Click() {
 
   // --- Start of a run ---
   go_running_ = true;
-  Button_Go.SetEnabled(false);
+  EnableGo();
   p.ports.ui->SetBusyPointer(true);
   const std::string previous_library = CurrentLibraryName(p);
   const std::string previous_status = LabelStatus.Caption();
