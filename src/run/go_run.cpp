@@ -146,10 +146,7 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
 void ui::KestSync::Button_Exit_Click() {
   Program& p = program();
   if (p.run.TaskRunning) {
-    p.run.CancelRequested = true;
-    ShowMessageBox(p, IsPausing ? "Pause Canceled" : "Task Canceled", mb::kInformation,
-                   p.core.MessageTitle);
-    p.run.TaskRunning = false;
+    RequestCancel();
     return;
   }
   Unload();
