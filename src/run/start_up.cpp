@@ -67,18 +67,11 @@ std::string WritableLogFile(Program& p) {
   return own + "/" + ProductShortName() + ".LOG";
 }
 
-// A window left outside the screen (its position from a larger screen, say) is centred, using
-// its size from before; then it takes its designed size.
+// The window takes its normal state and designed size; where it stands is settled once the
+// configuration is restored (KeepMainWindowOnScreen).
 void PlaceMainWindow(Program& p) {
   auto& w = p.KestSync;
-  auto g = w.Geometry();
-  const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
-  if (screen_height > 0 && (g.top >= screen_height || g.top < 0)) {
-    g.top = screen_height / 2 - g.height / 2;
-  }
-  if (screen_width > 0 && (g.left >= screen_width || g.left < 0)) {
-    g.left = screen_width / 2 - g.width / 2;
-  }
+  const auto g = w.Geometry();
   w.SetWindowState(0);
   w.SetGeometry(g.left, g.top, 4860, 8385);
 }
@@ -210,9 +203,7 @@ void Start(Program& p) {
   w.PlaceLibraries();
   if (core.Ended) return;
   pump();
-  const bool position_stored = !Setting(p, "General", "Screen.Left", "").empty() ||
-                               !Setting(p, "General", "Screen.Top", "").empty();
-  RestoreConfiguration(p);
+  const bool position_stored = RestoreConfiguration(p);
   if (core.Ended) return;
   KeepMainWindowOnScreen(p, position_stored);
 
