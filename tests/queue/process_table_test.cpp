@@ -445,15 +445,7 @@ TEST_F(ProcessTableTest, TwoEntriesOfOneKeyAreBothHandled) {
               (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,A,)",
                                         "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,B,)"}))
         << c.failing_entry;
-    std::vector<std::string> left;
-    for (const auto& r : dm_home->Rows("LONDON",
-                                       "SELECT TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
-                                       "IFNULL(LOCKED_BY, ''), RETRY_COUNT, OLD_CANDIDATE_KEY "
-                                       "FROM DOCSADM.NEEDS_UPDATING")) {
-      left.push_back(r[0] + " " + r[1] + " " + r[2] + " " + r[3] + " " +
-                     (r[4].empty() ? "-" : r[4]) + " " + r[5] + " " + r[6]);
-    }
-    EXPECT_EQ(left, c.queue_after) << c.failing_entry;
+    EXPECT_EQ(QueueRows(true), c.queue_after) << c.failing_entry;
     EXPECT_EQ(CountLogged(c.results), results_before + 1) << c.failing_entry;
   }
 }
