@@ -66,16 +66,13 @@ class QueueTriggerRuns : public SetupTest {
   }
   void ClearQueue() { Exec("DELETE FROM DOCSADM.NEEDS_UPDATING"); }
 
-  // The setup window's "&Make Triggers" for these tables and targets of LONDON.
+  // The setup window's "&Make Triggers" for these tables and targets of LONDON, closed again.
   void MakeTriggers(const std::set<std::string>& tables,
                     const std::set<std::string>& targets = {"NEWYORK", "SYDNEY"}) {
     if (!started_) Start();
     started_ = true;
-    Open("LONDON");
-    ASSERT_TRUE(w.Visible());
-    TickOnly(w.TableBox, tables);
-    TickOnly(w.LibBox, targets);
-    w.ButtonBuildTriggers_Click();
+    SetupTest::MakeTriggers("LONDON", tables, targets);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Boxes().back(),
               std::to_string(tables.size()) + " trigger(s) created with 0 error(s).");
     w.ButtonCancel_Click();

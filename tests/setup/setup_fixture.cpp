@@ -37,6 +37,15 @@ void SetupTest::Open(const std::string& library, bool initialize) {
   }
 }
 
+void SetupTest::MakeTriggers(const std::string& library, const std::set<std::string>& tables,
+                             const std::optional<std::set<std::string>>& targets) {
+  if (!w.Loaded()) Open(library);
+  ASSERT_TRUE(w.Visible());
+  TickOnly(w.TableBox, tables);
+  if (targets) TickOnly(w.LibBox, *targets);
+  w.ButtonBuildTriggers_Click();
+}
+
 void SetupTest::TickOnly(ui::CheckBoxArray& list, const std::set<std::string>& names) {
   for (int i = 0; i < list.Count(); ++i) {
     list.Item(i).SetValue(names.count(list.Item(i).Caption()) ? 1 : 0);
