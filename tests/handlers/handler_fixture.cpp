@@ -43,12 +43,6 @@ void HandlerTest::Exec(const std::string& library, const std::string& sql) {
   ASSERT_GE(dm.Exec(library, sql), 0) << sql << ": " << dm.last_error();
 }
 
-std::string HandlerTest::Id(const std::string& library, const std::string& table,
-                            const std::string& column, const std::string& value) {
-  return dm.Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column + " = '" +
-                               ReplaceAll(value, "'", "''") + "'");
-}
-
 std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,
                                                    const std::string& verb) const {
   std::vector<std::string> out;

@@ -11,13 +11,11 @@ SetupTest::SetupTest(sample::LondonSetup london)
 
 void SetupTest::Configure(const std::string& library,
                           const std::function<void(fusion::sqlite::LibraryConfig&)>& change) {
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
-  for (auto& l : config.libraries) {
-    if (l.name == library) change(l);
-  }
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+  ASSERT_TRUE(inst.Configure([&](fusion::sqlite::InstallationConfig& config) {
+    for (auto& l : config.libraries) {
+      if (l.name == library) change(l);
+    }
+  })) << inst.last_error();
 }
 
 void SetupTest::Start() {
