@@ -132,18 +132,6 @@ int Sql(const std::string& dir, const std::string& library, const std::string& s
 }
 
 int SampleChanges(const std::string& dir) {
-  // The changes add the person ANGUYEN: made once, they cannot be made again.
-  {
-    const auto sql = OpenLibrary(dir, "LONDON");
-    if (!sql) return 1;
-    if (sql->Execute("SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'ANGUYEN'") == 0 &&
-        sql->RowCount() == 1 && sql->ColumnValue(1) != "0") {
-      std::cerr << "kestsync-dm: the sample changes have already been made in LONDON (its "
-                   "PEOPLE hold ANGUYEN); nothing was changed. Create a new sample installation "
-                   "to make them again.\n";
-      return 1;
-    }
-  }
   std::vector<std::string> done;
   std::string error;
   if (!kest::sample::MakeSampleChanges(dir, &done, &error)) {

@@ -41,6 +41,10 @@ std::string DailyLogFile(const std::string& log_file_name, const std::string& yy
   return log_file_name.substr(0, dot) + "_" + yyyymmdd + "." + log_file_name.substr(dot + 1);
 }
 
+std::string TodaysLogFile(Program& p) {
+  return DailyLogFile(p.core.LogFileName, DateDigits(p.ports.clock->Now()));
+}
+
 std::string LogStamp(Program& p) {
   const auto now = p.ports.clock->Now();
   // The hundredths are the last two digits of the seconds since midnight written with two
@@ -67,7 +71,7 @@ void WriteLog(Program& p, const std::string& text) {
   const std::string_view t = TrimView(text);
   if (t.empty() || !LogWrites(p, t) || t == p.core.LastLogLine) return;
   p.core.LastLogLine = t;
-  p.core.CurrentLogFile = DailyLogFile(p.core.LogFileName, DateDigits(p.ports.clock->Now()));
+  p.core.CurrentLogFile = TodaysLogFile(p);
   // Opened, appended to and closed for every line, so the file can be viewed or moved between
   // any two lines. A line that cannot be written is lost silently.
   std::ofstream out(p.core.CurrentLogFile, std::ios::binary | std::ios::app);

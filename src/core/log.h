@@ -37,6 +37,8 @@ void EventLoop(Program& p);
 
 // The path of one day's log file formed from the configured name and "YYYYMMDD".
 std::string DailyLogFile(const std::string& log_file_name, const std::string& yyyymmdd);
+// The day's log file for the clock's present date: the file WriteLog writes to now.
+std::string TodaysLogFile(Program& p);
 // The 23-character stamp "YYYY-MM-DD HH:MM:SS.hh " for the clock's present time.
 std::string LogStamp(Program& p);
 

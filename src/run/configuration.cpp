@@ -161,23 +161,26 @@ void RestoreTableTicks(Program& p, RegistryAccess& reg) {
 
 }  // namespace
 
-void RestoreConfiguration(Program& p) {
+bool RestoreConfiguration(Program& p) {
   auto& w = p.KestSync;
   RegistryAccess reg(p);
   const int kept_verbose = w.CheckLogMethod.Value();
   w.CheckLogMethod.SetValue(0);
   const std::string kept_library = CurrentLibraryName(p);
 
+  // An empty value is no position: the window stays where it is along that direction.
   const auto g = w.Geometry();
-  const int top = ValInt(reg.Get("General", "Screen.Top", std::to_string(g.top)));
-  const int left = ValInt(reg.Get("General", "Screen.Left", std::to_string(g.left)));
-  w.SetGeometry(left, top, g.width, g.height);
+  const std::string stored_top = reg.Get("General", "Screen.Top", "");
+  const std::string stored_left = reg.Get("General", "Screen.Left", "");
+  const bool position_stored = !stored_top.empty() || !stored_left.empty();
+  w.SetGeometry(stored_left.empty() ? g.left : ValInt(stored_left),
+                stored_top.empty() ? g.top : ValInt(stored_top), g.width, g.height);
   p.run.SettingsLocked = IsTrue(reg.Get("General", "Locked", "0"));
 
   // KEST_SETTINGS is used only when the primary library itself is current: after a failed
   // switch the table flag would describe some other library.
   const bool use_table = ConnectPrimaryLibrary(p) && p.core.HasSettingsTable;
-  if (p.core.Ended) return;
+  if (p.core.Ended) return position_stored;
   const auto options = RunOptions(w);
   if (use_table) {
     SetStatus(p, "Retrieving configuration from KEST_SETTINGS");
@@ -217,17 +220,18 @@ void RestoreConfiguration(Program& p) {
   if (!Contains(cl, "/S=") && !EqualsNoCase(stored_source, w.UnreachableSource)) {
     const std::string before = w.SourceLibraryCombo.Text();
     w.SourceLibraryCombo.SetText(stored_source);
-    if (p.core.Ended) return;
+    if (p.core.Ended) return position_stored;
     // Another source lists its own tables; their ticks are stored under its name.
     if (w.SourceLibraryCombo.Text() != before && !tables_by_switch) RestoreTableTicks(p, reg);
   }
 
   ConnectLibrary(p, kept_library);
-  if (p.core.Ended) return;
+  if (p.core.Ended) return position_stored;
   SetStatus(p, "Finished restoring configuration settings");
   WriteLog(p, LogSeparator);
   w.CheckLogMethod.SetValue(kept_verbose);
   p.run.ConfigurationRestored = true;
+  return position_stored;
 }
 
 void SaveConfiguration(Program& p) {
@@ -312,7 +316,8 @@ void ConfigurationCommand(Program& p, void (*operation)(Program&), const char* d
 }  // namespace
 
 void ui::KestSync::MNFileRestoreConfig_Click() {
-  ConfigurationCommand(program(), RestoreConfiguration, "Settings restored");
+  ConfigurationCommand(
+      program(), [](Program& p) { RestoreConfiguration(p); }, "Settings restored");
 }
 
 void ui::KestSync::MNFileSaveConfig_Click() {

@@ -7,8 +7,8 @@ namespace kest {
 
 class Program;
 
-// Puts the stored settings into the main window.
-void RestoreConfiguration(Program& p);
+// Puts the stored settings into the main window; true when they held a position for it.
+bool RestoreConfiguration(Program& p);
 // Writes the main window's settings. Does nothing until a configuration has been restored, so
 // that a start-up that fails early cannot overwrite the stored settings with window defaults.
 void SaveConfiguration(Program& p);

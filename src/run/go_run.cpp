@@ -146,10 +146,7 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
 void ui::KestSync::Button_Exit_Click() {
   Program& p = program();
   if (p.run.TaskRunning) {
-    p.run.CancelRequested = true;
-    ShowMessageBox(p, IsPausing ? "Pause Canceled" : "Task Canceled", mb::kInformation,
-                   p.core.MessageTitle);
-    p.run.TaskRunning = false;
+    RequestCancel();
     return;
   }
   Unload();
@@ -167,7 +164,7 @@ void ui::KestSync::Button_Go_Click() {
 
   // --- Start of a run ---
   go_running_ = true;
-  Button_Go.SetEnabled(false);
+  EnableGo();
   p.ports.ui->SetBusyPointer(true);
   const std::string previous_library = CurrentLibraryName(p);
   const std::string previous_status = LabelStatus.Caption();

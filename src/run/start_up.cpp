@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "base/text.h"
 #include "core/date_text.h"
@@ -15,6 +16,7 @@
 #include "platform/machine_registry.h"
 #include "run/command_line.h"
 #include "run/configuration.h"
+#include "run/screen_fit.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -65,18 +67,11 @@ std::string WritableLogFile(Program& p) {
   return own + "/" + ProductShortName() + ".LOG";
 }
 
-// A window left outside the screen (its position from a larger screen, say) is centred, using
-// its size from before; then it takes its designed size.
+// The window takes its normal state and designed size; where it stands is settled once the
+// configuration is restored (KeepMainWindowOnScreen).
 void PlaceMainWindow(Program& p) {
   auto& w = p.KestSync;
-  auto g = w.Geometry();
-  const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
-  if (screen_height > 0 && (g.top >= screen_height || g.top < 0)) {
-    g.top = screen_height / 2 - g.height / 2;
-  }
-  if (screen_width > 0 && (g.left >= screen_width || g.left < 0)) {
-    g.left = screen_width / 2 - g.width / 2;
-  }
+  const auto g = w.Geometry();
   w.SetWindowState(0);
   w.SetGeometry(g.left, g.top, 4860, 8385);
 }
@@ -87,14 +82,12 @@ void PlaceMainWindow(Program& p) {
 void KeepMainWindowOnScreen(Program& p, bool position_stored) {
   auto& w = p.KestSync;
   auto g = w.Geometry();
-  const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
-  if (screen_width > 0) {
-    g.left = position_stored ? std::max(0, std::min(g.left, screen_width - g.width))
-                             : std::max(0, screen_width / 2 - g.width / 2);
-  }
-  if (screen_height > 0) {
-    g.top = position_stored ? std::max(0, std::min(g.top, screen_height - g.height))
-                            : std::max(0, screen_height / 2 - g.height / 2);
+  if (position_stored) {
+    std::tie(g.left, g.top) = KeptOnScreen(*p.ports.ui, g.left, g.top, g.width, g.height);
+  } else {
+    const auto [screen_width, screen_height] = p.ports.ui->ScreenSizeTwips();
+    if (screen_width > 0) g.left = std::max(0, screen_width / 2 - g.width / 2);
+    if (screen_height > 0) g.top = std::max(0, screen_height / 2 - g.height / 2);
   }
   w.SetGeometry(g.left, g.top, g.width, g.height);
 }
@@ -210,9 +203,7 @@ void Start(Program& p) {
   w.PlaceLibraries();
   if (core.Ended) return;
   pump();
-  const bool position_stored = !Setting(p, "General", "Screen.Left", "").empty() ||
-                               !Setting(p, "General", "Screen.Top", "").empty();
-  RestoreConfiguration(p);
+  const bool position_stored = RestoreConfiguration(p);
   if (core.Ended) return;
   KeepMainWindowOnScreen(p, position_stored);
 

@@ -56,6 +56,13 @@ class Runner {
 // The demo's changes; LONDON's queue triggers queue each one.
 bool ChangeLondon(Runner& r, std::vector<std::string>& done) {
   const std::string o = std::string(kSampleOwner) + ".";
+  // The changes add the person ANGUYEN: made once, they cannot be made again.
+  if (r.Value("SELECT COUNT(*) FROM " + o + "PEOPLE WHERE USER_ID = 'ANGUYEN'") != "0") {
+    r.Fail(
+        "the sample changes have already been made in LONDON (its PEOPLE hold ANGUYEN); nothing "
+        "was changed. Create a new sample installation to make them again.");
+    return false;
+  }
   if (r.Value("SELECT COUNT(*) FROM sysobjects WHERE NAME = 'NEEDS_UPDATING' AND TYPE = 'U'") !=
       "1") {
     r.Fail("LONDON has no queue table NEEDS_UPDATING (create the sample with --with-queue)");

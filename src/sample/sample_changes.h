@@ -9,8 +9,8 @@ namespace kest::sample {
 
 // The changes: a new person, a renamed group, a changed and a new document type, and a new
 // client with its first matter. `done` receives one line per change. False with the reason in
-// `error` when LONDON is no source library (no queue table, or no queue trigger on a changed
-// table) or a change fails; nothing is changed then.
+// `error` when the changes have been made already, LONDON is no source library (no queue table,
+// or no queue trigger on a changed table) or a change fails; nothing is changed then.
 bool MakeSampleChanges(const std::string& dir, std::vector<std::string>* done = nullptr,
                        std::string* error = nullptr);
 

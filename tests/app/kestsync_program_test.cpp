@@ -150,22 +150,12 @@ class KestSyncProgram : public ::testing::Test {
   }
   const fs::path& dir() const { return dir_; }
 
-  // GROUPS rows queued for NEWYORK by hand (LONDON's GROUPS trigger queues a change itself).
-  void QueueGroups(const std::vector<std::string>& system_ids) {
-    std::string values;
-    for (const auto& id : system_ids) {
-      values += (values.empty() ? "" : ", ") + std::string("('DOCSADM.GROUPS', ") + id +
-                ", 'NEWYORK', 0, 0)";
-    }
-    ASSERT_GT(inst.Exec("LONDON",
-                        "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
-                        "STATUS, RETRY_COUNT) VALUES " +
-                            values),
+  // The FINANCE group queued for NEWYORK by hand (LONDON's GROUPS trigger queues a change
+  // itself).
+  void QueueFinance() {
+    ASSERT_GT(inst.Queue("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE"), "NEWYORK"),
               0)
         << inst.last_error();
-  }
-  std::string FinanceId() {
-    return inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'");
   }
 
   static constexpr uid_t kNobody = 65534;
@@ -179,8 +169,8 @@ class KestSyncProgram : public ::testing::Test {
 };
 
 TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
-  ASSERT_FALSE(FinanceId().empty());
-  QueueGroups({FinanceId()});
+  ASSERT_FALSE(inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE").empty());
+  QueueFinance();
 
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X", "/V"}), 0) << Errors();
 
@@ -255,15 +245,10 @@ TEST_F(KestSyncProgram, PlainChangesInTheSourceAreQueuedByItsTriggersAndReachBot
 // run names the row and the missing group, ends with the status of work left undone and keeps
 // the row queued; the second delivers her with the group.
 TEST_F(KestSyncProgram, ARowWhoseReferenceTheTargetLacksWaitsAndTheRunSaysSo) {
-  const std::string kim =
-      inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'KLEE'");
-  const std::string finance =
-      inst.Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'");
+  const std::string kim = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
+  const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
   for (const auto& [table, sid] : {std::pair{"PEOPLE", kim}, {"GROUPS", finance}}) {
-    inst.Exec("LONDON",
-              "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
-              "RETRY_COUNT) VALUES ('DOCSADM." +
-                  std::string(table) + "', " + sid + ", 'NEWYORK', 0, 0)");
+    inst.Queue(table, sid, "NEWYORK");
   }
   const std::vector<std::string> run = {"/S=LONDON", "/T=NEWYORK", "/G", "/X"};
 
@@ -294,12 +279,10 @@ TEST_F(KestSyncProgram, ARowWhoseReferenceTheTargetLacksWaitsAndTheRunSaysSo) {
 }
 
 TEST_F(KestSyncProgram, NobodyLoggedOnToTheDmEndsWithAFailureAndLeavesTheSettings) {
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
-  config.user.clear();
-  config.token.clear();
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+  ASSERT_TRUE(inst.Configure([](fusion::sqlite::InstallationConfig& config) {
+    config.user.clear();
+    config.token.clear();
+  })) << inst.last_error();
 
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 1);
   const std::string log = Log();
@@ -316,7 +299,7 @@ TEST_F(KestSyncProgram, NobodyLoggedOnToTheDmEndsWithAFailureAndLeavesTheSetting
 // statement's error into the log, and the run ends with status 2 saying what it left undone.
 TEST_F(KestSyncProgram, WithoutVerboseLoggingOnlyWhatWentWrongIsLogged) {
   SaveSetting("General", "LogMethod", "0");
-  QueueGroups({FinanceId()});
+  QueueFinance();
   ASSERT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 0) << Errors();
   EXPECT_EQ(Log(), "");
   EXPECT_FALSE(Contains(Errors(), "KestSync:")) << Errors();
@@ -333,7 +316,7 @@ TEST_F(KestSyncProgram, WithoutVerboseLoggingOnlyWhatWentWrongIsLogged) {
   ASSERT_EQ(inst.Exec("NEWYORK", "CREATE UNIQUE INDEX GROUPS_NAME ON DOCSADM.GROUPS (GROUP_NAME)"),
             0)
       << inst.last_error();
-  QueueGroups({FinanceId()});
+  QueueFinance();
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 2);
 
   const auto lines = LogLines();
@@ -375,14 +358,11 @@ TEST_F(KestSyncProgram, ARefusedUnattendedRunSaysWhyAndEnds) {
        "synchronise"},
   };
   SaveSetting("General", "LogMethod", "0");
-  QueueGroups({FinanceId()});
+  QueueFinance();
   for (const auto& c : cases) {
     if (c.one_library) {
-      fusion::sqlite::InstallationConfig config;
-      std::string error;
-      ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
-      config.libraries.resize(1);
-      ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+      ASSERT_TRUE(inst.Configure([](auto& config) { config.libraries.resize(1); }))
+          << inst.last_error();
     }
     for (const auto& f : fs::directory_iterator(dir() / "logs")) fs::remove(f.path());
     EXPECT_EQ(Run(c.switches), 2) << c.name;
@@ -461,7 +441,7 @@ TEST_F(KestSyncProgram, TheLogFallsBackWhenTheProgramsFolderCannotBeWritten) {
   fs::create_hard_link(KESTSYNC_PROGRAM, program, ec);
   if (ec) fs::copy_file(KESTSYNC_PROGRAM, program);
   DeleteSetting("General", "LogFile");
-  QueueGroups({FinanceId()});
+  QueueFinance();
   const fs::path home = dir() / "home";
   fs::create_directories(home);
   if (root) {

@@ -36,24 +36,22 @@ class EmbeddedCoreTest : public ::testing::Test {
 TEST_F(EmbeddedCoreTest, EachLibraryPublishesWhatItIs) {
   // The sample libraries made different: New York on an older server under its own owner,
   // Sydney on Sybase; every REMOTE_LIBRARIES table records the owners.
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
-  for (auto& lib : config.libraries) {
-    if (lib.name == "NEWYORK") {
-      lib.owner = "NYADM";
-      lib.session_user = "NYUSER";
-      lib.server_version = "10.50.6000.34";
-      lib.compatibility_level = "100";
-    } else if (lib.name == "SYDNEY") {
-      lib.owner = "SYADM";
-      lib.engine = 6;
-      lib.session_user = "SYUSER";
-      lib.server_version = "16.0.4";
-      lib.compatibility_level = "0";
+  ASSERT_TRUE(inst.Configure([](fusion::sqlite::InstallationConfig& config) {
+    for (auto& lib : config.libraries) {
+      if (lib.name == "NEWYORK") {
+        lib.owner = "NYADM";
+        lib.session_user = "NYUSER";
+        lib.server_version = "10.50.6000.34";
+        lib.compatibility_level = "100";
+      } else if (lib.name == "SYDNEY") {
+        lib.owner = "SYADM";
+        lib.engine = 6;
+        lib.session_user = "SYUSER";
+        lib.server_version = "16.0.4";
+        lib.compatibility_level = "0";
+      }
     }
-  }
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+  })) << inst.last_error();
   for (const char* lib : {"LONDON", "NEWYORK", "SYDNEY"}) {
     ASSERT_EQ(inst.Exec(lib,
                         "UPDATE REMOTE_LIBRARIES SET OWNER = CASE LIBRARY_NAME WHEN 'NEWYORK' "

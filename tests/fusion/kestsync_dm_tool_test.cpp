@@ -15,79 +15,75 @@
 namespace kest::fusion::sqlite {
 namespace {
 
+using kest::testing::RunDmTool;
 using kest::testing::TempDir;
-using Run = kest::testing::ToolRun;
-
-// Its standard output and error together, or its standard output alone.
-Run Tool(const std::vector<std::string>& args, bool with_errors = true) {
-  return kest::testing::RunDmTool(args, with_errors);
-}
 
 TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   TempDir dir("kestsync-tool");
   const std::string home = dir.File("dm");
-  auto r = Tool({"create-sample", home, "--with-queue"});
+  auto r = RunDmTool({"create-sample", home, "--with-queue"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(std::filesystem::exists(home + "/installation.ini"));
   EXPECT_TRUE(std::filesystem::exists(home + "/machine-registry.ini"));
 
-  r = Tool({"sql", home, "london",
-            "SELECT TOP 2 USER_ID AS \"USER\", FULL_NAME FROM DOCSADM.PEOPLE ORDER BY USER_ID"});
+  r = RunDmTool(
+      {"sql", home, "london",
+       "SELECT TOP 2 USER_ID AS \"USER\", FULL_NAME FROM DOCSADM.PEOPLE ORDER BY USER_ID"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "USER\tFULL_NAME\nADMIN\tDM Administrator\nJSMITH\tJohn Smith\n"
             "status=0 rows=2 affected=0 error=0 \n");
 
-  r = Tool({"sql", home, "NEWYORK",
-            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'It''s' WHERE GROUP_ID = 'docs_users'"});
+  r = RunDmTool({"sql", home, "NEWYORK",
+                 "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'It''s' WHERE GROUP_ID = 'docs_users'"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "status=0 rows=0 affected=1 error=0 \n");
 
   // The program's own form: the owner placeholder, dbo for ZR_ tables; an unnamed column.
-  r = Tool(
+  r = RunDmTool(
       {"sql", home, "LONDON",
        "SELECT COUNT(*), MAX(O.OFFICE_ID) AS \"LAST\" FROM [OWNER].PEOPLE P, [OWNER].ZR_OFFICES O "
        "WHERE P.USER_ID = 'jsmith'"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "\tLAST\n2\tNYC\nstatus=0 rows=1 affected=0 error=0 \n");
 
-  r = Tool({"sql", home, "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"});
+  r = RunDmTool({"sql", home, "LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"});
   EXPECT_EQ(r.status, 0) << r.out;
 
   // A query that finds nothing still names its columns, unlike a write.
-  r = Tool({"sql", home, "LONDON",
-            "SELECT USER_ID, FULL_NAME FROM DOCSADM.PEOPLE WHERE USER_ID = 'NOBODY'"});
+  r = RunDmTool({"sql", home, "LONDON",
+                 "SELECT USER_ID, FULL_NAME FROM DOCSADM.PEOPLE WHERE USER_ID = 'NOBODY'"});
   EXPECT_EQ(r.out, "USER_ID\tFULL_NAME\nstatus=0 rows=0 affected=0 error=0 \n");
 
-  r = Tool({"sql", home, "LONDON", "SELECT * FROM DOCSADM.MISSING"});
+  r = RunDmTool({"sql", home, "LONDON", "SELECT * FROM DOCSADM.MISSING"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("status=", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("error=12 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("no such table: MISSING"), std::string::npos) << r.out;
 
   // The same folder again would overwrite libraries: refused.
-  r = Tool({"create-sample", home});
+  r = RunDmTool({"create-sample", home});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("already"), std::string::npos);
 
-  r = Tool({"sql", home, "PARIS", "SELECT 1"});
+  r = RunDmTool({"sql", home, "PARIS", "SELECT 1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("PARIS"), std::string::npos);
-  EXPECT_EQ(Tool({"sql", dir.File("none"), "LONDON", "SELECT 1"}).status, 1);
-  EXPECT_EQ(Tool({"frobnicate"}).status, 2);
-  EXPECT_EQ(Tool({"sql", home}).status, 2);
+  EXPECT_EQ(RunDmTool({"sql", dir.File("none"), "LONDON", "SELECT 1"}).status, 1);
+  EXPECT_EQ(RunDmTool({"frobnicate"}).status, 2);
+  EXPECT_EQ(RunDmTool({"sql", home}).status, 2);
 }
 
 // Asked for, the usage is the answer: on standard output, with success.
 TEST(KestsyncDmTool, HelpPrintsTheUsage) {
   for (const char* ask : {"help", "--help", "-h"}) {
-    const auto r = Tool({ask}, false);
+    const auto r = RunDmTool({ask}, false);
     EXPECT_EQ(r.status, 0) << ask;
     EXPECT_EQ(r.out.rfind("usage: kestsync-dm create-sample DIR", 0), 0u) << ask << "\n" << r.out;
     EXPECT_NE(r.out.find("kestsync-dm sample-changes DIR"), std::string::npos) << ask;
   }
   // Without a command the usage goes to standard error, as for any other mistake.
-  const auto none = Tool({}, false);
+  const auto none = RunDmTool({}, false);
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
 }
@@ -96,38 +92,38 @@ TEST(KestsyncDmTool, HelpPrintsTheUsage) {
 TEST(KestsyncDmTool, SampleChangesAreQueuedByLondonsTriggers) {
   TempDir dir("kestsync-tool");
   const std::string home = dir.File("dm");
-  ASSERT_EQ(Tool({"create-sample", home}).status, 0);
-  auto r = Tool({"sample-changes", home});
+  ASSERT_EQ(RunDmTool({"create-sample", home}).status, 0);
+  auto r = RunDmTool({"sample-changes", home});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("--with-queue"), std::string::npos) << r.out;
 
   TempDir queued("kestsync-tool");
   const std::string source = queued.File("dm");
-  ASSERT_EQ(Tool({"create-sample", source, "--with-queue"}).status, 0);
-  r = Tool({"sample-changes", source});
+  ASSERT_EQ(RunDmTool({"create-sample", source, "--with-queue"}).status, 0);
+  r = RunDmTool({"sample-changes", source});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("GROUPS: LITIGATION renamed DISPUTES"), std::string::npos) << r.out;
   const std::string count_queue = "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING";
-  EXPECT_EQ(Tool({"sql", source, "LONDON", count_queue}).out,
+  EXPECT_EQ(RunDmTool({"sql", source, "LONDON", count_queue}).out,
             "\n18\nstatus=0 rows=1 affected=0 error=0 \n");
-  r = Tool({"sql", source, "LONDON",
-            "SELECT TARGET_LIBRARY, OLD_CANDIDATE_KEY FROM DOCSADM.NEEDS_UPDATING WHERE "
-            "TABLE_NAME = 'DOCSADM.GROUPS' ORDER BY TARGET_LIBRARY"});
+  r = RunDmTool({"sql", source, "LONDON",
+                 "SELECT TARGET_LIBRARY, OLD_CANDIDATE_KEY FROM DOCSADM.NEEDS_UPDATING WHERE "
+                 "TABLE_NAME = 'DOCSADM.GROUPS' ORDER BY TARGET_LIBRARY"});
   EXPECT_EQ(r.out,
             "TARGET_LIBRARY\tOLD_CANDIDATE_KEY\nLONDON\tLITIGATION\nNEWYORK\tLITIGATION\n"
             "SYDNEY\tLITIGATION\nstatus=0 rows=3 affected=0 error=0 \n");
 
   // A second time they are made already and cannot be made again: nothing at all is changed.
-  r = Tool({"sample-changes", source});
+  r = RunDmTool({"sample-changes", source});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "kestsync-dm: the sample changes have already been made in LONDON (its PEOPLE hold "
             "ANGUYEN); nothing was changed. Create a new sample installation to make them "
             "again.\n");
-  EXPECT_EQ(Tool({"sql", source, "LONDON", count_queue}).out,
+  EXPECT_EQ(RunDmTool({"sql", source, "LONDON", count_queue}).out,
             "\n18\nstatus=0 rows=1 affected=0 error=0 \n");
-  EXPECT_EQ(Tool({"sql", source, "LONDON",
-                  "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'ANGUYEN'"})
+  EXPECT_EQ(RunDmTool({"sql", source, "LONDON",
+                       "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'ANGUYEN'"})
                 .out,
             "\n1\nstatus=0 rows=1 affected=0 error=0 \n");
 }
@@ -166,9 +162,9 @@ TEST(InstallationConfig, RoundTripsAndReportsWhatIsWrong) {
 TEST(InstallationConfig, FullSynchronousWritesAreSelectable) {
   TempDir dir("kestsync-tool");
   const std::string home = dir.File("dm");
-  ASSERT_EQ(Tool({"create-sample", home}).status, 0);
+  ASSERT_EQ(RunDmTool({"create-sample", home}).status, 0);
   auto pragma = [&] {
-    const auto r = Tool({"sql", home, "LONDON", "PRAGMA synchronous"});
+    const auto r = RunDmTool({"sql", home, "LONDON", "PRAGMA synchronous"});
     return r.out.substr(r.out.find('\n') + 1, 1);
   };
   EXPECT_EQ(pragma(), "1");  // NORMAL

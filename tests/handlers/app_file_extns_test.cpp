@@ -28,7 +28,7 @@ class SyncAppFileExtnsTest : public HandlerTest {
     Exec(library,
          "INSERT INTO DOCSADM.APP_FILE_EXTNS (APPS_LINK, EXTENSION, DESCRIPTION, DISABLED, "
          "FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO) VALUES (" +
-             Id(library, "APPS", "APPLICATION", app) + ", " + values + ")");
+             dm.Id(library, "APPS", "APPLICATION", app) + ", " + values + ")");
   }
 };
 
@@ -37,7 +37,7 @@ TEST_F(SyncAppFileExtnsTest, TheApplicationsExtensionsAreReplacedInSourceOrder) 
                "'RTF', 'Rich text ''RTF''', 'N', '[OWNER] #1#', '', 'Y', NULL");
   AddExtension("NEWYORK", "MS WORD", "'WPD', 'WordPerfect', 'N', 'WP', 'ENGLISH', 'N', 9");
   const auto acrobat_ny = Extensions("NEWYORK", "ACROBAT");
-  const int word = std::stoi(Id("LONDON", "APPS", "APPLICATION", "MS WORD"));
+  const int word = std::stoi(dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD"));
 
   EXPECT_TRUE(SyncAppFileExtns(p, "LONDON", "NEWYORK", word));
   EXPECT_EQ(
@@ -62,11 +62,11 @@ TEST_F(SyncAppFileExtnsTest, WithoutExtensionsOrApplicationNothingIsWrittenAndTh
     std::function<void()> arrange;
   };
   const std::vector<Case> cases = {
-      {"no extension in the source", Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), [] {}},
-      {"the application is missing in the target", Id("LONDON", "APPS", "APPLICATION", "MS EXCEL"),
-       [] {}},
+      {"no extension in the source", dm.Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), [] {}},
+      {"the application is missing in the target",
+       dm.Id("LONDON", "APPS", "APPLICATION", "MS EXCEL"), [] {}},
       {"an application unknown in the source", "999999", [] {}},
-      {"target unreachable", Id("LONDON", "APPS", "APPLICATION", "MS WORD"),
+      {"target unreachable", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD"),
        [&] { dm.faults().fail_activate = {"NEWYORK"}; }},
       {"no application", "0", [] {}},
   };
@@ -83,7 +83,7 @@ TEST_F(SyncAppFileExtnsTest, WithoutExtensionsOrApplicationNothingIsWrittenAndTh
 }
 
 TEST_F(SyncAppFileExtnsTest, ARejectedInsertFailsTheRowAndTheNextTryDeliversTheWholeSet) {
-  const int word = std::stoi(Id("LONDON", "APPS", "APPLICATION", "MS WORD"));
+  const int word = std::stoi(dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD"));
   dm.faults().fail_matching = "'DOC', 'Word 97 document'";
   EXPECT_FALSE(SyncAppFileExtns(p, "LONDON", "NEWYORK", word));
   EXPECT_EQ(ErrorReports("SyncAppFileExtns"), 1);

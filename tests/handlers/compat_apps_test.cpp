@@ -29,8 +29,8 @@ class SyncCompatAppsTest : public HandlerTest {
   }
   void AddPair(const std::string& library, const std::string& compat, const std::string& main) {
     Exec(library, "INSERT INTO DOCSADM.COMPAT_APPS (COMPAT_APP, MAIN_APP) VALUES (" +
-                      Id(library, "APPS", "APPLICATION", compat) + ", " +
-                      Id(library, "APPS", "APPLICATION", main) + ")");
+                      dm.Id(library, "APPS", "APPLICATION", compat) + ", " +
+                      dm.Id(library, "APPS", "APPLICATION", main) + ")");
   }
   std::vector<std::string> Pairs(const std::string& library) {
     return Table(library,
@@ -43,7 +43,7 @@ class SyncCompatAppsTest : public HandlerTest {
 TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
   p.KestSync.LabelStatus.SetCaption("Before");
   EXPECT_TRUE(
-      SyncCompatApps(p, "LONDON", "NEWYORK", Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
+      SyncCompatApps(p, "LONDON", "NEWYORK", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
   // MS EXCEL, compatible with MS WORD in LONDON, is missing in NEWYORK: that pair is left out.
   EXPECT_EQ(Pairs("NEWYORK"),
             (std::vector<std::string>{"BOB'S VIEWER|ACROBAT", "BOB'S VIEWER|MS WORD",
@@ -61,13 +61,13 @@ TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
 
 TEST_F(SyncCompatAppsTest, AnApplicationWithoutPairsOrAnUnreachableTargetChangesNothing) {
   const auto before = Pairs("NEWYORK");
-  const std::string dept = Id("LONDON", "DEPARTMENT", "DEPT_ID", "LEGAL");
+  const std::string dept = dm.Id("LONDON", "DEPARTMENT", "DEPT_ID", "LEGAL");
   EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", dept));
   EXPECT_TRUE(LoggedInOrder({"No Compat_Apps rows for System_ID " + dept, LogSeparator}));
 
   dm.faults().fail_activate = {"NEWYORK"};
   EXPECT_FALSE(
-      SyncCompatApps(p, "LONDON", "NEWYORK", Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
+      SyncCompatApps(p, "LONDON", "NEWYORK", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
   ClearFaults();
   EXPECT_TRUE(Logged("Error: Unable to connect to library NEWYORK"));
   EXPECT_EQ(Pairs("NEWYORK"), before);
@@ -100,7 +100,7 @@ TEST_F(SyncCompatAppsTest, ALookUpThatFailsStopsBeforeThePairsGo) {
   dm.faults().fail_matching = "WHERE APPLICATION = 'ACROBAT'";
   dm.faults().fail_matching_library = "NEWYORK";
   EXPECT_FALSE(
-      SyncCompatApps(p, "LONDON", "NEWYORK", Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
+      SyncCompatApps(p, "LONDON", "NEWYORK", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
   ClearFaults();
   EXPECT_EQ(ErrorReports("SyncCompatApps"), 1);
   EXPECT_EQ(Pairs("NEWYORK"), before);

@@ -20,16 +20,16 @@ class SyncFormUserTest : public HandlerTest {
               const std::string& form, const std::string& acl = "Y",
               const std::string& profile = "N", int id = 0) {
     std::string who = owner.substr(1);
-    if (owner[0] == 'P') who = Id(library, "PEOPLE", "USER_ID", who);
-    if (owner[0] == 'G') who = Id(library, "GROUPS", "GROUP_ID", who);
+    if (owner[0] == 'P') who = dm.Id(library, "PEOPLE", "USER_ID", who);
+    if (owner[0] == 'G') who = dm.Id(library, "GROUPS", "GROUP_ID", who);
     const std::string form_id =
-        form[0] == '#' ? form.substr(1) : Id(library, "FORMS", "FORM_NAME", form);
+        form[0] == '#' ? form.substr(1) : dm.Id(library, "FORMS", "FORM_NAME", form);
     Exec(library,
          "INSERT INTO DOCSADM.FORM_USER (SYSTEM_ID, PERSONORGROUP, FORM, APP, "
          "ACL_DEFAULTS, PROFILE_DEFAULTS) VALUES (" +
              std::to_string(id != 0 ? id : next_id_++) + ", " + who + ", " + form_id + ", " +
-             Id(library, "APPS", "APPLICATION", app) + ", '" + ReplaceAll(acl, "'", "''") + "', '" +
-             ReplaceAll(profile, "'", "''") + "')");
+             dm.Id(library, "APPS", "APPLICATION", app) + ", '" + ReplaceAll(acl, "'", "''") +
+             "', '" + ReplaceAll(profile, "'", "''") + "')");
   }
   // Every row of `library` by natural keys: owner, application, form, ACL, profile.
   std::vector<std::string> Rows(const std::string& library, const std::string& where = "1 = 1") {
@@ -49,7 +49,7 @@ class SyncFormUserTest : public HandlerTest {
     return Value(library, "SELECT MAX(SYSTEM_ID) FROM DOCSADM.FORM_USER");
   }
   std::string Key(const std::string& table, const std::string& column, const std::string& value) {
-    return Id("LONDON", table, column, value);
+    return dm.Id("LONDON", table, column, value);
   }
 
   int next_id_ = 900;  // below every library's own keys
@@ -63,7 +63,7 @@ TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
   AddRow("LONDON", "PJSMITH", "ACROBAT", "#999999");
   AddRow("NEWYORK", "PJSMITH", "ACROBAT", "DEF_QBE");
   const auto others_ny =
-      Rows("NEWYORK", "U.PERSONORGROUP <> " + Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"));
+      Rows("NEWYORK", "U.PERSONORGROUP <> " + dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"));
   const std::string last_key = LastKey("NEWYORK");
   p.KestSync.LabelStatus.SetCaption("Before");
 
@@ -71,8 +71,9 @@ TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
   EXPECT_EQ(Rows("NEWYORK", "P.USER_ID = 'JSMITH'"),
             (std::vector<std::string>{"P:JSMITH|ACROBAT|LIT_PROF|Y|N",
                                       "P:JSMITH|MS WORD|DEF_PROF|It's|Y'"}));
-  EXPECT_EQ(Rows("NEWYORK", "U.PERSONORGROUP <> " + Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH")),
-            others_ny);
+  EXPECT_EQ(
+      Rows("NEWYORK", "U.PERSONORGROUP <> " + dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH")),
+      others_ny);
   EXPECT_TRUE(
       LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_EQ(
@@ -101,7 +102,7 @@ TEST_F(SyncFormUserTest, AFormsRowsAreReplacedWhenTheKeyIsAFormOrOneOfItsRows) {
   AddRow("LONDON", "#0", "MS WORD", "LIT_PROF");
   for (const std::string& key : {Key("FORMS", "FORM_NAME", "LIT_PROF"), std::string("951")}) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.FORM_USER WHERE FORM = " +
-                        Id("NEWYORK", "FORMS", "FORM_NAME", "LIT_PROF"));
+                        dm.Id("NEWYORK", "FORMS", "FORM_NAME", "LIT_PROF"));
     AddRow("NEWYORK", "PADMIN", "ACROBAT", "LIT_PROF");
     const auto others_ny = Rows("NEWYORK", "F.FORM_NAME <> 'LIT_PROF'");
 

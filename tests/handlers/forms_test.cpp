@@ -40,14 +40,14 @@ TEST_F(SyncFormTest, TheFormOfTheSameNameIsUpdatedAndAMissingOneAddedWithANewKey
        "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, FORM_DEFINITION, "
        "DISABLED, LAST_UPDATE) VALUES (5001, 'O''BRIEN_PROF', 'O''Brien {OWNER}', 'P', "
        "'<form name=''O''''BRIEN''/>', 'N', '2026-12-01 10:00:00')");
-  const std::string def_prof_ny = Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF");
+  const std::string def_prof_ny = dm.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF");
   const std::string def_prof_update =
       Value("NEWYORK", "SELECT LAST_UPDATE FROM DOCSADM.FORMS WHERE FORM_NAME = 'DEF_PROF'");
   p.KestSync.LabelStatus.SetCaption("Before");
 
-  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF")));
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF")));
   EXPECT_EQ(Copied("NEWYORK", "DEF_PROF"), Copied("LONDON", "DEF_PROF"));
-  EXPECT_EQ(Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF"), def_prof_ny);
+  EXPECT_EQ(dm.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF"), def_prof_ny);
   EXPECT_EQ(Value("NEWYORK", "SELECT LAST_UPDATE FROM DOCSADM.FORMS WHERE FORM_NAME = 'DEF_PROF'"),
             def_prof_update);
   EXPECT_TRUE(Logged("Form found - it will be updated"));
@@ -56,7 +56,8 @@ TEST_F(SyncFormTest, TheFormOfTheSameNameIsUpdatedAndAMissingOneAddedWithANewKey
   ForgetStatements();
   EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", " 5001.0"));
   EXPECT_EQ(Copied("NEWYORK", "O'BRIEN_PROF"), Copied("LONDON", "O'BRIEN_PROF"));
-  EXPECT_GT(std::stoll(Id("NEWYORK", "FORMS", "FORM_NAME", "O'BRIEN_PROF")), std::stoll(last_key));
+  EXPECT_GT(std::stoll(dm.Id("NEWYORK", "FORMS", "FORM_NAME", "O'BRIEN_PROF")),
+            std::stoll(last_key));
   EXPECT_EQ(
       Value("NEWYORK", "SELECT LAST_UPDATE FROM DOCSADM.FORMS WHERE FORM_NAME = 'O''BRIEN_PROF'"),
       "");
@@ -97,7 +98,7 @@ TEST_F(SyncFormTest, NullValuesArriveAsNull) {
       "IN ('DEF_PROF', 'NEW_5004') ORDER BY 1";
   ASSERT_EQ(Table("NEWYORK", nulls).size(), 1u);
 
-  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF")));
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF")));
   EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", "5004"));
   EXPECT_EQ(Table("NEWYORK", nulls),
             (std::vector<std::string>{
@@ -115,7 +116,7 @@ TEST_F(SyncFormTest, AFormThatCannotBeCopiedFailsAndLeavesTheTargetAsItWas) {
     std::string sid;
     std::vector<std::string> logged;  // consecutive lines, the first found from its last match
   };
-  const std::string def_prof = Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF");
+  const std::string def_prof = dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF");
   const std::vector<Case> cases = {
       {"no such form",
        [] {},

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "base/text.h"
-#include "core/date_text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
@@ -44,12 +43,6 @@ void HandlerTest::Exec(const std::string& library, const std::string& sql) {
   ASSERT_GE(dm.Exec(library, sql), 0) << sql << ": " << dm.last_error();
 }
 
-std::string HandlerTest::Id(const std::string& library, const std::string& table,
-                            const std::string& column, const std::string& value) {
-  return dm.Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column + " = '" +
-                               ReplaceAll(value, "'", "''") + "'");
-}
-
 std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,
                                                    const std::string& verb) const {
   std::vector<std::string> out;
@@ -60,7 +53,7 @@ std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,
 }
 
 std::vector<std::string> HandlerTest::LogLines() const {
-  return ReadUnstampedLog(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)));
+  return ReadUnstampedLog(TodaysLogFile(p));
 }
 
 bool HandlerTest::Logged(const std::string& line) const {

@@ -25,9 +25,6 @@ class HandlerTest : public ::testing::Test {
   std::vector<std::string> Table(const std::string& library, const std::string& sql);
   std::string Value(const std::string& library, const std::string& sql);
   void Exec(const std::string& library, const std::string& sql);
-  // The SYSTEM_ID of the row of `table` whose `column` is `value`.
-  std::string Id(const std::string& library, const std::string& table, const std::string& column,
-                 const std::string& value);
 
   // --- what the program did -------------------------------------------------------------------
   struct Statement {

@@ -42,15 +42,15 @@ class SyncLaunchMethodsTest : public HandlerTest {
     Exec("LONDON",
          "UPDATE DOCSADM.LAUNCH_METHODS SET EXECUTABLE = 'C:\\Office\\WINWORD.EXE' "
          "WHERE DESCRIPTION = 'Word Launch'");
-    word = Id("LONDON", "APPS", "APPLICATION", "MS WORD");
-    launch = Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+    word = dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+    launch = dm.Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
   }
   void AddMethod(const std::string& library, int id, const std::string& description,
                  const std::string& executable) {
     Exec(library,
          "INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, LOCATION, "
          "EXECUTABLE, DISABLED) VALUES (" +
-             std::to_string(id) + ", " + Id(library, "APPS", "APPLICATION", "MS WORD") + ", '" +
+             std::to_string(id) + ", " + dm.Id(library, "APPS", "APPLICATION", "MS WORD") + ", '" +
              description + "', 'LOCAL', '" + executable + "', 'N')");
   }
   std::vector<std::string> Methods(const std::string& library) {
@@ -74,7 +74,7 @@ class SyncLaunchMethodsTest : public HandlerTest {
 };
 
 TEST_F(SyncLaunchMethodsTest, AnApplicationsMethodsAreUpdatedOrAddedAndNoneIsRemoved) {
-  const std::string launch_ny = Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  const std::string launch_ny = dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
   const std::string last_key =
       Value("NEWYORK", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.LAUNCH_METHODS");
   p.KestSync.LabelStatus.SetCaption("Before");
@@ -95,14 +95,14 @@ TEST_F(SyncLaunchMethodsTest, AnApplicationsMethodsAreUpdatedOrAddedAndNoneIsRem
 }
 
 TEST_F(SyncLaunchMethodsTest, OneRowIsFoundInTheTargetByItsOldKey) {
-  const std::string launch_ny = Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  const std::string launch_ny = dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
   Exec("LONDON",
        "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Standard' WHERE "
        "DESCRIPTION = 'Word Launch'");
   EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK", launch + ".0", 1, "Word Launch"));
   EXPECT_EQ(copies, (std::vector<std::string>{"LAUNCH_METHODS " + launch + " [Word Launch]"}));
-  EXPECT_EQ(Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Standard"), launch_ny);
-  EXPECT_EQ(Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch"), "");
+  EXPECT_EQ(dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Standard"), launch_ny);
+  EXPECT_EQ(dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch"), "");
   EXPECT_TRUE(CallerSetIsBack());
 
   // A row gone from the source since it was queued: done, and the target keeps its row.
@@ -114,7 +114,7 @@ TEST_F(SyncLaunchMethodsTest, OneRowIsFoundInTheTargetByItsOldKey) {
 
 TEST_F(SyncLaunchMethodsTest, AnApplicationWithoutMethodsCostsOneCountAndTouchesNothing) {
   EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK",
-                                Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), 0, ""));
+                                dm.Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), 0, ""));
   ASSERT_EQ(statements.size(), 1u);
   EXPECT_TRUE(
       StartsWith(statements[0].sql, "SELECT COUNT(*) FROM DOCSADM.LAUNCH_METHODS WHERE APP_ID = "));
@@ -138,7 +138,7 @@ TEST_F(SyncLaunchMethodsTest, FailuresAreTheCallsWhileTheOtherRowsAreStillCopied
   EXPECT_FALSE(SyncLaunchMethods(p, "LONDON", "NEWYORK", word, 0, ""));
   EXPECT_EQ(copies.size(), 2u);
   EXPECT_EQ(CountLogged("Error: Unable to synchronize Launch_Methods"), 1);
-  EXPECT_NE(Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Read-only"), "");
+  EXPECT_NE(dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Read-only"), "");
   EXPECT_TRUE(CallerSetIsBack());
 
   // A source that cannot be reached.

@@ -31,9 +31,10 @@ class SyncLookupSecurityTest : public HandlerTest {
     Exec(library,
          "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
          "ACCESS_VAL) VALUES (" +
-             Id(library, "CLIENT", "CLIENT_ID", client) + ", " + Id(library, table, column, name) +
-             ", " + Id(library, "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", " +
-             std::to_string(access) + ")");
+             dm.Id(library, "CLIENT", "CLIENT_ID", client) + ", " +
+             dm.Id(library, table, column, name) + ", " +
+             dm.Id(library, "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", " + std::to_string(access) +
+             ")");
   }
   // The trustees of a client by their names, with their access.
   std::vector<std::string> Trustees(const std::string& library, const std::string& client) {
@@ -49,7 +50,7 @@ class SyncLookupSecurityTest : public HandlerTest {
     return Table(library, "SELECT * FROM DOCSADM.LOOKUP_SECURITY ORDER BY ROWID");
   }
   int Client(const std::string& library, const std::string& client) {
-    return std::stoi(Id(library, "CLIENT", "CLIENT_ID", client));
+    return std::stoi(dm.Id(library, "CLIENT", "CLIENT_ID", client));
   }
 };
 
@@ -70,7 +71,7 @@ TEST_F(SyncLookupSecurityTest, AnEntrysTrusteesAreReplacedByTheirNames) {
   // The status text stays: this handler keeps no caption.
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(),
             "There are 3 Lookup_Security item(s) found in Library LONDON for CLIENT Lookup_ID " +
-                Id("LONDON", "CLIENT", "CLIENT_ID", "C002"));
+                dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C002"));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 
   // A trustee the target lacks is counted but not granted; a key with an apostrophe finds its
@@ -98,7 +99,8 @@ TEST_F(SyncLookupSecurityTest, AnEntryThatCannotBeMatchedLeavesTheTargetAsItWas)
       {"no entry in the target",
        Client("LONDON", "C003"),
        [] {},
-       {"Error: Unable to locate CLIENT target item " + Id("LONDON", "CLIENT", "CLIENT_ID", "C003"),
+       {"Error: Unable to locate CLIENT target item " +
+            dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C003"),
         LogSeparator},
        false},
       {"no table in the target's dictionary",
@@ -145,8 +147,8 @@ TEST_F(SyncLookupSecurityTest, AnEntryWithoutTrusteesInTheSourceHasNoneInTheTarg
   Exec("LONDON",
        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) VALUES "
        "(" +
-           Id("LONDON", "CLIENT", "CLIENT_ID", "C002") + ", " +
-           Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", 999999, 1)");
+           dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C002") + ", " +
+           dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", 999999, 1)");
   const auto c001 = Trustees("NEWYORK", "C001");
   ASSERT_EQ(Trustees("NEWYORK", "C002").size(), 2u);
 

@@ -14,15 +14,15 @@ namespace {
 class NetworkAliasesTest : public HandlerTest {
  protected:
   NetworkAliasesTest() {
-    jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+    jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
     // LONDON: JSMITH has CORP\jsmith under CORP and a second alias under CORP > EMEA.
     Exec("LONDON",
          "INSERT INTO DOCSADM.ORGHIERARCHY (SYSTEM_ID, NAME, NETWORK_TYPE, PARENT) VALUES "
          "(99001, 'EMEA', 8, " +
-             Id("LONDON", "ORGHIERARCHY", "NAME", "CORP") + ")");
+             dm.Id("LONDON", "ORGHIERARCHY", "NAME", "CORP") + ")");
     Alias("LONDON", "99002", jsmith, "EMEA\\j'smith [x]", "8", "99001");
     // NEWYORK: JSMITH has CORP\jsmith and an alias the source lacks.
-    Alias("NEWYORK", "98001", Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "OLD\\js", "8", "0");
+    Alias("NEWYORK", "98001", dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "OLD\\js", "8", "0");
   }
 
   void Alias(const std::string& library, const std::string& id, const std::string& owner,
@@ -67,11 +67,11 @@ TEST_F(NetworkAliasesTest, AnOwnersAliasesAreReplacedOrAppendedByTheOption) {
       {"append, but disabled", 1, "Y", replaced},
       {"append, but disabled as 1", 1, "1", replaced},
   };
-  const std::string ny_jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string ny_jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
   for (const auto& c : cases) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + ny_jsmith);
     Alias("NEWYORK", "98000", ny_jsmith, "CORP\\jsmith", "8",
-          Id("NEWYORK", "ORGHIERARCHY", "NAME", "CORP"));
+          dm.Id("NEWYORK", "ORGHIERARCHY", "NAME", "CORP"));
     Alias("NEWYORK", "98001", ny_jsmith, "OLD\\js", "8", "0");
     Exec("LONDON", std::string("UPDATE DOCSADM.PEOPLE SET DISABLED = '") + c.disabled +
                        "' WHERE USER_ID = 'JSMITH'");
@@ -95,12 +95,12 @@ TEST_F(NetworkAliasesTest, AnOwnersAliasesAreReplacedOrAppendedByTheOption) {
 }
 
 TEST_F(NetworkAliasesTest, OwnersWithoutAliasesInTheSource) {
-  const std::string admin = Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
+  const std::string admin = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
   for (int append : {1, 0}) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + admin);
     Alias("NEWYORK", "98100", admin, "CORP\\admin", "8", "0");
     p.KestSync.CheckNetworkAliasReplace.SetValue(append);
-    EXPECT_TRUE(Sync(Id("LONDON", "PEOPLE", "USER_ID", "ADMIN"))) << append;
+    EXPECT_TRUE(Sync(dm.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN"))) << append;
     EXPECT_EQ(Aliases("P.USER_ID = 'ADMIN'").size(), append ? 1u : 0u) << append;
   }
   EXPECT_TRUE(Logged("Removing NETWORK_ALIASES from library NEWYORK for USER_ID ADMIN"));
@@ -117,7 +117,7 @@ TEST_F(NetworkAliasesTest, AGroupsAliasesFollowItsGroupId) {
 
 TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
   // KLEE exists in LONDON only; a key is still taken for each of his aliases.
-  const std::string klee = Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
+  const std::string klee = dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   Alias("LONDON", "99600", klee, "CORP\\klee", "8", "0");
   Alias("LONDON", "99601", klee, "CORP\\kimlee", "8", "0");
   ForgetStatements();
@@ -142,7 +142,7 @@ TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
 }
 
 TEST_F(NetworkAliasesTest, NodesThatCannotBeMappedOrWhoseMappingFails) {
-  const std::string ny_jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string ny_jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
   Exec("LONDON", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith);
   Alias("LONDON", "99700", jsmith, "A-no-node", "8", "0");
   Alias("LONDON", "99701", jsmith, "B-empty-node", "8", "NULL");
@@ -193,7 +193,7 @@ TEST_F(NetworkAliasesTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
        "CREATE TABLE DOCSADM.NEEDS_UPDATING (TABLE_NAME VARCHAR(32), SID INT, TARGET_LIBRARY "
        "VARCHAR(32), STATUS INT, LOCKED_BY VARCHAR(32), RETRY_COUNT INT, OLD_CANDIDATE_KEY "
        "VARCHAR(64), OLD_FOREIGN_KEY VARCHAR(64), LOCK_TIME DATETIME, LAST_UPDATE DATETIME)");
-  const std::string ny_jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string ny_jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
   for (const char* row :
        {"'NETWORK_ALIASES', 'LONDON'", "'DOCSADM.NETWORK_ALIASES', 'LONDON'",
         "'DOCSADM.NETWORK_ALIASES', 'SYDNEY'", "'DOCSADM.PEOPLEGROUPS', 'LONDON'"}) {

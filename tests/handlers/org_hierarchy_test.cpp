@@ -13,8 +13,8 @@ namespace {
 class OrgHierarchyTest : public HandlerTest {
  protected:
   OrgHierarchyTest() {
-    corp_london = Id("LONDON", "ORGHIERARCHY", "NAME", "CORP");
-    corp_newyork = Id("NEWYORK", "ORGHIERARCHY", "NAME", "CORP");
+    corp_london = dm.Id("LONDON", "ORGHIERARCHY", "NAME", "CORP");
+    corp_newyork = dm.Id("NEWYORK", "ORGHIERARCHY", "NAME", "CORP");
     // LONDON: CORP (8) > "  EMEA  " (9) > LEGAL'S [DEPT] (7); levels of other types on purpose.
     Node("LONDON", "99001", "  EMEA  ", "9", corp_london);
     Node("LONDON", "99002", "LEGAL'S [DEPT]", "7", "99001");

@@ -33,15 +33,15 @@ class OwnerFormsTest : public HandlerTest {
   void AddSearchForm(const std::string& library, const std::string& group,
                      const std::string& form) {
     Exec(library, "INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" +
-                      Id(library, "FORMS", "FORM_NAME", form) + ", " +
-                      Id(library, "GROUPS", "GROUP_ID", group) + ")");
+                      dm.Id(library, "FORMS", "FORM_NAME", form) + ", " +
+                      dm.Id(library, "GROUPS", "GROUP_ID", group) + ")");
   }
   void AddEntryForm(const std::string& library, const std::string& user, const std::string& app,
                     const std::string& form) {
     Exec(library, "INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" +
-                      Id(library, "APPS", "APPLICATION", app) + ", " +
-                      Id(library, "FORMS", "FORM_NAME", form) + ", " +
-                      Id(library, "PEOPLE", "USER_ID", user) + ")");
+                      dm.Id(library, "APPS", "APPLICATION", app) + ", " +
+                      dm.Id(library, "FORMS", "FORM_NAME", form) + ", " +
+                      dm.Id(library, "PEOPLE", "USER_ID", user) + ")");
   }
   std::vector<std::string> SearchForms(const std::string& library, const std::string& group) {
     return Table(library,
@@ -73,13 +73,13 @@ TEST_F(OwnerFormsTest, AGroupsSearchFormsAreReplacedByFormName) {
   }
   // A row whose form is gone counts but is not read.
   Exec("LONDON", "INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (999999, " +
-                     Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ")");
+                     dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ")");
   AddSearchForm("NEWYORK", "LITIGATION", "DEF_PROF");
   const auto users_ny = SearchForms("NEWYORK", "DOCS_USERS");
   p.KestSync.LabelStatus.SetCaption("Before");
 
   EXPECT_TRUE(
-      SyncSearchForms(p, "LONDON", "NEWYORK", Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION")));
+      SyncSearchForms(p, "LONDON", "NEWYORK", dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION")));
   EXPECT_EQ(SearchForms("NEWYORK", "LITIGATION"),
             (std::vector<std::string>{"DEF_QBE", "O'BRIEN_QBE"}));
   EXPECT_EQ(SearchForms("NEWYORK", "DOCS_USERS"), users_ny);
@@ -96,16 +96,16 @@ TEST_F(OwnerFormsTest, APersonsEntryFormsAreReplacedByApplicationAndFormName) {
   // A form without a name is written as form 0; an application without a name is not read.
   AddForm("LONDON", 5004, "");
   Exec("LONDON", "INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" +
-                     Id("LONDON", "APPS", "APPLICATION", "MS WORD") + ", 5004, " +
-                     Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ")");
+                     dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD") + ", 5004, " +
+                     dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ")");
   Exec("LONDON", "INSERT INTO DOCSADM.APPS (SYSTEM_ID, APPLICATION) VALUES (5005, '')");
   Exec("LONDON", "INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (5005, " +
-                     Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", " +
-                     Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ")");
+                     dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", " +
+                     dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ")");
   AddEntryForm("NEWYORK", "JSMITH", "ACROBAT", "DEF_QBE");
 
   EXPECT_TRUE(
-      SyncUserEntryForms(p, "LONDON", "NEWYORK", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
+      SyncUserEntryForms(p, "LONDON", "NEWYORK", dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
   EXPECT_EQ(EntryForms("NEWYORK", "JSMITH"),
             (std::vector<std::string>{"ACROBAT|LIT_PROF", "BOB'S VIEWER|O'BRIEN_QBE", "MS WORD|0",
                                       "MS WORD|DEF_PROF"}));
@@ -125,10 +125,10 @@ TEST_F(OwnerFormsTest, TheLastFormRemovedInTheSourceGoesFromTheTargetToo) {
   AddSearchForm("NEWYORK", "LITIGATION", "DEF_PROF");
   AddEntryForm("NEWYORK", "MOREILLY", "MS WORD", "DEF_PROF");
   const std::vector<Case> cases = {
-      {"search forms", &SyncSearchForms, Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"),
+      {"search forms", &SyncSearchForms, dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"),
        [&] { return SearchForms("NEWYORK", "LITIGATION"); },
        "No SEARCH_FORM items found for this group"},
-      {"entry forms", &SyncUserEntryForms, Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY"),
+      {"entry forms", &SyncUserEntryForms, dm.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY"),
        [&] { return EntryForms("NEWYORK", "MOREILLY"); }, "No USER_ENTRY_FORM items for this user"},
   };
   for (const auto& c : cases) {
@@ -150,9 +150,9 @@ TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
   AddSearchForm("LONDON", "LITIGATION", "DEF_QBE");
   AddEntryForm("LONDON", "KLEE", "MS WORD", "DEF_QBE");
   Exec("LONDON", "INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" +
-                     Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", 999999)");
+                     dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", 999999)");
   AddSearchForm("NEWYORK", "LITIGATION", "DEF_PROF");
-  const std::string litigation = Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string litigation = dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   struct Case {
     const char* name;
     Handler handler;
@@ -163,12 +163,12 @@ TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
   const std::vector<Case> cases = {
       {"group missing in the target",
        &SyncSearchForms,
-       Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE"),
+       dm.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE"),
        [] {},
        {"Error: Unable to identify the target system_id for for this SEARCH_FORM's Group FINANCE"}},
       {"person missing in the target",
        &SyncUserEntryForms,
-       Id("LONDON", "PEOPLE", "USER_ID", "KLEE"),
+       dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE"),
        [] {},
        {"Error: Unable to identify the target system_id for for this USER_ENTRY_FORM",
         LogSeparator}},

@@ -28,8 +28,8 @@ class PeopleGroupsTest : public HandlerTest {
   void AddMembership(const std::string& library, const std::string& user,
                      const std::string& group) {
     Exec(library, "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
-                      Id(library, "PEOPLE", "USER_ID", user) + ", " +
-                      Id(library, "GROUPS", "GROUP_ID", group) + ")");
+                      dm.Id(library, "PEOPLE", "USER_ID", user) + ", " +
+                      dm.Id(library, "GROUPS", "GROUP_ID", group) + ")");
   }
   void AddPerson(const std::string& library, const std::string& id, const std::string& user) {
     Exec(library, "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, DISABLED) VALUES (" + id +
@@ -75,10 +75,10 @@ TEST_F(PeopleGroupsTest, APersonsMembershipsAreReplacedOrAppendedByTheOption) {
       {"append, but disabled", 1, "y", replaced},
       {"append, but disabled as 1", 1, "1", replaced},
   };
-  const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   for (const auto& c : cases) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " +
-                        Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"));
+                        dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"));
     AddMembership("NEWYORK", "JSMITH", "DOCS_USERS");
     AddMembership("NEWYORK", "JSMITH", "DOCS_SUPERVISORS");
     AddMembership("NEWYORK", "JSMITH", "ZZINT_SEC");
@@ -99,7 +99,7 @@ TEST_F(PeopleGroupsTest, APersonsMembershipsAreReplacedOrAppendedByTheOption) {
 }
 
 TEST_F(PeopleGroupsTest, AGroupsMembersArriveWhereTheyExist) {
-  const std::string litigation = Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string litigation = dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   EXPECT_TRUE(Sync("NEWYORK", litigation));
   EXPECT_EQ(Memberships("NEWYORK", "G.GROUP_ID = 'LITIGATION'"),
             (std::vector<std::string>{"JSMITH|LITIGATION", "MOREILLY|LITIGATION"}));
@@ -125,7 +125,7 @@ TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopy) {
   // A membership whose person is gone from LONDON.
   Exec("LONDON",
        "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (99105, " +
-           Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ")");
+           dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ")");
   const auto everything = [&] { return Memberships("NEWYORK", "1 = 1"); };
   const auto before = everything();
 
@@ -202,8 +202,8 @@ TEST_F(PeopleGroupsTest, TheEveryoneGroupTakesInEveryPersonOfTheTarget) {
   // A membership of a person that no longer exists, in another group.
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (99999, " +
-           Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION") + ")");
-  const std::string docs_users = Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+           dm.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION") + ")");
+  const std::string docs_users = dm.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
   const std::vector<std::string> group_zero = {"ADMIN|#0", "JSMITH|#0", "MOREILLY|#0"};
   for (int round = 1; round <= 2; ++round) {
     EXPECT_TRUE(Sync("NEWYORK", docs_users)) << round;
@@ -275,9 +275,9 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
        "CREATE TABLE DOCSADM.NEEDS_UPDATING (TABLE_NAME VARCHAR(32), SID INT, TARGET_LIBRARY "
        "VARCHAR(32), STATUS INT, LOCKED_BY VARCHAR(32), RETRY_COUNT INT, OLD_CANDIDATE_KEY "
        "VARCHAR(64), OLD_FOREIGN_KEY VARCHAR(64), LOCK_TIME DATETIME, LAST_UPDATE DATETIME)");
-  const std::string jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
-  const std::string moreilly = Id("NEWYORK", "PEOPLE", "USER_ID", "MOREILLY");
-  const std::string litigation = Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string moreilly = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "MOREILLY");
+  const std::string litigation = dm.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
   auto queue = [&](const std::string& table, const std::string& sid, const std::string& target) {
     Exec("NEWYORK",
          "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS) "
@@ -297,19 +297,19 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceLosesTheEchoOfTheRebuild) {
     return rows;
   };
 
-  EXPECT_TRUE(Sync("NEWYORK", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
+  EXPECT_TRUE(Sync("NEWYORK", dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
   std::vector<std::string> left = {"DOCSADM.NETWORK_ALIASES|" + jsmith + "|LONDON",
                                    "DOCSADM.PEOPLEGROUPS|" + jsmith + "|SYDNEY",
                                    "DOCSADM.PEOPLEGROUPS|" + litigation + "|LONDON",
                                    "DOCSADM.PEOPLEGROUPS|" + moreilly + "|LONDON"};
   std::sort(left.begin(), left.end());
   EXPECT_EQ(queued(), left);
-  EXPECT_TRUE(Sync("NEWYORK", Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION")));
+  EXPECT_TRUE(Sync("NEWYORK", dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION")));
   EXPECT_EQ(queued().size(), 3u);
 
   // A target without the queue table gets no such statement.
   ForgetStatements();
-  Sync("SYDNEY", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
+  Sync("SYDNEY", dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
   for (const auto& s : StatementsOn("SYDNEY", "DELETE")) {
     EXPECT_FALSE(Contains(s, "NEEDS_UPDATING")) << s;
   }
@@ -324,9 +324,9 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceQueuesTheRebuildButNotItsEcho) {
   plan.TableName = "PEOPLEGROUPS";
   plan.ParentKey = "PEOPLE_SYSTEM_ID";
   Exec("NEWYORK", owner(setup::MembershipTriggerText(plan, "May 4, 2022")));
-  const std::string jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
 
-  EXPECT_TRUE(Sync("NEWYORK", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
+  EXPECT_TRUE(Sync("NEWYORK", dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH")));
   EXPECT_EQ(Table("NEWYORK",
                   "SELECT TABLE_NAME, SID, TARGET_LIBRARY FROM DOCSADM.NEEDS_UPDATING ORDER BY 3"),
             (std::vector<std::string>{"DOCSADM.PEOPLEGROUPS|" + jsmith + "|NEWYORK",
@@ -334,7 +334,7 @@ TEST_F(PeopleGroupsTest, ATargetThatIsASourceQueuesTheRebuildButNotItsEcho) {
 }
 
 TEST_F(PeopleGroupsTest, FailuresWriteNothingFurtherAndSaySo) {
-  const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string tail = "Error: Unable to process this item";
   const std::vector<FailureCase> cases = {
       {"a source that cannot be reached", "NOWHERE", "NEWYORK", "",

@@ -28,7 +28,7 @@ class QueuedAppAndFormRowsTest : public HandlerTest {
                      table + "'");
   }
   std::string Key(const std::string& table, const std::string& column, const std::string& value) {
-    return Id("LONDON", table, column, value);
+    return dm.Id("LONDON", table, column, value);
   }
 };
 
@@ -113,7 +113,7 @@ TEST_F(QueuedAppAndFormRowsTest, AnApplicationBringsItsLaunchMethodsAndPairsAlon
   Queue("LAUNCH_METHODS", excel);
   ProcessTable(p, "LONDON", "NEWYORK", "APPS");
 
-  const std::string excel_ny = Id("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
+  const std::string excel_ny = dm.Id("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
   ASSERT_NE(excel_ny, "");
   EXPECT_EQ(
       Value("NEWYORK", "SELECT DESCRIPTION FROM DOCSADM.LAUNCH_METHODS WHERE APP_ID = " + excel_ny),

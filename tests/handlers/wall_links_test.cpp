@@ -26,14 +26,14 @@ class WallLinksTest : public HandlerTest {
     Exec("NEWYORK",
          "UPDATE DOCSADM.DOCSCOLUMN SET CMSKEY = 'X' WHERE TBNAME = 'PROFILE' AND COLNAME = "
          "'MATTER'");
-    c001 = Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
-    ny_c001 = Id("NEWYORK", "CLIENT", "CLIENT_ID", "C001");
+    c001 = dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+    ny_c001 = dm.Id("NEWYORK", "CLIENT", "CLIENT_ID", "C001");
     Document("501", "M001", "C001", "JSMITH", "3");
     Document("502", "M002", "C001", "MOREILLY", "1");
     Document("503", "", "", "ADMIN", "0");
     // LONDON walls client C001: JSMITH (63), LITIGATION (1) and a special trustee (-1).
-    Trustee("LONDON", c001, Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "63", "[OWNER].CLIENT");
-    Trustee("LONDON", c001, Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"), "1",
+    Trustee("LONDON", c001, dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "63", "[OWNER].CLIENT");
+    Trustee("LONDON", c001, dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"), "1",
             "[OWNER].CLIENT");
     Trustee("LONDON", c001, "-1", "0", "[OWNER].CLIENT");
   }
@@ -50,7 +50,7 @@ class WallLinksTest : public HandlerTest {
     Exec("NEWYORK",
          "INSERT INTO DOCSADM.PROFILE (SYSTEM_ID, DOCNUMBER, AUTHOR, MATTER, STATUS) "
          "VALUES (" +
-             docnumber + "0, " + docnumber + ", " + Id("NEWYORK", "PEOPLE", "USER_ID", author) +
+             docnumber + "0, " + docnumber + ", " + dm.Id("NEWYORK", "PEOPLE", "USER_ID", author) +
              ", " + matter_id + ", " + status + ")");
   }
   void Trustee(const std::string& library, const std::string& thing, const std::string& trustee,
@@ -100,11 +100,12 @@ TEST_F(WallLinksTest, TrusteesAreReplacedOrRefreshedAndTheItemsDocumentsQueued) 
   };
   for (const auto& c : cases) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.VOZARODE_ZODA");
-    Trustee("NEWYORK", ny_c001, Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5", "[OWNER].CLIENT");
-    Trustee("NEWYORK", ny_c001, Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "1",
+    Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5",
+            "[OWNER].CLIENT");
+    Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "1",
             "[OWNER].CLIENT");
     // Another item's rows and another table's row of the same THING are not touched.
-    Trustee("NEWYORK", ny_c001, Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "7",
+    Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH"), "7",
             "[OWNER].DEPARTMENT");
     Exec("NEWYORK", "DELETE FROM DOCSADM.NEEDS_SECURING");
     Exec("NEWYORK",
@@ -130,7 +131,7 @@ TEST_F(WallLinksTest, TrusteesAreReplacedOrRefreshedAndTheItemsDocumentsQueued) 
 
 TEST_F(WallLinksTest, RowsCopiedWithTheirOriginWhenTheTargetRecordsIt) {
   p.queue.LinkOrgColumnsCount = 2;
-  const std::string london_there = Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "LONDON");
+  const std::string london_there = dm.Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "LONDON");
   EXPECT_TRUE(Sync(c001));
   EXPECT_EQ(Walls(ny_c001),
             (std::vector<std::string>{"-1|0|[OWNER].CLIENT|" + c001 + "|" + london_there,
@@ -149,9 +150,9 @@ TEST_F(WallLinksTest, AnItemWithoutTrusteesInTheSourceLosesThemInTheTarget) {
                                  "= 'M002'");
   const std::string ny_m002 =
       Value("NEWYORK", "SELECT SYSTEM_ID FROM DOCSADM.MATTER WHERE MATTER_ID = 'M002'");
-  const std::string c002 = Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
-  const std::string ny_c002 = Id("NEWYORK", "CLIENT", "CLIENT_ID", "C002");
-  const std::string jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string c002 = dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string ny_c002 = dm.Id("NEWYORK", "CLIENT", "CLIENT_ID", "C002");
+  const std::string jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
   struct Case {
     const char* when;
     std::string thing, ny_thing, table;
@@ -181,7 +182,7 @@ TEST_F(WallLinksTest, AnItemWithoutTrusteesInTheSourceLosesThemInTheTarget) {
   }
 
   // Rows whose last one names no table count as no rows.
-  Trustee("LONDON", c002, Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "63", "");
+  Trustee("LONDON", c002, dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "63", "");
   Trustee("NEWYORK", ny_c002, jsmith, "5", "[OWNER].CLIENT");
   EXPECT_TRUE(Sync(c002));
   EXPECT_TRUE(Walls(ny_c002).empty());
@@ -196,7 +197,7 @@ TEST_F(WallLinksTest, ItemsAreFoundByTheirWholeCandidateKey) {
                  "C.SYSTEM_ID = M.CLIENT_ID AND M.MATTER_ID = 'M001' AND C.CLIENT_ID = '" +
                      client + "'");
   };
-  const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   Trustee("LONDON", matter("LONDON", "C001"), jsmith, "3", "[OWNER].MATTER");
   Trustee("LONDON", matter("LONDON", "C002"), jsmith, "3", "[OWNER].MATTER");
 
@@ -213,11 +214,11 @@ TEST_F(WallLinksTest, ItemsAreFoundByTheirWholeCandidateKey) {
   EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.VOZARODE_ZODA"), "1");
 
   // A ZR_ table is described by ZR_DOCSCOLUMN and belongs to dbo; nothing leads to documents.
-  const std::string lon = Id("LONDON", "ZR_OFFICES", "OFFICE_ID", "LON");
+  const std::string lon = dm.Id("LONDON", "ZR_OFFICES", "OFFICE_ID", "LON");
   Trustee("LONDON", lon, jsmith, "2", "[OWNER].ZR_OFFICES");
   ForgetStatements();
   EXPECT_TRUE(Sync(lon));
-  EXPECT_EQ(Walls(Id("NEWYORK", "ZR_OFFICES", "OFFICE_ID", "LON")),
+  EXPECT_EQ(Walls(dm.Id("NEWYORK", "ZR_OFFICES", "OFFICE_ID", "LON")),
             (std::vector<std::string>{"JSMITH|2|[OWNER].ZR_OFFICES||"}));
   EXPECT_TRUE(Logged("No documents found for this wall - nothing to add to NEEDS_SECURING"));
   bool zr_dictionary = false;
@@ -234,9 +235,9 @@ TEST_F(WallLinksTest, ItemsAreFoundByTheirWholeCandidateKey) {
 }
 
 TEST_F(WallLinksTest, AWalledPersonsDocumentsAreThoseTheyWrote) {
-  const std::string moreilly = Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
-  const std::string admin = Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");
-  Trustee("LONDON", moreilly, Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"), "1",
+  const std::string moreilly = dm.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
+  const std::string admin = dm.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");
+  Trustee("LONDON", moreilly, dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"), "1",
           "[OWNER].PEOPLE");
   EXPECT_TRUE(Sync(moreilly));
   EXPECT_EQ(Securing(), (std::vector<std::string>{"502|1|0||0|DOCSADM.PROFILE"}));
@@ -244,11 +245,12 @@ TEST_F(WallLinksTest, AWalledPersonsDocumentsAreThoseTheyWrote) {
   // A person who wrote nothing has nothing queued, even when a document's number happens to be
   // the person's key.
   Exec("NEWYORK", "DELETE FROM DOCSADM.NEEDS_SECURING");
-  const std::string jsmith = Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
   Exec("NEWYORK", "UPDATE DOCSADM.PROFILE SET AUTHOR = " + jsmith + " WHERE DOCNUMBER = 503");
   Exec("NEWYORK", "INSERT INTO DOCSADM.PROFILE (SYSTEM_ID, DOCNUMBER, STATUS) VALUES (99990, " +
-                      Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN") + ", 0)");
-  Trustee("LONDON", admin, Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"), "1", "[OWNER].PEOPLE");
+                      dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN") + ", 0)");
+  Trustee("LONDON", admin, dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION"), "1",
+          "[OWNER].PEOPLE");
   EXPECT_TRUE(Sync(admin));
   EXPECT_TRUE(Securing().empty());
   EXPECT_TRUE(Logged("No documents found for this wall - nothing to add to NEEDS_SECURING"));
@@ -276,7 +278,7 @@ TEST_F(WallLinksTest, ManyDocumentsAreQueuedAThousandAtATime) {
 
 TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
   // KLEE exists in LONDON only: the others are written, the documents queued, the call fails.
-  Trustee("LONDON", c001, Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
+  Trustee("LONDON", c001, dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
   EXPECT_FALSE(Sync(c001));
   EXPECT_TRUE(
       Logged("Error: could not identify the target PEOPLE for this VozaRode_Zoda row where "
@@ -302,8 +304,8 @@ TEST_F(WallLinksTest, FailuresSayWhyAndLeaveTheTargetAlone) {
                                "CMSKEY, FTBNAME) SELECT MAX(SYSTEM_ID) + 1, ") +
                        row + " FROM DOCSADM.DOCSCOLUMN");
   }
-  Trustee("LONDON", "99700", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "1", "[OWNER].LOOPA");
-  Trustee("LONDON", "99701", Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "1",
+  Trustee("LONDON", "99700", dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "1", "[OWNER].LOOPA");
+  Trustee("LONDON", "99701", dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"), "1",
           "[OWNER].CLIENT; DROP TABLE X");
   struct Case : FailureCase {
     std::string thing;
@@ -333,7 +335,8 @@ TEST_F(WallLinksTest, FailuresSayWhyAndLeaveTheTargetAlone) {
         "not a table name - cannot continue"},
        "99701"},
   };
-  Trustee("NEWYORK", ny_c001, Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5", "[OWNER].CLIENT");
+  Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5",
+          "[OWNER].CLIENT");
   const auto before = Walls(ny_c001);
   for (const auto& c : cases) {
     ExpectFailure(c, [&] { return Sync(c.thing, c.target, c.source); });

@@ -37,12 +37,6 @@ class ProcessTableTest : public QueueTest {
 
   void ClearQueue() { dm_home->Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING"); }
 
-  // The SYSTEM_ID of a LONDON row.
-  std::string Id(const std::string& table, const std::string& column, const std::string& key) {
-    return dm_home->Value("LONDON", "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column +
-                                        " = '" + key + "'");
-  }
-
   // "TABLE TARGET" of every queue row, sorted.
   std::vector<std::string> QueuedTables() {
     std::vector<std::string> out;
@@ -134,9 +128,9 @@ TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
 }
 
 TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
-  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
-  const std::string person = Id("PEOPLE", "USER_ID", "JSMITH");
-  const std::string app = Id("APPS", "APPLICATION", "MS WORD");
+  const std::string group = dm_home->Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string app = dm_home->Id("LONDON", "APPS", "APPLICATION", "MS WORD");
   auto copy = [](const std::string& table, const std::string& sid, const std::string& key = "") {
     return "SyncTableRow(LONDON,NEWYORK," + table + "," + sid + "," + key + ",)";
   };
@@ -295,8 +289,8 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
 }
 
 TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
-  const std::string person = Id("PEOPLE", "USER_ID", "JSMITH");
-  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string group = dm_home->Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   answers["SyncPeopleGroups"] = false;
   struct Case {
     std::string sid;
@@ -445,15 +439,7 @@ TEST_F(ProcessTableTest, TwoEntriesOfOneKeyAreBothHandled) {
               (std::vector<std::string>{"SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,A,)",
                                         "SyncTableRow(LONDON,NEWYORK,DEPARTMENT,42,B,)"}))
         << c.failing_entry;
-    std::vector<std::string> left;
-    for (const auto& r : dm_home->Rows("LONDON",
-                                       "SELECT TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
-                                       "IFNULL(LOCKED_BY, ''), RETRY_COUNT, OLD_CANDIDATE_KEY "
-                                       "FROM DOCSADM.NEEDS_UPDATING")) {
-      left.push_back(r[0] + " " + r[1] + " " + r[2] + " " + r[3] + " " +
-                     (r[4].empty() ? "-" : r[4]) + " " + r[5] + " " + r[6]);
-    }
-    EXPECT_EQ(left, c.queue_after) << c.failing_entry;
+    EXPECT_EQ(QueueRows(true), c.queue_after) << c.failing_entry;
     EXPECT_EQ(CountLogged(c.results), results_before + 1) << c.failing_entry;
   }
 }
@@ -495,7 +481,7 @@ TEST_F(ProcessTableTest, ASidThatIsNoKeyIsRemovedWithAWarning) {
 // membership and alias rows are done: those that wait, and this computer's own. A row another
 // computer holds is that computer's to finish.
 TEST_F(ProcessTableTest, FollowUpsLeaveAnotherComputersRowsAlone) {
-  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string group = dm_home->Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   const int sid = std::stoi(group);
   p.KestSync.CheckIncludePGs.SetValue(1);
   Queue("GROUPS", sid);

@@ -61,12 +61,14 @@ void QueueTest::Queue(const std::string& table, int sid, const std::string& targ
       << dm_home->last_error();
 }
 
-std::vector<std::string> QueueTest::QueueRows() {
+std::vector<std::string> QueueTest::QueueRows(bool with_old_candidate_key) {
   std::vector<std::string> out;
-  for (const auto& r : dm_home->Rows(
-           "LONDON",
-           "SELECT TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, RETRY_COUNT FROM "
-           "DOCSADM.NEEDS_UPDATING ORDER BY TABLE_NAME, TARGET_LIBRARY, SID, LOCKED_BY")) {
+  for (const auto& r :
+       dm_home->Rows("LONDON", std::string("SELECT TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
+                                           "LOCKED_BY, RETRY_COUNT") +
+                                   (with_old_candidate_key ? ", OLD_CANDIDATE_KEY" : "") +
+                                   " FROM DOCSADM.NEEDS_UPDATING ORDER BY TABLE_NAME, "
+                                   "TARGET_LIBRARY, SID, LOCKED_BY")) {
     std::string line;
     for (const auto& v : r) line += (line.empty() ? "" : " ") + (v.empty() ? "-" : v);
     out.push_back(line);

@@ -32,8 +32,9 @@ class QueueTest : public ::testing::Test {
   void Queue(const std::string& table, int sid, const std::string& target = "NEWYORK",
              const std::string& status = "0", const std::string& locked_by = "",
              int retry_count = 0, const std::string& old_candidate_key = "");
-  // "TABLE SID TARGET STATUS LOCKED_BY RETRY_COUNT" per row, in that order.
-  std::vector<std::string> QueueRows();
+  // "TABLE SID TARGET STATUS LOCKED_BY RETRY_COUNT" per row, in that order, and
+  // OLD_CANDIDATE_KEY after them when asked.
+  std::vector<std::string> QueueRows(bool with_old_candidate_key = false);
 
   // --- scripted handlers and row copier -----------------------------------------------------
   // Installs a recording handler for every table; `answers` (by handler name) decide the

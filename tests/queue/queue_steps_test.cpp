@@ -23,12 +23,6 @@ class QueueStepsTest : public QueueTest {
     ASSERT_GE(dm_home->Exec(library, sql), 0) << sql << ": " << dm_home->last_error();
   }
 
-  std::string Id(const std::string& library, const std::string& table, const std::string& column,
-                 const std::string& key) {
-    return dm_home->Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column +
-                                       " = '" + key + "'");
-  }
-
   std::string Count(const std::string& library, const std::string& sql) {
     return dm_home->Value(library, "SELECT COUNT(*) FROM " + sql);
   }
@@ -46,13 +40,13 @@ TEST_P(OrphanCleanUpTest, MembershipsOfGroupsWithoutMembersAndQueuedOrphansGo) {
   Exec("LONDON",
        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (5001, "
        "'O''NEIL', 'Project O''Neil', 'N')");
-  const std::string admin = Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
+  const std::string admin = dm_home->Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (25001, "
        "'O''NEIL', 'Project O''Neil', 'N'), (25002, 'O''NEILL', 'Other', 'N')");
   Exec("NEWYORK", "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
                       admin + ", 25001), (" + admin + ", 25002)");
-  const int jsmith = std::stoi(Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
+  const int jsmith = std::stoi(dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
   Queue("PEOPLEGROUPS", jsmith);
   Queue("PEOPLEGROUPS", jsmith, "SYDNEY");
   // Keys that are neither a person nor a group, for any target, in any state, bare or qualified.
@@ -83,8 +77,8 @@ TEST_P(OrphanCleanUpTest, AliasesOfPeopleAndGroupsWithoutAliasesGo) {
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED) VALUES (25001, "
        "'O''HARA', 'Sean O''Hara', 'N')");
-  const std::string admin = Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
-  const std::string users = Id("NEWYORK", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string admin = dm_home->Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
+  const std::string users = dm_home->Id("NEWYORK", "GROUPS", "GROUP_ID", "DOCS_USERS");
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, NETWORK_TYPE) "
        "VALUES (26001, " +
@@ -92,7 +86,7 @@ TEST_P(OrphanCleanUpTest, AliasesOfPeopleAndGroupsWithoutAliasesGo) {
            ", 'CORP\\admin', 8), (26002, 25001, 'CORP\\ohara', 8), "
            "(26003, " +
            users + ", 'CORP\\users', 8)");
-  const int jsmith = std::stoi(Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
+  const int jsmith = std::stoi(dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH"));
   Queue("NETWORK_ALIASES", jsmith);
   Queue("NETWORK_ALIASES", 99999, "SYDNEY");
 
@@ -112,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(AppendMissing, OrphanCleanUpTest, ::testing::Values(0, 
                          });
 
 TEST_F(QueueStepsTest, LookupSecurityLosesRowsOfLookupEntriesThatAreGone) {
-  const std::string client_table = Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT");
-  const std::string c001 = Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string client_table = dm_home->Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT");
+  const std::string c001 = dm_home->Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
   Exec("LONDON",
        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) VALUES "
        "(99999, 1, " +
@@ -271,8 +265,8 @@ TEST_F(QueueStepsTest, DictionarySwitchHoldsForTheBatchAndIsUndoneAfterIt) {
 }
 
 TEST_F(QueueStepsTest, WallLinksCopiedFromItemsTheSourceNoLongerHasAreRemoved) {
-  const std::string london = Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "LONDON");
-  const std::string sydney = Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "SYDNEY");
+  const std::string london = dm_home->Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "LONDON");
+  const std::string sydney = dm_home->Id("NEWYORK", "REMOTE_LIBRARIES", "LIBRARY_NAME", "SYDNEY");
   struct Case {
     bool origin_columns;
     std::int32_t link_org_columns;

@@ -34,13 +34,6 @@ class EmbeddedRig : public EmbeddedProgram {
                              " FOR INSERT, UPDATE AS SET NOCOUNT ON");
     }
   }
-  // One waiting queue row.
-  void Queue(const std::string& table, int sid, const std::string& target) {
-    inst.Exec("LONDON",
-              "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
-              "RETRY_COUNT) VALUES ('DOCSADM." +
-                  table + "', " + std::to_string(sid) + ", '" + target + "', 0, 0)");
-  }
 
   // What the run handed to the queue processor: "SOURCE>TARGET" and the table.
   std::vector<std::pair<std::string, std::string>> handed;

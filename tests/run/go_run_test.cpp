@@ -22,7 +22,7 @@ class GoRunTest : public ::testing::Test {
  public:
   void SetUp() override {
     r.AddTriggers("LONDON", {"GROUPS", "CLIENT"});
-    r.Queue("GROUPS", 5, "NEWYORK");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
     r.Start({});
     r.ui.boxes.clear();
     ASSERT_EQ(w.LabelStatus.Caption(), "Waiting for user input");
@@ -252,7 +252,7 @@ TEST(UnattendedExitStatus, TellsWhetherTheRunDidAllItsWork) {
   for (const auto& c : cases) {
     EmbeddedRig r;
     r.AddTriggers("LONDON", {"GROUPS"});
-    r.Queue("GROUPS", 5, "NEWYORK");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
     if (c.table_step) {
       r.program->run.queue_work.process_table =
           [&c](Program& p, const std::string&, const std::string& target, const std::string&) {
@@ -319,7 +319,7 @@ TEST_F(GoRunTest, ADesktopWithoutALockIsLoggedAndTheRunGoesOn) {
 // A target that failed anywhere in the pass restarts the DM connection, not only the last one;
 // a pass without a failure does not.
 TEST_F(GoRunTest, AFailedTargetRestartsTheDmConnectionBeforeTheNextPass) {
-  r.Queue("GROUPS", 6, "SYDNEY");
+  r.inst.Queue("GROUPS", "6", "SYDNEY");
   struct Case {
     const char* failing_target;
     bool restarted;
@@ -346,7 +346,7 @@ TEST_F(GoRunTest, AFailedTargetRestartsTheDmConnectionBeforeTheNextPass) {
 }
 
 TEST_F(GoRunTest, AFailedRestartEndsTheRun) {
-  r.Queue("GROUPS", 6, "SYDNEY");
+  r.inst.Queue("GROUPS", "6", "SYDNEY");
   w.CheckLoop.SetValue(1);
   w.TextLoopDelay.SetText("1");
   int calls = 0;
@@ -438,7 +438,7 @@ TEST_F(GoRunTest, TheSystemAsksTheProgramToEnd) {
   for (const auto& c : cases) {
     EmbeddedRig r;
     r.AddTriggers("LONDON", {"GROUPS", "CLIENT"});
-    r.Queue("GROUPS", 5, "NEWYORK");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
     r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
     r.Start({"/L"});
     Program& p = *r.program;

@@ -336,13 +336,11 @@ TEST(TableList, AnOlderQueueTableGetsItsColumnRegisteredOnce) {
 
 TEST(TableList, OnlyTheSchemaOwnerMayUpgradeTheQueueTable) {
   EmbeddedRig r;
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(r.inst.path(), config, error));
-  for (auto& lib : config.libraries) {
-    if (lib.name == "LONDON") lib.session_user = "JSMITH";
-  }
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(r.inst.path(), config, error));
+  ASSERT_TRUE(r.inst.Configure([](fusion::sqlite::InstallationConfig& config) {
+    for (auto& lib : config.libraries) {
+      if (lib.name == "LONDON") lib.session_user = "JSMITH";
+    }
+  })) << r.inst.last_error();
   r.AddTriggers("LONDON", {"GROUPS"});
   r.inst.Exec("LONDON",
               "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = 'NEEDS_UPDATING' AND COLNAME = "

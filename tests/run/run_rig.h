@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/date_text.h"
 #include "core/log.h"
 #include "support/fakes.h"
 #include "support/log_lines.h"
@@ -16,9 +15,7 @@ class RunRig {
   RunRig() { p.core.LogFileName = rig.log_dir.File("KestSync.LOG"); }
 
   // Everything written to today's log file.
-  std::string Log() const {
-    return ReadFile(DailyLogFile(p.core.LogFileName, DateDigits(rig.clock.now)));
-  }
+  std::string Log() const { return ReadFile(TodaysLogFile(p)); }
   const std::filesystem::path& dir() const { return rig.log_dir.path(); }
 
   TestRig rig;

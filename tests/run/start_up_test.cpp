@@ -26,8 +26,8 @@ TEST(StartUp, UnattendedPassOverTheTickedTargetsAndTables) {
   EmbeddedRig r;
   r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
   r.AddTriggers("LONDON", {"CLIENT", "GROUPS", "NETWORK_ALIASES"});
-  r.Queue("GROUPS", 5, "NEWYORK");
-  r.Queue("CLIENT", 7, "SYDNEY");
+  r.inst.Queue("GROUPS", "5", "NEWYORK");
+  r.inst.Queue("CLIENT", "7", "SYDNEY");
   r.Start({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X", "/V"});
 
   Program& p = *r.program;
@@ -67,8 +67,8 @@ TEST(StartUp, UnattendedPassOverTheTickedTargetsAndTables) {
 TEST(StartUp, APassSkipsTheSourceAndTargetsWithoutRowsAndDropsRowsAimedAtTheSource) {
   EmbeddedRig r;
   r.AddTriggers("LONDON", {"GROUPS"});
-  r.Queue("GROUPS", 5, "LONDON");
-  r.Queue("GROUPS", 6, "SYDNEY");
+  r.inst.Queue("GROUPS", "5", "LONDON");
+  r.inst.Queue("GROUPS", "6", "SYDNEY");
   r.Start({"/S=LONDON", "/T=LONDON", "/T=NEWYORK", "/G", "/X"});
   EXPECT_TRUE(r.handed.empty());
   EXPECT_EQ(r.inst.Value("LONDON",
@@ -196,13 +196,10 @@ TEST(StartUp, ASingleLibraryWarnsOrEndsAnUnattendedStart) {
       "only have one library!";
   for (const bool unattended : {false, true}) {
     EmbeddedRig r;
-    fusion::sqlite::InstallationConfig config;
-    std::string error;
-    ASSERT_TRUE(fusion::sqlite::ReadInstallation(r.inst.path(), config, error)) << error;
-    config.libraries.resize(1);
-    ASSERT_TRUE(fusion::sqlite::WriteInstallation(r.inst.path(), config, error)) << error;
+    ASSERT_TRUE(r.inst.Configure([](auto& config) { config.libraries.resize(1); }))
+        << r.inst.last_error();
     r.AddTriggers("LONDON", {"GROUPS"});
-    r.Queue("GROUPS", 5, "NEWYORK");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
     r.Start(unattended ? std::vector<std::string>{"/G", "/X"} : std::vector<std::string>{"/G"});
 
     auto& w = r.program->KestSync;
@@ -236,7 +233,7 @@ TEST(StartUp, ASourceSwitchNamingNoLibrary) {
   for (const bool unattended : {false, true}) {
     EmbeddedRig r;
     r.AddTriggers("LONDON", {"GROUPS"});
-    r.Queue("GROUPS", 5, "NEWYORK");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
     r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "NEWYORK");
     std::vector<std::string> arguments = {"/S=PARIS", "/T=NEWYORK", "/G"};
     if (unattended) arguments.push_back("/X");

@@ -28,11 +28,6 @@ class QueueTriggerRuns : public SetupTest {
   void Exec(const std::string& sql, const std::string& library = "LONDON") {
     ASSERT_GE(inst.Exec(library, sql), 0) << sql << "\n" << inst.last_error();
   }
-  std::string Id(const std::string& table, const std::string& column, const std::string& value,
-                 const std::string& library = "LONDON") {
-    return inst.Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column +
-                                   " = '" + value + "'");
-  }
   // The queue as "TABLE SID OLD_CANDIDATE_KEY OLD_FOREIGN_KEY TARGET", NULL written so, one
   // line per row, sorted.
   Rows Queue() {
@@ -66,16 +61,13 @@ class QueueTriggerRuns : public SetupTest {
   }
   void ClearQueue() { Exec("DELETE FROM DOCSADM.NEEDS_UPDATING"); }
 
-  // The setup window's "&Make Triggers" for these tables and targets of LONDON.
+  // The setup window's "&Make Triggers" for these tables and targets of LONDON, closed again.
   void MakeTriggers(const std::set<std::string>& tables,
                     const std::set<std::string>& targets = {"NEWYORK", "SYDNEY"}) {
     if (!started_) Start();
     started_ = true;
-    Open("LONDON");
-    ASSERT_TRUE(w.Visible());
-    TickOnly(w.TableBox, tables);
-    TickOnly(w.LibBox, targets);
-    w.ButtonBuildTriggers_Click();
+    SetupTest::MakeTriggers("LONDON", tables, targets);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Boxes().back(),
               std::to_string(tables.size()) + " trigger(s) created with 0 error(s).");
     w.ButtonCancel_Click();
@@ -86,8 +78,8 @@ class QueueTriggerRuns : public SetupTest {
 };
 
 TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
-  const std::string c001 = Id("CLIENT", "CLIENT_ID", "C001");
-  const std::string c002 = Id("CLIENT", "CLIENT_ID", "C002");
+  const std::string c001 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
   struct Case {
     const char* what;
     std::string statement;
@@ -100,10 +92,15 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
        [&] { return Queued("CLIENT", "7001", "NULL", "''"); }},
       {"a renamed group: its old key",
        "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE GROUP_ID = 'LITIGATION'",
-       [&] { return Queued("GROUPS", Id("GROUPS", "GROUP_ID", "DISPUTES"), "LITIGATION", "''"); }},
+       [&] {
+         return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "DISPUTES"), "LITIGATION",
+                       "''");
+       }},
       {"a group changed but not renamed",
        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'",
-       [&] { return Queued("GROUPS", Id("GROUPS", "GROUP_ID", "FINANCE"), "''", "''"); }},
+       [&] {
+         return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE"), "''", "''");
+       }},
       {"a matter moved to another client: the old client's key",
        "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE MATTER_ID = 'M002'",
        [&] {
@@ -117,9 +114,12 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
        "UPDATE DOCSADM.DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS + 1",
        [&] {
          return Join(
-             {Queued("DOCUMENTTYPES", Id("DOCUMENTTYPES", "TYPE_ID", "MEMO"), "''", "''"),
-              Queued("DOCUMENTTYPES", Id("DOCUMENTTYPES", "TYPE_ID", "LETTER"), "''", "''"),
-              Queued("DOCUMENTTYPES", Id("DOCUMENTTYPES", "TYPE_ID", "CONTRACT"), "''", "''")});
+             {Queued("DOCUMENTTYPES", inst.Id("LONDON", "DOCUMENTTYPES", "TYPE_ID", "MEMO"), "''",
+                     "''"),
+              Queued("DOCUMENTTYPES", inst.Id("LONDON", "DOCUMENTTYPES", "TYPE_ID", "LETTER"), "''",
+                     "''"),
+              Queued("DOCUMENTTYPES", inst.Id("LONDON", "DOCUMENTTYPES", "TYPE_ID", "CONTRACT"),
+                     "''", "''")});
        }},
       {"a deletion the trigger does not fire on",
        "DELETE FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'CONTRACT'", [] { return Rows{}; }},
@@ -137,7 +137,7 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
 }
 
 TEST_F(QueueTriggerRuns, AChangeWhileARunHoldsTheRowIsQueuedAgain) {
-  const std::string group = Id("GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string group = inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   Exec("UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE SYSTEM_ID = " + group);
   // A run takes NEWYORK's row; a row without a target is in the queue too.
   Exec(
@@ -162,10 +162,11 @@ TEST_F(QueueTriggerRuns, AChangeWhileARunHoldsTheRowIsQueuedAgain) {
 }
 
 TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
-  const std::string admin = Id("PEOPLE", "USER_ID", "ADMIN");  // has logged in before
-  const std::string jsmith = Id("PEOPLE", "USER_ID", "JSMITH");
-  const std::string moreilly = Id("PEOPLE", "USER_ID", "MOREILLY");
-  const std::string klee = Id("PEOPLE", "USER_ID", "KLEE");
+  const std::string admin =
+      inst.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");  // has logged in before
+  const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string moreilly = inst.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
+  const std::string klee = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   const std::string login =
       "SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '09:00', LAST_UPDATE = GETUTCDATE() ";
   struct Case {
@@ -201,13 +202,13 @@ TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
 }
 
 TEST_F(QueueTriggerRuns, DeletionsQueueTheKeyTheHandlerRebuilds) {
-  const std::string moreilly = Id("PEOPLE", "USER_ID", "MOREILLY");
-  const std::string jsmith = Id("PEOPLE", "USER_ID", "JSMITH");
-  const std::string klee = Id("PEOPLE", "USER_ID", "KLEE");
-  const std::string litigation = Id("GROUPS", "GROUP_ID", "LITIGATION");
-  const std::string users = Id("GROUPS", "GROUP_ID", "DOCS_USERS");
-  const std::string c003 = Id("CLIENT", "CLIENT_ID", "C003");
-  const std::string launch = Id("LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  const std::string moreilly = inst.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
+  const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string klee = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
+  const std::string litigation = inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string users = inst.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string c003 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
+  const std::string launch = inst.Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
   struct Case {
     std::string statement;
     Rows queued;
@@ -244,7 +245,7 @@ TEST_F(QueueTriggerRuns, TheFixedFormsQueueTheirKeyForEveryLibraryThatIsEnabled)
       "INT NULL, TABLE_NAME VARCHAR(32) NULL)");
   Exec(ReplaceAll(setup::FixedTriggerText("VOZARODE_ZODA"), "[OWNER]", "DOCSADM"));
   Exec("UPDATE DOCSADM.REMOTE_LIBRARIES SET DISABLED = 'Y' WHERE LIBRARY_NAME = 'SYDNEY'");
-  const std::string c001 = Id("CLIENT", "CLIENT_ID", "C001");
+  const std::string c001 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
   ClearQueue();
   Exec("INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, ACCESS_VAL) VALUES (" + c001 +
        ", 1, 1), (NULL, 1, 1)");
@@ -256,8 +257,8 @@ TEST_F(QueueTriggerRuns, TheFixedFormsQueueTheirKeyForEveryLibraryThatIsEnabled)
 
 TEST_F(QueueTriggerRuns, TheTargetListAndTheArchiveAnswerChooseTheLibraries) {
   Exec("UPDATE DOCSADM.REMOTE_LIBRARIES SET DISABLED = '1' WHERE LIBRARY_NAME = 'SYDNEY'");
-  const std::string finance = Id("GROUPS", "GROUP_ID", "FINANCE");
-  const std::string c003 = Id("CLIENT", "CLIENT_ID", "C003");
+  const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
+  const std::string c003 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
   auto change = [&] {
     ClearQueue();
     Exec("UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE SYSTEM_ID = " + finance);
@@ -278,11 +279,11 @@ TEST_F(QueueTriggerRuns, TheTargetListAndTheArchiveAnswerChooseTheLibraries) {
 }
 
 TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
-  const std::string jsmith = Id("PEOPLE", "USER_ID", "JSMITH");
+  const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   Exec(
       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (7201, "
       "'ZZINT_WALL1', 'Wall')");
-  const std::string finance = Id("GROUPS", "GROUP_ID", "FINANCE");
+  const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
   // The sample's trigger was made before there was a wall group or an audit table.
   ClearQueue();
   Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +

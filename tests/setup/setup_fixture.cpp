@@ -11,13 +11,11 @@ SetupTest::SetupTest(sample::LondonSetup london)
 
 void SetupTest::Configure(const std::string& library,
                           const std::function<void(fusion::sqlite::LibraryConfig&)>& change) {
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
-  for (auto& l : config.libraries) {
-    if (l.name == library) change(l);
-  }
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+  ASSERT_TRUE(inst.Configure([&](fusion::sqlite::InstallationConfig& config) {
+    for (auto& l : config.libraries) {
+      if (l.name == library) change(l);
+    }
+  })) << inst.last_error();
 }
 
 void SetupTest::Start() {
@@ -35,6 +33,15 @@ void SetupTest::Open(const std::string& library, bool initialize) {
   } else {
     p.KestSync.MNSetup_Click();
   }
+}
+
+void SetupTest::MakeTriggers(const std::string& library, const std::set<std::string>& tables,
+                             const std::optional<std::set<std::string>>& targets) {
+  if (!w.Loaded()) Open(library);
+  ASSERT_TRUE(w.Visible());
+  TickOnly(w.TableBox, tables);
+  if (targets) TickOnly(w.LibBox, *targets);
+  w.ButtonBuildTriggers_Click();
 }
 
 void SetupTest::TickOnly(ui::CheckBoxArray& list, const std::set<std::string>& names) {

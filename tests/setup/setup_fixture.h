@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class SetupTest : public ::testing::Test {
   // The setup window as the Setup menu's Setup Source (or Initialize) command opens it for
   // the library the operator chooses.
   void Open(const std::string& library, bool initialize = false);
+  // "&Make Triggers" in the setup window for `library` (opened unless it is open) with only
+  // `tables` ticked, and only `targets` among the libraries when given; the window stays open.
+  void MakeTriggers(const std::string& library, const std::set<std::string>& tables,
+                    const std::optional<std::set<std::string>>& targets = std::nullopt);
   // Ticks the named entries of a list and unticks the others.
   static void TickOnly(ui::CheckBoxArray& list, const std::set<std::string>& names);
   static std::vector<std::string> Captions(const ui::CheckBoxArray& list, bool ticked_only = false);

@@ -151,11 +151,8 @@ TEST_F(SetupWindow, TheSetupMenuRefusesWhatItCannotOpen) {
 }
 
 TEST_F(SetupWindow, TheSetupMenuRefusesWithOnlyOneLibrary) {
-  fusion::sqlite::InstallationConfig config;
-  std::string error;
-  ASSERT_TRUE(fusion::sqlite::ReadInstallation(inst.path(), config, error)) << error;
-  config.libraries.resize(1);
-  ASSERT_TRUE(fusion::sqlite::WriteInstallation(inst.path(), config, error)) << error;
+  ASSERT_TRUE(inst.Configure([](auto& config) { config.libraries.resize(1); }))
+      << inst.last_error();
   Start();
   p.KestSync.LabelStatus.SetCaption("before");
   p.KestSync.MNSetup_Click();

@@ -29,13 +29,6 @@ class TriggerInstallation : public SetupTest {
               0)
         << inst.last_error();
   }
-  // Opens the window for `library`, ticks `tables` and makes the triggers.
-  void MakeTriggers(const std::string& library, const std::set<std::string>& tables) {
-    if (!w.Loaded()) Open(library);
-    ASSERT_TRUE(w.Visible());
-    TickOnly(w.TableBox, tables);
-    w.ButtonBuildTriggers_Click();
-  }
   std::vector<std::string> Registered(const std::string& library) {
     std::vector<std::string> columns;
     for (const auto& row : inst.Rows(library,

@@ -1,6 +1,5 @@
 #include "support/embedded_program.h"
 
-#include "core/date_text.h"
 #include "core/log.h"
 #include "support/log_lines.h"
 
@@ -45,7 +44,7 @@ void EmbeddedProgram::Start(std::vector<std::string> arguments) {
 }
 
 std::string EmbeddedProgram::LogPath() const {
-  return DailyLogFile(program->core.LogFileName, DateDigits(clock.now));
+  return TodaysLogFile(*program);
 }
 
 std::string EmbeddedProgram::Log() const {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/library_database.h"
 #include "fusion/sqlite/machine_registry_file.h"
@@ -68,6 +69,27 @@ int TempInstallation::Exec(const std::string& library, const std::string& sql) {
   fs::QueryResult result;
   if (!Run(path_, library, sql, result, last_error_)) return -1;
   return result.rows_affected;
+}
+
+std::string TempInstallation::Id(const std::string& library, const std::string& table,
+                                 const std::string& column, const std::string& value) {
+  return Value(library, "SELECT SYSTEM_ID FROM DOCSADM." + table + " WHERE " + column + " = '" +
+                            ReplaceAll(value, "'", "''") + "'");
+}
+
+int TempInstallation::Queue(const std::string& table, const std::string& sid,
+                            const std::string& target) {
+  return Exec("LONDON",
+              "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
+              "RETRY_COUNT) VALUES ('DOCSADM." +
+                  table + "', " + sid + ", '" + target + "', 0, 0)");
+}
+
+bool TempInstallation::Configure(const std::function<void(fs::InstallationConfig&)>& change) {
+  fs::InstallationConfig config;
+  if (!fs::ReadInstallation(path_, config, last_error_)) return false;
+  change(config);
+  return fs::WriteInstallation(path_, config, last_error_);
 }
 
 }  // namespace kest::testing

@@ -3,12 +3,14 @@
 // fresh folder, a factory over it, and direct access to the library files for setting up and
 // checking rows. The folder is removed at the end.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
+#include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "sample/sample_installation.h"
 #include "support/temp_dir.h"
@@ -53,6 +55,15 @@ class TempInstallation {
   // Runs a statement; its changed rows, or -1 (with the reason in last_error()) on failure.
   int Exec(const std::string& library, const std::string& sql);
   const std::string& last_error() const { return last_error_; }
+  // The SYSTEM_ID of the row of DOCSADM.`table` whose `column` is `value`; "" when none is.
+  std::string Id(const std::string& library, const std::string& table, const std::string& column,
+                 const std::string& value);
+  // Queues one row of DOCSADM.`table` for `target` in LONDON, waiting and never retried yet; as
+  // Exec.
+  int Queue(const std::string& table, const std::string& sid, const std::string& target);
+  // Reads installation.ini, lets `change` edit it and writes it back; false (with the reason in
+  // last_error()) when it cannot be read or written.
+  bool Configure(const std::function<void(fusion::sqlite::InstallationConfig&)>& change);
 
  private:
   TempDir dir_{"kestsync-dm"};  // declared first: removed after the factory has closed its files

@@ -537,7 +537,7 @@ class ExitTwiceDuringARun : public ::testing::Test {
  protected:
   void SetUp() override {
     r.AddTriggers("LONDON", {"GROUPS"});
-    for (int sid : {1168, 1169, 1170, 1171}) r.Queue("GROUPS", sid, "NEWYORK");
+    for (const char* sid : {"1168", "1169", "1170", "1171"}) r.inst.Queue("GROUPS", sid, "NEWYORK");
     r.Start({});
     p.run.queue_work = {};  // the queue processor itself, not the rig's recorder
     w.CheckLoop.SetValue(0);

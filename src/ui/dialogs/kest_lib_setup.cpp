@@ -1,6 +1,5 @@
 #include "ui/dialogs/kest_lib_setup.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "base/text.h"
@@ -8,6 +7,7 @@
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/program.h"
+#include "run/screen_fit.h"
 #include "ui/key_codes.h"
 
 namespace kest::ui {
@@ -160,11 +160,8 @@ void KestLibSetup::Form_Load() {
   // screen's edge.
   const Rect& m = main.Geometry();
   const Rect& g = Geometry();
-  int left = m.left + m.width / 2 - g.width / 2;
-  int top = m.top + m.height / 2 - g.height / 2;
-  const auto [screen_width, screen_height] = ui.ScreenSizeTwips();
-  if (screen_width > 0) left = std::max(0, std::min(left, screen_width - g.width));
-  if (screen_height > 0) top = std::max(0, std::min(top, screen_height - g.height));
+  const auto [left, top] = KeptOnScreen(ui, m.left + m.width / 2 - g.width / 2,
+                                        m.top + m.height / 2 - g.height / 2, g.width, g.height);
   SetGeometry(left, top, g.width, g.height);
   SetVisible(true);
   SetStatus(p, "Waiting for user input");

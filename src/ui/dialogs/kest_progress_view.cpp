@@ -138,21 +138,15 @@ void KestProgressView::Refresh() {
   button_exit_->setToolTip(Text(model_.Button_Exit.ToolTipText()));
   button_exit_->setEnabled(model_.Button_Exit.Enabled());
 
-  const bool running = model_.Loaded() && model_.ProgressTimer.Enabled();
-  // Every counter of every row lands here; setting the interval of a running timer starts it
-  // over, and the clock would never tick while rows come faster than it.
-  if (timer_->interval() != model_.ProgressTimer.Interval()) {
-    timer_->setInterval(model_.ProgressTimer.Interval());
-  }
-  if (running && !timer_->isActive()) timer_->start();
-  if (!running && timer_->isActive()) timer_->stop();
+  // Every counter of every row lands here, faster than the clock ticks.
+  qt::FollowTimer(timer_, model_.ProgressTimer.Interval(),
+                  model_.Loaded() && model_.ProgressTimer.Enabled());
 
   const bool shown = model_.Loaded() && model_.Visible();
   if (shown != isVisible()) {
     if (shown && !placed_) {
       adjustSize();
-      qt::PlaceOver(this,
-                    main_window_ && main_window_->isVisible() ? main_window_.data() : nullptr);
+      qt::PlaceOver(this, main_window_.data());
       placed_ = true;
     }
     setVisible(shown);

@@ -161,8 +161,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* main_window)
     if (m.Visible() && !isVisible()) {
       // The splash comes before the main window, centred on the screen; the About box over
       // the main window.
-      qt::PlaceOver(this,
-                    main_window_ && main_window_->isVisible() ? main_window_.data() : nullptr);
+      qt::PlaceOver(this, main_window_.data());
     }
     setVisible(m.Visible());
     modal_.Follow(m);

@@ -300,6 +300,9 @@ class KestSync : public Form {
   void DesignMenus();
   // Hides the frames of the other tabs and places the tab's own frame(s) in the tab area.
   void ShowTabFrames(int index);
+  // Stops the running task at its next check; a second cancel finds nothing running.
+  void CancelRun();
+  // CancelRun, then the box that tells the operator.
   void RequestCancel();
   void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
 

@@ -21,12 +21,16 @@ void ToggleWithHourglass(Program& p, ListView& list) {
 
 }  // namespace
 
-void KestSync::RequestCancel() {
+void KestSync::CancelRun() {
   RunState& run = program_.run;
   run.CancelRequested = true;
+  run.TaskRunning = false;
+}
+
+void KestSync::RequestCancel() {
+  CancelRun();
   ShowMessageBox(program_, IsPausing ? "Pause Canceled" : "Task Canceled",
                  mb::kOkOnly | mb::kInformation, program_.core.MessageTitle);
-  run.TaskRunning = false;
 }
 
 void KestSync::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift) {
@@ -45,10 +49,7 @@ void KestSync::KeyDown(std::int16_t KeyCode, std::int16_t Shift) {
       // Only the first cancel of a running task; Esc never closes anything.
       if (!run.TaskRunning || run.CancelRequested) return;
       LabelStatus.SetForeColor(Rgb(0, 0, 192));
-      run.TaskRunning = false;
-      run.CancelRequested = true;
-      ShowMessageBox(program_, IsPausing ? "Pause Canceled" : "Task Canceled",
-                     mb::kOkOnly | mb::kInformation, program_.core.MessageTitle);
+      RequestCancel();
       return;
     case keys::kInsert:
       if (Shift == keys::kShiftMask) ButtonLock_Click();
@@ -101,10 +102,7 @@ void KestSync::EndRequestedBySystem(const std::string& signal_name) {
     run.RunHadFailures = true;
     NoteEndReason(p, "stop", "the run was stopped by " + signal_name + " before its pass ended");
   }
-  if (run.TaskRunning) {
-    run.CancelRequested = true;
-    run.TaskRunning = false;
-  }
+  if (run.TaskRunning) CancelRun();
   // With a cancelled run still unwinding, the window closes once it has stopped.
   Unload();
 }
@@ -127,8 +125,7 @@ void KestSync::CloseTimer_Timer() {
   // A cancel that only ended the pause at the start of a pass lets the run take up its work
   // again; the operator has asked to close, so it is cancelled once more, without a second box.
   if (run.TaskRunning) {
-    run.CancelRequested = true;
-    run.TaskRunning = false;
+    CancelRun();
     return;
   }
   if (run.CancelRequested) return;  // still unwinding

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/date_text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/message_box.h"
@@ -123,8 +122,7 @@ void KestSync::MNFileViewLog_Click() {
   if (core.CurrentLogFile.empty()) {
     // Nothing logged yet in this session: lines go to the day's file, not to the configured
     // name itself, so today's file is the one to show when an earlier session wrote it.
-    const std::string today =
-        DailyLogFile(core.LogFileName, DateDigits(program_.ports.clock->Now()));
+    const std::string today = TodaysLogFile(program_);
     std::error_code ec;
     core.CurrentLogFile = std::filesystem::is_regular_file(today, ec) ? today : core.LogFileName;
   }

@@ -211,6 +211,7 @@ QPoint Inside(const QRect& frame, const QRect& area) {
 }  // namespace
 
 void PlaceOver(QWidget* window, const QWidget* anchor) {
+  if (anchor != nullptr && !anchor->isVisible()) anchor = nullptr;
   QRect frame = FrameOf(window);
   const QRect area = AvailableArea(anchor != nullptr ? anchor : window);
   frame.moveCenter(anchor != nullptr ? anchor->frameGeometry().center() : area.center());
@@ -221,6 +222,12 @@ void KeepOnScreen(QWidget* window) {
   const QRect frame = FrameOf(window);
   const QPoint inside = Inside(frame, AvailableArea(window));
   if (inside != frame.topLeft()) window->move(inside);
+}
+
+void FollowTimer(QTimer* timer, int interval, bool running) {
+  if (timer->interval() != interval) timer->setInterval(interval);
+  if (running && !timer->isActive()) timer->start();
+  if (!running) timer->stop();
 }
 
 void SetTextColour(QPalette& palette, const QColor& colour) {
@@ -452,8 +459,6 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
       QStringList labels;
       for (const auto& h : headers) labels << ToQString(h.text);
       tree->setHeaderLabels(labels);
-      for (int c = 0; c < columns; ++c)
-        tree->setColumnWidth(c, TwipsToPixels(headers[std::size_t(c)].width));
     }
     tree->header()->setSortIndicatorShown(model.Sorted());
     if (model.Sorted()) {
@@ -610,12 +615,7 @@ QTimer* Bindings::Timer(ui::Timer& model, QWidget* owner, std::function<void()> 
   QObject::connect(timer, &QTimer::timeout, timer, [on_tick] {
     if (on_tick) on_tick();
   });
-  Observe(model, [&model, timer] {
-    // A new interval starts a running timer over: set it only when it changes.
-    if (timer->interval() != model.Interval()) timer->setInterval(model.Interval());
-    if (model.Enabled() && !timer->isActive()) timer->start();
-    if (!model.Enabled()) timer->stop();
-  });
+  Observe(model, [&model, timer] { FollowTimer(timer, model.Interval(), model.Enabled()); });
   return timer;
 }
 

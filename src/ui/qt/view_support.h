@@ -50,11 +50,16 @@ QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
 // The style every window shares: a small, narrow dialog font and frames drawn as the system's.
 QString WindowStyleSheet();
-// Centres a top-level window over `anchor` (over the screen when it is null) and keeps all of it,
-// its frame included, on the screen.
+// Centres a top-level window over `anchor` (over the screen when it is null or not shown: a
+// hidden window's place means nothing to the operator) and keeps all of it, its frame included,
+// on the screen.
 void PlaceOver(QWidget* window, const QWidget* anchor);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
+// Keeps `timer` running at `interval` milliseconds while `running`, stopped otherwise. A new
+// interval starts a running timer over, so it is set only when it changes: a model that notifies
+// more often than the timer ticks would otherwise hold the tick off for good.
+void FollowTimer(QTimer* timer, int interval, bool running);
 
 // Runs a window modally while its form model is visible: Run makes the window modal, shows it
 // through its model and returns once the model has been hidden (or unloaded) by its own
