@@ -1,5 +1,7 @@
 #include "core/copied_values.h"
 
+#include "core/sql_results.h"
+
 namespace kest {
 
 namespace {
@@ -50,6 +52,10 @@ std::string Unprotect(std::string_view text) {
     out += text[i];
   }
   return out;
+}
+
+std::string ProtectedLiteral(std::string_view value) {
+  return "'" + ProtectValue(Quoted(value)) + "'";
 }
 
 }  // namespace kest

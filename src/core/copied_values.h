@@ -13,5 +13,8 @@ namespace kest {
 // A value as it is put into a statement being built, and the text with its values back.
 std::string ProtectValue(std::string_view value);
 std::string Unprotect(std::string_view text);
+// A whole quoted literal ('...', apostrophes doubled) whose value is protected so: for RunSQL
+// with CopiedValues::kProtected.
+std::string ProtectedLiteral(std::string_view value);
 
 }  // namespace kest

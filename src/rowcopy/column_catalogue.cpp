@@ -333,10 +333,6 @@ std::string ColumnDictionary(const std::string& table) {
   return table.compare(0, 3, "ZR_") == 0 ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";
 }
 
-std::string SqlLiteral(const std::string& text) {
-  return Quoted(text);
-}
-
 ColumnCatalogue BuildColumnCatalogue(Program& p, const std::string& table,
                                      const std::string& mode) {
   return CatalogueBuilder(p, table, mode).Build();

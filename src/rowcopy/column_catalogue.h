@@ -43,9 +43,6 @@ class JoinAliasGenerator {
 // "ZR_DOCSCOLUMN" for a table whose name begins "ZR_", else "DOCSCOLUMN".
 std::string ColumnDictionary(const std::string& table);
 
-// Quoted (core/sql_results.h) under an older name.
-std::string SqlLiteral(const std::string& text);
-
 struct ColumnCatalogue {
   enum class Outcome {
     kBuilt,         // entries may still be empty (no usable rows)

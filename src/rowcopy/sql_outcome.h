@@ -10,11 +10,6 @@ namespace kest {
 
 class Program;
 
-// Sql (core/sql_results.h) under an older name.
-inline fusion::PCDSQL* CurrentSql(Program& p) {
-  return Sql(p);
-}
-
 // The run-time errors the copier and the builder report: the last statement's failure, and a
 // missing SQL object.
 fusion::CallError StatementError(const fusion::PCDSQL& sql, const std::string& source);

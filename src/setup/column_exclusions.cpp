@@ -18,12 +18,6 @@ namespace kest {
 
 namespace {
 
-// A whole quoted literal, its value protected as a copied one (RunSQL gets
-// CopiedValues::kProtected).
-std::string ProtectedLiteral(const std::string& value) {
-  return "'" + ProtectValue(Quoted(value)) + "'";
-}
-
 // The non-empty values of the first column, row by row. False when the query did not run.
 bool FirstColumn(Program& p, const std::string& sql, std::vector<std::string>& values) {
   RunSQL(p, sql, CopiedValues::kProtected);

@@ -4,8 +4,8 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "rowcopy/rightfax_export.h"
-#include "rowcopy/sql_outcome.h"
 
 namespace kest::ui {
 
@@ -74,7 +74,7 @@ void KestRightFax::Form_Load() {
          "'F' ORDER BY FTBNAME");
   if (p.core.Ended) return;
   int wanted_at = -1;
-  if (fusion::PCDSQL* sql = CurrentSql(p)) {
+  if (fusion::PCDSQL* sql = Sql(p)) {
     const int rows = StatementFailed(*sql) ? 0 : sql->RowCount();
     for (int r = 1; r <= rows; ++r) {
       const std::string table = sql->ColumnValue(1);

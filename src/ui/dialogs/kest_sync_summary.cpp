@@ -10,8 +10,7 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
-#include "rowcopy/column_catalogue.h"
-#include "rowcopy/sql_outcome.h"
+#include "core/sql_results.h"
 #include "ui/key_codes.h"
 
 namespace kest::ui {
@@ -31,17 +30,11 @@ const char* const kDetailQuery =
     "\"OLD CANDIDATE KEY\", OLD_FOREIGN_KEY AS \"OLD FOREIGN KEY\" FROM [OWNER].NEEDS_UPDATING "
     "ORDER BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY";
 
-// A value from the list as it goes between the apostrophes of a statement: apostrophes doubled,
-// and protected from the owner placeholder's rewriting.
-std::string Quoted(const std::string& value) {
-  return "'" + ProtectValue(SqlLiteral(value)) + "'";
-}
-
 // The condition that a text column holds the value the list shows, where the list shows NULL
 // and '' alike as empty.
 std::string ShownAs(const std::string& column, const std::string& value) {
   if (value.empty()) return "(" + column + " = '' OR " + column + " IS NULL)";
-  return column + " = " + Quoted(value);
+  return column + " = " + ProtectedLiteral(value);
 }
 
 // The position of the column with this caption (compared upper-cased), -1 if none.
@@ -139,7 +132,7 @@ void KestSync_Summary::RefreshMe() {
 
   RunSQL(p, SummaryMode ? kSummaryQuery : kDetailQuery);
   if (p.core.Ended) return;
-  fusion::PCDSQL* sql = CurrentSql(p);
+  fusion::PCDSQL* sql = Sql(p);
   const std::string library = CurrentLibraryName(p);
   if (sql == nullptr || StatementFailed(*sql)) {
     // A queue that cannot be read is not an empty one: say so rather than "no rows".
@@ -276,7 +269,7 @@ void KestSync_Summary::ChangeSelected(Change change) {
     const std::string target = CellOf(line, target_at);
     if (table.empty() || target.empty()) continue;
     std::string where =
-        " WHERE TABLE_NAME = " + Quoted(table) + " AND TARGET_LIBRARY = " + Quoted(target);
+        " WHERE TABLE_NAME = " + ProtectedLiteral(table) + " AND TARGET_LIBRARY = " + ProtectedLiteral(target);
     std::string sql;
     if (remove) {
       where += " AND " + ShownAs("LOCKED_BY", CellOf(line, locked_by_at));
@@ -299,7 +292,7 @@ void KestSync_Summary::ChangeSelected(Change change) {
     if (p.core.Ended) return;
     // RunSQL gives the rows changed, -1 when none were and 0 when the statement failed.
     if (rows > 0) changed += rows;
-    if (fusion::PCDSQL* s = CurrentSql(p)) s->ReleaseResults();
+    if (fusion::PCDSQL* s = Sql(p)) s->ReleaseResults();
   }
 
   ShowMessageBox(p,
