@@ -11,6 +11,7 @@
 #include "core/sql_results.h"
 #include "core/table_test.h"
 #include "queue/queue_support.h"
+#include "rowcopy/column_catalogue.h"
 
 namespace kest {
 
@@ -91,9 +92,8 @@ class WholeTableCopy {
   }
 
   bool ReadColumns() {
-    const std::string dictionary = StartsWith(table_, "ZR_") ? "ZR_DOCSCOLUMN" : "DOCSCOLUMN";
     RunSQL(p_, "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID FROM [OWNER]." +
-                   dictionary + " WHERE TBNAME = '" + Quoted(table_) + "' ORDER BY SYSTEM_ID");
+                   ColumnDictionary(table_) + " WHERE TBNAME = '" + Quoted(table_) + "' ORDER BY SYSTEM_ID");
     for (const auto& row : kest::ReadRows(p_, 4)) {
       if (Trim(row[0]).empty()) continue;
       columns_.push_back({Trim(row[0]), Trim(row[1])});
