@@ -330,6 +330,28 @@ TEST_F(TriggerLab, TriggersFireOtherTriggersButNeverThemselvesAgain) {
   EXPECT_EQ(Rows("SELECT N FROM DOCSADM.T WHERE ID >= 8"), (std::vector<std::string>{"0", "0"}));
 }
 
+// A chain of tables, each trigger writing the next table: the 33rd trigger is one too deep.
+TEST_F(TriggerLab, AChainTooDeepIsToldOnceByTheTriggerThatBeganIt) {
+  constexpr int kTables = 34;
+  for (int k = 0; k < kTables; ++k) {
+    const std::string table = "DOCSADM.C" + std::to_string(k);
+    ASSERT_EQ(Run("CREATE TABLE " + table + " (ID INT NULL)"), "");
+    if (k + 1 == kTables) break;
+    ASSERT_EQ(Run("CREATE TRIGGER DOCSADM.C" + std::to_string(k) + "_NEXT ON " + table +
+                  " FOR INSERT AS \r\nSET NOCOUNT ON \r\nINSERT INTO DOCSADM.C" +
+                  std::to_string(k + 1) + " (ID) SELECT ID FROM INSERTED"),
+              "");
+  }
+  const std::string failure = Run("INSERT INTO DOCSADM.C0 (ID) VALUES (1)");
+  EXPECT_TRUE(Contains(failure,
+                       "The trigger C0_NEXT failed at line 3: Maximum stored procedure, function, "
+                       "trigger, or view nesting level exceeded (limit 32). in statement: INSERT "
+                       "INTO DOCSADM.C0"))
+      << failure;
+  EXPECT_EQ(failure.find("The trigger "), failure.rfind("The trigger ")) << failure;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DOCSADM.C1"), std::vector<std::string>{"0"});
+}
+
 TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsAtTheNextStatement) {
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 1"), "");  // the triggers (none) are known here now
   auto other = Open();
@@ -368,8 +390,11 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
   };
   const std::vector<Case> cases = {
       {{"PRINT 'changed'"}, "PRINT is not among the Transact-SQL forms this library runs (line 4)"},
+      {{"SELECT ID FROM INSERTED"},
+       "A SELECT that returns rows is not among the Transact-SQL forms this library runs (line 4)"},
       {{"DECLARE @I INT", "SELECT @I = ID FROM INSERTED"},
-       "A SELECT that returns rows is not among the Transact-SQL forms this library runs (line 5)"},
+       "A SELECT that sets a variable (SELECT @I = ...) is not among the Transact-SQL forms this "
+       "library runs (line 5)"},
       {{"BEGIN TRANSACTION"}, "BEGIN TRANSACTION is not among"},
       {{"EXEC sp_who"}, "EXECUTE is not among"},
       {{"DECLARE @D DATETIME"}, "A variable of type DATETIME is not among"},

@@ -23,6 +23,8 @@ namespace {
 
 // SQL Server's limit for triggers that fire triggers.
 constexpr int kMaxNesting = 32;
+constexpr const char* kNestingExceeded =
+    "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).";
 
 std::string Ident(const std::string& name) {
   return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
@@ -270,9 +272,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
                            const std::string& original, QueryResult& result, SqlFailure& failure,
                            const tsql::Bindings* bindings, bool alone) {
   if (firing_depth_ >= kMaxNesting) {
-    Fail(failure, SQLITE_ERROR, 3,
-         "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
-         original);
+    Fail(failure, SQLITE_ERROR, 3, kNestingExceeded, original);
     return false;
   }
   const int level = ++firing_depth_;
@@ -311,12 +311,18 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
       ok = tsql::RunTrigger(*trigger.text, body, firing, run_error);
       running_.pop_back();
       if (!ok) {
+        // A chain too deep is told once, by the trigger that began it, rather than by every
+        // trigger on the way down.
+        const bool too_deep = StartsWith(run_error.message, kNestingExceeded);
+        std::string message = run_error.message;
+        if (!too_deep || level == 1) {
+          message = "The trigger " + trigger.name +
+                    (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
+                                        : " cannot be run") +
+                    ": " + message;
+        }
         // The failing statement's own number (none: the trigger failed, not the library).
-        Fail(failure, run_error.number != 0 ? run_error.number : SQLITE_ERROR, 3,
-             "The trigger " + trigger.name +
-                 (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
-                                     : " cannot be run") +
-                 ": " + run_error.message,
+        Fail(failure, run_error.number != 0 ? run_error.number : SQLITE_ERROR, 3, message,
              original);
         break;
       }

@@ -237,7 +237,13 @@ class Parser {
     }
     if (word == "DELETE" || word == "INSERT" || word == "UPDATE") return Change(word);
     if (word == "END" || word == "ELSE") Syntax();
-    if (word == "SELECT") Refuse("A SELECT that returns rows");
+    if (word == "SELECT") {
+      // SELECT @v = ... sets variables rather than returning rows; the library runs SET only.
+      if (IsVariable(At(1)) && Punct("=", 2)) {
+        Refuse("A SELECT that sets a variable (SELECT " + At(1).text + " = ...)");
+      }
+      Refuse("A SELECT that returns rows");
+    }
     if (word == "EXEC" || word == "EXECUTE") Refuse("EXECUTE");
     if (IsSystemVariable(t) || IsVariable(t)) Syntax();
     Refuse(word);
