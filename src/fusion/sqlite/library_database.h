@@ -125,6 +125,9 @@ class LibraryDatabase {
   bool Fire(const TableTriggers& triggers, const RewrittenStatement& s, const std::string& original,
             QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
   bool EnsureCapture(const std::string& table, std::string& error);
+  // Why a Transact-SQL trigger text on `table` cannot be created: a column it tests or names
+  // that the tables lack, or a statement the library cannot prepare; "" when it can be.
+  std::string TriggerRefusal(const std::string& table, const tsql::TriggerText& trigger);
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
                            const tsql::Bindings& bindings, tsql::Rows* rows,
                            tsql::StatementError& error);

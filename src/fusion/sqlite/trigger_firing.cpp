@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "base/text.h"
 #include "fusion/sqlite/library_database.h"
@@ -358,6 +360,44 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   }
   --firing_depth_;
   return ok;
+}
+
+std::string LibraryDatabase::TriggerRefusal(const std::string& table,
+                                            const tsql::TriggerText& trigger) {
+  for (const auto& [column, line] : trigger.tested_columns) {
+    if (!ColumnExists(table, column)) {
+      return "Invalid column name '" + column + "' (line " + std::to_string(line) + ")";
+    }
+  }
+  // Each statement is prepared as it will run, against the table's INSERTED and DELETED and the
+  // library's tables; a table missing now may come later (the server defers those names too),
+  // but a column the tables lack fails every change of the table from now on.
+  std::string error;
+  if (!EnsureCapture(table, error)) return error;
+  RewriteContext context = context_;
+  context.inserted_table = Ident(CaptureName("inserted", table));
+  context.deleted_table = Ident(CaptureName("deleted", table));
+  for (const auto& statement : tsql::BodyStatements(trigger)) {
+    const std::string at = " (line " + std::to_string(statement.line) + ")";
+    const RewrittenStatement s = RewriteStatement(statement.sql, context);
+    if (!s.error.empty()) return s.error + at;
+    if (s.kind != StatementKind::kSql) return "Incorrect syntax" + at;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, s.sql.c_str(), static_cast<int>(s.sql.size()), &stmt,
+                                      nullptr);
+    const std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_OK || StartsWith(message, "no such table")) continue;
+    for (const auto& [sqlite, server] : {std::pair{"no such column: ", "Invalid column name '"},
+                                         {"ambiguous column name: ", "Ambiguous column name '"}}) {
+      if (!StartsWith(message, sqlite)) continue;
+      std::string column = message.substr(std::string_view(sqlite).size());
+      if (const auto dot = column.rfind('.'); dot != std::string::npos) column.erase(0, dot + 1);
+      return server + column + "'" + at;
+    }
+    return message + at;
+  }
+  return "";
 }
 
 bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::string& sql,
