@@ -407,6 +407,17 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
       {{"GOTO NOWHERE"}, "the label 'NOWHERE' but the label has not been declared (line 4)"},
       {{"DECLARE @I INT", "IF UPDATE(NO_SUCH_COLUMN) SET @I = 1"},
        "Invalid column name 'NO_SUCH_COLUMN' (line 5)"},
+      // Every statement is prepared against the table and INSERTED and DELETED: a column they
+      // lack would fail every change of the table.
+      {{"INSERT INTO DOCSADM.LOG (EVENT) SELECT NAME", "FROM INSERTED WHERE NOPE = 1"},
+       "Invalid column name 'NOPE' (line 4)"},
+      {{"DECLARE @I INT", "SET @I = (SELECT D.NOPE FROM DELETED D)"},
+       "Invalid column name 'NOPE' (line 5)"},
+      {{"DECLARE C CURSOR LOCAL FORWARD_ONLY STATIC FOR SELECT ID, NOPE FROM INSERTED"},
+       "Invalid column name 'NOPE' (line 4)"},
+      {{"IF EXISTS (SELECT * FROM DOCSADM.T WHERE NOPE = 1)", "DELETE FROM DOCSADM.LOG"},
+       "Invalid column name 'NOPE' (line 4)"},
+      {{"UPDATE DOCSADM.LOG SET NOPE = 1"}, "Invalid column name 'NOPE' (line 4)"},
       {{"IF 1 = 1", "BEGIN", "SET NOCOUNT ON"}, "Incorrect syntax near the end of the text"},
   };
   for (const auto& c : cases) {
@@ -417,9 +428,20 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
   EXPECT_TRUE(Contains(
       Run("CREATE TRIGGER DOCSADM.T_INSTEAD ON DOCSADM.T INSTEAD OF INSERT AS SET NOCOUNT ON"),
       "INSTEAD OF is not among"));
-  // Nothing was recorded: the setup's verification counts none of them.
+  // Nothing was recorded: the setup's verification counts none of them, and T takes changes.
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM sysobjects WHERE type = 'TR'"),
             std::vector<std::string>{"0"});
+  EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");
+}
+
+TEST_F(TriggerLab, ATableMissingAtCreationIsLookedForWhenTheTriggerRuns) {
+  ASSERT_EQ(Run(Trigger("T_LATER", "INSERT",
+                        {"INSERT INTO DOCSADM.LATER (ID) SELECT ID FROM INSERTED"})),
+            "");
+  EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "no such table"));
+  ASSERT_EQ(Run("CREATE TABLE DOCSADM.LATER (ID INT NULL)"), "");
+  EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");
+  EXPECT_EQ(Rows("SELECT ID FROM DOCSADM.LATER"), std::vector<std::string>{"4"});
 }
 
 }  // namespace

@@ -521,12 +521,7 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
   const tsql::TriggerText parsed = tsql::ParseTrigger(text);
   if (parsed.transact_sql) {
     std::string refusal = parsed.error;
-    for (const auto& [column, line] : parsed.tested_columns) {
-      if (!refusal.empty()) break;
-      if (!ColumnExists(s.table, column)) {
-        refusal = "Invalid column name '" + column + "' (line " + std::to_string(line) + ")";
-      }
-    }
+    if (refusal.empty()) refusal = TriggerRefusal(s.table, parsed);
     if (!refusal.empty()) {
       Fail(failure, SQLITE_ERROR, 3, "The trigger " + s.name + " is not created: " + refusal, text);
       return false;
