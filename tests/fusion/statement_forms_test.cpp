@@ -167,6 +167,8 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
       {"exclusion editor: excluded columns", "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'people' ORDER BY COLNAME", true, 1, 0, {"LAST_UPDATE"}},
       {"exclusion editor: cleared", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE'", true, 0, 1},
       {"exclusion editor: excluded", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES('PEOPLE', 'PHONE')", true, 0, 1},
+      {"what the targets receive of a person", "SELECT DISTINCT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME', 'LAST_UPDATE') AND COLNAME NOT IN (SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE' AND COLNAME IS NOT NULL) ORDER BY COLNAME",
+       true, 8, 0, {"DISABLED"}},
       {"queue column check", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'OLD_FOREIGN_KEY' AND TBNAME = 'NEEDS_UPDATING'", true, 1, 0, {"1"}},
       {"queue column upgrade", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY VARCHAR(128) NULL", false},
       {"queue column added to an older queue", "ALTER TABLE [OWNER].KESTSYNC_EXCLUSION ADD NOTE VARCHAR(128) NULL", true, 0, 0},
@@ -209,8 +211,9 @@ TEST_F(StatementForms, QueueTriggersOfEachForm) {
   plan.ForeignCandidateKey = "CLIENT_ID";
   const std::string matter = setup::GenericTriggerText(some_targets, plan, "May 4, 2022", false);
   // PEOPLE's login exception.
-  const std::string people =
-      setup::GenericTriggerText({}, Plan("PEOPLE", "SYSTEM_ID", "USER_ID"), "May 4, 2022", true);
+  setup::TriggerPlan people_plan = Plan("PEOPLE", "SYSTEM_ID", "USER_ID");
+  people_plan.PeopleColumns = {"FULL_NAME", "PRIMARY_GROUP", "SYSTEM_ID", "USER_ID"};
+  const std::string people = setup::GenericTriggerText({}, people_plan, "May 4, 2022", true);
   // The membership form walks the inserted and the deleted rows.
   setup::TriggerPlan membership_plan = Plan("PEOPLEGROUPS", "PEOPLE_SYSTEM_ID");
   membership_plan.WallGroupCount = 1;

@@ -56,7 +56,7 @@ TEST_F(TriggerInstallation, AnOlderQueueIsBroughtUpToDateBeforeTheTriggers) {
   MakeTriggers("NEWYORK", {"MATTER"});
   EXPECT_EQ(Registered("NEWYORK").size(), 2u);
   const std::string matter = TriggerText("NEWYORK", "MATTER_NEEDS_UPDATING");
-  EXPECT_TRUE(Contains(matter, "DECLARE @FOREIGN_KEY VARCHAR(128) ")) << matter;
+  EXPECT_TRUE(Contains(matter, "DECLARE @FOREIGN_KEY VARCHAR(8000) ")) << matter;
   EXPECT_TRUE(
       Contains(Log(), "Foreign Candidate Key CLIENT_ID found with link to CLIENT.SYSTEM_ID"));
 }
