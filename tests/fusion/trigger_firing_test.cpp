@@ -121,6 +121,47 @@ TEST_F(TriggerLab, FiresOncePerStatementWithThatStatementsRows) {
   }
 }
 
+// A change written after common tables is a change like any other; a statement that would
+// change rows behind the triggers' back is refused.
+TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
+  ASSERT_EQ(Run(Trigger("T_SEEN", "INSERT, UPDATE, DELETE",
+                        {"INSERT INTO DOCSADM.LOG (EVENT, INS, DEL) SELECT 'fired', (SELECT "
+                         "COUNT(*) FROM INSERTED), (SELECT COUNT(*) FROM DELETED)"})),
+            "");
+  struct Case {
+    std::string statement;
+    std::string failure;  // "" when it runs
+    int affected;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"WITH X AS (SELECT ID FROM DOCSADM.T WHERE NAME = 'one') UPDATE DOCSADM.T SET NAME = "
+       "'uno' WHERE ID IN (SELECT ID FROM X)",
+       "", 1, {"fired 1 1"}},
+      {"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2) INSERT INTO "
+       "DOCSADM.T (ID) SELECT 100 + I FROM N",
+       "", 2, {"fired 2 0"}},
+      {"WITH X (ID) AS (SELECT 101) DELETE FROM DOCSADM.T WHERE ID IN (SELECT ID FROM X)", "", 1,
+       {"fired 0 1"}},
+      {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')",
+       "A statement that changes rows must be an INSERT, UPDATE or DELETE", 0, {}},
+      {"WITH X AS (SELECT 1 AS A) REPLACE INTO DOCSADM.T (ID, NAME) SELECT 102, 'x' FROM X",
+       "A statement that changes rows must be an INSERT, UPDATE or DELETE", 0, {}},
+  };
+  for (const auto& c : cases) {
+    affected_ = 0;
+    const std::string failure = Run(c.statement);
+    EXPECT_TRUE(c.failure.empty() ? failure.empty() : Contains(failure, c.failure))
+        << c.statement << "\n" << failure;
+    EXPECT_EQ(affected_, c.affected) << c.statement;
+    EXPECT_EQ(TakeLog(), c.log) << c.statement;
+  }
+  EXPECT_EQ(Rows("SELECT ID, NAME FROM DOCSADM.T ORDER BY ID"),
+            (std::vector<std::string>{"1 uno", "2 two", "3 three", "102"}));
+  // A query after common tables is a query.
+  EXPECT_EQ(Rows("WITH X AS (SELECT 7 AS A) SELECT A FROM X"), std::vector<std::string>{"7"});
+}
+
 TEST_F(TriggerLab, TriggersFireInTheirOrderAndOnlyForTheirEvents) {
   for (const char* name : {"T_A", "T_B", "T_C"}) {
     ASSERT_EQ(

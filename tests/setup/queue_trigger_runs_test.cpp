@@ -96,6 +96,13 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
          return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "DISPUTES"), "LITIGATION",
                        "''");
        }},
+      {"a group renamed by a statement with common tables",
+       "WITH X AS (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'DOCS_USERS') UPDATE "
+       "DOCSADM.GROUPS SET GROUP_ID = 'EVERYONE' WHERE SYSTEM_ID IN (SELECT SYSTEM_ID FROM X)",
+       [&] {
+         return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "EVERYONE"),
+                       "DOCS_USERS", "''");
+       }},
       {"a group changed but not renamed",
        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'",
        [&] {

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -360,6 +362,12 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   }
   if (s.writes && !s.table.empty()) {
     if (!RunChange(s, original, result, failure, bindings)) return false;
+  } else if (!s.writes && ChangesRowsUnseen(s.sql)) {
+    Fail(failure, SQLITE_ERROR, 3,
+         "A statement that changes rows must be an INSERT, UPDATE or DELETE (after WITH, if "
+         "any), so that the table's triggers fire for it",
+         original);
+    return false;
   } else if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
     return false;
   }
@@ -482,6 +490,26 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return rc == SQLITE_DONE;
+}
+
+bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
+  // Queries and schema statements are what they say; anything else that writes (a REPLACE, say)
+  // would change rows behind the triggers' back.
+  std::size_t start = 0;
+  while (start < sqlite_sql.size() && std::isspace(static_cast<unsigned char>(sqlite_sql[start]))) {
+    ++start;
+  }
+  std::size_t stop = start;
+  while (stop < sqlite_sql.size() && std::isalpha(static_cast<unsigned char>(sqlite_sql[stop]))) {
+    ++stop;
+  }
+  const std::string_view word(sqlite_sql.data() + start, stop - start);
+  for (const char* what : {"SELECT", "CREATE", "ALTER", "DROP", "PRAGMA"}) {
+    if (EqualsNoCase(word, what)) return false;
+  }
+  std::string error;
+  sqlite3_stmt* stmt = Cached(sqlite_sql, error);
+  return stmt != nullptr && sqlite3_stmt_readonly(stmt) == 0;
 }
 
 bool LibraryDatabase::TableExists(const std::string& name) {

@@ -101,6 +101,9 @@ class LibraryDatabase {
   // SQLite's error number and message (number and cause).
   bool RunTyped(const RewrittenStatement& statement, const tsql::Bindings& bindings,
                 tsql::Rows* rows, SqlFailure& failure);
+  // Whether a statement that is no INSERT, UPDATE or DELETE would still change rows, which no
+  // trigger would see.
+  bool ChangesRowsUnseen(const std::string& sqlite_sql);
   // A user table of that name, in any case.
   bool TableExists(const std::string& name);
   bool ColumnExists(const std::string& table, const std::string& column);
