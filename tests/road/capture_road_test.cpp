@@ -24,6 +24,8 @@ TEST(CaptureRoad, ChangesMadeAsAnAdministratorMakesThemReachBothTargets) {
            "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'DM Administrator (London)', LAST_UPDATE = "
            "GETUTCDATE() WHERE USER_ID = 'ADMIN'",
            "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'",
+           // The application changed too: its copy comes first and leaves the deletion to do.
+           "UPDATE DOCSADM.APPS SET DESCRIPTION = 'Word' WHERE APPLICATION = 'MS WORD'",
            // A person moved to another group, an extension to another application.
            "UPDATE DOCSADM.PEOPLEGROUPS SET GROUPS_SYSTEM_ID = " +
                id("LONDON", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS") +
