@@ -416,8 +416,7 @@ class TableBatch {
           h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key)) {
         // A launch method deleted in the source waits under its application's key with its
         // description as the old key: copying the application's methods does not remove it.
-        DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner,
-                               true);
+        DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner, true);
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
     }

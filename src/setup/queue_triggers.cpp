@@ -57,8 +57,8 @@ bool RestrictsTargets(const TriggerRun& run) {
 // key is the owner's, not the row's: a change is queued for the owner the row had and the one
 // it has, with no old keys.
 bool RebuildsByOwner(const TriggerPlan& plan) {
-  return IsOneOf(plan.TableName,
-                 {"NETWORK_ALIASES", "FORM_USER", "SEARCH_FORM", "USER_ENTRY_FORM", "APP_FILE_EXTNS"});
+  return IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "SEARCH_FORM", "USER_ENTRY_FORM",
+                                  "APP_FILE_EXTNS"});
 }
 
 // Those, the memberships and the launch methods: a change by UPDATE or DELETE reaches the

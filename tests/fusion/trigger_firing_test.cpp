@@ -137,22 +137,33 @@ TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
   const std::vector<Case> cases = {
       {"WITH X AS (SELECT ID FROM DOCSADM.T WHERE NAME = 'one') UPDATE DOCSADM.T SET NAME = "
        "'uno' WHERE ID IN (SELECT ID FROM X)",
-       "", 1, {"fired 1 1"}},
+       "",
+       1,
+       {"fired 1 1"}},
       {"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2) INSERT INTO "
        "DOCSADM.T (ID) SELECT 100 + I FROM N",
-       "", 2, {"fired 2 0"}},
-      {"WITH X (ID) AS (SELECT 101) DELETE FROM DOCSADM.T WHERE ID IN (SELECT ID FROM X)", "", 1,
+       "",
+       2,
+       {"fired 2 0"}},
+      {"WITH X (ID) AS (SELECT 101) DELETE FROM DOCSADM.T WHERE ID IN (SELECT ID FROM X)",
+       "",
+       1,
        {"fired 0 1"}},
       {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')",
-       "A statement that changes rows must be an INSERT, UPDATE or DELETE", 0, {}},
+       "A statement that changes rows must be an INSERT, UPDATE or DELETE",
+       0,
+       {}},
       {"WITH X AS (SELECT 1 AS A) REPLACE INTO DOCSADM.T (ID, NAME) SELECT 102, 'x' FROM X",
-       "A statement that changes rows must be an INSERT, UPDATE or DELETE", 0, {}},
+       "A statement that changes rows must be an INSERT, UPDATE or DELETE",
+       0,
+       {}},
   };
   for (const auto& c : cases) {
     affected_ = 0;
     const std::string failure = Run(c.statement);
     EXPECT_TRUE(c.failure.empty() ? failure.empty() : Contains(failure, c.failure))
-        << c.statement << "\n" << failure;
+        << c.statement << "\n"
+        << failure;
     EXPECT_EQ(affected_, c.affected) << c.statement;
     EXPECT_EQ(TakeLog(), c.log) << c.statement;
   }
@@ -476,9 +487,9 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
 }
 
 TEST_F(TriggerLab, ATableMissingAtCreationIsLookedForWhenTheTriggerRuns) {
-  ASSERT_EQ(Run(Trigger("T_LATER", "INSERT",
-                        {"INSERT INTO DOCSADM.LATER (ID) SELECT ID FROM INSERTED"})),
-            "");
+  ASSERT_EQ(
+      Run(Trigger("T_LATER", "INSERT", {"INSERT INTO DOCSADM.LATER (ID) SELECT ID FROM INSERTED"})),
+      "");
   EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "no such table"));
   ASSERT_EQ(Run("CREATE TABLE DOCSADM.LATER (ID INT NULL)"), "");
   EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");

@@ -129,8 +129,11 @@ TEST_F(SyncLaunchMethodsTest, AMethodDeletedInTheSourceGoesFromTheTarget) {
       {"the deleted method goes", word, "Word Launch", {"Word Legacy"}, 0},
       {"one the source application has again stays", word, "Word Legacy", {"Word Legacy"}, 0},
       {"an application the target lacks", excel, "Excel Launch", {"Word Legacy"}, 0},
-      {"a key that names neither is a row gone from the source", "999999", "Word Legacy",
-       {"Word Legacy"}, 1},
+      {"a key that names neither is a row gone from the source",
+       "999999",
+       "Word Legacy",
+       {"Word Legacy"},
+       1},
   };
   for (const auto& c : cases) {
     copies.clear();
@@ -144,8 +147,9 @@ TEST_F(SyncLaunchMethodsTest, AMethodDeletedInTheSourceGoesFromTheTarget) {
     EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before") << c.what;
     EXPECT_TRUE(CallerSetIsBack()) << c.what;
   }
-  EXPECT_TRUE(Logged("Removing launch method Word Launch of application MS WORD from library "
-                     "NEWYORK"));
+  EXPECT_TRUE(
+      Logged("Removing launch method Word Launch of application MS WORD from library "
+             "NEWYORK"));
 }
 
 TEST_F(SyncLaunchMethodsTest, AnApplicationWithoutMethodsCostsOneCountAndTouchesNothing) {

@@ -44,8 +44,8 @@ TEST(CaptureRoad, ChangesMadeAsAnAdministratorMakesThemReachBothTargets) {
     admin.program->KestSync.PopupTableName = "GROUPS";
     admin.program->KestSync.MNTableInitialize_Click();
     ASSERT_FALSE(admin.ui.boxes.empty());
-    EXPECT_TRUE(EndsWith(admin.ui.boxes.back().prompt,
-                         " row(s) added to NEEDS_UPDATING for table GROUPS"));
+    EXPECT_TRUE(
+        EndsWith(admin.ui.boxes.back().prompt, " row(s) added to NEEDS_UPDATING for table GROUPS"));
   }
 
   r.Start(kUnattendedRun);
@@ -59,18 +59,22 @@ TEST(CaptureRoad, ChangesMadeAsAnAdministratorMakesThemReachBothTargets) {
     SCOPED_TRACE(target);
     EXPECT_EQ(value(target, "SELECT FULL_NAME FROM DOCSADM.PEOPLE WHERE USER_ID = 'ADMIN'"),
               "DM Administrator (London)");
-    EXPECT_EQ(value(target, "SELECT COUNT(*) FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = "
-                            "'Word Launch'"),
+    EXPECT_EQ(value(target,
+                    "SELECT COUNT(*) FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = "
+                    "'Word Launch'"),
               "0");
-    EXPECT_EQ(value(target, "SELECT G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS PG, DOCSADM.PEOPLE P, "
-                            "DOCSADM.GROUPS G WHERE P.SYSTEM_ID = PG.PEOPLE_SYSTEM_ID AND "
-                            "G.SYSTEM_ID = PG.GROUPS_SYSTEM_ID AND P.USER_ID = 'JSMITH' ORDER BY 1"),
+    EXPECT_EQ(value(target,
+                    "SELECT G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS PG, DOCSADM.PEOPLE P, "
+                    "DOCSADM.GROUPS G WHERE P.SYSTEM_ID = PG.PEOPLE_SYSTEM_ID AND "
+                    "G.SYSTEM_ID = PG.GROUPS_SYSTEM_ID AND P.USER_ID = 'JSMITH' ORDER BY 1"),
               "DOCS_SUPERVISORS");
-    EXPECT_EQ(value(target, "SELECT A.APPLICATION FROM DOCSADM.APP_FILE_EXTNS E, DOCSADM.APPS A "
-                            "WHERE A.SYSTEM_ID = E.APPS_LINK AND E.EXTENSION = 'DOCX'"),
+    EXPECT_EQ(value(target,
+                    "SELECT A.APPLICATION FROM DOCSADM.APP_FILE_EXTNS E, DOCSADM.APPS A "
+                    "WHERE A.SYSTEM_ID = E.APPS_LINK AND E.EXTENSION = 'DOCX'"),
               "ACROBAT");
-    EXPECT_EQ(value(target, "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID IN ('LITIGATION', "
-                            "'LIT''S')"),
+    EXPECT_EQ(value(target,
+                    "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID IN ('LITIGATION', "
+                    "'LIT''S')"),
               "1");
   }
   // Renamed in place where it was known, seeding or not.

@@ -100,8 +100,8 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
        "WITH X AS (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'DOCS_USERS') UPDATE "
        "DOCSADM.GROUPS SET GROUP_ID = 'EVERYONE' WHERE SYSTEM_ID IN (SELECT SYSTEM_ID FROM X)",
        [&] {
-         return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "EVERYONE"),
-                       "DOCS_USERS", "''");
+         return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "EVERYONE"), "DOCS_USERS",
+                       "''");
        }},
       {"a group changed but not renamed",
        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'",
@@ -264,10 +264,9 @@ TEST_F(QueueTriggerRuns, DeletionsAndMovesQueueTheKeysTheHandlerRebuilds) {
              Queued("USER_ENTRY_FORM", klee, "''", "''")})},
       {"DELETE FROM DOCSADM.USER_ENTRY_FORM WHERE USER_ID = " + klee,
        Queued("USER_ENTRY_FORM", klee, "''", "''")},
-      {"UPDATE DOCSADM.FORM_USER SET PERSONORGROUP = " + users + " WHERE PERSONORGROUP = " +
-           litigation,
-       Join({Queued("FORM_USER", litigation, "''", "''"),
-             Queued("FORM_USER", users, "''", "''")})},
+      {"UPDATE DOCSADM.FORM_USER SET PERSONORGROUP = " + users +
+           " WHERE PERSONORGROUP = " + litigation,
+       Join({Queued("FORM_USER", litigation, "''", "''"), Queued("FORM_USER", users, "''", "''")})},
       {"DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + moreilly,
        Queued("NETWORK_ALIASES", moreilly, "''", "''")},
       // An alias given to another person: both people's aliases are rebuilt.
@@ -349,19 +348,20 @@ TEST_F(QueueTriggerRuns, AnOldKeyIsQueuedWholeOrTheRenameIsRefused) {
   const std::string new_code = std::string(150, 'A') + "2";
   for (const std::string& sql : std::vector<std::string>{
            "CREATE TABLE DOCSADM.WIDE_CODES (SYSTEM_ID INT NOT NULL, CODE VARCHAR(255) NULL)",
-        "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, VALIDATION_TABLE) VALUES (7601, "
-        "'WIDE_CODES', 'Y')",
-        "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY) VALUES (7602, "
-        "'WIDE_CODES', 'SYSTEM_ID', 'P'), (7603, 'WIDE_CODES', 'CODE', 'C')",
-        "INSERT INTO DOCSADM.WIDE_CODES (SYSTEM_ID, CODE) VALUES (7604, '" + old_code + "')"}) {
+           "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, VALIDATION_TABLE) VALUES (7601, "
+           "'WIDE_CODES', 'Y')",
+           "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY) VALUES (7602, "
+           "'WIDE_CODES', 'SYSTEM_ID', 'P'), (7603, 'WIDE_CODES', 'CODE', 'C')",
+           "INSERT INTO DOCSADM.WIDE_CODES (SYSTEM_ID, CODE) VALUES (7604, '" + old_code + "')"}) {
     Exec(sql);
   }
   MakeTriggers({"WIDE_CODES"});
   const std::string rename = "UPDATE DOCSADM.WIDE_CODES SET CODE = '" + new_code + "'";
   auto old_keys = [&] {
     Rows keys;
-    for (const auto& r : inst.Rows("LONDON", "SELECT DISTINCT OLD_CANDIDATE_KEY FROM "
-                                             "DOCSADM.NEEDS_UPDATING"))
+    for (const auto& r : inst.Rows("LONDON",
+                                   "SELECT DISTINCT OLD_CANDIDATE_KEY FROM "
+                                   "DOCSADM.NEEDS_UPDATING"))
       keys.push_back(r[0]);
     return keys;
   };

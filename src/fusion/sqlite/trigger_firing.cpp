@@ -383,8 +383,8 @@ std::string LibraryDatabase::TriggerRefusal(const std::string& table,
     if (!s.error.empty()) return s.error + at;
     if (s.kind != StatementKind::kSql) return "Incorrect syntax" + at;
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, s.sql.c_str(), static_cast<int>(s.sql.size()), &stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, s.sql.c_str(), static_cast<int>(s.sql.size()), &stmt, nullptr);
     const std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
     if (rc == SQLITE_OK || StartsWith(message, "no such table")) continue;
