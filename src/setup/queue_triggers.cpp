@@ -194,6 +194,10 @@ void MembershipPart(Text& t, const TriggerPlan& plan, char which) {
       .LineIf(audit, "/* ----------------- */")
       .LineIf(audit)
       .LineIf(audit, "IF " + gsid + " IS NOT NULL AND " + psid + " IS NOT NULL ")
+      // An UPDATE that leaves a membership as it was neither ends nor begins it.
+      .LineIf(audit, std::string("AND NOT EXISTS (SELECT * FROM ") +
+                         (inserted ? "DELETED O" : "INSERTED O") + " WHERE O.PEOPLE_SYSTEM_ID = " +
+                         psid + " AND O.GROUPS_SYSTEM_ID = " + gsid + ") ")
       .LineIf(audit, "BEGIN ")
       .LineIf(audit, "INSERT INTO [OWNER].KEST_AUDIT_PG ")
       .LineIf(audit,

@@ -435,6 +435,7 @@ TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (7201, "
       "'ZZINT_WALL1', 'Wall')");
   const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
+  const std::string supervisors = inst.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS");
   // The sample's trigger was made before there was a wall group or an audit table.
   ClearQueue();
   Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +
@@ -467,9 +468,20 @@ TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
            ", " + finance + ")",
        {"1 " + finance + " " + jsmith + " Maintenance"},
        Queued("PEOPLEGROUPS", jsmith, "''", "''")},
+      // A membership moved to another group ends one membership and begins another.
+      {"UPDATE DOCSADM.PEOPLEGROUPS SET GROUPS_SYSTEM_ID = " + supervisors +
+           " WHERE PEOPLE_SYSTEM_ID = " + jsmith + " AND GROUPS_SYSTEM_ID = " + finance,
+       {"-1 " + finance + " " + jsmith + " Maintenance",
+        "1 " + supervisors + " " + jsmith + " Maintenance"},
+       Queued("PEOPLEGROUPS", jsmith, "''", "''")},
+      // One left as it was (a stamp of its LAST_UPDATE) is queued but not audited.
+      {"UPDATE DOCSADM.PEOPLEGROUPS SET LAST_UPDATE = GETUTCDATE() WHERE PEOPLE_SYSTEM_ID = " +
+           jsmith + " AND GROUPS_SYSTEM_ID = " + supervisors,
+       {},
+       Queued("PEOPLEGROUPS", jsmith, "''", "''")},
       {"DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + jsmith +
-           " AND GROUPS_SYSTEM_ID = " + finance,
-       {"-1 " + finance + " " + jsmith + " Maintenance"},
+           " AND GROUPS_SYSTEM_ID = " + supervisors,
+       {"-1 " + supervisors + " " + jsmith + " Maintenance"},
        Queued("PEOPLEGROUPS", jsmith, "''", "''")},
       // A wall group's memberships are passed over entirely.
       {"INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +

@@ -326,8 +326,10 @@ std::string InsertedPart(bool walls, bool audit) {
   }
   if (audit) {
     t += Lines({"/* ----------------- */", "/* Add KEST_AUDIT_PG */", "/* ----------------- */", "",
-                "IF @IGSID IS NOT NULL AND @IPSID IS NOT NULL ", "BEGIN ",
-                "INSERT INTO [OWNER].KEST_AUDIT_PG ",
+                "IF @IGSID IS NOT NULL AND @IPSID IS NOT NULL ",
+                "AND NOT EXISTS (SELECT * FROM DELETED O WHERE O.PEOPLE_SYSTEM_ID = @IPSID AND "
+                "O.GROUPS_SYSTEM_ID = @IGSID) ",
+                "BEGIN ", "INSERT INTO [OWNER].KEST_AUDIT_PG ",
                 "(AUDIT_DATE, AUDIT_STATUS, AUDIT_TYPE, GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID, "
                 "USER_APPLICATION, USER_SYSTEM_ID) ",
                 "VALUES(GETUTCDATE(), 0, 1, @IGSID, @IPSID, 'Maintenance', 0) ", "END ", ""});
@@ -379,6 +381,7 @@ std::string DeletedPart(std::string t) {
       {"SKIPILINE", "SKIPDLINE"},
       {"SKIPIWB", "SKIPDWB"},
       {"VALUES(GETUTCDATE(), 0, 1, ", "VALUES(GETUTCDATE(), 0, -1, "},
+      {"FROM DELETED O ", "FROM INSERTED O "},
   };
   for (const auto& [from, to] : replacements) t = ReplaceAll(t, from, to);
   return t;
