@@ -493,8 +493,8 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
 }
 
 bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
-  // Queries and schema statements are what they say; anything else that writes (a REPLACE, say)
-  // would change rows behind the triggers' back.
+  // Queries and schema and upkeep statements are what they say; anything else that writes (a
+  // REPLACE, say) would change rows behind the triggers' back.
   std::size_t start = 0;
   while (start < sqlite_sql.size() && std::isspace(static_cast<unsigned char>(sqlite_sql[start]))) {
     ++start;
@@ -504,7 +504,8 @@ bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
     ++stop;
   }
   const std::string_view word(sqlite_sql.data() + start, stop - start);
-  for (const char* what : {"SELECT", "CREATE", "ALTER", "DROP", "PRAGMA"}) {
+  for (const char* what :
+       {"SELECT", "CREATE", "ALTER", "DROP", "PRAGMA", "VACUUM", "ANALYZE", "REINDEX"}) {
     if (EqualsNoCase(word, what)) return false;
   }
   std::string error;
