@@ -63,6 +63,39 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
   return copied;
 }
 
+// A launch method deleted in the source is queued by its application's key with its
+// description as the old key (its own row is gone and names nothing). When `key` names no
+// launch method but an application, the method of that name goes from the application in the
+// target, unless the source application has one of that name again. `handled` when it was such
+// a key; false when the call cannot go on.
+bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::string& key,
+                   const std::string& description, bool& handled) {
+  handled = false;
+  std::string count, application;
+  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE SYSTEM_ID = " + key, count)) {
+    return false;
+  }
+  if (ValInt(count) != 0) return true;
+  if (!call.Value("SELECT APPLICATION FROM [OWNER].APPS WHERE SYSTEM_ID = " + key, application)) {
+    return false;
+  }
+  if (Trim(application).empty()) return true;
+  handled = true;
+  const std::string named = " AND DESCRIPTION = '" + call.Literal(description) + "'";
+  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + key + named,
+                  count)) {
+    return false;
+  }
+  if (ValInt(count) != 0) return true;
+  if (!call.Connect(target, handlers::kUnableToConnectLower)) return false;
+  std::string target_app;
+  if (!call.KeyByName("APPS", "APPLICATION", application, target_app)) return false;
+  if (target_app.empty()) return true;  // nor has the target the method
+  call.LogWithSeparator("Removing launch method " + description + " of application " +
+                        Trim(application) + " from library " + target);
+  return call.Execute("DELETE FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + target_app + named);
+}
+
 }  // namespace
 
 bool SyncLaunchMethods(Program& p, const std::string& source_library,
@@ -74,8 +107,15 @@ bool SyncLaunchMethods(Program& p, const std::string& source_library,
   if (result) {
     std::vector<std::string> rows;
     if (mode == 1) {
-      rows.push_back(handlers::WholeKey(key));
-      result = CopyRows(call, source_library, target_library, rows, old_candidate_key);
+      const std::string id = handlers::WholeKey(key);
+      bool removed = false;
+      if (!old_candidate_key.empty()) {
+        result = RemoveDeleted(call, target_library, id, old_candidate_key, removed);
+      }
+      if (result && !removed) {
+        rows.push_back(id);
+        result = CopyRows(call, source_library, target_library, rows, old_candidate_key);
+      }
     } else if (ApplicationRows(call, handlers::WholeKey(key), rows)) {
       // An application's rows are matched by their own keys: the old key was the application's.
       result = rows.empty() || CopyRows(call, source_library, target_library, rows, "");

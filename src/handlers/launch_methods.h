@@ -10,10 +10,12 @@ namespace kest {
 class Program;
 
 // Mode 1 copies the launch method whose SYSTEM_ID in the source is `key` (the row copier finds
-// it in the target by `old_candidate_key` when given); any other mode copies every launch
-// method of the application whose SYSTEM_ID is `key`, by their own keys. Target rows are
-// updated or added, never removed. The current statement set is the same afterwards. True when
-// every row was copied or there was none.
+// it in the target by `old_candidate_key` when given); where `key` names an application instead
+// (a launch method deleted in the source, queued with its description as `old_candidate_key`),
+// it removes the method of that description from the application in the target. Any other mode
+// copies every launch method of the application whose SYSTEM_ID is `key`, by their own keys,
+// and removes none. The current statement set is the same afterwards. True when every row was
+// copied or removed, or there was none.
 bool SyncLaunchMethods(Program& p, const std::string& source_library,
                        const std::string& target_library, const std::string& key, std::int32_t mode,
                        const std::string& old_candidate_key);

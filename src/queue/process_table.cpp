@@ -414,7 +414,9 @@ class TableBatch {
     } else if (upper_ == "APPS") {
       if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
           h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key)) {
-        covered("LAUNCH_METHODS");
+        // A launch method deleted in the source waits under its application's key with its
+        // description as the old key: copying the application's methods does not remove it.
+        DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner, true);
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
     }

@@ -253,11 +253,14 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
 std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
                                     const std::string& table_name,
                                     const std::string& target_library, std::int32_t sid,
-                                    const std::string& lock_owner) {
+                                    const std::string& lock_owner, bool without_old_keys) {
   RowSet rows;
   rows.sid = rows.shown_sid = FormatWhole(sid);
   rows.owner = Owner::kWaitingOrHolding;
   rows.lock_owner = lock_owner;
+  if (without_old_keys) {
+    rows.more = OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
+  }
   return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
 }
 

@@ -49,11 +49,12 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
                                std::int32_t delete_rows);
 
 // In the source library, deletes the queue rows of the table, target and SID that wait or that
-// `lock_owner` holds; rows another computer holds stay for that computer. The rows deleted.
+// `lock_owner` holds; rows another computer holds stay for that computer, and with
+// `without_old_keys` so do rows that carry an old key. The rows deleted.
 std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
                                     const std::string& table_name,
                                     const std::string& target_library, std::int32_t sid,
-                                    const std::string& lock_owner);
+                                    const std::string& lock_owner, bool without_old_keys = false);
 
 // In the current library, deletes the rows of the table and target that `lock_owner` holds and
 // whose SID is stored as `stored_sid` (as the fetch read it, not a usable key).

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "core/library_connection.h"
@@ -91,6 +92,19 @@ class TriggerInstallation {
     RunSQL(p_, sql);
     Release(p_);
   }
+  // Runs a trigger text; the library's reason when it refused the text, else "".
+  std::string Create(const std::string& text) {
+    RunSQL(p_, text);
+    std::string reason;
+    if (auto* s = Sql(p_); s && StatementFailed(*s)) reason = Trim(s->ErrorDescription());
+    Release(p_);
+    return reason;
+  }
+  // A table whose trigger is not in place: counted, and told in the summary with its reason.
+  void Refused(const std::string& line) {
+    ++run_.ErrorCount;
+    refusals_.push_back(line);
+  }
 
   Failure Steps(bool& result) {
     CoreState& core = p_.core;
@@ -164,7 +178,11 @@ class TriggerInstallation {
                                 FormatWhole(run_.ErrorCount) + " error(s).";
     WriteLog(p_, summary);
     Separator();
-    Box(summary, run_.ErrorCount == 0 ? mb::kInformation : mb::kExclamation);
+    // The operator reads why a table is left without its trigger where the count is.
+    std::string reasons;
+    for (const auto& line : refusals_) reasons += "\r\n" + line;
+    Box(summary + (reasons.empty() ? "" : "\r\n" + reasons),
+        run_.ErrorCount == 0 ? mb::kInformation : mb::kExclamation);
     result = true;
     w_.FetchTables(CurrentLibraryName(p_));
     return std::nullopt;
@@ -194,24 +212,28 @@ class TriggerInstallation {
     WriteLog(p_, "Creating trigger for table " + table);
     Separator();
     if (taken) {
-      Status("Error: Cannot create trigger - " + table + " would take over the trigger " + trigger +
-             " of table " + holder->second);
-      ++run_.ErrorCount;
+      const std::string text = "Error: Cannot create trigger - " + table +
+                               " would take over the trigger " + trigger + " of table " +
+                               holder->second;
+      Status(text);
+      Refused(text);
       return std::nullopt;
     }
     // The queue rows name the table with its owner, in a column of fixed width: a longer name
     // would be cut, and its rows never found by it.
     const std::string queued_name = std::string(OwnerOf(table, p_.core.LibraryOwner)) + "." + table;
     if (queued_name.size() > setup::kQueueTableNameWidth) {
-      Status("Error: Cannot create trigger - " + table + " is queued as " + queued_name +
-             ", longer than the " + FormatWhole(setup::kQueueTableNameWidth) +
-             " characters NEEDS_UPDATING.TABLE_NAME holds");
-      ++run_.ErrorCount;
+      const std::string text = "Error: Cannot create trigger - " + table + " is queued as " +
+                               queued_name + ", longer than the " +
+                               FormatWhole(setup::kQueueTableNameWidth) +
+                               " characters NEEDS_UPDATING.TABLE_NAME holds";
+      Status(text);
+      Refused(text);
       return std::nullopt;
     }
     if (setup::HasFixedTrigger(table)) {
-      Execute(setup::FixedTriggerText(table));
-      return Verify(table);
+      const std::string reason = Create(setup::FixedTriggerText(table));
+      return Verify(table, reason);
     }
 
     plan.ParentKey = setup::MappedParentKey(table);
@@ -268,11 +290,25 @@ class TriggerInstallation {
           s->ReleaseResults();
         }
         login_time_listed = listed == 1;
+        // What else the targets receive of a person, as the row copier reads it: a login
+        // changes none of it.
+        RunSQL(p_,
+               "SELECT DISTINCT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND "
+               "COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME', 'LAST_UPDATE') " +
+                   std::string(TableExists(p_, "KESTSYNC_EXCLUSION")
+                                   ? "AND COLNAME NOT IN (SELECT COLNAME FROM "
+                                     "[OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE' AND "
+                                     "COLNAME IS NOT NULL) "
+                                   : "") +
+                   "ORDER BY COLNAME");
+        for (auto& column : ReadColumn(p_)) {
+          if (!Trim(column).empty()) plan.PeopleColumns.push_back(Trim(column));
+        }
       }
       text = setup::GenericTriggerText(run_, plan, p_.core.ReleaseDate, login_time_listed);
     }
-    Execute(text);
-    return Verify(table);
+    const std::string reason = Create(text);
+    return Verify(table, reason);
   }
 
   // The candidate key, the foreign candidate key and the LAST_UPDATE column of the table.
@@ -332,8 +368,8 @@ class TriggerInstallation {
   }
 
   // Whether a Transact-SQL trigger now exists; an existing one is ordered among the table's
-  // insert triggers (not on engine 4).
-  Failure Verify(const std::string& table) {
+  // insert triggers (not on engine 4). `reason`: why the library refused the text, if it did.
+  Failure Verify(const std::string& table, const std::string& reason) {
     Status("Verifying trigger for " + table + " was created");
     double count = 0;
     if (Failure error = QueryNumber(setup::TriggerCountQuery(engine_, table), count)) return error;
@@ -346,8 +382,9 @@ class TriggerInstallation {
         Execute(setup::FiringOrderStatement(table));
       }
     } else {
-      ++run_.ErrorCount;
-      SetStatus(p_, "Error: Trigger for " + table + " was NOT created");
+      const std::string text = "Error: Trigger for " + table + " was NOT created";
+      SetStatus(p_, text);
+      Refused(text + (reason.empty() ? "" : ": " + reason));
     }
     Release(p_);
     Separator();
@@ -360,6 +397,8 @@ class TriggerInstallation {
   TriggerRun run_;
   // The trigger names created in this installation, with the table each queues.
   std::map<std::string, std::string> trigger_tables_;
+  // A line for each table left without its trigger, for the summary.
+  std::vector<std::string> refusals_;
 };
 
 }  // namespace

@@ -39,6 +39,24 @@ std::string SeedKeyColumn(Program& p, const std::string& table, bool announce) {
   return column;
 }
 
+// A seeding replaces the table's queue rows that carry no old key. A row that carries one (a
+// rename, a move to another owner, a deletion) stays: without its old key the run would find no
+// target row for it and add the row a second time.
+constexpr const char* kWithoutOldKeys =
+    " AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL) AND (OLD_FOREIGN_KEY = '' OR "
+    "OLD_FOREIGN_KEY IS NULL)";
+
+// The condition of a seeded row of source row A for the library `target` (an expression): none
+// of the table's rows waits for that key and library already, as the triggers add none beside
+// a waiting one.
+std::string NotWaitingAlready(const std::string& table, const std::string& key,
+                              const std::string& target) {
+  return " NOT EXISTS (SELECT * FROM [OWNER].NEEDS_UPDATING Q WHERE Q.SID = A." + key +
+         " AND Q.TARGET_LIBRARY = " + target + " AND (Q.TABLE_NAME = '[OWNER]." + Quoted(table) +
+         "' OR Q.TABLE_NAME = '" + Quoted(table) +
+         "') AND (Q.STATUS = 0 OR Q.STATUS IS NULL) AND (Q.LOCKED_BY = '' OR Q.LOCKED_BY IS NULL))";
+}
+
 std::string Joined(const ui::CheckBoxArray& list, bool (*ticked)(const ui::CheckBox&),
                    const std::string& leave_out = "") {
   std::string text;
@@ -120,13 +138,14 @@ void SeedFromWindow(ui::KestLibSetup& w) {
       // Earlier rows of the table for the target go first, owner-qualified or bare.
       RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = '[OWNER]." + Quoted(table) +
                     "' OR TABLE_NAME = '" + Quoted(table) + "') AND TARGET_LIBRARY = '" + target +
-                    "'");
+                    "'" + kWithoutOldKeys);
       Release(p);
       RunSQL(p,
              "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, "
              "LOCKED_BY, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) SELECT DISTINCT '" +
-                 target + "', '[OWNER]." + Quoted(table) + "', " + key +
-                 ", 0, '', '', 0, GETUTCDATE() FROM [OWNER]." + table);
+                 target + "', '[OWNER]." + Quoted(table) + "', A." + key +
+                 ", 0, '', '', 0, GETUTCDATE() FROM [OWNER]." + table + " A WHERE" +
+                 NotWaitingAlready(table, key, "'" + target + "'"));
       const std::int32_t added = RowsAffected(p);
       Release(p);
       rows += added;
@@ -185,7 +204,7 @@ void ui::KestSync::MNTableInitialize_Click() {
       SetStatus(p, "Removing any existing rows from NEEDS_UPDATING");
       Separator(p);
       RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = '[OWNER]." + Quoted(table) +
-                    "'");
+                    "'" + kWithoutOldKeys);
       Release(p);
       SetStatus(p, "Adding rows to NEEDS_UPDATING");
       Separator(p);
@@ -194,7 +213,8 @@ void ui::KestSync::MNTableInitialize_Click() {
              "TARGET_LIBRARY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) SELECT A." +
                  key + ", 0, '', '[OWNER]." + Quoted(table) +
                  "', R.LIBRARY_NAME, 0, '', GETUTCDATE() FROM [OWNER]." + table +
-                 " A, [OWNER].REMOTE_LIBRARIES R WHERE R.SYSTEM_ID <> 0");
+                 " A, [OWNER].REMOTE_LIBRARIES R WHERE R.SYSTEM_ID <> 0 AND" +
+                 NotWaitingAlready(table, key, "R.LIBRARY_NAME"));
       const std::int32_t added = RowsAffected(p);
       Release(p);
       if (!core.Ended) {

@@ -1,5 +1,6 @@
 #include "setup/queue_triggers.h"
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -52,22 +53,48 @@ bool RestrictsTargets(const TriggerRun& run) {
   return !run.AllTargetsTicked && !run.TargetList.empty();
 }
 
-// The tables whose trigger fires on INSERT and DELETE only.
-bool FiresOnInsertAndDeleteOnly(const TriggerPlan& plan) {
-  return IsOneOf(plan.TableName, {"PEOPLEGROUPS", "SEARCH_FORM"});
+// The tables whose handler rebuilds every row of the queued key's owner in the target. Their
+// key is the owner's, not the row's: a change is queued for the owner the row had and the one
+// it has, with no old keys.
+bool RebuildsByOwner(const TriggerPlan& plan) {
+  return IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "SEARCH_FORM", "USER_ENTRY_FORM",
+                                  "APP_FILE_EXTNS"});
 }
 
-// Those, and three tables whose trigger fires on every change.
-bool FiresOnDelete(const TriggerPlan& plan) {
-  return FiresOnInsertAndDeleteOnly(plan) ||
-         IsOneOf(plan.TableName, {"NETWORK_ALIASES", "FORM_USER", "LAUNCH_METHODS"});
+// Those, the memberships and the launch methods: a change by UPDATE or DELETE reaches the
+// targets only when the trigger fires on it.
+bool FiresOnEveryChange(const TriggerPlan& plan) {
+  return RebuildsByOwner(plan) || IsOneOf(plan.TableName, {"PEOPLEGROUPS", "LAUNCH_METHODS"});
 }
 
 std::string ForClause(const TriggerPlan& plan) {
-  if (FiresOnInsertAndDeleteOnly(plan)) return "FOR INSERT, DELETE AS ";
-  if (FiresOnDelete(plan)) return "FOR INSERT, UPDATE, DELETE AS ";
+  if (FiresOnEveryChange(plan)) return "FOR INSERT, UPDATE, DELETE AS ";
   if (plan.SingleCandidateKey) return "FOR INSERT, UPDATE AS ";
   return "FOR INSERT AS ";
+}
+
+// A key's variable holds the whole key, as long as a key column can be: a key cut short would
+// be queued as another key, or a rename past the cut taken for no rename at all.
+const std::string kKeyType = "VARCHAR(8000) ";
+
+// A column the dictionary names, as it stands in a statement.
+std::string ColumnRef(const std::string& alias, const std::string& column) {
+  bool plain = !column.empty();
+  for (const char c : column) {
+    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  }
+  return alias + "." + (plain ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
+}
+
+// Whether a column of the changed row has the value it had (NULL as a value of its own).
+std::string Unchanged(const std::string& column) {
+  const std::string i = ColumnRef("I", column), d = ColumnRef("D", column);
+  return "(" + i + " = " + d + " OR (" + i + " IS NULL AND " + d + " IS NULL))";
+}
+std::string Changed(const std::string& column) {
+  const std::string i = ColumnRef("I", column), d = ColumnRef("D", column);
+  return "(" + i + " <> " + d + " OR (" + i + " IS NULL AND " + d + " IS NOT NULL) OR (" + i +
+         " IS NOT NULL AND " + d + " IS NULL))";
 }
 
 // The lines every generic and membership text begins with.
@@ -95,11 +122,12 @@ constexpr const char* kWaiting =
     "AND TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
     "LOCKED_BY IS NULL)";
 
-// The libraries that hold a waiting queue row of the record: two lines, the second closing the
-// sub-select.
-void QueuedAlready(Text& t, const std::string& sid) {
+// The libraries that hold a waiting queue row of the record (with `old_key` when given): two
+// lines, the second closing the sub-select.
+void QueuedAlready(Text& t, const std::string& sid, const std::string& old_key = "") {
   t.Line("(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
-         " AND TABLE_NAME = @TBNAME")
+         " AND TABLE_NAME = @TBNAME" +
+         (old_key.empty() ? "" : " AND OLD_CANDIDATE_KEY = " + old_key))
       .Line(std::string(kWaiting) + ")");
 }
 
@@ -166,6 +194,10 @@ void MembershipPart(Text& t, const TriggerPlan& plan, char which) {
       .LineIf(audit, "/* ----------------- */")
       .LineIf(audit)
       .LineIf(audit, "IF " + gsid + " IS NOT NULL AND " + psid + " IS NOT NULL ")
+      // An UPDATE that leaves a membership as it was neither ends nor begins it.
+      .LineIf(audit, std::string("AND NOT EXISTS (SELECT * FROM ") +
+                         (inserted ? "DELETED O" : "INSERTED O") + " WHERE O.PEOPLE_SYSTEM_ID = " +
+                         psid + " AND O.GROUPS_SYSTEM_ID = " + gsid + ") ")
       .LineIf(audit, "BEGIN ")
       .LineIf(audit, "INSERT INTO [OWNER].KEST_AUDIT_PG ")
       .LineIf(audit,
@@ -266,21 +298,11 @@ std::string OracleTriggerText(const TriggerRun& run, const TriggerPlan& plan) {
   return t;
 }
 
-// The generic text's queue rows for @SID: its waiting rows without old keys go, and every
-// remote library that holds no waiting row for it gets one, with these old keys.
-void GenericQueueRows(Text& t, const TriggerRun& run, const TriggerPlan& plan,
-                      const std::string& old_candidate_key, const std::string& old_foreign_key) {
-  const bool ck = !plan.CandidateKey.empty();
-  const bool fk = plan.HasForeignKey;
+// The generic text's queue insert for @SID with these old keys: a row for every remote library
+// that holds no waiting row for it (nor, with `queued_by_old_key`, one with this old key).
+void GenericQueueInsert(Text& t, const TriggerRun& run, const std::string& old_candidate_key,
+                        const std::string& old_foreign_key, bool queued_by_old_key) {
   t.Line("BEGIN ")
-      .Line()
-      .Line(QueueDelete())
-      .Line("AND SID = @SID")
-      .LineIf(ck, "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)")
-      .LineIf(fk, "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)")
-      .Line("END ")
-      .Line()
-      .Line("BEGIN ")
       .Line()
       .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
       .Line(kQueueColumns)
@@ -290,15 +312,58 @@ void GenericQueueRows(Text& t, const TriggerRun& run, const TriggerPlan& plan,
       .LineIf(run.ArchiveAnswer != mb::kAnswerYes, kNotDisabled)
       .LineIf(RestrictsTargets(run), " AND RL.LIBRARY_NAME IN (" + run.TargetList + ")")
       .Line("AND RL.LIBRARY_NAME NOT IN ");
-  QueuedAlready(t, "@SID");
+  QueuedAlready(t, "@SID", queued_by_old_key ? old_candidate_key : "");
   t.Line().Line("END ");
+}
+
+// The generic text's queue rows for @SID: its waiting rows without old keys go, and every
+// remote library that holds no waiting row for it gets one, with these old keys.
+void GenericQueueRows(Text& t, const TriggerRun& run, bool ck, bool fk,
+                      const std::string& old_candidate_key, const std::string& old_foreign_key) {
+  t.Line("BEGIN ")
+      .Line()
+      .Line(QueueDelete())
+      .Line("AND SID = @SID")
+      .LineIf(ck, "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)")
+      .LineIf(fk, "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)")
+      .Line("END ")
+      .Line();
+  GenericQueueInsert(t, run, old_candidate_key, old_foreign_key, false);
+}
+
+// The walk over the launch methods a statement deleted. The row is gone from the source, so its
+// own key would tell the run nothing: it is queued by its application, with its description as
+// the old key, which the launch-method handler removes from that application in the target.
+void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key) {
+  t.Line("/* queue the application of each deleted launch method, with its description */")
+      .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
+      .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION FROM DELETED WHERE DELETED." +
+            key + " NOT IN (SELECT INSERTED." + key + " FROM INSERTED WHERE INSERTED." + key +
+            " IS NOT NULL)")
+      .Line("AND DELETED.APP_ID IS NOT NULL AND DELETED.DESCRIPTION IS NOT NULL")
+      .Line("BEGIN ")
+      .Line("OPEN DC")
+      .Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY")
+      .Line()
+      .Line("WHILE @@FETCH_STATUS = 0")
+      .Line("BEGIN ")
+      .Line();
+  GenericQueueInsert(t, run, "@OLDCKEY", "''", true);
+  t.Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY")
+      .Line("END ")
+      .Line("CLOSE DC ")
+      .Line("END ")
+      .Line("DEALLOCATE DC ")
+      .Line();
 }
 
 std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
                                const std::string& release_date, bool login_time_listed) {
-  const bool ck = !plan.CandidateKey.empty();
-  const bool fk = plan.HasForeignKey;
-  const bool people = plan.TableName == "PEOPLE";
+  // A table rebuilt by owner is queued by the owner's key, which many rows share: the old keys
+  // of "the row" with that key are no single row's.
+  const bool ck = !plan.CandidateKey.empty() && !RebuildsByOwner(plan);
+  const bool fk = plan.HasForeignKey && !RebuildsByOwner(plan);
+  const bool people = plan.TableName == "PEOPLE" && !plan.PeopleColumns.empty();
   const std::string& key = plan.ParentKey;
   const std::string join =
       "LEFT OUTER JOIN [OWNER]." + plan.ForeignTable + " ON " + plan.ForeignTable + ".SYSTEM_ID = ";
@@ -307,16 +372,26 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       std::string("@SID") + (ck ? ", @CANDIDATE_KEY" : "") + (fk ? ", @FOREIGN_KEY" : "");
   // The row's own old values: DELETED holds every row of the statement.
   const std::string deleted_row = " FROM DELETED WHERE " + key + " = @SID)";
+  // A login: the login columns changed and nothing the targets receive did; the row's own old
+  // and new values decide, whatever columns the statement set (LAST_UPDATE too).
+  std::string login_changed = "AND (" + Changed("LAST_LOGIN_DATE");
+  if (login_time_listed) login_changed += " OR " + Changed("LAST_LOGIN_TIME");
+  login_changed += ")";
+  std::vector<std::string> others;
+  for (const auto& column : plan.PeopleColumns) {
+    if (UCase(column) != UCase(key)) others.push_back("AND " + Unchanged(column));
+  }
+  if (!others.empty()) others.back() += ")";
   Text t;
   Head(t, plan, release_date);
   t.Line()
       .Line("/* declare variables */")
       .Line("DECLARE @SID INT ")
       .Line("DECLARE @TBNAME VARCHAR(32) ")
-      .Line("DECLARE @CANDIDATE_KEY VARCHAR(128) ")
-      .Line("DECLARE @OLDCKEY VARCHAR(128) ")
-      .LineIf(fk, "DECLARE @FOREIGN_KEY VARCHAR(128) ")
-      .LineIf(fk, "DECLARE @OLDFKEY VARCHAR(128) ")
+      .Line("DECLARE @CANDIDATE_KEY " + kKeyType)
+      .Line("DECLARE @OLDCKEY " + kKeyType)
+      .LineIf(fk, "DECLARE @FOREIGN_KEY " + kKeyType)
+      .LineIf(fk, "DECLARE @OLDFKEY " + kKeyType)
       .Line("SET @TBNAME = '[OWNER]." + plan.TableName + "' ")
       .Line()
       .Line("DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
@@ -333,18 +408,13 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("WHILE @@FETCH_STATUS = 0")
       .Line("BEGIN ")
       .Line()
-      // A login changes the login columns of a person who has logged in before; an inserted
-      // person has no old values and is never a login.
+      // An inserted person has no old values and is never a login.
       .LineIf(people, "/* do not process if this is a login */")
-      .LineIf(people, std::string("IF ((UPDATE(LAST_LOGIN_DATE) ") +
-                          (login_time_listed ? "OR UPDATE(LAST_LOGIN_TIME)" : "") +
-                          ") OR UPDATE(LAST_UPDATE)) ")
-      .LineIf(people,
-              "AND ((SELECT LAST_LOGIN_DATE" + deleted_row + " IS NOT NULL " +
-                  (login_time_listed ? "OR (SELECT LAST_LOGIN_TIME" + deleted_row + " IS NOT NULL"
-                                     : "") +
-                  ") ")
-      .LineIf(people, "BEGIN ")
+      .LineIf(people, "IF EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE " +
+                          ColumnRef("I", key) + " = @SID AND " + ColumnRef("D", key) + " = @SID")
+      .LineIf(people, login_changed + (others.empty() ? ")" : ""));
+  for (const auto& line : others) t.LineIf(people, line);
+  t.LineIf(people, "BEGIN ")
       .LineIf(people, "GOTO SKIPTOEND")
       .LineIf(people, "END ")
       .LineIf(people)
@@ -364,7 +434,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .LineIf(fk, "SET @OLDFKEY = ''")
       .LineIf(fk, "END ")
       .LineIf(fk);
-  GenericQueueRows(t, run, plan, ck ? "@OLDCKEY" : "''", fk ? "@OLDFKEY" : "''");
+  GenericQueueRows(t, run, ck, fk, ck ? "@OLDCKEY" : "''", fk ? "@OLDFKEY" : "''");
   t.LineIf(people, "SKIPTOEND:")
       .LineIf(people)
       .Line("FETCH NEXT FROM IC INTO " + into)
@@ -373,9 +443,11 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("END ")
       .Line("DEALLOCATE IC ")
       .Line();
-  if (FiresOnDelete(plan)) {
-    // A deleted row is queued by its key, so that the table's handler rebuilds what the target
-    // holds for the key from what the source still holds.
+  if (plan.TableName == "LAUNCH_METHODS") {
+    DeletedLaunchMethods(t, run, key);
+  } else if (FiresOnEveryChange(plan)) {
+    // A deleted row (or one moved to another owner) is queued by the key it had, so that the
+    // table's handler rebuilds what the target holds for the key from what the source holds.
     t.Line("/* queue the key of each deleted row */")
         .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
         .Line(DeletedKeys(key))
@@ -387,7 +459,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
         .Line("WHILE @@FETCH_STATUS = 0")
         .Line("BEGIN ")
         .Line();
-    GenericQueueRows(t, run, plan, "''", "''");
+    GenericQueueRows(t, run, ck, fk, "''", "''");
     t.Line("FETCH NEXT FROM DC INTO @SID")
         .Line("END ")
         .Line("CLOSE DC ")

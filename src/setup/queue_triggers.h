@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ui_port.h"
 
@@ -37,6 +38,10 @@ struct TriggerPlan {
   std::int32_t HasLastUpdate = 0;
   bool HasAuditTable = false;       // PEOPLEGROUPS: KEST_AUDIT_PG exists
   std::int32_t WallGroupCount = 0;  // PEOPLEGROUPS: groups whose GROUP_ID begins "ZZINT"
+  // PEOPLE: the columns the targets receive (the dictionary's, less the login columns,
+  // LAST_UPDATE and the excluded ones). A change that alters a login column and none of these
+  // is a login; without them no change is taken for one.
+  std::vector<std::string> PeopleColumns;
 };
 
 // The trigger's name: the first 15 characters of the table's name and "_NEEDS_UPDATING".

@@ -167,6 +167,8 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
       {"exclusion editor: excluded columns", "SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'people' ORDER BY COLNAME", true, 1, 0, {"LAST_UPDATE"}},
       {"exclusion editor: cleared", "DELETE FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE'", true, 0, 1},
       {"exclusion editor: excluded", "INSERT INTO [OWNER].KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES('PEOPLE', 'PHONE')", true, 0, 1},
+      {"what the targets receive of a person", "SELECT DISTINCT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME', 'LAST_UPDATE') AND COLNAME NOT IN (SELECT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE' AND COLNAME IS NOT NULL) ORDER BY COLNAME",
+       true, 8, 0, {"DISABLED"}},
       {"queue column check", "SELECT COUNT(*) FROM [OWNER].DOCSCOLUMN WHERE COLNAME = 'OLD_FOREIGN_KEY' AND TBNAME = 'NEEDS_UPDATING'", true, 1, 0, {"1"}},
       {"queue column upgrade", "ALTER TABLE [OWNER].NEEDS_UPDATING ADD OLD_FOREIGN_KEY VARCHAR(128) NULL", false},
       {"queue column added to an older queue", "ALTER TABLE [OWNER].KESTSYNC_EXCLUSION ADD NOTE VARCHAR(128) NULL", true, 0, 0},
@@ -209,8 +211,9 @@ TEST_F(StatementForms, QueueTriggersOfEachForm) {
   plan.ForeignCandidateKey = "CLIENT_ID";
   const std::string matter = setup::GenericTriggerText(some_targets, plan, "May 4, 2022", false);
   // PEOPLE's login exception.
-  const std::string people =
-      setup::GenericTriggerText({}, Plan("PEOPLE", "SYSTEM_ID", "USER_ID"), "May 4, 2022", true);
+  setup::TriggerPlan people_plan = Plan("PEOPLE", "SYSTEM_ID", "USER_ID");
+  people_plan.PeopleColumns = {"FULL_NAME", "PRIMARY_GROUP", "SYSTEM_ID", "USER_ID"};
+  const std::string people = setup::GenericTriggerText({}, people_plan, "May 4, 2022", true);
   // The membership form walks the inserted and the deleted rows.
   setup::TriggerPlan membership_plan = Plan("PEOPLEGROUPS", "PEOPLE_SYSTEM_ID");
   membership_plan.WallGroupCount = 1;
@@ -293,11 +296,11 @@ TEST_F(StatementForms, QueueSeedingAndProcessing) {
   const std::string groups = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   Check({
       {"seeding: the key column", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'GROUPS' AND CMSKEY = 'P' ORDER BY COLNAME", true, 1, 0, {"SYSTEM_ID"}},
-      {"seeding for a target clears its rows", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = '[OWNER].GROUPS' OR TABLE_NAME = 'GROUPS') AND TARGET_LIBRARY = 'NEWYORK'", true, 0, 0},
-      {"seeding for every library clears its rows", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = '[OWNER].DEPARTMENT'", true, 0, 0},
-      {"seeding with DISTINCT", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) SELECT DISTINCT 'NEWYORK', '[OWNER].GROUPS', SYSTEM_ID, 0, '', '', 0, GETUTCDATE() FROM [OWNER].GROUPS",
+      {"seeding for a target clears its rows", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = '[OWNER].GROUPS' OR TABLE_NAME = 'GROUPS') AND TARGET_LIBRARY = 'NEWYORK' AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL) AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)", true, 0, 0},
+      {"seeding for every library clears its rows", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = '[OWNER].DEPARTMENT' AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL) AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)", true, 0, 0},
+      {"seeding with DISTINCT", "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) SELECT DISTINCT 'NEWYORK', '[OWNER].GROUPS', A.SYSTEM_ID, 0, '', '', 0, GETUTCDATE() FROM [OWNER].GROUPS A WHERE NOT EXISTS (SELECT * FROM [OWNER].NEEDS_UPDATING Q WHERE Q.SID = A.SYSTEM_ID AND Q.TARGET_LIBRARY = 'NEWYORK' AND (Q.TABLE_NAME = '[OWNER].GROUPS' OR Q.TABLE_NAME = 'GROUPS') AND (Q.STATUS = 0 OR Q.STATUS IS NULL) AND (Q.LOCKED_BY = '' OR Q.LOCKED_BY IS NULL))",
        true, 0, 4},
-      {"seeding for every remote library", "INSERT INTO [OWNER].NEEDS_UPDATING (SID, STATUS, LOCKED_BY, TABLE_NAME, TARGET_LIBRARY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) SELECT A.SYSTEM_ID, 0, '', '[OWNER].DEPARTMENT', R.LIBRARY_NAME, 0, '', GETUTCDATE() FROM [OWNER].DEPARTMENT A, [OWNER].REMOTE_LIBRARIES R WHERE R.SYSTEM_ID <> 0",
+      {"seeding for every remote library", "INSERT INTO [OWNER].NEEDS_UPDATING (SID, STATUS, LOCKED_BY, TABLE_NAME, TARGET_LIBRARY, RETRY_COUNT, OLD_CANDIDATE_KEY, LAST_UPDATE) SELECT A.SYSTEM_ID, 0, '', '[OWNER].DEPARTMENT', R.LIBRARY_NAME, 0, '', GETUTCDATE() FROM [OWNER].DEPARTMENT A, [OWNER].REMOTE_LIBRARIES R WHERE R.SYSTEM_ID <> 0 AND NOT EXISTS (SELECT * FROM [OWNER].NEEDS_UPDATING Q WHERE Q.SID = A.SYSTEM_ID AND Q.TARGET_LIBRARY = R.LIBRARY_NAME AND (Q.TABLE_NAME = '[OWNER].DEPARTMENT' OR Q.TABLE_NAME = 'DEPARTMENT') AND (Q.STATUS = 0 OR Q.STATUS IS NULL) AND (Q.LOCKED_BY = '' OR Q.LOCKED_BY IS NULL))",
        true, 0, 6},
       {"count of one table and target", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE STATUS = 0 AND TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME IN ('GROUPS', '[OWNER].GROUPS')",
        true, 1, 0, {"4"}},

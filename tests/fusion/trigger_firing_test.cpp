@@ -121,6 +121,58 @@ TEST_F(TriggerLab, FiresOncePerStatementWithThatStatementsRows) {
   }
 }
 
+// A change written after common tables is a change like any other; a statement that would
+// change rows behind the triggers' back is refused.
+TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
+  ASSERT_EQ(Run(Trigger("T_SEEN", "INSERT, UPDATE, DELETE",
+                        {"INSERT INTO DOCSADM.LOG (EVENT, INS, DEL) SELECT 'fired', (SELECT "
+                         "COUNT(*) FROM INSERTED), (SELECT COUNT(*) FROM DELETED)"})),
+            "");
+  struct Case {
+    std::string statement;
+    std::string failure;  // "" when it runs
+    int affected;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"WITH X AS (SELECT ID FROM DOCSADM.T WHERE NAME = 'one') UPDATE DOCSADM.T SET NAME = "
+       "'uno' WHERE ID IN (SELECT ID FROM X)",
+       "",
+       1,
+       {"fired 1 1"}},
+      {"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2) INSERT INTO "
+       "DOCSADM.T (ID) SELECT 100 + I FROM N",
+       "",
+       2,
+       {"fired 2 0"}},
+      {"WITH X (ID) AS (SELECT 101) DELETE FROM DOCSADM.T WHERE ID IN (SELECT ID FROM X)",
+       "",
+       1,
+       {"fired 0 1"}},
+      {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')",
+       "A statement that changes rows must be an INSERT, UPDATE or DELETE",
+       0,
+       {}},
+      {"WITH X AS (SELECT 1 AS A) REPLACE INTO DOCSADM.T (ID, NAME) SELECT 102, 'x' FROM X",
+       "A statement that changes rows must be an INSERT, UPDATE or DELETE",
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    affected_ = 0;
+    const std::string failure = Run(c.statement);
+    EXPECT_TRUE(c.failure.empty() ? failure.empty() : Contains(failure, c.failure))
+        << c.statement << "\n"
+        << failure;
+    EXPECT_EQ(affected_, c.affected) << c.statement;
+    EXPECT_EQ(TakeLog(), c.log) << c.statement;
+  }
+  EXPECT_EQ(Rows("SELECT ID, NAME FROM DOCSADM.T ORDER BY ID"),
+            (std::vector<std::string>{"1 uno", "2 two", "3 three", "102"}));
+  // A query after common tables is a query.
+  EXPECT_EQ(Rows("WITH X AS (SELECT 7 AS A) SELECT A FROM X"), std::vector<std::string>{"7"});
+}
+
 TEST_F(TriggerLab, TriggersFireInTheirOrderAndOnlyForTheirEvents) {
   for (const char* name : {"T_A", "T_B", "T_C"}) {
     ASSERT_EQ(
@@ -330,6 +382,28 @@ TEST_F(TriggerLab, TriggersFireOtherTriggersButNeverThemselvesAgain) {
   EXPECT_EQ(Rows("SELECT N FROM DOCSADM.T WHERE ID >= 8"), (std::vector<std::string>{"0", "0"}));
 }
 
+// A chain of tables, each trigger writing the next table: the 33rd trigger is one too deep.
+TEST_F(TriggerLab, AChainTooDeepIsToldOnceByTheTriggerThatBeganIt) {
+  constexpr int kTables = 34;
+  for (int k = 0; k < kTables; ++k) {
+    const std::string table = "DOCSADM.C" + std::to_string(k);
+    ASSERT_EQ(Run("CREATE TABLE " + table + " (ID INT NULL)"), "");
+    if (k + 1 == kTables) break;
+    ASSERT_EQ(Run("CREATE TRIGGER DOCSADM.C" + std::to_string(k) + "_NEXT ON " + table +
+                  " FOR INSERT AS \r\nSET NOCOUNT ON \r\nINSERT INTO DOCSADM.C" +
+                  std::to_string(k + 1) + " (ID) SELECT ID FROM INSERTED"),
+              "");
+  }
+  const std::string failure = Run("INSERT INTO DOCSADM.C0 (ID) VALUES (1)");
+  EXPECT_TRUE(Contains(failure,
+                       "The trigger C0_NEXT failed at line 3: Maximum stored procedure, function, "
+                       "trigger, or view nesting level exceeded (limit 32). in statement: INSERT "
+                       "INTO DOCSADM.C0"))
+      << failure;
+  EXPECT_EQ(failure.find("The trigger "), failure.rfind("The trigger ")) << failure;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DOCSADM.C1"), std::vector<std::string>{"0"});
+}
+
 TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsAtTheNextStatement) {
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 1"), "");  // the triggers (none) are known here now
   auto other = Open();
@@ -368,8 +442,11 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
   };
   const std::vector<Case> cases = {
       {{"PRINT 'changed'"}, "PRINT is not among the Transact-SQL forms this library runs (line 4)"},
+      {{"SELECT ID FROM INSERTED"},
+       "A SELECT that returns rows is not among the Transact-SQL forms this library runs (line 4)"},
       {{"DECLARE @I INT", "SELECT @I = ID FROM INSERTED"},
-       "A SELECT that returns rows is not among the Transact-SQL forms this library runs (line 5)"},
+       "A SELECT that sets a variable (SELECT @I = ...) is not among the Transact-SQL forms this "
+       "library runs (line 5)"},
       {{"BEGIN TRANSACTION"}, "BEGIN TRANSACTION is not among"},
       {{"EXEC sp_who"}, "EXECUTE is not among"},
       {{"DECLARE @D DATETIME"}, "A variable of type DATETIME is not among"},
@@ -382,6 +459,17 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
       {{"GOTO NOWHERE"}, "the label 'NOWHERE' but the label has not been declared (line 4)"},
       {{"DECLARE @I INT", "IF UPDATE(NO_SUCH_COLUMN) SET @I = 1"},
        "Invalid column name 'NO_SUCH_COLUMN' (line 5)"},
+      // Every statement is prepared against the table and INSERTED and DELETED: a column they
+      // lack would fail every change of the table.
+      {{"INSERT INTO DOCSADM.LOG (EVENT) SELECT NAME", "FROM INSERTED WHERE NOPE = 1"},
+       "Invalid column name 'NOPE' (line 4)"},
+      {{"DECLARE @I INT", "SET @I = (SELECT D.NOPE FROM DELETED D)"},
+       "Invalid column name 'NOPE' (line 5)"},
+      {{"DECLARE C CURSOR LOCAL FORWARD_ONLY STATIC FOR SELECT ID, NOPE FROM INSERTED"},
+       "Invalid column name 'NOPE' (line 4)"},
+      {{"IF EXISTS (SELECT * FROM DOCSADM.T WHERE NOPE = 1)", "DELETE FROM DOCSADM.LOG"},
+       "Invalid column name 'NOPE' (line 4)"},
+      {{"UPDATE DOCSADM.LOG SET NOPE = 1"}, "Invalid column name 'NOPE' (line 4)"},
       {{"IF 1 = 1", "BEGIN", "SET NOCOUNT ON"}, "Incorrect syntax near the end of the text"},
   };
   for (const auto& c : cases) {
@@ -392,9 +480,20 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
   EXPECT_TRUE(Contains(
       Run("CREATE TRIGGER DOCSADM.T_INSTEAD ON DOCSADM.T INSTEAD OF INSERT AS SET NOCOUNT ON"),
       "INSTEAD OF is not among"));
-  // Nothing was recorded: the setup's verification counts none of them.
+  // Nothing was recorded: the setup's verification counts none of them, and T takes changes.
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM sysobjects WHERE type = 'TR'"),
             std::vector<std::string>{"0"});
+  EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");
+}
+
+TEST_F(TriggerLab, ATableMissingAtCreationIsLookedForWhenTheTriggerRuns) {
+  ASSERT_EQ(
+      Run(Trigger("T_LATER", "INSERT", {"INSERT INTO DOCSADM.LATER (ID) SELECT ID FROM INSERTED"})),
+      "");
+  EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "no such table"));
+  ASSERT_EQ(Run("CREATE TABLE DOCSADM.LATER (ID INT NULL)"), "");
+  EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");
+  EXPECT_EQ(Rows("SELECT ID FROM DOCSADM.LATER"), std::vector<std::string>{"4"});
 }
 
 }  // namespace

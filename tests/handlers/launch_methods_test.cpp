@@ -112,6 +112,46 @@ TEST_F(SyncLaunchMethodsTest, OneRowIsFoundInTheTargetByItsOldKey) {
   EXPECT_EQ(Methods("NEWYORK").size(), 2u);
 }
 
+// A launch method deleted in the source comes queued by its application, with its description
+// as the old key: that method goes from the application in the target, and nothing else.
+TEST_F(SyncLaunchMethodsTest, AMethodDeletedInTheSourceGoesFromTheTarget) {
+  Exec("LONDON", "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'");
+  AddMethod("LONDON", 3002, "Word Legacy", "WINWORD6.EXE");
+  const std::string excel = dm.Id("LONDON", "APPS", "APPLICATION", "MS EXCEL");
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string old_key;
+    std::vector<std::string> newyork;  // descriptions left, in order
+    std::size_t copies;
+  };
+  const std::vector<Case> cases = {
+      {"the deleted method goes", word, "Word Launch", {"Word Legacy"}, 0},
+      {"one the source application has again stays", word, "Word Legacy", {"Word Legacy"}, 0},
+      {"an application the target lacks", excel, "Excel Launch", {"Word Legacy"}, 0},
+      {"a key that names neither is a row gone from the source",
+       "999999",
+       "Word Legacy",
+       {"Word Legacy"},
+       1},
+  };
+  for (const auto& c : cases) {
+    copies.clear();
+    p.KestSync.LabelStatus.SetCaption("Before");
+    EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK", c.key, 1, c.old_key)) << c.what;
+    std::vector<std::string> left;
+    for (const auto& row : Methods("NEWYORK")) left.push_back(Split(row, '|')[2]);
+    EXPECT_EQ(left, c.newyork) << c.what;
+    EXPECT_EQ(copies.size(), c.copies) << c.what;
+    EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.what;
+    EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before") << c.what;
+    EXPECT_TRUE(CallerSetIsBack()) << c.what;
+  }
+  EXPECT_TRUE(
+      Logged("Removing launch method Word Launch of application MS WORD from library "
+             "NEWYORK"));
+}
+
 TEST_F(SyncLaunchMethodsTest, AnApplicationWithoutMethodsCostsOneCountAndTouchesNothing) {
   EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK",
                                 dm.Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), 0, ""));

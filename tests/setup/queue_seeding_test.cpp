@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "base/text.h"
 #include "core/program.h"
 #include "setup/setup_fixture.h"
@@ -96,6 +99,59 @@ TEST_F(QueueSeeding, TheWindowQueuesEachTickedTableForEachTickedTarget) {
   TickOnly(w.LibBox, {"NEWYORK"});
   w.ButtonBuildLib_Click();
   EXPECT_EQ(Queued("DOCSADM.GROUPS", "NEWYORK"), groups);
+}
+
+// A rename waits in the queue with its old key when the table is seeded: both commands keep
+// that row and add no row beside it for the same key and library, where the run would add the
+// renamed row a second time.
+TEST_F(QueueSeeding, BothCommandsKeepTheOldKeyOfAWaitingRename) {
+  const std::string renamed = inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
+  Start();
+  auto rows = [&] {
+    std::vector<std::string> lines;
+    for (const auto& r : inst.Rows("LONDON",
+                                   "SELECT TARGET_LIBRARY, SID, COALESCE(OLD_CANDIDATE_KEY, "
+                                   "'NULL') FROM DOCSADM.NEEDS_UPDATING WHERE SID IN (" +
+                                       renamed + ", " + finance + ")")) {
+      lines.push_back(r[0] + " " + r[1] + " " + r[2]);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const std::vector<std::function<void()>> seedings = {
+      [&] {
+        Open("LONDON", true);
+        TickOnly(w.TableBox, {"GROUPS"});
+        TickOnly(w.LibBox, {"NEWYORK"});
+        w.ButtonBuildLib_Click();
+      },
+      [&] {
+        p.KestSync.PopupTableName = "GROUPS";
+        p.KestSync.MNTableInitialize_Click();
+      },
+  };
+  for (std::size_t k = 0; k < seedings.size(); ++k) {
+    ASSERT_GE(inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING"), 0);
+    ASSERT_EQ(inst.Exec("LONDON",
+                        "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
+                        "STATUS, LOCKED_BY, OLD_CANDIDATE_KEY) VALUES ('DOCSADM.GROUPS', " +
+                            renamed + ", 'NEWYORK', 0, '', 'DISPUTES'), ('DOCSADM.GROUPS', " +
+                            finance + ", 'NEWYORK', 0, '', '')"),
+              2);
+    seedings[k]();
+    std::vector<std::string> expected = {"NEWYORK " + finance + " ",
+                                         "NEWYORK " + renamed + " DISPUTES"};
+    if (k == 1) {
+      // Every remote library: LONDON and SYDNEY had no waiting row.
+      for (const char* library : {"LONDON ", "SYDNEY "}) {
+        expected.push_back(library + finance + " ");
+        expected.push_back(library + renamed + " ");
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows(), expected) << k;
+  }
 }
 
 TEST_F(QueueSeeding, TheWindowRefusesWithoutChoicesOrQueue) {

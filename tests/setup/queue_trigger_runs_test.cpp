@@ -96,6 +96,13 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
          return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "DISPUTES"), "LITIGATION",
                        "''");
        }},
+      {"a group renamed by a statement with common tables",
+       "WITH X AS (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'DOCS_USERS') UPDATE "
+       "DOCSADM.GROUPS SET GROUP_ID = 'EVERYONE' WHERE SYSTEM_ID IN (SELECT SYSTEM_ID FROM X)",
+       [&] {
+         return Queued("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", "EVERYONE"), "DOCS_USERS",
+                       "''");
+       }},
       {"a group changed but not renamed",
        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'",
        [&] {
@@ -161,14 +168,18 @@ TEST_F(QueueTriggerRuns, AChangeWhileARunHoldsTheRowIsQueuedAgain) {
             "1");
 }
 
+// A login changes the login columns and nothing the targets receive; the DM stamps
+// LAST_UPDATE on every change, a login's and an edit's alike. ADMIN has logged in before, the
+// others never; each login below is at a time of its own, so that its columns change.
 TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
-  const std::string admin =
-      inst.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");  // has logged in before
+  const std::string admin = inst.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");
   const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string moreilly = inst.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
   const std::string klee = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
-  const std::string login =
-      "SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '09:00', LAST_UPDATE = GETUTCDATE() ";
+  auto login = [](const std::string& time) {
+    return "SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '" + time +
+           "', LAST_UPDATE = GETUTCDATE() ";
+  };
   struct Case {
     const char* what;
     std::string statement;
@@ -180,40 +191,82 @@ TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
        "LAST_UPDATE) VALUES (7101, 'NEWBIE', 'New Person', GETUTCDATE(), GETUTCDATE())",
        Queued("PEOPLE", "7101", "NULL", "''")},
       {"a login of a person who logged in before",
-       "UPDATE DOCSADM.PEOPLE " + login + "WHERE USER_ID = 'ADMIN'",
+       "UPDATE DOCSADM.PEOPLE " + login("09:00") + "WHERE USER_ID = 'ADMIN'",
        {}},
-      {"a first login", "UPDATE DOCSADM.PEOPLE " + login + "WHERE USER_ID = 'JSMITH'",
-       Queued("PEOPLE", jsmith, "''", "''")},
-      {"a change of another column",
-       "UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE USER_ID = 'ADMIN'",
+      {"a login that leaves LAST_UPDATE alone",
+       "UPDATE DOCSADM.PEOPLE SET LAST_LOGIN_TIME = '09:05' WHERE USER_ID = 'ADMIN'",
+       {}},
+      {"a first login", "UPDATE DOCSADM.PEOPLE " + login("09:10") + "WHERE USER_ID = 'JSMITH'", {}},
+      {"an edit stamped with LAST_UPDATE",
+       "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'DM Admin', LAST_UPDATE = GETUTCDATE() WHERE "
+       "USER_ID = 'ADMIN'",
        Queued("PEOPLE", admin, "''", "''")},
-      // Each row's own old values decide: the two who never logged in before are queued.
-      {"everybody's logins at once", "UPDATE DOCSADM.PEOPLE " + login,
-       Join({Queued("PEOPLE", moreilly, "''", "''"), Queued("PEOPLE", klee, "''", "''")})},
+      {"a rename stamped with LAST_UPDATE: its old key",
+       "UPDATE DOCSADM.PEOPLE SET USER_ID = 'DMADMIN', LAST_UPDATE = GETUTCDATE() WHERE "
+       "USER_ID = 'ADMIN'",
+       Queued("PEOPLE", admin, "ADMIN", "''")},
+      {"an edit without LAST_UPDATE",
+       "UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE USER_ID = 'DMADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+      {"a login and an edit in one statement",
+       "UPDATE DOCSADM.PEOPLE " + login("09:15") + ", PHONE = '2' WHERE USER_ID = 'DMADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+      // Each row's own old and new values decide.
+      {"everybody's logins at once", "UPDATE DOCSADM.PEOPLE " + login("09:20"), {}},
+      {"logins at once, one of them with an edit",
+       "UPDATE DOCSADM.PEOPLE " + login("09:25") +
+           ", PHONE = CASE WHEN USER_ID = 'KLEE' THEN '3' ELSE PHONE END",
+       Queued("PEOPLE", klee, "''", "''")},
+      {"everybody edited at once, stamped",
+       "UPDATE DOCSADM.PEOPLE SET EMAIL_ADDRESS = 'x@example.com', LAST_UPDATE = GETUTCDATE() "
+       "WHERE SYSTEM_ID <> 7101",
+       Join({Queued("PEOPLE", admin, "''", "''"), Queued("PEOPLE", jsmith, "''", "''"),
+             Queued("PEOPLE", moreilly, "''", "''"), Queued("PEOPLE", klee, "''", "''")})},
   };
   for (const auto& c : cases) {
     ClearQueue();
     Exec(c.statement);
     EXPECT_EQ(Queue(), c.queued) << c.what;
   }
-  ClearQueue();
-  Exec("UPDATE DOCSADM.PEOPLE SET EMAIL_ADDRESS = 'x@example.com'");
-  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(DISTINCT SID) FROM DOCSADM.NEEDS_UPDATING"), "5");
 }
 
-TEST_F(QueueTriggerRuns, DeletionsQueueTheKeyTheHandlerRebuilds) {
+// A row deleted, or moved to another owner by an UPDATE, is queued by the key the table's
+// handler rebuilds the target from: the owner it had, and the one it has.
+TEST_F(QueueTriggerRuns, DeletionsAndMovesQueueTheKeysTheHandlerRebuilds) {
   const std::string moreilly = inst.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
   const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string klee = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   const std::string litigation = inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   const std::string users = inst.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
   const std::string c003 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
-  const std::string launch = inst.Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  const std::string word = inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  const std::string acrobat = inst.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
   struct Case {
     std::string statement;
     Rows queued;
   };
   const std::vector<Case> cases = {
+      // A person moved to another group: the person's memberships.
+      {"UPDATE DOCSADM.PEOPLEGROUPS SET GROUPS_SYSTEM_ID = " + litigation +
+           " WHERE PEOPLE_SYSTEM_ID = " + klee + " AND GROUPS_SYSTEM_ID = " + finance,
+       Queued("PEOPLEGROUPS", klee, "''", "''")},
+      {"UPDATE DOCSADM.APP_FILE_EXTNS SET APPS_LINK = " + acrobat + " WHERE EXTENSION = 'DOC'",
+       Join({Queued("APP_FILE_EXTNS", word, "''", "''"),
+             Queued("APP_FILE_EXTNS", acrobat, "''", "''")})},
+      {"DELETE FROM DOCSADM.APP_FILE_EXTNS WHERE EXTENSION = 'DOC'",
+       Queued("APP_FILE_EXTNS", acrobat, "''", "''")},
+      {"UPDATE DOCSADM.SEARCH_FORM SET GROUP_ID = " + litigation + " WHERE GROUP_ID = " + users,
+       Join({Queued("SEARCH_FORM", users, "''", "''"),
+             Queued("SEARCH_FORM", litigation, "''", "''")})},
+      {"UPDATE DOCSADM.USER_ENTRY_FORM SET USER_ID = " + klee + " WHERE USER_ID = " + jsmith,
+       Join({Queued("USER_ENTRY_FORM", jsmith, "''", "''"),
+             Queued("USER_ENTRY_FORM", klee, "''", "''")})},
+      {"DELETE FROM DOCSADM.USER_ENTRY_FORM WHERE USER_ID = " + klee,
+       Queued("USER_ENTRY_FORM", klee, "''", "''")},
+      {"UPDATE DOCSADM.FORM_USER SET PERSONORGROUP = " + users +
+           " WHERE PERSONORGROUP = " + litigation,
+       Join({Queued("FORM_USER", litigation, "''", "''"), Queued("FORM_USER", users, "''", "''")})},
       {"DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + moreilly,
        Queued("NETWORK_ALIASES", moreilly, "''", "''")},
       // An alias given to another person: both people's aliases are rebuilt.
@@ -221,12 +274,13 @@ TEST_F(QueueTriggerRuns, DeletionsQueueTheKeyTheHandlerRebuilds) {
            " WHERE PERSONORGROUP = " + jsmith,
        Join({Queued("NETWORK_ALIASES", jsmith, "''", "''"),
              Queued("NETWORK_ALIASES", klee, "''", "''")})},
-      {"DELETE FROM DOCSADM.FORM_USER WHERE PERSONORGROUP = " + litigation,
-       Queued("FORM_USER", litigation, "''", "''")},
-      {"DELETE FROM DOCSADM.SEARCH_FORM WHERE GROUP_ID = " + users,
-       Queued("SEARCH_FORM", users, "''", "''")},
-      {"DELETE FROM DOCSADM.LAUNCH_METHODS WHERE SYSTEM_ID = " + launch,
-       Queued("LAUNCH_METHODS", launch, "''", "''")},
+      {"DELETE FROM DOCSADM.FORM_USER WHERE PERSONORGROUP = " + users,
+       Queued("FORM_USER", users, "''", "''")},
+      {"DELETE FROM DOCSADM.SEARCH_FORM WHERE GROUP_ID = " + litigation,
+       Queued("SEARCH_FORM", litigation, "''", "''")},
+      // A launch method gone from the source is queued by its application, with its name.
+      {"DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'",
+       Queued("LAUNCH_METHODS", word, "Word Launch", "''")},
       {"DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE LOOKUP_ID = " + c003,
        Queued("LOOKUP_SECURITY", c003, "''", "''")},
       {"DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + klee,
@@ -237,6 +291,103 @@ TEST_F(QueueTriggerRuns, DeletionsQueueTheKeyTheHandlerRebuilds) {
     Exec(c.statement);
     EXPECT_EQ(Queue(), c.queued) << c.statement;
   }
+}
+
+// With a candidate key in the dictionary, a table rebuilt by owner still takes a change of
+// several rows of one owner, and queues the owner.
+TEST_F(QueueTriggerRuns, TablesRebuiltByOwnerTakeAChangeOfSeveralRowsOfOneOwner) {
+  const std::string users = inst.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string word = inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  const std::string acrobat = inst.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
+  const std::string lit_prof = inst.Id("LONDON", "FORMS", "FORM_NAME", "LIT_PROF");
+  struct Case {
+    const char* table;
+    const char* candidate_key;
+    std::string second_row;  // beside the sample's row of the same owner
+    std::string change;      // of both rows
+    std::string owner;
+  };
+  const std::vector<Case> cases = {
+      {"FORM_USER", "FORM",
+       "INSERT INTO DOCSADM.FORM_USER (SYSTEM_ID, PERSONORGROUP, FORM, APP) VALUES (7501, " +
+           users + ", " + lit_prof + ", " + word + ")",
+       "UPDATE DOCSADM.FORM_USER SET ACL_DEFAULTS = 'N' WHERE PERSONORGROUP = " + users, users},
+      {"SEARCH_FORM", "FORM_ID",
+       "INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" + lit_prof + ", " + users +
+           ")",
+       "UPDATE DOCSADM.SEARCH_FORM SET FORM_ID = FORM_ID WHERE GROUP_ID = " + users, users},
+      {"USER_ENTRY_FORM", "FORM_ID",
+       "INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" + acrobat + ", " +
+           lit_prof + ", " + jsmith + ")",
+       "UPDATE DOCSADM.USER_ENTRY_FORM SET FORM_ID = " + lit_prof + " WHERE USER_ID = " + jsmith,
+       jsmith},
+      {"APP_FILE_EXTNS", "EXTENSION", "",
+       "UPDATE DOCSADM.APP_FILE_EXTNS SET DISABLED = 'N' WHERE APPS_LINK = " + word, word},
+  };
+  std::set<std::string> tables;
+  for (const auto& c : cases) {
+    tables.insert(c.table);
+    Exec(std::string("UPDATE DOCSADM.DOCSCOLUMN SET CMSKEY = 'C' WHERE TBNAME = '") + c.table +
+         "' AND COLNAME = '" + c.candidate_key + "'");
+  }
+  MakeTriggers(tables);
+  for (const auto& c : cases) {
+    if (!c.second_row.empty()) Exec(c.second_row);
+    ClearQueue();
+    EXPECT_EQ(inst.Exec("LONDON", c.change), 2) << c.table << ": " << inst.last_error();
+    EXPECT_EQ(Queue(), Queued(c.table, c.owner, "''", "''")) << c.table;
+  }
+}
+
+// A key as long as its column allows, renamed past its 128th character: the queue row carries
+// the whole old key, or (where the queue's column cannot hold it) the rename is refused; it is
+// never queued cut short or as no rename.
+TEST_F(QueueTriggerRuns, AnOldKeyIsQueuedWholeOrTheRenameIsRefused) {
+  const std::string old_code = std::string(150, 'A') + "1";
+  const std::string new_code = std::string(150, 'A') + "2";
+  for (const std::string& sql : std::vector<std::string>{
+           "CREATE TABLE DOCSADM.WIDE_CODES (SYSTEM_ID INT NOT NULL, CODE VARCHAR(255) NULL)",
+           "INSERT INTO DOCSADM.DOCSTABLE (SYSTEM_ID, TABLE_NAME, VALIDATION_TABLE) VALUES (7601, "
+           "'WIDE_CODES', 'Y')",
+           "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY) VALUES (7602, "
+           "'WIDE_CODES', 'SYSTEM_ID', 'P'), (7603, 'WIDE_CODES', 'CODE', 'C')",
+           "INSERT INTO DOCSADM.WIDE_CODES (SYSTEM_ID, CODE) VALUES (7604, '" + old_code + "')"}) {
+    Exec(sql);
+  }
+  MakeTriggers({"WIDE_CODES"});
+  const std::string rename = "UPDATE DOCSADM.WIDE_CODES SET CODE = '" + new_code + "'";
+  auto old_keys = [&] {
+    Rows keys;
+    for (const auto& r : inst.Rows("LONDON",
+                                   "SELECT DISTINCT OLD_CANDIDATE_KEY FROM "
+                                   "DOCSADM.NEEDS_UPDATING"))
+      keys.push_back(r[0]);
+    return keys;
+  };
+
+  // The queue's own column, 64 wide.
+  ClearQueue();
+  if (inst.Exec("LONDON", rename) == 1) {
+    EXPECT_EQ(old_keys(), Rows{old_code});
+  } else {
+    EXPECT_EQ(inst.Value("LONDON", "SELECT CODE FROM DOCSADM.WIDE_CODES"), old_code);
+    EXPECT_TRUE(old_keys().empty());
+  }
+
+  // A queue whose column holds the key: queued whole, and back again.
+  Exec("UPDATE DOCSADM.WIDE_CODES SET CODE = '" + old_code + "'");
+  Exec("DROP TABLE DOCSADM.NEEDS_UPDATING");
+  Exec(
+      "CREATE TABLE DOCSADM.NEEDS_UPDATING (TABLE_NAME VARCHAR(32) NULL, LOCKED_BY VARCHAR(32) "
+      "NULL, SID INT NULL, RETRY_COUNT INT NULL, STATUS INT NULL, OLD_CANDIDATE_KEY VARCHAR(255) "
+      "NULL, OLD_FOREIGN_KEY VARCHAR(64) NULL, TARGET_LIBRARY VARCHAR(32) NULL, LOCK_TIME "
+      "DATETIME NULL, LAST_UPDATE DATETIME NULL)");
+  Exec(rename);
+  EXPECT_EQ(old_keys(), Rows{old_code});
+  ClearQueue();
+  Exec("UPDATE DOCSADM.WIDE_CODES SET CODE = '" + old_code + "'");
+  EXPECT_EQ(old_keys(), Rows{new_code});
 }
 
 TEST_F(QueueTriggerRuns, TheFixedFormsQueueTheirKeyForEveryLibraryThatIsEnabled) {
@@ -284,6 +435,7 @@ TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (7201, "
       "'ZZINT_WALL1', 'Wall')");
   const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
+  const std::string supervisors = inst.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS");
   // The sample's trigger was made before there was a wall group or an audit table.
   ClearQueue();
   Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +
@@ -316,9 +468,20 @@ TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
            ", " + finance + ")",
        {"1 " + finance + " " + jsmith + " Maintenance"},
        Queued("PEOPLEGROUPS", jsmith, "''", "''")},
+      // A membership moved to another group ends one membership and begins another.
+      {"UPDATE DOCSADM.PEOPLEGROUPS SET GROUPS_SYSTEM_ID = " + supervisors +
+           " WHERE PEOPLE_SYSTEM_ID = " + jsmith + " AND GROUPS_SYSTEM_ID = " + finance,
+       {"-1 " + finance + " " + jsmith + " Maintenance",
+        "1 " + supervisors + " " + jsmith + " Maintenance"},
+       Queued("PEOPLEGROUPS", jsmith, "''", "''")},
+      // One left as it was (a stamp of its LAST_UPDATE) is queued but not audited.
+      {"UPDATE DOCSADM.PEOPLEGROUPS SET LAST_UPDATE = GETUTCDATE() WHERE PEOPLE_SYSTEM_ID = " +
+           jsmith + " AND GROUPS_SYSTEM_ID = " + supervisors,
+       {},
+       Queued("PEOPLEGROUPS", jsmith, "''", "''")},
       {"DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + jsmith +
-           " AND GROUPS_SYSTEM_ID = " + finance,
-       {"-1 " + finance + " " + jsmith + " Maintenance"},
+           " AND GROUPS_SYSTEM_ID = " + supervisors,
+       {"-1 " + supervisors + " " + jsmith + " Maintenance"},
        Queued("PEOPLEGROUPS", jsmith, "''", "''")},
       // A wall group's memberships are passed over entirely.
       {"INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + jsmith +

@@ -68,10 +68,10 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
              "/* declare variables */",
              "DECLARE @SID INT ",
              "DECLARE @TBNAME VARCHAR(32) ",
-             "DECLARE @CANDIDATE_KEY VARCHAR(128) ",
-             "DECLARE @OLDCKEY VARCHAR(128) ",
-             "DECLARE @FOREIGN_KEY VARCHAR(128) ",
-             "DECLARE @OLDFKEY VARCHAR(128) ",
+             "DECLARE @CANDIDATE_KEY VARCHAR(8000) ",
+             "DECLARE @OLDCKEY VARCHAR(8000) ",
+             "DECLARE @FOREIGN_KEY VARCHAR(8000) ",
+             "DECLARE @OLDFKEY VARCHAR(8000) ",
              "SET @TBNAME = '[OWNER].MATTER' ",
              "",
              "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
@@ -151,8 +151,8 @@ TEST(GenericTrigger, NoKeysArchiveLibraryEveryTarget) {
              "/* declare variables */",
              "DECLARE @SID INT ",
              "DECLARE @TBNAME VARCHAR(32) ",
-             "DECLARE @CANDIDATE_KEY VARCHAR(128) ",
-             "DECLARE @OLDCKEY VARCHAR(128) ",
+             "DECLARE @CANDIDATE_KEY VARCHAR(8000) ",
+             "DECLARE @OLDCKEY VARCHAR(8000) ",
              "SET @TBNAME = '[OWNER].DEPARTMENT_LOCATIONS' ",
              "",
              "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
@@ -202,32 +202,50 @@ TEST(GenericTrigger, PeoplePassesOverLogins) {
   plan.ParentKey = "SYSTEM_ID";
   plan.CandidateKey = "USER_ID";
   plan.SingleCandidateKey = true;
+  plan.PeopleColumns = {"FULL_NAME", "SYSTEM_ID", "USER_ID", "ODD]NAME"};
+  const std::string date_changed =
+      "(I.LAST_LOGIN_DATE <> D.LAST_LOGIN_DATE OR (I.LAST_LOGIN_DATE IS NULL AND "
+      "D.LAST_LOGIN_DATE IS NOT NULL) OR (I.LAST_LOGIN_DATE IS NOT NULL AND D.LAST_LOGIN_DATE "
+      "IS NULL))";
+  const std::string time_changed =
+      "(I.LAST_LOGIN_TIME <> D.LAST_LOGIN_TIME OR (I.LAST_LOGIN_TIME IS NULL AND "
+      "D.LAST_LOGIN_TIME IS NOT NULL) OR (I.LAST_LOGIN_TIME IS NOT NULL AND D.LAST_LOGIN_TIME "
+      "IS NULL))";
   struct Case {
     bool login_time_listed;
-    std::string if_line;
-    std::string and_line;
+    std::string login_line;
   };
   const Case cases[] = {
-      // The brackets hold the updated columns together, and the old values are the row's own.
-      {true, "IF ((UPDATE(LAST_LOGIN_DATE) OR UPDATE(LAST_LOGIN_TIME)) OR UPDATE(LAST_UPDATE)) ",
-       "AND ((SELECT LAST_LOGIN_DATE FROM DELETED WHERE SYSTEM_ID = @SID) IS NOT NULL OR (SELECT "
-       "LAST_LOGIN_TIME FROM DELETED WHERE SYSTEM_ID = @SID) IS NOT NULL) "},
-      {false, "IF ((UPDATE(LAST_LOGIN_DATE) ) OR UPDATE(LAST_UPDATE)) ",
-       "AND ((SELECT LAST_LOGIN_DATE FROM DELETED WHERE SYSTEM_ID = @SID) IS NOT NULL ) "},
+      {true, "AND (" + date_changed + " OR " + time_changed + ")"},
+      {false, "AND (" + date_changed + ")"},
   };
   for (const auto& c : cases) {
     const std::string text = GenericTriggerText({}, plan, "May 4, 2022", c.login_time_listed);
     SCOPED_TRACE(text);
-    EXPECT_TRUE(Contains(text, Lines({"WHILE @@FETCH_STATUS = 0", "BEGIN ", "",
-                                      "/* do not process if this is a login */", c.if_line,
-                                      c.and_line, "BEGIN ", "GOTO SKIPTOEND", "END ", "",
-                                      "SET @OLDCKEY = (SELECT USER_ID FROM DELETED WHERE "
-                                      "SYSTEM_ID = @SID)"})));
+    // The row's own old and new values decide; the parent key is not compared, and a name
+    // that is not plain is bracketed.
+    EXPECT_TRUE(Contains(
+        text,
+        Lines({"WHILE @@FETCH_STATUS = 0", "BEGIN ", "", "/* do not process if this is a login */",
+               "IF EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE I.SYSTEM_ID = @SID AND "
+               "D.SYSTEM_ID = @SID",
+               c.login_line,
+               "AND (I.FULL_NAME = D.FULL_NAME OR (I.FULL_NAME IS NULL AND D.FULL_NAME IS NULL))",
+               "AND (I.USER_ID = D.USER_ID OR (I.USER_ID IS NULL AND D.USER_ID IS NULL))",
+               "AND (I.[ODD]]NAME] = D.[ODD]]NAME] OR (I.[ODD]]NAME] IS NULL AND D.[ODD]]NAME] IS "
+               "NULL)))",
+               "BEGIN ", "GOTO SKIPTOEND", "END ", "",
+               "SET @OLDCKEY = (SELECT USER_ID FROM DELETED WHERE SYSTEM_ID = @SID)"})));
     EXPECT_TRUE(Contains(text, Lines({"", "END ", "SKIPTOEND:", "",
                                       "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY"})));
+    EXPECT_FALSE(Contains(text, "UPDATE(")) << "the statement's columns decide nothing";
   }
-  // Only PEOPLE has the exception.
+  // Only PEOPLE has the exception, and only when its columns are known: without them no change
+  // is taken for a login.
   plan.TableName = "PEOPLE_NOTES";
+  EXPECT_FALSE(Contains(GenericTriggerText({}, plan, "May 4, 2022", true), "SKIPTOEND"));
+  plan.TableName = "PEOPLE";
+  plan.PeopleColumns.clear();
   EXPECT_FALSE(Contains(GenericTriggerText({}, plan, "May 4, 2022", true), "SKIPTOEND"));
 }
 
@@ -237,11 +255,15 @@ TEST(GenericTrigger, ForClauseByTable) {
     bool single_key;
     const char* clause;
   };
+  // Every table whose handler rebuilds an owner's rows fires on every change, whatever keys the
+  // dictionary gives it.
   const Case cases[] = {
       {"NETWORK_ALIASES", false, "FOR INSERT, UPDATE, DELETE AS "},
       {"FORM_USER", true, "FOR INSERT, UPDATE, DELETE AS "},
       {"LAUNCH_METHODS", true, "FOR INSERT, UPDATE, DELETE AS "},
-      {"SEARCH_FORM", true, "FOR INSERT, DELETE AS "},
+      {"SEARCH_FORM", true, "FOR INSERT, UPDATE, DELETE AS "},
+      {"USER_ENTRY_FORM", false, "FOR INSERT, UPDATE, DELETE AS "},
+      {"APP_FILE_EXTNS", false, "FOR INSERT, UPDATE, DELETE AS "},
       {"GROUPS", true, "FOR INSERT, UPDATE AS "},
       {"SUBCATMAP", false, "FOR INSERT AS "},
   };
@@ -252,6 +274,21 @@ TEST(GenericTrigger, ForClauseByTable) {
     plan.SingleCandidateKey = c.single_key;
     EXPECT_EQ(SplitLines(GenericTriggerText({}, plan, "d", false))[1], c.clause) << c.table;
   }
+}
+
+// A table rebuilt by owner is queued by the owner's key: with a candidate key in the dictionary
+// it still reads no old key by that key, which many rows share.
+TEST(GenericTrigger, TablesRebuiltByOwnerCarryNoOldKeys) {
+  TriggerPlan plan;
+  plan.TableName = "APP_FILE_EXTNS";
+  plan.ParentKey = "APPS_LINK";
+  plan.CandidateKey = "EXTENSION";
+  plan.SingleCandidateKey = true;
+  const std::string text = GenericTriggerText({}, plan, "d", false);
+  EXPECT_FALSE(Contains(text, "@OLDCKEY = (SELECT")) << text;
+  EXPECT_FALSE(Contains(text, "OLD_CANDIDATE_KEY = ''")) << text;
+  EXPECT_TRUE(Contains(text, "SELECT INSERTED.APPS_LINK FROM INSERTED \r\n")) << text;
+  EXPECT_TRUE(Contains(text, "SELECT DISTINCT DELETED.APPS_LINK FROM DELETED ")) << text;
 }
 
 // The inserted-row part of the membership text with both optional blocks; the deleted-row part
@@ -289,8 +326,10 @@ std::string InsertedPart(bool walls, bool audit) {
   }
   if (audit) {
     t += Lines({"/* ----------------- */", "/* Add KEST_AUDIT_PG */", "/* ----------------- */", "",
-                "IF @IGSID IS NOT NULL AND @IPSID IS NOT NULL ", "BEGIN ",
-                "INSERT INTO [OWNER].KEST_AUDIT_PG ",
+                "IF @IGSID IS NOT NULL AND @IPSID IS NOT NULL ",
+                "AND NOT EXISTS (SELECT * FROM DELETED O WHERE O.PEOPLE_SYSTEM_ID = @IPSID AND "
+                "O.GROUPS_SYSTEM_ID = @IGSID) ",
+                "BEGIN ", "INSERT INTO [OWNER].KEST_AUDIT_PG ",
                 "(AUDIT_DATE, AUDIT_STATUS, AUDIT_TYPE, GROUPS_SYSTEM_ID, PEOPLE_SYSTEM_ID, "
                 "USER_APPLICATION, USER_SYSTEM_ID) ",
                 "VALUES(GETUTCDATE(), 0, 1, @IGSID, @IPSID, 'Maintenance', 0) ", "END ", ""});
@@ -342,6 +381,7 @@ std::string DeletedPart(std::string t) {
       {"SKIPILINE", "SKIPDLINE"},
       {"SKIPIWB", "SKIPDWB"},
       {"VALUES(GETUTCDATE(), 0, 1, ", "VALUES(GETUTCDATE(), 0, -1, "},
+      {"FROM DELETED O ", "FROM INSERTED O "},
   };
   for (const auto& [from, to] : replacements) t = ReplaceAll(t, from, to);
   return t;
@@ -350,7 +390,7 @@ std::string DeletedPart(std::string t) {
 TEST(MembershipTrigger, InsertedAndDeletedRowsWithTheOptionalBlocks) {
   const std::string head =
       Lines({"CREATE TRIGGER [OWNER].PEOPLEGROUPS_NEEDS_UPDATING ON [OWNER].PEOPLEGROUPS ",
-             "FOR INSERT, DELETE AS "}) +
+             "FOR INSERT, UPDATE, DELETE AS "}) +
       kHead +
       Lines({"/* --------------------- */", "/* declare variables     */",
              "/* --------------------- */", "", "DECLARE @TBNAME VARCHAR(32)", "DECLARE @DPSID INT",

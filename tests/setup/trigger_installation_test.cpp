@@ -56,7 +56,7 @@ TEST_F(TriggerInstallation, AnOlderQueueIsBroughtUpToDateBeforeTheTriggers) {
   MakeTriggers("NEWYORK", {"MATTER"});
   EXPECT_EQ(Registered("NEWYORK").size(), 2u);
   const std::string matter = TriggerText("NEWYORK", "MATTER_NEEDS_UPDATING");
-  EXPECT_TRUE(Contains(matter, "DECLARE @FOREIGN_KEY VARCHAR(128) ")) << matter;
+  EXPECT_TRUE(Contains(matter, "DECLARE @FOREIGN_KEY VARCHAR(8000) ")) << matter;
   EXPECT_TRUE(
       Contains(Log(), "Foreign Candidate Key CLIENT_ID found with link to CLIENT.SYSTEM_ID"));
 }
@@ -199,9 +199,38 @@ TEST_F(TriggerInstallation, ATriggerTheLibraryRejectsIsCountedAsAnError) {
   e.faults().fail_matching = "CREATE TRIGGER DOCSADM.PEOPLE_NEEDS_UPDATING";
   MakeTriggers("LONDON", {"PEOPLE", "GROUPS"});
   EXPECT_EQ(Triggers("LONDON"), (Rows{{"GROUPS_NEEDS_UPDATING", "GROUPS", "Last"}}));
-  EXPECT_EQ(Boxes().back(), "1 trigger(s) created with 1 error(s).");
+  const std::string summary = Boxes().back();
+  EXPECT_TRUE(StartsWith(summary,
+                         "1 trigger(s) created with 1 error(s).\r\n\r\nError: Trigger for "
+                         "PEOPLE was NOT created: "))
+      << summary;
   EXPECT_EQ(ui.boxes.back().style, mb::kExclamation);
   EXPECT_TRUE(Contains(Log(), "Error: Trigger for PEOPLE was NOT created"));
+}
+
+// The dictionary names a candidate key that the table does not have: the library refuses the
+// trigger when it is created, the summary says why, and the table keeps taking changes.
+TEST_F(TriggerInstallation, ATextNamingAColumnTheTableLacksIsRefusedWithItsReason) {
+  ASSERT_EQ(inst.Exec("LONDON",
+                      "UPDATE DOCSADM.DOCSCOLUMN SET COLNAME = 'DEPT_CODE' WHERE TBNAME = "
+                      "'DEPARTMENT' AND COLNAME = 'DEPT_ID'"),
+            1);
+  Start();
+  MakeTriggers("LONDON", {"DEPARTMENT", "GROUPS"});
+  EXPECT_EQ(Triggers("LONDON"), (Rows{{"GROUPS_NEEDS_UPDATING", "GROUPS", "Last"}}));
+  const std::string summary = Boxes().back();
+  EXPECT_TRUE(StartsWith(summary,
+                         "1 trigger(s) created with 1 error(s).\r\n\r\nError: Trigger for "
+                         "DEPARTMENT was NOT created: "))
+      << summary;
+  EXPECT_TRUE(Contains(summary, "Invalid column name 'DEPT_CODE' (line ")) << summary;
+  EXPECT_EQ(inst.Exec("LONDON",
+                      "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES "
+                      "(7401, 'TAX', 'Tax')"),
+            1)
+      << inst.last_error();
+  EXPECT_EQ(inst.Exec("LONDON", "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = 'Taxes'"), 3)
+      << inst.last_error();
 }
 
 TEST_F(TriggerInstallation, AnUnexpectedErrorEndsTheInstallationWhereItIs) {
@@ -256,7 +285,13 @@ TEST_F(TriggerInstallation, ATableWhoseQueueRowsCouldNotNameItIsRefused) {
   AddValidationTables(inst, {"DEPARTMENT_LOCA1", "DEPARTMENT_LOCA2", "STORAGE_LOCATIONS_BY_FLOOR"});
   Start();
   MakeTriggers("LONDON", {"DEPARTMENT_LOCA1", "DEPARTMENT_LOCA2", "STORAGE_LOCATIONS_BY_FLOOR"});
-  EXPECT_EQ(Boxes().back(), "1 trigger(s) created with 2 error(s).");
+  EXPECT_EQ(Boxes().back(),
+            "1 trigger(s) created with 2 error(s).\r\n\r\n"
+            "Error: Cannot create trigger - DEPARTMENT_LOCA2 would take over the trigger "
+            "DEPARTMENT_LOCA_NEEDS_UPDATING of table DEPARTMENT_LOCA1\r\n"
+            "Error: Cannot create trigger - STORAGE_LOCATIONS_BY_FLOOR is queued as "
+            "DOCSADM.STORAGE_LOCATIONS_BY_FLOOR, longer than the 32 characters "
+            "NEEDS_UPDATING.TABLE_NAME holds");
   const std::string log = Log();
   EXPECT_TRUE(Contains(log,
                        "Error: Cannot create trigger - DEPARTMENT_LOCA2 would take over the "

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -360,6 +362,12 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   }
   if (s.writes && !s.table.empty()) {
     if (!RunChange(s, original, result, failure, bindings)) return false;
+  } else if (!s.writes && ChangesRowsUnseen(s.sql)) {
+    Fail(failure, SQLITE_ERROR, 3,
+         "A statement that changes rows must be an INSERT, UPDATE or DELETE (after WITH, if "
+         "any), so that the table's triggers fire for it",
+         original);
+    return false;
   } else if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
     return false;
   }
@@ -484,6 +492,27 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   return rc == SQLITE_DONE;
 }
 
+bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
+  // Queries and schema and upkeep statements are what they say; anything else that writes (a
+  // REPLACE, say) would change rows behind the triggers' back.
+  std::size_t start = 0;
+  while (start < sqlite_sql.size() && std::isspace(static_cast<unsigned char>(sqlite_sql[start]))) {
+    ++start;
+  }
+  std::size_t stop = start;
+  while (stop < sqlite_sql.size() && std::isalpha(static_cast<unsigned char>(sqlite_sql[stop]))) {
+    ++stop;
+  }
+  const std::string_view word(sqlite_sql.data() + start, stop - start);
+  for (const char* what :
+       {"SELECT", "CREATE", "ALTER", "DROP", "PRAGMA", "VACUUM", "ANALYZE", "REINDEX"}) {
+    if (EqualsNoCase(word, what)) return false;
+  }
+  std::string error;
+  sqlite3_stmt* stmt = Cached(sqlite_sql, error);
+  return stmt != nullptr && sqlite3_stmt_readonly(stmt) == 0;
+}
+
 bool LibraryDatabase::TableExists(const std::string& name) {
   std::string error;
   sqlite3_stmt* table = Cached(
@@ -521,12 +550,7 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
   const tsql::TriggerText parsed = tsql::ParseTrigger(text);
   if (parsed.transact_sql) {
     std::string refusal = parsed.error;
-    for (const auto& [column, line] : parsed.tested_columns) {
-      if (!refusal.empty()) break;
-      if (!ColumnExists(s.table, column)) {
-        refusal = "Invalid column name '" + column + "' (line " + std::to_string(line) + ")";
-      }
-    }
+    if (refusal.empty()) refusal = TriggerRefusal(s.table, parsed);
     if (!refusal.empty()) {
       Fail(failure, SQLITE_ERROR, 3, "The trigger " + s.name + " is not created: " + refusal, text);
       return false;

@@ -101,6 +101,9 @@ class LibraryDatabase {
   // SQLite's error number and message (number and cause).
   bool RunTyped(const RewrittenStatement& statement, const tsql::Bindings& bindings,
                 tsql::Rows* rows, SqlFailure& failure);
+  // Whether a statement that is no INSERT, UPDATE or DELETE would still change rows, which no
+  // trigger would see.
+  bool ChangesRowsUnseen(const std::string& sqlite_sql);
   // A user table of that name, in any case.
   bool TableExists(const std::string& name);
   bool ColumnExists(const std::string& table, const std::string& column);
@@ -125,6 +128,9 @@ class LibraryDatabase {
   bool Fire(const TableTriggers& triggers, const RewrittenStatement& s, const std::string& original,
             QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
   bool EnsureCapture(const std::string& table, std::string& error);
+  // Why a Transact-SQL trigger text on `table` cannot be created: a column it tests or names
+  // that the tables lack, or a statement the library cannot prepare; "" when it can be.
+  std::string TriggerRefusal(const std::string& table, const tsql::TriggerText& trigger);
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
                            const tsql::Bindings& bindings, tsql::Rows* rows,
                            tsql::StatementError& error);

@@ -504,6 +504,20 @@ std::vector<std::string> SetColumns(const Tokens& t) {
   return columns;
 }
 
+// The verb after a WITH clause's common tables: the index of its INSERT, UPDATE, DELETE or
+// SELECT, or `end`.
+std::size_t VerbAfterCommonTables(const Tokens& t, std::size_t first, std::size_t end) {
+  for (std::size_t i = NextSig(t, first + 1, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (t[i].IsPunct("(")) {
+      i = MatchParen(t, i, end);
+      if (i == end) return end;
+      continue;
+    }
+    if (IsAnyWord(t[i], {"INSERT"sv, "UPDATE"sv, "DELETE"sv, "SELECT"sv})) return i;
+  }
+  return end;
+}
+
 }  // namespace
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context) {
@@ -612,13 +626,17 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     r.drops_table = true;
     r.table = TakeName(t, i, end);
   }
-  r.writes = starts("INSERT") || starts("UPDATE") || starts("DELETE");
+  // A change after common tables (WITH x AS (...) UPDATE ...) is a change all the same: its
+  // table's triggers fire for it.
+  const std::size_t verb = starts("WITH") ? VerbAfterCommonTables(t, first, end) : first;
+  auto verb_is = [&](std::string_view word) { return verb < end && t[verb].IsWord(word); };
+  r.writes = verb_is("INSERT") || verb_is("UPDATE") || verb_is("DELETE");
   if (r.writes) {
-    r.change = starts("INSERT")   ? Change::kInsert
-               : starts("UPDATE") ? Change::kUpdate
-                                  : Change::kDelete;
+    r.change = verb_is("INSERT")   ? Change::kInsert
+               : verb_is("UPDATE") ? Change::kUpdate
+                                   : Change::kDelete;
     if (r.change == Change::kUpdate) r.set_columns = SetColumns(t);
-    std::size_t i = NextSig(t, first + 1, end);
+    std::size_t i = NextSig(t, verb + 1, end);
     if (i < end && (t[i].IsWord("INTO") || t[i].IsWord("FROM"))) ++i;
     r.table = TakeName(t, i, end);
   }

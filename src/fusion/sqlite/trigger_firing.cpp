@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "base/text.h"
 #include "fusion/sqlite/library_database.h"
@@ -23,6 +25,8 @@ namespace {
 
 // SQL Server's limit for triggers that fire triggers.
 constexpr int kMaxNesting = 32;
+constexpr const char* kNestingExceeded =
+    "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).";
 
 std::string Ident(const std::string& name) {
   return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
@@ -270,9 +274,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
                            const std::string& original, QueryResult& result, SqlFailure& failure,
                            const tsql::Bindings* bindings, bool alone) {
   if (firing_depth_ >= kMaxNesting) {
-    Fail(failure, SQLITE_ERROR, 3,
-         "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
-         original);
+    Fail(failure, SQLITE_ERROR, 3, kNestingExceeded, original);
     return false;
   }
   const int level = ++firing_depth_;
@@ -311,12 +313,18 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
       ok = tsql::RunTrigger(*trigger.text, body, firing, run_error);
       running_.pop_back();
       if (!ok) {
+        // A chain too deep is told once, by the trigger that began it, rather than by every
+        // trigger on the way down.
+        const bool too_deep = StartsWith(run_error.message, kNestingExceeded);
+        std::string message = run_error.message;
+        if (!too_deep || level == 1) {
+          message = "The trigger " + trigger.name +
+                    (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
+                                        : " cannot be run") +
+                    ": " + message;
+        }
         // The failing statement's own number (none: the trigger failed, not the library).
-        Fail(failure, run_error.number != 0 ? run_error.number : SQLITE_ERROR, 3,
-             "The trigger " + trigger.name +
-                 (run_error.line > 0 ? " failed at line " + std::to_string(run_error.line)
-                                     : " cannot be run") +
-                 ": " + run_error.message,
+        Fail(failure, run_error.number != 0 ? run_error.number : SQLITE_ERROR, 3, message,
              original);
         break;
       }
@@ -352,6 +360,44 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   }
   --firing_depth_;
   return ok;
+}
+
+std::string LibraryDatabase::TriggerRefusal(const std::string& table,
+                                            const tsql::TriggerText& trigger) {
+  for (const auto& [column, line] : trigger.tested_columns) {
+    if (!ColumnExists(table, column)) {
+      return "Invalid column name '" + column + "' (line " + std::to_string(line) + ")";
+    }
+  }
+  // Each statement is prepared as it will run, against the table's INSERTED and DELETED and the
+  // library's tables; a table missing now may come later (the server defers those names too),
+  // but a column the tables lack fails every change of the table from now on.
+  std::string error;
+  if (!EnsureCapture(table, error)) return error;
+  RewriteContext context = context_;
+  context.inserted_table = Ident(CaptureName("inserted", table));
+  context.deleted_table = Ident(CaptureName("deleted", table));
+  for (const auto& statement : tsql::BodyStatements(trigger)) {
+    const std::string at = " (line " + std::to_string(statement.line) + ")";
+    const RewrittenStatement s = RewriteStatement(statement.sql, context);
+    if (!s.error.empty()) return s.error + at;
+    if (s.kind != StatementKind::kSql) return "Incorrect syntax" + at;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, s.sql.c_str(), static_cast<int>(s.sql.size()), &stmt, nullptr);
+    const std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_OK || StartsWith(message, "no such table")) continue;
+    for (const auto& [sqlite, server] : {std::pair{"no such column: ", "Invalid column name '"},
+                                         {"ambiguous column name: ", "Ambiguous column name '"}}) {
+      if (!StartsWith(message, sqlite)) continue;
+      std::string column = message.substr(std::string_view(sqlite).size());
+      if (const auto dot = column.rfind('.'); dot != std::string::npos) column.erase(0, dot + 1);
+      return server + column + "'" + at;
+    }
+    return message + at;
+  }
+  return "";
 }
 
 bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::string& sql,

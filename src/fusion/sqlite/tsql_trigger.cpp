@@ -237,7 +237,13 @@ class Parser {
     }
     if (word == "DELETE" || word == "INSERT" || word == "UPDATE") return Change(word);
     if (word == "END" || word == "ELSE") Syntax();
-    if (word == "SELECT") Refuse("A SELECT that returns rows");
+    if (word == "SELECT") {
+      // SELECT @v = ... sets variables rather than returning rows; the library runs SET only.
+      if (IsVariable(At(1)) && Punct("=", 2)) {
+        Refuse("A SELECT that sets a variable (SELECT " + At(1).text + " = ...)");
+      }
+      Refuse("A SELECT that returns rows");
+    }
     if (word == "EXEC" || word == "EXECUTE") Refuse("EXECUTE");
     if (IsSystemVariable(t) || IsVariable(t)) Syntax();
     Refuse(word);
@@ -824,6 +830,36 @@ class Parser {
 
 TriggerText ParseTrigger(std::string_view text) {
   return Parser(text).Parse();
+}
+
+namespace {
+
+void AddSubSelects(const Expr* e, int line, std::vector<BodyStatement>& out) {
+  if (e == nullptr) return;
+  if (e->kind == Expr::Kind::kSubquery) out.push_back({e->sql, line});
+  AddSubSelects(e->left.get(), line, out);
+  AddSubSelects(e->right.get(), line, out);
+}
+
+void AddSubSelects(const Condition* c, int line, std::vector<BodyStatement>& out) {
+  if (c == nullptr) return;
+  if (c->kind == Condition::Kind::kExists) out.push_back({c->sql, line});
+  AddSubSelects(c->first.get(), line, out);
+  AddSubSelects(c->second.get(), line, out);
+  AddSubSelects(c->left.get(), line, out);
+  AddSubSelects(c->right.get(), line, out);
+}
+
+}  // namespace
+
+std::vector<BodyStatement> BodyStatements(const TriggerText& trigger) {
+  std::vector<BodyStatement> out;
+  for (const Instruction& in : trigger.program) {
+    if (!in.sql.empty()) out.push_back({in.sql, in.line});
+    AddSubSelects(in.value.get(), in.line, out);
+    AddSubSelects(in.condition.get(), in.line, out);
+  }
+  return out;
 }
 
 }  // namespace kest::fusion::sqlite::tsql

@@ -90,4 +90,12 @@ struct TriggerText {
 
 TriggerText ParseTrigger(std::string_view text);
 
+// A statement of the trigger's body that the library runs: a DELETE, INSERT or UPDATE, a
+// cursor's SELECT, or a sub-select of a value or a condition; with its line.
+struct BodyStatement {
+  std::string sql;
+  int line = 0;
+};
+std::vector<BodyStatement> BodyStatements(const TriggerText& trigger);
+
 }  // namespace kest::fusion::sqlite::tsql
