@@ -17,41 +17,7 @@ constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime
 // A result column a SQL Server library leaves without a name.
 constexpr const char* kNoName = " AS \"\"";
 
-using Tokens = std::vector<Token>;
 using namespace std::string_view_literals;
-
-// Whether the token is one of the words, without regard to case.
-bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words) {
-  if (t.kind != TokenKind::kWord) return false;
-  for (const auto word : words) {
-    if (word.size() == t.text.size() && EqualsNoCase(t.text, word)) return true;
-  }
-  return false;
-}
-
-std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
-  while (i < end && t[i].IsSpace()) ++i;
-  return i;
-}
-
-// The index of the last meaningful token before i, or npos.
-std::size_t PrevSig(const Tokens& t, std::size_t i) {
-  while (i > 0) {
-    --i;
-    if (!t[i].IsSpace()) return i;
-  }
-  return std::string::npos;
-}
-
-// The index of the ")" that closes the "(" at `open`, or `end` when there is none.
-std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
-  int depth = 0;
-  for (std::size_t i = open; i < end; ++i) {
-    if (t[i].IsPunct("(")) ++depth;
-    if (t[i].IsPunct(")") && --depth == 0) return i;
-  }
-  return end;
-}
 
 // Marks the tokens of ORDER BY and GROUP BY lists, where a number names a result column.
 std::vector<bool> OrderingLists(const Tokens& t) {
@@ -68,7 +34,7 @@ std::vector<bool> OrderingLists(const Tokens& t) {
     }
     if (t[i].IsWord("BY")) {
       const std::size_t prev = PrevSig(t, i);
-      if (prev != std::string::npos && (t[prev].IsWord("ORDER") || t[prev].IsWord("GROUP"))) {
+      if (prev != kNoToken && (t[prev].IsWord("ORDER") || t[prev].IsWord("GROUP"))) {
         open.back() = true;
         continue;
       }
@@ -80,10 +46,6 @@ std::vector<bool> OrderingLists(const Tokens& t) {
     marks[i] = open.back();
   }
   return marks;
-}
-
-bool IsName(const Token& t) {
-  return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
 }
 
 bool IsCharType(const Token& t) {
@@ -155,7 +117,7 @@ class Rewriter {
         continue;
       }
       const std::size_t prev = PrevSig(t_, i);
-      const bool after_dot = prev != std::string::npos && t_[prev].IsPunct(".") && prev + 1 == i;
+      const bool after_dot = prev != kNoToken && t_[prev].IsPunct(".") && prev + 1 == i;
       const std::size_t next = NextSig(t_, i + 1, end);
       const bool call = next < end && t_[next].IsPunct("(");
 
@@ -186,7 +148,7 @@ class Rewriter {
         i += 2;
         continue;
       }
-      if (tok.IsWord("TOP") && prev != std::string::npos &&
+      if (tok.IsWord("TOP") && prev != kNoToken &&
           (t_[prev].IsWord("SELECT") || t_[prev].IsWord("DISTINCT") || t_[prev].IsWord("ALL"))) {
         std::size_t n = next;
         std::size_t last = n;
@@ -225,7 +187,7 @@ class Rewriter {
       out += tok.text;
       // Text columns that the system creates compare without regard to case, as a SQL Server
       // library's default collation does.
-      if (ddl_ && IsCharType(tok) && prev != std::string::npos && IsName(t_[prev]) &&
+      if (ddl_ && IsCharType(tok) && prev != kNoToken && IsName(t_[prev]) &&
           !t_[prev].IsWord("AS")) {
         if (next < end && t_[next].IsPunct("(")) {
           const std::size_t close = MatchParen(t_, next, end);
@@ -255,7 +217,7 @@ class Rewriter {
     if (!tok.Is(TokenKind::kNumber) && !tok.Is(TokenKind::kString)) return false;
     if (ordering_[i]) return false;
     const std::size_t prev = PrevSig(t_, i);
-    if (prev == std::string::npos) return false;
+    if (prev == kNoToken) return false;
     const Token& p = t_[prev];
     if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");
     return IsAnyWord(
@@ -323,14 +285,14 @@ class Rewriter {
   // CAST(x AS type): dates would become their year on SQLite, and a SQL Server text type
   // without length is the whole value here.
   bool Cast(bool strict, std::size_t open, std::size_t close, std::string& out) {
-    std::size_t as = std::string::npos;
+    std::size_t as = kNoToken;
     int depth = 0;
     for (std::size_t k = open + 1; k < close; ++k) {
       if (t_[k].IsPunct("(")) ++depth;
       if (t_[k].IsPunct(")")) --depth;
       if (depth == 0 && t_[k].IsWord("AS")) as = k;
     }
-    if (as == std::string::npos) return false;
+    if (as == kNoToken) return false;
     const std::string expr = TrimSpace(Range(open + 1, as));
     const std::size_t type_at = NextSig(t_, as + 1, close);
     if (type_at >= close) return false;
