@@ -55,7 +55,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"where id = object_id('DOCSADM.NEEDS_UPDATING')", "where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
       {"where id = object_id('OTHER.NEEDS_UPDATING')", "where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, ifnull(A, '') A, length(B) B FROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, ifnull(A, '') A, length(rtrim(B, ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
       {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",

@@ -30,6 +30,7 @@ struct Form {
   int affected = kAny;
   std::vector<std::string> first_row = {};  // leading values of the first row
   std::vector<std::string> columns = {};    // leading column names
+  std::string refusal = "";                 // what the description of a refusal names
 };
 
 // What the setup works out for a table with its parent key and its only candidate key, if any.
@@ -77,6 +78,7 @@ class StatementForms : public ::testing::Test {
         EXPECT_NE(sql_->SqlErrorCode(), 0);
         EXPECT_NE(sql_->SqlErrorCode(), 9);
         EXPECT_FALSE(sql_->ErrorDescription().empty());
+        EXPECT_TRUE(Contains(sql_->ErrorDescription(), f.refusal)) << sql_->ErrorDescription();
         continue;
       }
       ASSERT_EQ(status, 0) << sql_->ErrorDescription();
@@ -633,6 +635,53 @@ TEST_F(StatementForms, PendingRowsWindow) {
        true, 1, 0, {"DOCSADM.PEOPLE", "SYDNEY", "6", "0", "", "", ""}},
   });
 }
+
+// Statements an administrator sends through the SQL object, each with SQL Server's answer: the
+// library gives that answer, or refuses the statement and names why; never another answer.
+
+TEST_F(StatementForms, TextsCompareAsTheServersDefaultCollation) {
+  Check({
+      // Trailing blanks count for nothing in comparisons and unique keys.
+      {"a key with trailing blanks beside the key", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990001, 'FINANCE ', 'Finance again')",
+       false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"found with trailing blanks", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE  '", true, 1, 0, {"Finance & Accounts"}},
+      {"changed with trailing blanks", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' WHERE GROUP_ID = 'finance   '", true, 0, 1},
+      {"a target's key written with a trailing blank", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'DOCS_USERS ' WHERE GROUP_ID = 'DOCS_USERS'", true, 0, 1},
+      {"is found by the run's look-up", "SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'DOCS_USERS'", true, 1},
+      {"and no second group of that key is taken", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990002, 'DOCS_USERS')", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"grouped as one", "SELECT COUNT(DISTINCT GROUP_ID) FROM [OWNER].GROUPS WHERE GROUP_ID IN ('DOCS_USERS', 'DOCS_USERS  ')", true, 1, 0, {"1"}},
+      {"LEN leaves trailing blanks out", "SELECT LEN(GROUP_ID), LEN('  a  '), LEN(''), LEN(NULL) FROM [OWNER].GROUPS WHERE GROUP_ID = 'DOCS_USERS'",
+       true, 1, 0, {"10", "3", "0", ""}},
+      // Every letter has its case, and accents count.
+      {"a name beyond ASCII", "UPDATE [OWNER].CLIENT SET CLIENT_NAME = N'Nordström & Ørsted AB' WHERE CLIENT_ID = 'C003'", true, 0, 1},
+      {"found in capitals", "SELECT CLIENT_ID FROM [OWNER].CLIENT WHERE CLIENT_NAME = N'NORDSTRÖM & ØRSTED AB'", true, 1, 0, {"C003"}},
+      {"not without its accents", "SELECT COUNT(*) FROM [OWNER].CLIENT WHERE CLIENT_NAME = 'NORDSTROM & ORSTED AB'", true, 1, 0, {"0"}},
+      {"UPPER and LOWER change every letter", "SELECT UPPER(CLIENT_NAME), LOWER(N'ÅSA ÉLODIE ΣΩ') FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C003'",
+       true, 1, 0, {"NORDSTRÖM & ØRSTED AB", "åsa élodie σω"}},
+      {"a key beyond ASCII", "UPDATE [OWNER].CLIENT SET CLIENT_ID = N'Ö3' WHERE CLIENT_ID = 'C003'", true, 0, 1},
+      {"is unique in any case", "INSERT INTO [OWNER].CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES (990003, N'ö3 ', 'Again')", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"in order", "SELECT CLIENT_ID FROM [OWNER].CLIENT ORDER BY CLIENT_ID DESC", true, 3, 0, {"Ö3"}},
+  });
+}
+
+
+TEST_F(StatementForms, LikeKnowsTheServersSets) {
+  Check({
+      {"a set of letters", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE '[A-Z]%'", true, 1, 0, {"4"}},
+      {"no group lies outside it", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE '[A-Z]%'", true, 0, 0},
+      {"a wildcard taken as itself in a set", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS[_]%'", true, 1, 0, {"2"}},
+      {"a set left out", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE '[^D]%'", true, 1, 0, {"2"}},
+      {"a range in either case", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE '[d-f]%'", true, 1, 0, {"3"}},
+      {"an escape", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS!_U%' ESCAPE '!'", true, 1, 0, {"1"}},
+      {"a name beyond ASCII", "UPDATE [OWNER].CLIENT SET CLIENT_NAME = N'Öberg & Zürich' WHERE CLIENT_ID = 'C003'", true, 0, 1},
+      {"_ is one letter, whatever its bytes", "SELECT COUNT(*) FROM [OWNER].CLIENT WHERE CLIENT_NAME LIKE N'%& Z_rich'", true, 1, 0, {"1"}},
+      {"in any case", "SELECT COUNT(*) FROM [OWNER].CLIENT WHERE CLIENT_NAME LIKE N'öBERG%'", true, 1, 0, {"1"}},
+      {"a letter with an accent is in its letter's range", "DELETE FROM [OWNER].CLIENT WHERE CLIENT_NAME NOT LIKE '[A-Z]%'", true, 0, 0},
+      {"trailing blanks of a pattern count", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'FINANCE '", true, 1, 0, {"0"}},
+      {"an escape of two characters", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'A' ESCAPE '!!'", false, kAny, kAny, {}, {}, "invalid escape character"},
+  });
+}
+
 
 TEST_F(StatementForms, RemovalFromALibrary) {
   Check({

@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/library_functions.h"
 #include "fusion/sqlite/sql_tokenizer.h"
 #include "fusion/sqlite/tsql_trigger.h"
 
@@ -23,38 +24,8 @@ namespace {
 constexpr std::size_t kCacheSize = 64;
 constexpr int kBusyTimeoutMs = 15000;
 
-// kest_datetime(value, strict): SQL Server's CAST (strict) and TRY_CAST to DATETIME.
-void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const bool strict = argc > 1 && sqlite3_value_int(argv[1]) != 0;
-  switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-      sqlite3_result_null(ctx);
-      return;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: {
-      const auto days = static_cast<long long>(sqlite3_value_double(argv[0]));
-      if (days >= -53690 && days <= 2958463) {
-        const std::string date = DateFromDayNumber(days);
-        sqlite3_result_text(ctx, date.c_str(), -1, SQLITE_TRANSIENT);
-        return;
-      }
-      break;
-    }
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-      if (auto date = NormaliseDateTime(text ? text : "")) {
-        sqlite3_result_text(ctx, date->c_str(), -1, SQLITE_TRANSIENT);
-        return;
-      }
-    }
-  }
-  if (strict) {
-    sqlite3_result_error(
-        ctx, "Conversion failed when converting date and/or time from character string.", -1);
-  } else {
-    sqlite3_result_null(ctx);
-  }
-}
+// The file's user_version once its indexes are ordered by the library's collation.
+constexpr std::int64_t kCollationVersion = 1;
 
 void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
   switch (v.kind) {
@@ -191,8 +162,10 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   std::unique_ptr<LibraryDatabase> library(new LibraryDatabase(db, config));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_create_function(db, "kest_datetime", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          DateTimeFunction, nullptr, nullptr);
+  if (!InstallLibraryFunctions(db, error)) {
+    error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
+    return nullptr;
+  }
   sqlite3_rollback_hook(db, RolledBack, library.get());
   sqlite3_create_function(db, "kest_capture_level", 0, SQLITE_UTF8, &library->capture_level_,
                           LevelFunction, nullptr, nullptr);
@@ -235,6 +208,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
   }
+  library->OrderIndexes(create);
   for (auto [stmt, sql] : {std::pair{&library->begin_change_, "BEGIN IMMEDIATE"},
                            {&library->commit_change_, "COMMIT"},
                            {&library->data_version_, "PRAGMA data_version"}}) {
@@ -275,6 +249,25 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* fa
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return key;
+}
+
+void LibraryDatabase::OrderIndexes(bool created) {
+  if (PragmaValue("user_version") == kCollationVersion) return;
+  // Indexes written by an earlier version or another program are ordered by SQLite's own
+  // NOCASE; they are ordered once by the library's (collation.h), where the file can be
+  // written and its keys stay unique under it.
+  std::string error;
+  const std::string mark = "PRAGMA user_version = " + std::to_string(kCollationVersion);
+  if (created) {
+    Exec(mark, error);
+  } else if (sqlite3_db_readonly(db_, "main") == 0 && Exec("BEGIN IMMEDIATE", error)) {
+    if (!Exec("REINDEX NOCASE; " + mark, error)) {
+      std::string ignored;
+      Exec("ROLLBACK", ignored);
+    } else {
+      Exec("COMMIT", error);
+    }
+  }
 }
 
 void LibraryDatabase::SetReadOnly(bool read_only) {

@@ -90,6 +90,8 @@ class LibraryDatabase {
   class TriggerBody;
 
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
+  // Orders the text indexes of a file written before by the library's collation, once.
+  void OrderIndexes(bool created);
   static void RolledBack(void* library);
   bool RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters, bool writes,
                  QueryResult& result, SqlFailure& failure, const std::string& original,

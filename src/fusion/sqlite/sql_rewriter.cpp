@@ -216,7 +216,12 @@ class Rewriter {
     }
     if (!tok.Is(TokenKind::kNumber) && !tok.Is(TokenKind::kString)) return false;
     if (ordering_[i]) return false;
-    const std::size_t prev = PrevSig(t_, i);
+    std::size_t prev = PrevSig(t_, i);
+    // N'text' is a value as 'text' is.
+    if (prev != kNoToken && prev + 1 == i && tok.Is(TokenKind::kString) &&
+        (t_[prev].text == "N" || t_[prev].text == "n") && t_[prev].Is(TokenKind::kWord)) {
+      prev = PrevSig(t_, prev);
+    }
     if (prev == kNoToken) return false;
     const Token& p = t_[prev];
     if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");
@@ -272,7 +277,11 @@ class Rewriter {
     if (name.IsWord("CAST") || name.IsWord("TRY_CAST"))
       return Cast(name.IsWord("CAST"), open, close, out);
     if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
-    if (name.IsWord("LEN")) return Rename("length", open, close, out);
+    if (name.IsWord("LEN")) {
+      // The server's LEN leaves trailing blanks out.
+      out = "length(rtrim(" + Range(open + 1, close) + ", ' '))";
+      return true;
+    }
     if (name.IsWord("SUBSTRING")) return Rename("substr", open, close, out);
     return false;
   }
