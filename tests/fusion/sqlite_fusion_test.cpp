@@ -1,11 +1,13 @@
 // The embedded installation's DM objects: application, libraries, SQL object, faults.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <set>
 #include <thread>
 
+#include "base/text.h"
 #include "fusion/sqlite/machine_registry_file.h"
 #include "platform/machine_registry.h"
 #include "sample/sample_installation.h"
@@ -298,6 +300,53 @@ TEST(SqliteFaults, InjectedFaultsFailWhatTheySay) {
   f.fail_create["application"] = -1;
   EXPECT_EQ(dm.factory().CreateApplication(fusion::kApplicationProgId, error), nullptr);
   EXPECT_EQ(dm.factory().CreateApplication(fusion::kApplicationProgId, error), nullptr);
+}
+
+// Its rules live on the library's connection: a stock sqlite3, without the library's functions
+// and collation, opens a library the SQL object wrote and reads every row of it.
+TEST(SqliteSql, AStockSqliteReadsTheRowsTheLibraryWrote) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  for (const char* change :
+       {"UPDATE DOCSADM.CLIENT SET CLIENT_ID = N'Ö3', CLIENT_NAME = N'Nordström & Ørsted' WHERE CLIENT_ID = 'C003'",
+        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME + ' (old)' WHERE GROUP_ID LIKE '[F]%'",
+        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, LAST_UPDATE) VALUES (990001, 'AUDIT ', 'Audit', '12/20/2026')"}) {
+    ASSERT_EQ(o.sql->Execute(change), 0) << o.sql->ErrorDescription();
+  }
+  const std::string clients = "SELECT CLIENT_ID, CLIENT_NAME FROM CLIENT ORDER BY SYSTEM_ID";
+  const std::string groups = "SELECT GROUP_ID, GROUP_NAME, LAST_UPDATE FROM GROUPS ORDER BY SYSTEM_ID";
+  const auto engine_clients = dm.Rows("LONDON", clients);
+  const auto engine_groups = dm.Rows("LONDON", groups);
+  ASSERT_EQ(engine_groups.size(), 5u);
+  EXPECT_EQ(engine_groups.back(), (std::vector<std::string>{"AUDIT ", "Audit", "2026-12-20 00:00:00"}));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((std::filesystem::path(dm.path()) / "london.sqlite").c_str(), &db,
+                            SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::vector<std::string>> read;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+      auto& row = read.emplace_back();
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        row.emplace_back(text ? text : "");
+      }
+    }
+    sqlite3_finalize(stmt);
+    return read;
+  };
+  EXPECT_EQ(rows(clients), engine_clients);
+  EXPECT_EQ(rows(groups), engine_groups);
+  // Its own NOCASE knows ASCII's letters only and counts trailing blanks; its index of ASCII
+  // keys is in order for it.
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUPS WHERE GROUP_ID = 'finance'"), (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUPS WHERE GROUP_ID = 'AUDIT'"), (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM CLIENT WHERE CLIENT_NAME = 'NORDSTRÖM & ØRSTED'"), (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(rows("PRAGMA integrity_check(GROUPS)"), (std::vector<std::vector<std::string>>{{"ok"}}));
+  sqlite3_close_v2(db);
 }
 
 TEST(SqliteLibrary, MissingLibraryFileCannotBeActivated) {

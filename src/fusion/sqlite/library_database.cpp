@@ -23,7 +23,8 @@ namespace {
 // for one table's rows, so that a batch never prepares a statement twice.
 constexpr std::size_t kCacheSize = 64;
 constexpr int kBusyTimeoutMs = 15000;
-
+// How deep IF EXISTS ... within IF EXISTS ... may go.
+constexpr int kMaxIfNesting = 8;
 // The file's user_version once its indexes are ordered by the library's collation.
 constexpr std::int64_t kCollationVersion = 1;
 
@@ -44,38 +45,6 @@ void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
   }
 }
 
-// The literals the rewriting took out of the statement, as its parameters 1, 2, ...; in a
-// trigger's statement also its variables, by their values. A text is bound where it stands in
-// its literal, which outlives the statement's run; one that holds a doubled apostrophe is bound
-// from its value kept in `values`. The caller clears the bindings before either goes.
-void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters, const tsql::Bindings* bindings,
-          std::vector<std::string>& values) {
-  values.reserve(parameters.size());
-  for (std::size_t k = 0; k < parameters.size(); ++k) {
-    const int at = static_cast<int>(k + 1);
-    const Token& p = parameters[k];
-    if (p.Is(TokenKind::kWord)) {
-      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
-      BindValue(stmt, at, v ? *v : tsql::Value::Null());
-      continue;
-    }
-    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
-      if (number.whole) {
-        sqlite3_bind_int64(stmt, at, number.integer);
-      } else {
-        sqlite3_bind_double(stmt, at, number.real);
-      }
-      continue;
-    }
-    std::string_view text = p.text;
-    if (p.Is(TokenKind::kString) && text.size() >= 2) {
-      text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
-      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
-    }
-    sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-}
-
 // kest_capture_level() and kest_trigger_scope(): the levels the row triggers and the views of
 // INSERTED and DELETED work with (trigger_firing.cpp).
 void LevelFunction(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -91,7 +60,18 @@ void LibraryDatabase::RolledBack(void* library) {
 
 namespace {
 
-bool IsDateColumn(const char* decltype_text) {
+// A message of the server's that refuses a value (a text that is no number or date, a
+// division by zero, an overflow) rather than the statement.
+bool RejectsData(const std::string& message) {
+  for (const char* start : {"Conversion failed", "The conversion of", "Error converting",
+                            "Arithmetic overflow", "Divide by zero", "The data types"}) {
+    if (StartsWith(message, start)) return true;
+  }
+  return false;
+}
+
+// A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
+bool IsDateType(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
   return ContainsNoCase(decltype_text, "DATE") || ContainsNoCase(decltype_text, "TIME");
 }
@@ -209,6 +189,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     return nullptr;
   }
   library->OrderIndexes(create);
+  library->NoteSchema();
   for (auto [stmt, sql] : {std::pair{&library->begin_change_, "BEGIN IMMEDIATE"},
                            {&library->commit_change_, "COMMIT"},
                            {&library->data_version_, "PRAGMA data_version"}}) {
@@ -279,7 +260,29 @@ void LibraryDatabase::SetReadOnly(bool read_only) {
 }
 
 sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string& error) {
-  if (PreparedStatement* kept = statements_.Find(sqlite_sql)) return kept->get();
+  KeptStatement* kept = CachedEntry(sqlite_sql, error);
+  return kept ? kept->stmt.get() : nullptr;
+}
+
+int LibraryDatabase::StepStatement(sqlite3_stmt* stmt) {
+  const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+  const int rc = sqlite3_step(stmt);
+  if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared) NoteSchema();
+  return rc;
+}
+
+void LibraryDatabase::NoteSchema() {
+  // A temporary object made or dropped prepares the statements afresh too; only the file's own
+  // schema counts.
+  const std::int64_t version = PragmaValue("schema_version");
+  if (version == schema_version_) return;
+  schema_version_ = version;
+  ++schema_generation_;
+}
+
+LibraryDatabase::KeptStatement* LibraryDatabase::CachedEntry(const std::string& sqlite_sql,
+                                                             std::string& error) {
+  if (KeptStatement* kept = statements_.Find(sqlite_sql)) return kept;
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db_, sqlite_sql.c_str(), static_cast<int>(sqlite_sql.size()), &stmt,
@@ -298,7 +301,7 @@ sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string
     error = "Only one statement can be run at a time.";
     return nullptr;
   }
-  return statements_.Insert(sqlite_sql, PreparedStatement(stmt)).get();
+  return &statements_.Insert(sqlite_sql, KeptStatement{PreparedStatement(stmt), {}, {}, 0});
 }
 
 void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
@@ -342,10 +345,18 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     }
     case StatementKind::kIfExists: {
       QueryResult condition;
-      if (!RunSqlite(s.sql, s.parameters, false, condition, failure, original)) return false;
+      if (!RunSqlite(s, false, condition, failure, original)) return false;
       const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
-      if (!holds || depth > 2) return true;
-      return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
+      const std::string& branch = holds ? s.then_text : s.else_text;
+      if (branch.empty()) return true;
+      if (depth >= kMaxIfNesting) {
+        Fail(failure, SQLITE_ERROR, 3,
+             "IF statements are nested more than " + std::to_string(kMaxIfNesting) +
+                 " deep here.",
+             original);
+        return false;
+      }
+      return RunRewritten(RewriteStatement(branch, context_), original, result, failure,
                           depth + 1, bindings);
     }
     case StatementKind::kSql:
@@ -353,7 +364,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   }
   if (s.writes && !s.table.empty()) {
     if (!RunChange(s, original, result, failure, bindings)) return false;
-  } else if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
+  } else if (!RunSqlite(s, s.writes, result, failure, original, bindings)) {
     return false;
   }
   // A change written straight into the trigger catalogue is seen by the next statement.
@@ -374,12 +385,12 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   return true;
 }
 
-bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters,
-                                bool writes, QueryResult& result, SqlFailure& failure,
-                                const std::string& original, const tsql::Bindings* bindings) {
+bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryResult& result,
+                                SqlFailure& failure, const std::string& original,
+                                const tsql::Bindings* bindings) {
   std::string error;
-  sqlite3_stmt* stmt = Cached(sqlite_sql, error);
-  if (stmt == nullptr) {
+  KeptStatement* kept = CachedEntry(s.sql, error);
+  if (kept == nullptr) {
     const int code = sqlite3_extended_errcode(db_);
     const bool missing = StartsWith(error, "no such table") ||
                          StartsWith(error, "no such column") ||
@@ -387,18 +398,23 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
   }
+  sqlite3_stmt* stmt = kept->stmt.get();
   std::vector<std::string> values;
-  Bind(stmt, parameters, bindings, values);
+  if (!Bind(*kept, s, bindings, values, error)) {
+    sqlite3_clear_bindings(stmt);
+    Fail(failure, SQLITE_ERROR, 13, error, original);
+    return false;
+  }
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));
   for (int c = 0; c < columns; ++c) {
     const char* name = sqlite3_column_name(stmt, c);
     result.columns.emplace_back(name ? name : "");
-    dates[static_cast<std::size_t>(c)] = IsDateColumn(sqlite3_column_decltype(stmt, c));
+    dates[static_cast<std::size_t>(c)] = IsDateType(sqlite3_column_decltype(stmt, c));
   }
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       if (sqlite3_column_type(stmt, c) == SQLITE_NULL) continue;
@@ -420,32 +436,152 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     const int primary = code & 0xff;
     const std::int32_t sql_code =
         (primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG ||
-         StartsWith(message, "Conversion failed"))
+         RejectsData(message))
             ? 13
             : 3;
     Fail(failure, code, sql_code, message, original);
     return false;
   }
   if (writes && columns == 0) result.rows_affected = sqlite3_changes(db_);
+  const bool schema = !writes && !sqlite3_stmt_readonly(stmt);  // CREATE, ALTER, DROP, ...
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
+  if (schema) NoteSchema();
   return true;
+}
+
+bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
+                           const tsql::Bindings* bindings, std::vector<std::string>& values,
+                           std::string& error) {
+  sqlite3_stmt* stmt = kept.stmt.get();
+  const std::vector<Token>& parameters = s.parameters;
+  values.reserve(parameters.size());
+  // Which parameters meet a date is the same for every run of the statement while the schema
+  // stands: worked out once.
+  if (kept.generation != schema_generation_) {
+    kept.dates.assign(parameters.size(), false);
+    kept.widths.assign(parameters.size(), 0);
+    for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
+      const LiteralTarget& target = s.targets[k];
+      if (!target.Any()) continue;
+      kept.dates[k] = MeetsDate(s, target);
+      if (target.assigned && !target.table.empty()) {
+        const char* declared = nullptr;
+        if (sqlite3_table_column_metadata(db_, "main", target.table.c_str(),
+                                          TargetColumn(target).c_str(), &declared, nullptr,
+                                          nullptr, nullptr, nullptr) == SQLITE_OK) {
+          kept.widths[k] = DeclaredWidth(declared ? declared : "");
+        }
+      }
+    }
+    kept.generation = schema_generation_;
+  }
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    const int at = static_cast<int>(k + 1);
+    const Token& p = parameters[k];
+    if (p.Is(TokenKind::kWord)) {
+      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
+      BindValue(stmt, at, v ? *v : tsql::Value::Null());
+      continue;
+    }
+    if (k < kept.dates.size() && kept.dates[k]) {
+      // Stored and compared in the one form the library's dates have, as the server converts
+      // a literal that meets a date.
+      const bool number = p.Is(TokenKind::kNumber);
+      auto date = DateOfLiteral(number ? p.text : StringValue(p), number);
+      if (!date) {
+        error = kNoDateMessage;
+        return false;
+      }
+      const std::string& value = values.emplace_back(std::move(*date));
+      sqlite3_bind_text(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      continue;
+    }
+    std::string_view text = p.text;
+    if (p.Is(TokenKind::kString) && text.size() >= 2) {
+      text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
+      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
+    }
+    if (k < kept.widths.size() && kept.widths[k] > 0 && WiderThan(text, kept.widths[k])) {
+      error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
+      return false;
+    }
+    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+      if (number.whole) {
+        sqlite3_bind_int64(stmt, at, number.integer);
+      } else {
+        sqlite3_bind_double(stmt, at, number.real);
+      }
+      continue;
+    }
+    sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  return true;
+}
+
+bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target) {
+  if (target.date) return true;
+  const std::string column = TargetColumn(target);
+  if (column.empty()) return false;
+  if (!target.table.empty()) return IsDateColumn(target.table, column).value_or(false);
+  // A column named without its table: a date where every table of the statement that has
+  // such a column holds dates in it.
+  bool found = false;
+  for (const auto& table : s.tables) {
+    const std::optional<bool> date = IsDateColumn(table, column);
+    if (date == false) return false;
+    found = found || date.has_value();
+  }
+  return found;
+}
+
+std::string LibraryDatabase::TargetColumn(const LiteralTarget& target) {
+  if (!target.column.empty() || target.position <= 0) return target.column;
+  // The column at a position of the table, for an INSERT without a column list.
+  std::string error, column;
+  sqlite3_stmt* stmt = Cached("SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", error);
+  if (stmt == nullptr) return "";
+  sqlite3_bind_text(stmt, 1, target.table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(stmt, 2, target.position - 1);
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    column = name ? name : "";
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return column;
+}
+
+std::optional<bool> LibraryDatabase::IsDateColumn(const std::string& table,
+                                                  const std::string& column) {
+  const char* declared = nullptr;
+  if (sqlite3_table_column_metadata(db_, "main", table.c_str(), column.c_str(), &declared, nullptr,
+                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  return IsDateType(declared);
 }
 
 bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings& bindings,
                                tsql::Rows* rows, SqlFailure& failure) {
   std::string error;
-  sqlite3_stmt* stmt = Cached(s.sql, error);
-  if (stmt == nullptr) {
+  KeptStatement* kept = CachedEntry(s.sql, error);
+  if (kept == nullptr) {
     failure.number = sqlite3_extended_errcode(db_);
     failure.cause = error;
     return false;
   }
+  sqlite3_stmt* stmt = kept->stmt.get();
   std::vector<std::string> values;
-  Bind(stmt, s.parameters, &bindings, values);
+  if (!Bind(*kept, s, &bindings, values, error)) {
+    sqlite3_clear_bindings(stmt);
+    failure.number = SQLITE_ERROR;
+    failure.cause = error;
+    return false;
+  }
   const int columns = sqlite3_column_count(stmt);
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
     std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {

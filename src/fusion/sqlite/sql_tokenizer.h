@@ -19,6 +19,7 @@ enum class TokenKind {
   kString,   // '...' with '' inside
   kQuoted,   // "...", [...] or `...`: a quoted name
   kPunct,    // an operator or punctuation mark
+  kVerbatim, // never read from a statement: text the rewriting adds, to be sent as it stands
 };
 
 struct Token {
