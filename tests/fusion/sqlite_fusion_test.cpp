@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -347,6 +350,49 @@ TEST(SqliteSql, AStockSqliteReadsTheRowsTheLibraryWrote) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM CLIENT WHERE CLIENT_NAME = 'NORDSTRÖM & ØRSTED'"), (std::vector<std::vector<std::string>>{{"0"}}));
   EXPECT_EQ(rows("PRAGMA integrity_check(GROUPS)"), (std::vector<std::vector<std::string>>{{"ok"}}));
   sqlite3_close_v2(db);
+}
+
+// A library file that was read-only when the SQL object opened it is written as soon as the file
+// allows it again, by that SQL object and by the next one. The super-user may write any file,
+// so the check runs as nobody.
+TEST(SqliteSql, AFileWritableAgainIsWrittenAgain) {
+  TempInstallation dm;
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  const std::string file = (std::filesystem::path(dm.path()) / "london.sqlite").string();
+  if (root) {
+    ASSERT_EQ(chown(dm.path().c_str(), kNobody, kNobody), 0);
+    for (const auto& f : std::filesystem::directory_iterator(dm.path())) {
+      ASSERT_EQ(chown(f.path().c_str(), kNobody, kNobody), 0);
+    }
+  }
+  const std::string update = "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'";
+  // What each step does; the child's exit status is the number of the first step that went
+  // otherwise (0: none), its description on standard error.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+    auto step = [](int number, bool done, const fusion::PCDSQL& sql) {
+      if (done) return;
+      fprintf(stderr, "step %d: %s\n", number, sql.ErrorDescription().c_str());
+      _exit(number);
+    };
+    chmod(file.c_str(), 0444);
+    auto o = Open(dm);
+    step(1, o.sql->Execute("SELECT COUNT(*) FROM DOCSADM.GROUPS") == 0, *o.sql);
+    step(2, o.sql->Execute(update) != 0 && o.sql->LibraryFailed(), *o.sql);
+    chmod(file.c_str(), 0644);
+    step(3, o.sql->Execute(update) == 0 && o.sql->RowsAffected() == 1, *o.sql);
+    auto next = Open(dm);
+    step(4, next.sql->Execute(update) == 0 && next.sql->RowsAffected() == 1, *next.sql);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that went otherwise (see its standard error)";
+  EXPECT_EQ(dm.Value("LONDON", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'"), "Money");
 }
 
 TEST(SqliteLibrary, MissingLibraryFileCannotBeActivated) {

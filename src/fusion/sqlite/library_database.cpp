@@ -5,6 +5,9 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -59,6 +62,20 @@ void LibraryDatabase::RolledBack(void* library) {
 }
 
 namespace {
+
+// SQLite gives the -wal and -shm files it makes the database file's permissions. Made while the
+// file was read-only, they stay read-only when it is writable again, and keep the library from
+// being written for good: they take the file's permissions again.
+void WritableSideFiles(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0 || access(path.c_str(), W_OK) != 0) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = path + suffix;
+    if (access(side.c_str(), F_OK) == 0 && access(side.c_str(), W_OK) != 0) {
+      chmod(side.c_str(), file.st_mode & 07777);
+    }
+  }
+}
 
 // A message of the server's that refuses a value (a text that is no number or date, a
 // division by zero, an overflow) rather than the statement.
@@ -131,6 +148,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   static std::once_flag tuned;
   std::call_once(tuned, [] { mallopt(M_TRIM_THRESHOLD, 32 << 20); });
 #endif
+  WritableSideFiles(path);
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -230,6 +248,12 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* fa
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return key;
+}
+
+bool LibraryDatabase::WritableAgain() const {
+  if (sqlite3_db_readonly(db_, "main") != 1) return false;
+  const char* path = sqlite3_db_filename(db_, "main");
+  return path != nullptr && *path != '\0' && access(path, W_OK) == 0;
 }
 
 void LibraryDatabase::OrderIndexes(bool created) {

@@ -68,6 +68,9 @@ class LibraryDatabase {
   std::int64_t NextKey(const std::string& counter, SqlFailure* failure = nullptr);
   // Makes the connection refuse every write (as a read-only file would), or take them again.
   void SetReadOnly(bool read_only);
+  // Whether the file was read-only when it was opened and may be written now: the connection
+  // refuses writes until it is opened again.
+  bool WritableAgain() const;
 
   sqlite3* handle() const { return db_; }
   const RewriteContext& context() const { return context_; }
