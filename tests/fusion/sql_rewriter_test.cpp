@@ -47,7 +47,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (strftime('%Y-%m-%d %H:%M:%S','now'))"},
       {"SELECT CAST(A AS DATETIME) A, TRY_CAST('x' AS DateTime) B", "SELECT kest_datetime(A, 1) A, kest_datetime('x', 0) B"},
       {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT CAST(T.F AS TEXT) F, substr(CAST(X AS TEXT), 1, 10) X, CAST(Y AS TEXT) Y"},
-      {"SELECT TRY_CAST(A AS INT) AS A", "SELECT CAST(A AS INT) AS A"},
+      {"SELECT TRY_CAST(A AS INT) AS A, CAST(B AS date) B", "SELECT kest_number(A, 'int', 0) AS A, kest_datetime(B, 1, 1) B"},
       {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR) \"D\"", "SELECT CAST(kest_datetime('2021-05-04', 1) AS TEXT) \"D\""},
       {"SELECT SESSION_USER AS U", "SELECT 'DBUSER' AS U"},
       {"select serverproperty('ProductVersion') v", "select '13.0.5026.0' v"},
@@ -55,7 +55,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"where id = object_id('DOCSADM.NEEDS_UPDATING')", "where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
       {"where id = object_id('OTHER.NEEDS_UPDATING')", "where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, ifnull(A, '') A, length(B) B FROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, ifnull(A, '') A, length(rtrim(B, ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
       {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",
@@ -93,7 +93,7 @@ TEST(SqlRewriter, ValuesBecomeParameters) {
       {"DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999", "DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999"},
       {"SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2", "SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2"},
       {"SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > 1", "SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > ?"},
-      {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = 3", "SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = ?"},
+      {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = 3", "SELECT kest_number(A, 'decimal', 1, 2) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = ?"},
       {"SELECT TOP 5 N'x' AS X FROM T", "SELECT 'x' AS X FROM T LIMIT 5"},
       {"CREATE TABLE T (A Varchar(32) NULL DEFAULT 'x')", "CREATE TABLE T (A Varchar(32) COLLATE NOCASE NULL DEFAULT 'x')"},
   };
@@ -123,7 +123,7 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
   EXPECT_EQ(r.kind, StatementKind::kIfExists);
   EXPECT_EQ(Inline(r),
             "SELECT EXISTS (select * from sysobjects \r\nwhere id = (SELECT id FROM sysobjects "
-            "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3)");
+            "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3) AS \"\"");
   EXPECT_EQ(r.then_text, "drop table DOCSADM.NEEDS_UPDATING");
 
   r = RewriteStatement("CREATE TRIGGER DOCSADM.GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS \r\nFOR INSERT", context);

@@ -1,11 +1,16 @@
 // The embedded installation's DM objects: application, libraries, SQL object, faults.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <thread>
 
+#include "base/text.h"
 #include "fusion/sqlite/machine_registry_file.h"
 #include "platform/machine_registry.h"
 #include "sample/sample_installation.h"
@@ -298,6 +303,96 @@ TEST(SqliteFaults, InjectedFaultsFailWhatTheySay) {
   f.fail_create["application"] = -1;
   EXPECT_EQ(dm.factory().CreateApplication(fusion::kApplicationProgId, error), nullptr);
   EXPECT_EQ(dm.factory().CreateApplication(fusion::kApplicationProgId, error), nullptr);
+}
+
+// Its rules live on the library's connection: a stock sqlite3, without the library's functions
+// and collation, opens a library the SQL object wrote and reads every row of it.
+TEST(SqliteSql, AStockSqliteReadsTheRowsTheLibraryWrote) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  for (const char* change :
+       {"UPDATE DOCSADM.CLIENT SET CLIENT_ID = N'Ö3', CLIENT_NAME = N'Nordström & Ørsted' WHERE CLIENT_ID = 'C003'",
+        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME + ' (old)' WHERE GROUP_ID LIKE '[F]%'",
+        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, LAST_UPDATE) VALUES (990001, 'AUDIT ', 'Audit', '12/20/2026')"}) {
+    ASSERT_EQ(o.sql->Execute(change), 0) << o.sql->ErrorDescription();
+  }
+  const std::string clients = "SELECT CLIENT_ID, CLIENT_NAME FROM CLIENT ORDER BY SYSTEM_ID";
+  const std::string groups = "SELECT GROUP_ID, GROUP_NAME, LAST_UPDATE FROM GROUPS ORDER BY SYSTEM_ID";
+  const auto engine_clients = dm.Rows("LONDON", clients);
+  const auto engine_groups = dm.Rows("LONDON", groups);
+  ASSERT_EQ(engine_groups.size(), 5u);
+  EXPECT_EQ(engine_groups.back(), (std::vector<std::string>{"AUDIT ", "Audit", "2026-12-20 00:00:00"}));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((std::filesystem::path(dm.path()) / "london.sqlite").c_str(), &db,
+                            SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::vector<std::string>> read;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+      auto& row = read.emplace_back();
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        row.emplace_back(text ? text : "");
+      }
+    }
+    sqlite3_finalize(stmt);
+    return read;
+  };
+  EXPECT_EQ(rows(clients), engine_clients);
+  EXPECT_EQ(rows(groups), engine_groups);
+  // Its own NOCASE knows ASCII's letters only and counts trailing blanks; its index of ASCII
+  // keys is in order for it.
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUPS WHERE GROUP_ID = 'finance'"), (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUPS WHERE GROUP_ID = 'AUDIT'"), (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM CLIENT WHERE CLIENT_NAME = 'NORDSTRÖM & ØRSTED'"), (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(rows("PRAGMA integrity_check(GROUPS)"), (std::vector<std::vector<std::string>>{{"ok"}}));
+  sqlite3_close_v2(db);
+}
+
+// A library file that was read-only when the SQL object opened it is written as soon as the file
+// allows it again, by that SQL object and by the next one. The super-user may write any file,
+// so the check runs as nobody.
+TEST(SqliteSql, AFileWritableAgainIsWrittenAgain) {
+  TempInstallation dm;
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  const std::string file = (std::filesystem::path(dm.path()) / "london.sqlite").string();
+  if (root) {
+    ASSERT_EQ(chown(dm.path().c_str(), kNobody, kNobody), 0);
+    for (const auto& f : std::filesystem::directory_iterator(dm.path())) {
+      ASSERT_EQ(chown(f.path().c_str(), kNobody, kNobody), 0);
+    }
+  }
+  const std::string update = "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE'";
+  // What each step does; the child's exit status is the number of the first step that went
+  // otherwise (0: none), its description on standard error.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+    auto step = [](int number, bool done, const fusion::PCDSQL& sql) {
+      if (done) return;
+      fprintf(stderr, "step %d: %s\n", number, sql.ErrorDescription().c_str());
+      _exit(number);
+    };
+    chmod(file.c_str(), 0444);
+    auto o = Open(dm);
+    step(1, o.sql->Execute("SELECT COUNT(*) FROM DOCSADM.GROUPS") == 0, *o.sql);
+    step(2, o.sql->Execute(update) != 0 && o.sql->LibraryFailed(), *o.sql);
+    chmod(file.c_str(), 0644);
+    step(3, o.sql->Execute(update) == 0 && o.sql->RowsAffected() == 1, *o.sql);
+    auto next = Open(dm);
+    step(4, next.sql->Execute(update) == 0 && next.sql->RowsAffected() == 1, *next.sql);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that went otherwise (see its standard error)";
+  EXPECT_EQ(dm.Value("LONDON", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'"), "Money");
 }
 
 TEST(SqliteLibrary, MissingLibraryFileCannotBeActivated) {

@@ -30,6 +30,7 @@ struct Form {
   int affected = kAny;
   std::vector<std::string> first_row = {};  // leading values of the first row
   std::vector<std::string> columns = {};    // leading column names
+  std::string refusal = "";                 // what the description of a refusal names
 };
 
 // What the setup works out for a table with its parent key and its only candidate key, if any.
@@ -77,6 +78,7 @@ class StatementForms : public ::testing::Test {
         EXPECT_NE(sql_->SqlErrorCode(), 0);
         EXPECT_NE(sql_->SqlErrorCode(), 9);
         EXPECT_FALSE(sql_->ErrorDescription().empty());
+        EXPECT_TRUE(Contains(sql_->ErrorDescription(), f.refusal)) << sql_->ErrorDescription();
         continue;
       }
       ASSERT_EQ(status, 0) << sql_->ErrorDescription();
@@ -634,6 +636,174 @@ TEST_F(StatementForms, PendingRowsWindow) {
       {"remove a detail line", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = 'DOCSADM.GROUPS' AND TARGET_LIBRARY = 'NEWYORK' AND (LOCKED_BY = 'PC1') AND SID = 4", true, 0, 1},
       {"what is left", "SELECT UPPER(TABLE_NAME) AS \"TABLE\", UPPER(TARGET_LIBRARY) AS \"TARGET LIB\", SID AS \"SID\", RETRY_COUNT AS \"RETRY COUNT\", LOCKED_BY AS \"LOCKED BY\", OLD_CANDIDATE_KEY AS \"OLD CANDIDATE KEY\", OLD_FOREIGN_KEY AS \"OLD FOREIGN KEY\" FROM [OWNER].NEEDS_UPDATING ORDER BY TABLE_NAME, TARGET_LIBRARY, LOCKED_BY",
        true, 1, 0, {"DOCSADM.PEOPLE", "SYDNEY", "6", "0", "", "", ""}},
+  });
+}
+
+// Statements an administrator sends through the SQL object, each with SQL Server's answer: the
+// library gives that answer, or refuses the statement and names why; never another answer.
+
+TEST_F(StatementForms, TextsCompareAsTheServersDefaultCollation) {
+  Check({
+      // Trailing blanks count for nothing in comparisons and unique keys.
+      {"a key with trailing blanks beside the key", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990001, 'FINANCE ', 'Finance again')",
+       false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"found with trailing blanks", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE  '", true, 1, 0, {"Finance & Accounts"}},
+      {"changed with trailing blanks", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' WHERE GROUP_ID = 'finance   '", true, 0, 1},
+      {"a target's key written with a trailing blank", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'DOCS_USERS ' WHERE GROUP_ID = 'DOCS_USERS'", true, 0, 1},
+      {"is found by the run's look-up", "SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'DOCS_USERS'", true, 1},
+      {"and no second group of that key is taken", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990002, 'DOCS_USERS')", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"grouped as one", "SELECT COUNT(DISTINCT GROUP_ID) FROM [OWNER].GROUPS WHERE GROUP_ID IN ('DOCS_USERS', 'DOCS_USERS  ')", true, 1, 0, {"1"}},
+      {"LEN leaves trailing blanks out", "SELECT LEN(GROUP_ID), LEN('  a  '), LEN(''), LEN(NULL) FROM [OWNER].GROUPS WHERE GROUP_ID = 'DOCS_USERS'",
+       true, 1, 0, {"10", "3", "0", ""}},
+      // Every letter has its case, and accents count.
+      {"a name beyond ASCII", "UPDATE [OWNER].CLIENT SET CLIENT_NAME = N'Nordström & Ørsted AB' WHERE CLIENT_ID = 'C003'", true, 0, 1},
+      {"found in capitals", "SELECT CLIENT_ID FROM [OWNER].CLIENT WHERE CLIENT_NAME = N'NORDSTRÖM & ØRSTED AB'", true, 1, 0, {"C003"}},
+      {"not without its accents", "SELECT COUNT(*) FROM [OWNER].CLIENT WHERE CLIENT_NAME = 'NORDSTROM & ORSTED AB'", true, 1, 0, {"0"}},
+      {"UPPER and LOWER change every letter", "SELECT UPPER(CLIENT_NAME), LOWER(N'ÅSA ÉLODIE ΣΩ') FROM [OWNER].CLIENT WHERE CLIENT_ID = 'C003'",
+       true, 1, 0, {"NORDSTRÖM & ØRSTED AB", "åsa élodie σω"}},
+      {"a key beyond ASCII", "UPDATE [OWNER].CLIENT SET CLIENT_ID = N'Ö3' WHERE CLIENT_ID = 'C003'", true, 0, 1},
+      {"is unique in any case", "INSERT INTO [OWNER].CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME) VALUES (990003, N'ö3 ', 'Again')", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"in order", "SELECT CLIENT_ID FROM [OWNER].CLIENT ORDER BY CLIENT_ID DESC", true, 3, 0, {"Ö3"}},
+  });
+}
+
+TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
+  const std::string too_long(41, 'x');
+  Check({
+      {"+ joins texts", "UPDATE [OWNER].PEOPLE SET FULL_NAME = FULL_NAME + ' (left)' WHERE USER_ID = 'KLEE'", true, 0, 1},
+      {"as written", "SELECT FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'KLEE'", true, 1, 0, {"Kim Lee (left)"}},
+      {"texts, numbers and a text meeting a number", "SELECT 'A' + 'B' + GROUP_ID, 1 + 2 * 3, '12' + 3, (2 + 3) * 4, -4 + 10 / 4, 10 % 4, 'x' + NULL FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'",
+       true, 1, 0, {"ABFINANCE", "7", "15", "20", "-2", "2", ""}},
+      {"in a condition", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE FULL_NAME = 'Kim' + ' Lee' + ' (left)'", true, 1, 0, {"1"}},
+      {"a text that is no number", "SELECT 'abc' + 1", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value 'abc' to data type int"},
+      {"division by zero", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS / 0", false, kAny, kAny, {}, {}, "Divide by zero error encountered"},
+      {"modulo by zero", "SELECT 5 % (2 - 2)", false, kAny, kAny, {}, {}, "Divide by zero"},
+      {"the retention days are as they were", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS IS NULL", true, 1, 0, {"0"}},
+      {"CAST of a text that is no number", "SELECT CAST('abc' AS INT)", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value 'abc' to data type int"},
+      {"CAST beyond an INT", "SELECT CAST('2147483648' AS INT)", false, kAny, kAny, {}, {}, "overflowed an int column"},
+      {"CAST and TRY_CAST to numbers", "SELECT TRY_CAST('abc' AS INT), CAST(' 42 ' AS INT), CAST(12.7 AS INT), CAST('12.345' AS DECIMAL(10, 2)), CAST('2.5' AS FLOAT), TRY_CAST('x' AS FLOAT)",
+       true, 1, 0, {"", "42", "12", "12.35", "2.5", ""}},
+      // A text wider than its VARCHAR(n) column changes nothing.
+      {"a key too wide", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'A_GROUP_ID_OF_22_CHAR' WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "String or binary data would be truncated in table 'GROUPS', column 'GROUP_ID'"},
+      {"a name that outgrows its column", "UPDATE [OWNER].PEOPLE SET FULL_NAME = FULL_NAME + ', transferred to the Zurich office' WHERE USER_ID = 'KLEE'", false, kAny, kAny, {}, {},
+       "String or binary data would be truncated"},
+      {"a new row too wide", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990010, 'WIDE', '" + too_long + "')", false, kAny, kAny, {}, {},
+       "column 'GROUP_NAME'"},
+      {"nothing changed, counted", "SELECT COUNT(*), MAX(LEN(GROUP_ID)) FROM [OWNER].GROUPS", true, 1, 0, {"4", "16"}},
+      {"the person as before", "SELECT FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'KLEE'", true, 1, 0, {"Kim Lee (left)"}},
+      {"blanks beyond the width are no loss", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' + '                    ' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"a text that just fits", "UPDATE [OWNER].GROUPS SET GROUP_ID = N'ÖKONOMI_UND_FINANZEN' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+  });
+}
+
+TEST_F(StatementForms, DateLiteralsAreDates) {
+  const std::string queue = "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, LAST_UPDATE) VALUES ('[OWNER].GROUPS', ";
+  Check({
+      {"queued in the read form", queue + "1, 'NEWYORK', '2026-12-01 08:00:00')", true, 0, 1},
+      {"in the American form", queue + "2, 'NEWYORK', '12/20/2026')", true, 0, 1},
+      {"with a T", queue + "3, 'NEWYORK', '2025-03-02T09:30:00')", true, 0, 1},
+      {"compact", queue + "4, 'NEWYORK', '20250102')", true, 0, 1},
+      {"a compact date compares as a date", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE > '20270101'", true, 0, 0},
+      {"all are kept in one form", "SELECT SID, LAST_UPDATE FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE = '2025-01-02'", true, 1, 0, {"4", "2025-01-02 00:00:00"}},
+      {"equal instants are equal", "SELECT SID FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE = '2025-03-02 09:30'", true, 1, 0, {"3"}},
+      {"ORDER BY sorts dates", "SELECT SID FROM [OWNER].NEEDS_UPDATING ORDER BY LAST_UPDATE DESC", true, 4, 0, {"2"}},
+      {"between two dates", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE BETWEEN '20250101' AND '12/31/2025'", true, 1, 0, {"2"}},
+      {"one of a list", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE IN ('20261220', '2026-12-01T08:00:00')", true, 1, 0, {"2"}},
+      {"named through an alias", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING Q WHERE '2025-12-31' > Q.LAST_UPDATE", true, 1, 0, {"2"}},
+      {"set", "UPDATE [OWNER].NEEDS_UPDATING SET LAST_UPDATE = '2026-12-21T10:00:00' WHERE SID = 2", true, 0, 1},
+      {"as the date", "SELECT LAST_UPDATE FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE > '20261220 23:59'", true, 1, 0, {"2026-12-21 10:00:00"}},
+      {"an impossible date is refused", "UPDATE [OWNER].NEEDS_UPDATING SET LAST_UPDATE = '2025-02-30' WHERE SID = 1", false, kAny, kAny, {}, {},
+       "Conversion failed when converting date and/or time from character string"},
+      {"as is a new row with one", queue + "5, 'NEWYORK', '2025-02-30')", false, kAny, kAny, {}, {}, "Conversion failed"},
+      {"and a text that is no date", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE > 'soon'", false, kAny, kAny, {}, {}, "Conversion failed"},
+      {"nothing changed", "SELECT COUNT(*), MIN(LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING WHERE SID = 1 OR SID = 5", true, 1, 0, {"1", "2026-12-01 08:00:00"}},
+      {"CAST to DATE drops the time", "SELECT CAST('2025-03-02T09:30:00' AS DATE), CAST(LAST_UPDATE AS DATE) FROM [OWNER].NEEDS_UPDATING WHERE SID = 3",
+       true, 1, 0, {"2025-03-02 00:00:00", "2025-03-02 00:00:00"}},
+      {"and compares as a date", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE CAST(LAST_UPDATE AS DATE) = '20250302'", true, 1, 0, {"1"}},
+      {"a date column of another table", "SELECT MATTER_ID FROM [OWNER].MATTER M, [OWNER].CLIENT C WHERE M.CLIENT_ID = C.SYSTEM_ID AND OPEN_DATE >= '03/02/2025 09:30' AND C.CLIENT_ID = 'C001'",
+       true, 1, 0, {"M002"}},
+      {"text columns keep their texts", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '20250102'", true, 1, 0, {"0"}},
+  });
+}
+
+TEST_F(StatementForms, LikeKnowsTheServersSets) {
+  Check({
+      {"a set of letters", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE '[A-Z]%'", true, 1, 0, {"4"}},
+      {"no group lies outside it", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID NOT LIKE '[A-Z]%'", true, 0, 0},
+      {"a wildcard taken as itself in a set", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS[_]%'", true, 1, 0, {"2"}},
+      {"a set left out", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE '[^D]%'", true, 1, 0, {"2"}},
+      {"a range in either case", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE '[d-f]%'", true, 1, 0, {"3"}},
+      {"an escape", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS!_U%' ESCAPE '!'", true, 1, 0, {"1"}},
+      {"a name beyond ASCII", "UPDATE [OWNER].CLIENT SET CLIENT_NAME = N'Öberg & Zürich' WHERE CLIENT_ID = 'C003'", true, 0, 1},
+      {"_ is one letter, whatever its bytes", "SELECT COUNT(*) FROM [OWNER].CLIENT WHERE CLIENT_NAME LIKE N'%& Z_rich'", true, 1, 0, {"1"}},
+      {"in any case", "SELECT COUNT(*) FROM [OWNER].CLIENT WHERE CLIENT_NAME LIKE N'öBERG%'", true, 1, 0, {"1"}},
+      {"a letter with an accent is in its letter's range", "DELETE FROM [OWNER].CLIENT WHERE CLIENT_NAME NOT LIKE '[A-Z]%'", true, 0, 0},
+      {"trailing blanks of a pattern count", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'FINANCE '", true, 1, 0, {"0"}},
+      {"an escape of two characters", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'A' ESCAPE '!!'", false, kAny, kAny, {}, {}, "invalid escape character"},
+  });
+}
+
+TEST_F(StatementForms, IfExistsRunsOneOfItsStatements) {
+  Check({
+      {"the ELSE when the condition fails", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' ELSE UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' WHERE GROUP_ID = 'FINANCE'",
+       true, 0, 1},
+      {"it ran", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"Finance"}},
+      {"the first when it holds, and not the ELSE", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE') UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Money' WHERE GROUP_ID = 'FINANCE' ELSE DELETE FROM [OWNER].GROUPS",
+       true, 0, 1},
+      {"it ran alone", "SELECT COUNT(*), MAX(GROUP_NAME) FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' OR GROUP_ID LIKE 'DOCS%'", true, 1, 0, {"3", "Money"}},
+      {"IF NOT EXISTS inserts", "IF NOT EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT') INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990020, 'AUDIT', 'Audit') ELSE UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Audit again' WHERE GROUP_ID = 'AUDIT'",
+       true, 0, 1},
+      {"and the second time updates", "IF NOT EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT') INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990021, 'AUDIT', 'Audit') ELSE UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Audit again' WHERE GROUP_ID = 'AUDIT'",
+       true, 0, 1},
+      {"a CASE's ELSE belongs to the CASE", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) UPDATE [OWNER].GROUPS SET DISABLED = CASE WHEN GROUP_ID = 'AUDIT' THEN 'Y' ELSE 'N' END ELSE DELETE FROM [OWNER].GROUPS",
+       true, 0, 5},
+      {"an inner IF takes the nearest ELSE", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') DELETE FROM [OWNER].GROUPS ELSE UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Inner' WHERE GROUP_ID = 'AUDIT'",
+       true, 0, 1},
+      {"what the statements left", "SELECT GROUP_ID, GROUP_NAME, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT'", true, 1, 0, {"AUDIT", "Inner", "Y"}},
+      {"a block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END"},
+      {"an ELSE block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') SELECT 1 ELSE BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END"},
+      {"an IF of another condition", "IF (SELECT COUNT(*) FROM [OWNER].GROUPS) > 0 DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "IF EXISTS"},
+      {"no group was deleted", "SELECT COUNT(*) FROM [OWNER].GROUPS", true, 1, 0, {"5"}},
+  });
+}
+
+TEST_F(StatementForms, TopLimitsItsOwnMemberOfAUnion) {
+  Check({
+      {"in the first member", "SELECT TOP 1 GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' UNION SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'",
+       true, 2},
+      {"in the last member", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' UNION SELECT TOP 1 USER_ID FROM [OWNER].PEOPLE WHERE USER_ID = 'KLEE'", true, 2},
+      {"in both, the ORDER BY of the whole", "SELECT TOP 1 GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS%' UNION ALL SELECT TOP (2) USER_ID FROM [OWNER].PEOPLE WHERE USER_ID IN ('ADMIN', 'KLEE') ORDER BY 1",
+       true, 3, 0, {"ADMIN"}},
+      {"within a query", "SELECT COUNT(*) FROM (SELECT TOP 1 GROUP_ID FROM [OWNER].GROUPS UNION SELECT USER_ID FROM [OWNER].PEOPLE) AS U", true, 1, 0, {"5"}},
+      {"an unnamed column stays unnamed", "SELECT TOP 1 'x' UNION SELECT 'y'", true, 2, 0, {}, {""}},
+      {"TOP of a query alone limits it", "SELECT TOP 2 GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID", true, 2, 0, {"DOCS_SUPERVISORS"}},
+  });
+}
+
+// Forms the library does not run are refused, naming what it does not run; nothing changes.
+TEST_F(StatementForms, FormsItDoesNotRunAreRefusedByName) {
+  Check({
+      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "DATEADD"},
+      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "DATEDIFF"},
+      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "CONVERT"},
+      {"LEFT", "SELECT LEFT(GROUP_ID, 4) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "LEFT is not among the functions"},
+      {"RIGHT", "UPDATE [OWNER].GROUPS SET GROUP_NAME = RIGHT(GROUP_NAME, 3)", false, kAny, kAny, {}, {}, "RIGHT is not among the functions"},
+      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "CHARINDEX"},
+      {"UPDATE through a join by an alias", "UPDATE G SET GROUP_NAME = 'x' FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
+       false, kAny, kAny, {}, {}, "UPDATE through a join"},
+      {"UPDATE through a join by the table's name", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'x' FROM [OWNER].GROUPS JOIN [OWNER].PEOPLE ON PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID WHERE PEOPLE.USER_ID = 'KLEE'",
+       false, kAny, kAny, {}, {}, "UPDATE through a join"},
+      {"DELETE through a join", "DELETE G FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
+       false, kAny, kAny, {}, {}, "DELETE through a join"},
+      {"DELETE FROM through a join", "DELETE FROM [OWNER].GROUPS FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID",
+       false, kAny, kAny, {}, {}, "DELETE through a join"},
+      {"UPDATE TOP", "UPDATE TOP (1) [OWNER].GROUPS SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "UPDATE TOP (n)"},
+      {"DELETE TOP", "DELETE TOP (1) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "DELETE TOP (n)"},
+      {"two statements in one batch", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'; DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "one statement"},
+      {"an UPDATE from another table still runs", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' FROM [OWNER].PEOPLE WHERE PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID AND PEOPLE.USER_ID = 'KLEE'",
+       true, 0, 1},
+      {"nothing else changed", "SELECT COUNT(*), SUM(CASE WHEN GROUP_NAME = 'x' THEN 1 ELSE 0 END) FROM [OWNER].GROUPS", true, 1, 0, {"4", "0"}},
   });
 }
 

@@ -334,6 +334,8 @@ TEST_F(TriggerLab, ATriggerTheLibraryRefusesIsTheLibrarysFailure) {
   fusion::sqlite::LibraryDatabase* db = installation->Database("LAB", error);
   ASSERT_NE(db, nullptr) << error;
 
+  // A value wider than any page, in a column of no width.
+  ASSERT_EQ(Run("CREATE TABLE DOCSADM.BIG (CONTENT VARCHAR(MAX) NULL)"), "");
   struct Case {
     const char* what;
     const char* limit;  // of the SQL object's connection
@@ -344,7 +346,7 @@ TEST_F(TriggerLab, ATriggerTheLibraryRefusesIsTheLibrarysFailure) {
   const std::vector<Case> cases = {
       {"the file may grow no more",
        "PRAGMA max_page_count = 1",  // as far as it holds now
-       {"INSERT INTO DOCSADM.LOG (EVENT) VALUES ('" + std::string(20000, 'x') + "')"},
+       {"INSERT INTO DOCSADM.BIG (CONTENT) VALUES ('" + std::string(20000, 'x') + "')"},
        "The trigger T_FAILS failed at line 4: database or disk is full",
        true},
       {"a key the table holds already",

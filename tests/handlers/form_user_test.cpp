@@ -56,7 +56,8 @@ class SyncFormUserTest : public HandlerTest {
 };
 
 TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
-  AddRow("LONDON", "PJSMITH", "MS WORD", "DEF_PROF", "It's", "Y'");
+  // The flags are one character wide, as the library declares them.
+  AddRow("LONDON", "PJSMITH", "MS WORD", "DEF_PROF", "'", "Y");
   AddRow("LONDON", "PJSMITH", "MS EXCEL", "DEF_QBE");
   AddRow("LONDON", "PJSMITH", "ACROBAT", "LIT_PROF");
   // A row whose form is gone in the source is not read.
@@ -70,7 +71,7 @@ TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
   EXPECT_TRUE(SyncFormUser(p, "LONDON", "NEWYORK", Key("PEOPLE", "USER_ID", "JSMITH")));
   EXPECT_EQ(Rows("NEWYORK", "P.USER_ID = 'JSMITH'"),
             (std::vector<std::string>{"P:JSMITH|ACROBAT|LIT_PROF|Y|N",
-                                      "P:JSMITH|MS WORD|DEF_PROF|It's|Y'"}));
+                                      "P:JSMITH|MS WORD|DEF_PROF|'|Y"}));
   EXPECT_EQ(
       Rows("NEWYORK", "U.PERSONORGROUP <> " + dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH")),
       others_ny);

@@ -366,14 +366,14 @@ TEST_F(QueueTriggerRuns, AnOldKeyIsQueuedWholeOrTheRenameIsRefused) {
     return keys;
   };
 
-  // The queue's own column, 64 wide.
+  // The queue's own column, 64 wide, cannot hold it: the rename is refused, as the server
+  // refuses the queue row, and nothing is half-queued.
   ClearQueue();
-  if (inst.Exec("LONDON", rename) == 1) {
-    EXPECT_EQ(old_keys(), Rows{old_code});
-  } else {
-    EXPECT_EQ(inst.Value("LONDON", "SELECT CODE FROM DOCSADM.WIDE_CODES"), old_code);
-    EXPECT_TRUE(old_keys().empty());
-  }
+  EXPECT_EQ(inst.Exec("LONDON", rename), -1);
+  EXPECT_NE(inst.last_error().find("String or binary data would be truncated"), std::string::npos)
+      << inst.last_error();
+  EXPECT_EQ(inst.Value("LONDON", "SELECT CODE FROM DOCSADM.WIDE_CODES"), old_code);
+  EXPECT_TRUE(old_keys().empty());
 
   // A queue whose column holds the key: queued whole, and back again.
   Exec("UPDATE DOCSADM.WIDE_CODES SET CODE = '" + old_code + "'");

@@ -46,6 +46,11 @@ LibraryDatabase* Installation::Database(const std::string& library, std::string&
   return (databases_[key] = std::move(db)).get();
 }
 
+void Installation::CloseDatabase(const std::string& library) {
+  databases_.erase(UCase(Trim(library)));
+  ++generation_;
+}
+
 bool Installation::IsActivated(const std::string& library) const {
   return activated_.count(UCase(Trim(library))) > 0;
 }

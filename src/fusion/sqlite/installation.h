@@ -28,7 +28,9 @@ class Installation {
 
   // The open database of a library, opened on first use and kept; null with a reason.
   LibraryDatabase* Database(const std::string& library, std::string& error);
-  // Goes up with every reading of installation.ini, which may close kept databases: a database
+  // Closes a library's database, to be opened afresh on its next use.
+  void CloseDatabase(const std::string& library);
+  // Goes up with every reading of installation.ini or closed database, which may close kept databases: a database
   // held from an earlier generation must be asked for again.
   std::uint64_t generation() const { return generation_; }
 

@@ -7,12 +7,16 @@
 #include <string_view>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "base/text.h"
 #include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/library_functions.h"
 #include "fusion/sqlite/sql_tokenizer.h"
 #include "fusion/sqlite/tsql_trigger.h"
 
@@ -24,39 +28,10 @@ namespace {
 // for one table's rows, so that a batch never prepares a statement twice.
 constexpr std::size_t kCacheSize = 64;
 constexpr int kBusyTimeoutMs = 15000;
-
-// kest_datetime(value, strict): SQL Server's CAST (strict) and TRY_CAST to DATETIME.
-void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const bool strict = argc > 1 && sqlite3_value_int(argv[1]) != 0;
-  switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-      sqlite3_result_null(ctx);
-      return;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: {
-      const auto days = static_cast<long long>(sqlite3_value_double(argv[0]));
-      if (days >= -53690 && days <= 2958463) {
-        const std::string date = DateFromDayNumber(days);
-        sqlite3_result_text(ctx, date.c_str(), -1, SQLITE_TRANSIENT);
-        return;
-      }
-      break;
-    }
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-      if (auto date = NormaliseDateTime(text ? text : "")) {
-        sqlite3_result_text(ctx, date->c_str(), -1, SQLITE_TRANSIENT);
-        return;
-      }
-    }
-  }
-  if (strict) {
-    sqlite3_result_error(
-        ctx, "Conversion failed when converting date and/or time from character string.", -1);
-  } else {
-    sqlite3_result_null(ctx);
-  }
-}
+// How deep IF EXISTS ... within IF EXISTS ... may go.
+constexpr int kMaxIfNesting = 8;
+// The file's user_version once its indexes are ordered by the library's collation.
+constexpr std::int64_t kCollationVersion = 1;
 
 void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
   switch (v.kind) {
@@ -75,38 +50,6 @@ void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
   }
 }
 
-// The literals the rewriting took out of the statement, as its parameters 1, 2, ...; in a
-// trigger's statement also its variables, by their values. A text is bound where it stands in
-// its literal, which outlives the statement's run; one that holds a doubled apostrophe is bound
-// from its value kept in `values`. The caller clears the bindings before either goes.
-void Bind(sqlite3_stmt* stmt, const std::vector<Token>& parameters, const tsql::Bindings* bindings,
-          std::vector<std::string>& values) {
-  values.reserve(parameters.size());
-  for (std::size_t k = 0; k < parameters.size(); ++k) {
-    const int at = static_cast<int>(k + 1);
-    const Token& p = parameters[k];
-    if (p.Is(TokenKind::kWord)) {
-      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
-      BindValue(stmt, at, v ? *v : tsql::Value::Null());
-      continue;
-    }
-    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
-      if (number.whole) {
-        sqlite3_bind_int64(stmt, at, number.integer);
-      } else {
-        sqlite3_bind_double(stmt, at, number.real);
-      }
-      continue;
-    }
-    std::string_view text = p.text;
-    if (p.Is(TokenKind::kString) && text.size() >= 2) {
-      text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
-      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
-    }
-    sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-}
-
 // kest_capture_level() and kest_trigger_scope(): the levels the row triggers and the views of
 // INSERTED and DELETED work with (trigger_firing.cpp).
 void LevelFunction(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -122,7 +65,32 @@ void LibraryDatabase::RolledBack(void* library) {
 
 namespace {
 
-bool IsDateColumn(const char* decltype_text) {
+// SQLite gives the -wal and -shm files it makes the database file's permissions. Made while the
+// file was read-only, they stay read-only when it is writable again, and keep the library from
+// being written for good: they take the file's permissions again.
+void WritableSideFiles(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0 || access(path.c_str(), W_OK) != 0) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = path + suffix;
+    if (access(side.c_str(), F_OK) == 0 && access(side.c_str(), W_OK) != 0) {
+      chmod(side.c_str(), file.st_mode & 07777);
+    }
+  }
+}
+
+// A message of the server's that refuses a value (a text that is no number or date, a
+// division by zero, an overflow) rather than the statement.
+bool RejectsData(const std::string& message) {
+  for (const char* start : {"Conversion failed", "The conversion of", "Error converting",
+                            "Arithmetic overflow", "Divide by zero", "The data types"}) {
+    if (StartsWith(message, start)) return true;
+  }
+  return false;
+}
+
+// A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
+bool IsDateType(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
   return ContainsNoCase(decltype_text, "DATE") || ContainsNoCase(decltype_text, "TIME");
 }
@@ -182,6 +150,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   static std::once_flag tuned;
   std::call_once(tuned, [] { mallopt(M_TRIM_THRESHOLD, 32 << 20); });
 #endif
+  WritableSideFiles(path);
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -193,8 +162,10 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   std::unique_ptr<LibraryDatabase> library(new LibraryDatabase(db, config));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_create_function(db, "kest_datetime", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          DateTimeFunction, nullptr, nullptr);
+  if (!InstallLibraryFunctions(db, error)) {
+    error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
+    return nullptr;
+  }
   sqlite3_rollback_hook(db, RolledBack, library.get());
   sqlite3_create_function(db, "kest_capture_level", 0, SQLITE_UTF8, &library->capture_level_,
                           LevelFunction, nullptr, nullptr);
@@ -237,6 +208,8 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
   }
+  library->OrderIndexes(create);
+  library->NoteSchema();
   for (auto [stmt, sql] : {std::pair{&library->begin_change_, "BEGIN IMMEDIATE"},
                            {&library->commit_change_, "COMMIT"},
                            {&library->data_version_, "PRAGMA data_version"}}) {
@@ -279,6 +252,31 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* fa
   return key;
 }
 
+bool LibraryDatabase::WritableAgain() const {
+  if (sqlite3_db_readonly(db_, "main") != 1) return false;
+  const char* path = sqlite3_db_filename(db_, "main");
+  return path != nullptr && *path != '\0' && access(path, W_OK) == 0;
+}
+
+void LibraryDatabase::OrderIndexes(bool created) {
+  if (PragmaValue("user_version") == kCollationVersion) return;
+  // Indexes written by an earlier version or another program are ordered by SQLite's own
+  // NOCASE; they are ordered once by the library's (collation.h), where the file can be
+  // written and its keys stay unique under it.
+  std::string error;
+  const std::string mark = "PRAGMA user_version = " + std::to_string(kCollationVersion);
+  if (created) {
+    Exec(mark, error);
+  } else if (sqlite3_db_readonly(db_, "main") == 0 && Exec("BEGIN IMMEDIATE", error)) {
+    if (!Exec("REINDEX NOCASE; " + mark, error)) {
+      std::string ignored;
+      Exec("ROLLBACK", ignored);
+    } else {
+      Exec("COMMIT", error);
+    }
+  }
+}
+
 void LibraryDatabase::SetReadOnly(bool read_only) {
   if (read_only == read_only_) return;
   std::string error;
@@ -288,7 +286,29 @@ void LibraryDatabase::SetReadOnly(bool read_only) {
 }
 
 sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string& error) {
-  if (PreparedStatement* kept = statements_.Find(sqlite_sql)) return kept->get();
+  KeptStatement* kept = CachedEntry(sqlite_sql, error);
+  return kept ? kept->stmt.get() : nullptr;
+}
+
+int LibraryDatabase::StepStatement(sqlite3_stmt* stmt) {
+  const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+  const int rc = sqlite3_step(stmt);
+  if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared) NoteSchema();
+  return rc;
+}
+
+void LibraryDatabase::NoteSchema() {
+  // A temporary object made or dropped prepares the statements afresh too; only the file's own
+  // schema counts.
+  const std::int64_t version = PragmaValue("schema_version");
+  if (version == schema_version_) return;
+  schema_version_ = version;
+  ++schema_generation_;
+}
+
+LibraryDatabase::KeptStatement* LibraryDatabase::CachedEntry(const std::string& sqlite_sql,
+                                                             std::string& error) {
+  if (KeptStatement* kept = statements_.Find(sqlite_sql)) return kept;
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db_, sqlite_sql.c_str(), static_cast<int>(sqlite_sql.size()), &stmt,
@@ -307,7 +327,7 @@ sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string
     error = "Only one statement can be run at a time.";
     return nullptr;
   }
-  return statements_.Insert(sqlite_sql, PreparedStatement(stmt)).get();
+  return &statements_.Insert(sqlite_sql, KeptStatement{PreparedStatement(stmt), {}, {}, 0});
 }
 
 void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
@@ -351,10 +371,18 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     }
     case StatementKind::kIfExists: {
       QueryResult condition;
-      if (!RunSqlite(s.sql, s.parameters, false, condition, failure, original)) return false;
+      if (!RunSqlite(s, false, condition, failure, original)) return false;
       const bool holds = !condition.rows.empty() && condition.rows[0][0] == "1";
-      if (!holds || depth > 2) return true;
-      return RunRewritten(RewriteStatement(s.then_text, context_), original, result, failure,
+      const std::string& branch = holds ? s.then_text : s.else_text;
+      if (branch.empty()) return true;
+      if (depth >= kMaxIfNesting) {
+        Fail(failure, SQLITE_ERROR, 3,
+             "IF statements are nested more than " + std::to_string(kMaxIfNesting) +
+                 " deep here.",
+             original);
+        return false;
+      }
+      return RunRewritten(RewriteStatement(branch, context_), original, result, failure,
                           depth + 1, bindings);
     }
     case StatementKind::kSql:
@@ -368,7 +396,7 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
          "any), so that the table's triggers fire for it",
          original);
     return false;
-  } else if (!RunSqlite(s.sql, s.parameters, s.writes, result, failure, original, bindings)) {
+  } else if (!RunSqlite(s, s.writes, result, failure, original, bindings)) {
     return false;
   }
   // A change written straight into the trigger catalogue is seen by the next statement.
@@ -389,12 +417,12 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
   return true;
 }
 
-bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters,
-                                bool writes, QueryResult& result, SqlFailure& failure,
-                                const std::string& original, const tsql::Bindings* bindings) {
+bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryResult& result,
+                                SqlFailure& failure, const std::string& original,
+                                const tsql::Bindings* bindings) {
   std::string error;
-  sqlite3_stmt* stmt = Cached(sqlite_sql, error);
-  if (stmt == nullptr) {
+  KeptStatement* kept = CachedEntry(s.sql, error);
+  if (kept == nullptr) {
     const int code = sqlite3_extended_errcode(db_);
     const bool missing = StartsWith(error, "no such table") ||
                          StartsWith(error, "no such column") ||
@@ -402,18 +430,23 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
     return false;
   }
+  sqlite3_stmt* stmt = kept->stmt.get();
   std::vector<std::string> values;
-  Bind(stmt, parameters, bindings, values);
+  if (!Bind(*kept, s, bindings, values, error)) {
+    sqlite3_clear_bindings(stmt);
+    Fail(failure, SQLITE_ERROR, 13, error, original);
+    return false;
+  }
   const int columns = sqlite3_column_count(stmt);
   std::vector<bool> dates(static_cast<std::size_t>(columns));
   result.columns.reserve(static_cast<std::size_t>(columns));
   for (int c = 0; c < columns; ++c) {
     const char* name = sqlite3_column_name(stmt, c);
     result.columns.emplace_back(name ? name : "");
-    dates[static_cast<std::size_t>(c)] = IsDateColumn(sqlite3_column_decltype(stmt, c));
+    dates[static_cast<std::size_t>(c)] = IsDateType(sqlite3_column_decltype(stmt, c));
   }
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       if (sqlite3_column_type(stmt, c) == SQLITE_NULL) continue;
@@ -435,32 +468,152 @@ bool LibraryDatabase::RunSqlite(const std::string& sqlite_sql, const std::vector
     const int primary = code & 0xff;
     const std::int32_t sql_code =
         (primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG ||
-         StartsWith(message, "Conversion failed"))
+         RejectsData(message))
             ? 13
             : 3;
     Fail(failure, code, sql_code, message, original);
     return false;
   }
   if (writes && columns == 0) result.rows_affected = sqlite3_changes(db_);
+  const bool schema = !writes && !sqlite3_stmt_readonly(stmt);  // CREATE, ALTER, DROP, ...
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
+  if (schema) NoteSchema();
   return true;
+}
+
+bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
+                           const tsql::Bindings* bindings, std::vector<std::string>& values,
+                           std::string& error) {
+  sqlite3_stmt* stmt = kept.stmt.get();
+  const std::vector<Token>& parameters = s.parameters;
+  values.reserve(parameters.size());
+  // Which parameters meet a date is the same for every run of the statement while the schema
+  // stands: worked out once.
+  if (kept.generation != schema_generation_) {
+    kept.dates.assign(parameters.size(), false);
+    kept.widths.assign(parameters.size(), 0);
+    for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
+      const LiteralTarget& target = s.targets[k];
+      if (!target.Any()) continue;
+      kept.dates[k] = MeetsDate(s, target);
+      if (target.assigned && !target.table.empty()) {
+        const char* declared = nullptr;
+        if (sqlite3_table_column_metadata(db_, "main", target.table.c_str(),
+                                          TargetColumn(target).c_str(), &declared, nullptr,
+                                          nullptr, nullptr, nullptr) == SQLITE_OK) {
+          kept.widths[k] = DeclaredWidth(declared ? declared : "");
+        }
+      }
+    }
+    kept.generation = schema_generation_;
+  }
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    const int at = static_cast<int>(k + 1);
+    const Token& p = parameters[k];
+    if (p.Is(TokenKind::kWord)) {
+      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
+      BindValue(stmt, at, v ? *v : tsql::Value::Null());
+      continue;
+    }
+    if (k < kept.dates.size() && kept.dates[k]) {
+      // Stored and compared in the one form the library's dates have, as the server converts
+      // a literal that meets a date.
+      const bool number = p.Is(TokenKind::kNumber);
+      auto date = DateOfLiteral(number ? p.text : StringValue(p), number);
+      if (!date) {
+        error = kNoDateMessage;
+        return false;
+      }
+      const std::string& value = values.emplace_back(std::move(*date));
+      sqlite3_bind_text(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      continue;
+    }
+    std::string_view text = p.text;
+    if (p.Is(TokenKind::kString) && text.size() >= 2) {
+      text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
+      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
+    }
+    if (k < kept.widths.size() && kept.widths[k] > 0 && WiderThan(text, kept.widths[k])) {
+      error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
+      return false;
+    }
+    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+      if (number.whole) {
+        sqlite3_bind_int64(stmt, at, number.integer);
+      } else {
+        sqlite3_bind_double(stmt, at, number.real);
+      }
+      continue;
+    }
+    sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  return true;
+}
+
+bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target) {
+  if (target.date) return true;
+  const std::string column = TargetColumn(target);
+  if (column.empty()) return false;
+  if (!target.table.empty()) return IsDateColumn(target.table, column).value_or(false);
+  // A column named without its table: a date where every table of the statement that has
+  // such a column holds dates in it.
+  bool found = false;
+  for (const auto& table : s.tables) {
+    const std::optional<bool> date = IsDateColumn(table, column);
+    if (date == false) return false;
+    found = found || date.has_value();
+  }
+  return found;
+}
+
+std::string LibraryDatabase::TargetColumn(const LiteralTarget& target) {
+  if (!target.column.empty() || target.position <= 0) return target.column;
+  // The column at a position of the table, for an INSERT without a column list.
+  std::string error, column;
+  sqlite3_stmt* stmt = Cached("SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", error);
+  if (stmt == nullptr) return "";
+  sqlite3_bind_text(stmt, 1, target.table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(stmt, 2, target.position - 1);
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    column = name ? name : "";
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return column;
+}
+
+std::optional<bool> LibraryDatabase::IsDateColumn(const std::string& table,
+                                                  const std::string& column) {
+  const char* declared = nullptr;
+  if (sqlite3_table_column_metadata(db_, "main", table.c_str(), column.c_str(), &declared, nullptr,
+                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  return IsDateType(declared);
 }
 
 bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings& bindings,
                                tsql::Rows* rows, SqlFailure& failure) {
   std::string error;
-  sqlite3_stmt* stmt = Cached(s.sql, error);
-  if (stmt == nullptr) {
+  KeptStatement* kept = CachedEntry(s.sql, error);
+  if (kept == nullptr) {
     failure.number = sqlite3_extended_errcode(db_);
     failure.cause = error;
     return false;
   }
+  sqlite3_stmt* stmt = kept->stmt.get();
   std::vector<std::string> values;
-  Bind(stmt, s.parameters, &bindings, values);
+  if (!Bind(*kept, s, &bindings, values, error)) {
+    sqlite3_clear_bindings(stmt);
+    failure.number = SQLITE_ERROR;
+    failure.cause = error;
+    return false;
+  }
   const int columns = sqlite3_column_count(stmt);
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
     std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {

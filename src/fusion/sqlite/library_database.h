@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,11 +68,27 @@ class LibraryDatabase {
   std::int64_t NextKey(const std::string& counter, SqlFailure* failure = nullptr);
   // Makes the connection refuse every write (as a read-only file would), or take them again.
   void SetReadOnly(bool read_only);
+  // Whether the file was read-only when it was opened and may be written now: the connection
+  // refuses writes until it is opened again.
+  bool WritableAgain() const;
 
   sqlite3* handle() const { return db_; }
   const RewriteContext& context() const { return context_; }
 
  private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const;
+  };
+  using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
+  struct KeptStatement {
+    PreparedStatement stmt;
+    // Which of its parameters meet a date, and the width of the text column each is written
+    // into (0: none), as worked out under schema `generation` (0: never).
+    std::vector<bool> dates;
+    std::vector<int> widths;
+    std::uint64_t generation = 0;
+  };
+
   // The recorded Transact-SQL triggers of one table, in firing order.
   struct RecordedTrigger {
     std::string name;
@@ -90,10 +107,26 @@ class LibraryDatabase {
   class TriggerBody;
 
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
+  // Orders the text indexes of a file written before by the library's collation, once.
+  void OrderIndexes(bool created);
   static void RolledBack(void* library);
-  bool RunSqlite(const std::string& sqlite_sql, const std::vector<Token>& parameters, bool writes,
-                 QueryResult& result, SqlFailure& failure, const std::string& original,
+  // Runs the statement's SQLite text with its parameters bound.
+  bool RunSqlite(const RewrittenStatement& statement, bool writes, QueryResult& result,
+                 SqlFailure& failure, const std::string& original,
                  const tsql::Bindings* bindings = nullptr);
+  // Binds the statement's parameters 1, 2, ...: its literals (a literal that meets a date as
+  // that date) and a trigger's variables. A text is bound where it stands in its literal, which
+  // outlives the run; one that holds a doubled apostrophe, or a date, from `values`. The caller
+  // clears the bindings before either goes. False with the server's message when a literal
+  // that meets a date is none.
+  bool Bind(KeptStatement& kept, const RewrittenStatement& statement,
+            const tsql::Bindings* bindings, std::vector<std::string>& values, std::string& error);
+  // Whether a literal that meets `target` is read as a date.
+  bool MeetsDate(const RewrittenStatement& statement, const LiteralTarget& target);
+  // The column a target names, also by its position; "" when there is none.
+  std::string TargetColumn(const LiteralTarget& target);
+  // Whether the column is a date column (nothing: the table has no such column).
+  std::optional<bool> IsDateColumn(const std::string& table, const std::string& column);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
                     QueryResult& result, SqlFailure& failure, int depth,
                     const tsql::Bindings* bindings = nullptr);
@@ -141,11 +174,12 @@ class LibraryDatabase {
 
   // The prepared statement for a SQLite text, prepared on first use and kept.
   sqlite3_stmt* Cached(const std::string& sqlite_sql, std::string& error);
-
-  struct Finalize {
-    void operator()(sqlite3_stmt* stmt) const;
-  };
-  using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
+  KeptStatement* CachedEntry(const std::string& sqlite_sql, std::string& error);
+  // Steps a statement of the SQL object's; when SQLite prepared it afresh for a changed schema,
+  // what was worked out from the schema is worked out again.
+  int StepStatement(sqlite3_stmt* stmt);
+  // Notes a change of the file's schema (by this connection or another), if any.
+  void NoteSchema();
 
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
@@ -175,7 +209,10 @@ class LibraryDatabase {
   int capture_level_ = 0;
   int scope_level_ = 0;
   std::vector<std::string> running_;  // the triggers running now, outermost first
-  LruCache<PreparedStatement> statements_;
+  LruCache<KeptStatement> statements_;
+  // The file's schema version as last seen, and a count of the schemas seen.
+  std::int64_t schema_version_ = -1;
+  std::uint64_t schema_generation_ = 1;
   RewriteCache rewrites_;
 };
 

@@ -1,6 +1,7 @@
 #include "fusion/sqlite/sql_rewriter.h"
 
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -17,41 +18,7 @@ constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime
 // A result column a SQL Server library leaves without a name.
 constexpr const char* kNoName = " AS \"\"";
 
-using Tokens = std::vector<Token>;
 using namespace std::string_view_literals;
-
-// Whether the token is one of the words, without regard to case.
-bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words) {
-  if (t.kind != TokenKind::kWord) return false;
-  for (const auto word : words) {
-    if (word.size() == t.text.size() && EqualsNoCase(t.text, word)) return true;
-  }
-  return false;
-}
-
-std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
-  while (i < end && t[i].IsSpace()) ++i;
-  return i;
-}
-
-// The index of the last meaningful token before i, or npos.
-std::size_t PrevSig(const Tokens& t, std::size_t i) {
-  while (i > 0) {
-    --i;
-    if (!t[i].IsSpace()) return i;
-  }
-  return std::string::npos;
-}
-
-// The index of the ")" that closes the "(" at `open`, or `end` when there is none.
-std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
-  int depth = 0;
-  for (std::size_t i = open; i < end; ++i) {
-    if (t[i].IsPunct("(")) ++depth;
-    if (t[i].IsPunct(")") && --depth == 0) return i;
-  }
-  return end;
-}
 
 // Marks the tokens of ORDER BY and GROUP BY lists, where a number names a result column.
 std::vector<bool> OrderingLists(const Tokens& t) {
@@ -68,7 +35,7 @@ std::vector<bool> OrderingLists(const Tokens& t) {
     }
     if (t[i].IsWord("BY")) {
       const std::size_t prev = PrevSig(t, i);
-      if (prev != std::string::npos && (t[prev].IsWord("ORDER") || t[prev].IsWord("GROUP"))) {
+      if (prev != kNoToken && (t[prev].IsWord("ORDER") || t[prev].IsWord("GROUP"))) {
         open.back() = true;
         continue;
       }
@@ -82,13 +49,19 @@ std::vector<bool> OrderingLists(const Tokens& t) {
   return marks;
 }
 
-bool IsName(const Token& t) {
-  return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
-}
-
 bool IsCharType(const Token& t) {
   return IsAnyWord(t, {"VARCHAR"sv, "NVARCHAR"sv, "CHAR"sv, "NCHAR"sv, "VARCHAR2"sv, "NVARCHAR2"sv,
                        "TEXT"sv, "NTEXT"sv, "CHARACTER"sv});
+}
+
+// The kind of number kest_number converts to for a type, else "".
+std::string NumberType(const std::string& type) {
+  const std::string u = UCase(type);
+  if (u == "INT" || u == "INTEGER") return "int";
+  if (u == "BIGINT" || u == "SMALLINT" || u == "TINYINT") return LCase(u);
+  if (u == "FLOAT" || u == "REAL") return "float";
+  if (u == "DECIMAL" || u == "NUMERIC") return "decimal";
+  return "";
 }
 
 bool IsDateType(const std::string& type) {
@@ -109,10 +82,24 @@ class Rewriter {
            std::set<std::size_t> nameless = {})
       : t_(tokens), ctx_(context), ddl_(ddl), nameless_(std::move(nameless)) {}
 
-  // Takes the literals that stand for values out as parameters, into `parameters`.
-  void Parameterise(std::vector<Token>* parameters) {
+  // Takes the literals that stand for values out as parameters, into `parameters`, with what
+  // each meets (from `literal_targets`, by token) into `targets`.
+  void Parameterise(std::vector<Token>* parameters, std::vector<LiteralTarget>* targets,
+                    std::map<std::size_t, LiteralTarget> literal_targets) {
     parameters_ = parameters;
+    targets_ = targets;
+    literal_targets_ = std::move(literal_targets);
     ordering_ = OrderingLists(t_);
+  }
+
+  // Why the statement cannot be run as the server runs it, found while rewriting; "" for none.
+  const std::string& error() const { return error_; }
+
+  // SQLite takes no LIMIT on one member of a UNION: a member with TOP becomes a query of its own,
+  // from the index of its SELECT to the index before which it ends.
+  void LimitMembers(const std::map<std::size_t, std::size_t>& members) {
+    members_ = members;
+    for (const auto& [start, stop] : members) ++member_ends_[stop];
   }
 
   // Rewrites tokens [begin, end) into SQLite text.
@@ -127,8 +114,22 @@ class Rewriter {
         limits.pop_back();
       }
     };
+    auto end_members = [&](std::size_t at) {
+      const auto ends = member_ends_.find(at);
+      for (int n = ends == member_ends_.end() ? 0 : ends->second; n > 0; --n) {
+        flush(depth--);
+        out += ")";
+      }
+    };
     for (std::size_t i = begin; i < end; ++i) {
       const Token& tok = t_[i];
+      if (!members_.empty()) {
+        end_members(i);
+        if (members_.count(i)) {
+          out += "SELECT * FROM (";
+          ++depth;
+        }
+      }
       if (nameless_.count(i)) out += kNoName;
       if (tok.Is(TokenKind::kPunct)) {
         if (tok.text == "(") ++depth;
@@ -144,6 +145,8 @@ class Rewriter {
       if (parameters_ != nullptr && IsValue(i)) {
         out += "?";
         parameters_->push_back(tok);
+        const auto target = literal_targets_.find(i);
+        targets_->push_back(target == literal_targets_.end() ? LiteralTarget{} : target->second);
         continue;
       }
       if (!tok.Is(TokenKind::kWord)) {
@@ -155,7 +158,7 @@ class Rewriter {
         continue;
       }
       const std::size_t prev = PrevSig(t_, i);
-      const bool after_dot = prev != std::string::npos && t_[prev].IsPunct(".") && prev + 1 == i;
+      const bool after_dot = prev != kNoToken && t_[prev].IsPunct(".") && prev + 1 == i;
       const std::size_t next = NextSig(t_, i + 1, end);
       const bool call = next < end && t_[next].IsPunct("(");
 
@@ -173,6 +176,7 @@ class Rewriter {
             tok.text[1] != '@') {
           out += "?";
           parameters_->push_back(tok);
+          targets_->push_back({});
           continue;
         }
       }
@@ -186,7 +190,7 @@ class Rewriter {
         i += 2;
         continue;
       }
-      if (tok.IsWord("TOP") && prev != std::string::npos &&
+      if (tok.IsWord("TOP") && prev != kNoToken &&
           (t_[prev].IsWord("SELECT") || t_[prev].IsWord("DISTINCT") || t_[prev].IsWord("ALL"))) {
         std::size_t n = next;
         std::size_t last = n;
@@ -225,7 +229,7 @@ class Rewriter {
       out += tok.text;
       // Text columns that the system creates compare without regard to case, as a SQL Server
       // library's default collation does.
-      if (ddl_ && IsCharType(tok) && prev != std::string::npos && IsName(t_[prev]) &&
+      if (ddl_ && IsCharType(tok) && prev != kNoToken && IsName(t_[prev]) &&
           !t_[prev].IsWord("AS")) {
         if (next < end && t_[next].IsPunct("(")) {
           const std::size_t close = MatchParen(t_, next, end);
@@ -239,6 +243,7 @@ class Rewriter {
       }
     }
     if (end == t_.size() && nameless_.count(end)) out += kNoName;
+    if (!members_.empty()) end_members(end);
     flush(depth);
     while (!limits.empty()) flush(limits.back().first);
     return out;
@@ -254,8 +259,13 @@ class Rewriter {
     }
     if (!tok.Is(TokenKind::kNumber) && !tok.Is(TokenKind::kString)) return false;
     if (ordering_[i]) return false;
-    const std::size_t prev = PrevSig(t_, i);
-    if (prev == std::string::npos) return false;
+    std::size_t prev = PrevSig(t_, i);
+    // N'text' is a value as 'text' is.
+    if (prev != kNoToken && prev + 1 == i && tok.Is(TokenKind::kString) &&
+        (t_[prev].text == "N" || t_[prev].text == "n") && t_[prev].Is(TokenKind::kWord)) {
+      prev = PrevSig(t_, prev);
+    }
+    if (prev == kNoToken) return false;
     const Token& p = t_[prev];
     if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");
     return IsAnyWord(
@@ -310,7 +320,17 @@ class Rewriter {
     if (name.IsWord("CAST") || name.IsWord("TRY_CAST"))
       return Cast(name.IsWord("CAST"), open, close, out);
     if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
-    if (name.IsWord("LEN")) return Rename("length", open, close, out);
+    if (name.IsWord("LEFT") || name.IsWord("RIGHT")) {
+      // SQLite knows LEFT and RIGHT only as joins; without this, the refusal would name a "(".
+      error_ = UCase(name.text) + " is not among the functions this library runs.";
+      out = name.text;
+      return true;
+    }
+    if (name.IsWord("LEN")) {
+      // The server's LEN leaves trailing blanks out.
+      out = "length(rtrim(" + Range(open + 1, close) + ", ' '))";
+      return true;
+    }
     if (name.IsWord("SUBSTRING")) return Rename("substr", open, close, out);
     return false;
   }
@@ -323,14 +343,14 @@ class Rewriter {
   // CAST(x AS type): dates would become their year on SQLite, and a SQL Server text type
   // without length is the whole value here.
   bool Cast(bool strict, std::size_t open, std::size_t close, std::string& out) {
-    std::size_t as = std::string::npos;
+    std::size_t as = kNoToken;
     int depth = 0;
     for (std::size_t k = open + 1; k < close; ++k) {
       if (t_[k].IsPunct("(")) ++depth;
       if (t_[k].IsPunct(")")) --depth;
       if (depth == 0 && t_[k].IsWord("AS")) as = k;
     }
-    if (as == std::string::npos) return false;
+    if (as == kNoToken) return false;
     const std::string expr = TrimSpace(Range(open + 1, as));
     const std::size_t type_at = NextSig(t_, as + 1, close);
     if (type_at >= close) return false;
@@ -343,8 +363,19 @@ class Rewriter {
         if (!t_[k].IsSpace()) length += t_[k].text;
       }
     }
-    if (IsDateType(type)) {
+    const std::string number = NumberType(type);
+    if (EqualsNoCase(type, "DATE")) {
+      out = "kest_datetime(" + expr + (strict ? ", 1, 1)" : ", 0, 1)");
+    } else if (IsDateType(type)) {
       out = "kest_datetime(" + expr + (strict ? ", 1)" : ", 0)");
+    } else if (!number.empty()) {
+      // SQLite would read 'abc' as 0 and keep the decimals a DECIMAL(p, s) drops.
+      out = "kest_number(" + expr + ", '" + number + "', " + (strict ? "1" : "0");
+      if (number == "decimal") {
+        const auto comma = length.find(',');
+        out += ", " + std::to_string(comma == std::string::npos ? 0 : ValInt(length.substr(comma + 1)));
+      }
+      out += ")";
     } else if (IsCharType(t_[type_at])) {
       out = "CAST(" + expr + " AS TEXT)";
       if (!length.empty() && !EqualsNoCase(length, "MAX")) {
@@ -364,7 +395,12 @@ class Rewriter {
   bool ddl_;
   std::set<std::size_t> nameless_;
   std::vector<Token>* parameters_ = nullptr;
+  std::vector<LiteralTarget>* targets_ = nullptr;
+  std::map<std::size_t, LiteralTarget> literal_targets_;
   std::vector<bool> ordering_;
+  std::map<std::size_t, std::size_t> members_;  // by start, their ends
+  std::map<std::size_t, int> member_ends_;      // how many members end at an index
+  std::string error_;
 };
 
 // The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
@@ -518,6 +554,97 @@ std::size_t VerbAfterCommonTables(const Tokens& t, std::size_t first, std::size_
   return end;
 }
 
+// Why a change in a form SQLite would read otherwise than the server is refused, else "".
+std::string WriteRefusal(const Tokens& t, std::size_t first, const RewrittenStatement& r) {
+  const std::size_t end = t.size();
+  const std::string verb = UCase(t[first].text);
+  const std::size_t second = NextSig(t, first + 1, end);
+  if (r.change != Change::kInsert && second < end && t[second].IsWord("TOP")) {
+    return verb + " TOP (n) is not among the forms this library runs: name the rows in the WHERE "
+                  "clause.";
+  }
+  if (r.change == Change::kInsert) return "";
+  // A FROM of the statement's own level after its table: the server's join form.
+  std::size_t from = end;
+  for (std::size_t k = second + 1; k < end && from == end && !t[k].IsPunct(";"); ++k) {
+    if (t[k].IsPunct("(")) k = MatchParen(t, k, end);
+    if (k < end && t[k].IsWord("FROM")) from = k;
+  }
+  if (from == end) return "";
+  const std::string through =
+      verb + " through a join (" + verb + " ... FROM ... JOIN) is not among the forms this library "
+      "runs: name the rows with WHERE ... IN (SELECT ...).";
+  if (r.change == Change::kDelete) return through;
+  // UPDATE T SET ... FROM U WHERE ... reads as on the server, unless the FROM list names the
+  // changed table again (by itself or by an alias), which SQLite takes for a second table.
+  for (const auto& ref : FromClause(t, from)) {
+    if (EqualsNoCase(ref.name, r.table) || EqualsNoCase(ref.alias, r.table)) return through;
+  }
+  return "";
+}
+
+// The text of tokens [begin, end) on one line.
+std::string TextOf(const Tokens& t, std::size_t begin, std::size_t end) {
+  std::string text;
+  for (std::size_t k = begin; k < end; ++k) text += t[k].text;
+  return Trim(ReplaceAll(ReplaceAll(text, "\r", " "), "\n", " "));
+}
+
+// IF [NOT] EXISTS (query) statement [ELSE statement]: the condition is rewritten as a query of
+// its own; the statements are rewritten when the one that runs is known.
+RewrittenStatement IfExists(const Tokens& t, std::size_t first, bool negated,
+                            const RewriteContext& context) {
+  RewrittenStatement r;
+  const std::size_t end = t.size();
+  std::size_t open = first;
+  while (open < end && !t[open].IsPunct("(")) ++open;
+  const std::size_t close = MatchParen(t, open, end);
+  if (open == end || close == end) {
+    r.error = "Incorrect syntax near 'exists'.";
+    return r;
+  }
+  std::string query;
+  for (std::size_t k = open + 1; k < close; ++k) query += t[k].text;
+  RewrittenStatement condition = RewriteStatement(
+      std::string("SELECT ") + (negated ? "NOT " : "") + "EXISTS (" + query + ")", context);
+  r.kind = StatementKind::kIfExists;
+  r.error = std::move(condition.error);
+  r.sql = std::move(condition.sql);
+  r.parameters = std::move(condition.parameters);
+  r.targets = std::move(condition.targets);
+  r.tables = std::move(condition.tables);
+  // The ELSE that belongs to this IF: the first one of no CASE and of no IF within.
+  std::size_t otherwise = end;
+  int depth = 0, cases = 0, inner_ifs = 0;
+  for (std::size_t k = close + 1; k < end && otherwise == end; ++k) {
+    if (t[k].IsPunct("(")) ++depth;
+    if (t[k].IsPunct(")")) --depth;
+    if (depth != 0 || t[k].kind != TokenKind::kWord) continue;
+    if (t[k].IsWord("CASE")) {
+      ++cases;
+    } else if (t[k].IsWord("END") && cases > 0) {
+      --cases;
+    } else if (t[k].IsWord("IF")) {
+      ++inner_ifs;
+    } else if (t[k].IsWord("ELSE") && cases == 0) {
+      if (inner_ifs == 0) otherwise = k;
+      else --inner_ifs;
+    }
+  }
+  r.then_text = TextOf(t, close + 1, otherwise);
+  if (otherwise < end) r.else_text = TextOf(t, otherwise + 1, end);
+  auto block = [&](std::size_t from) {
+    const std::size_t k = NextSig(t, from, end);
+    return k < end && t[k].IsWord("BEGIN");
+  };
+  if (r.error.empty() && (block(close + 1) || (otherwise < end && block(otherwise + 1)))) {
+    r.error = "BEGIN ... END blocks are not among the forms this library runs: send the block's "
+              "statements one at a time.";
+  }
+  if (r.error.empty() && r.then_text.empty()) r.error = "Incorrect syntax near ')'.";
+  return r;
+}
+
 }  // namespace
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context) {
@@ -535,20 +662,11 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   };
 
   if (starts("IF EXISTS") || starts("IF NOT EXISTS")) {
-    std::size_t open = first;
-    while (open < end && !t[open].IsPunct("(")) ++open;
-    const std::size_t close = MatchParen(t, open, end);
-    if (open == end || close == end) {
-      r.error = "Incorrect syntax near 'exists'.";
-      return r;
-    }
-    Rewriter w(t, context, false);
-    w.Parameterise(&r.parameters);
-    r.kind = StatementKind::kIfExists;
-    r.sql = std::string("SELECT ") + (starts("IF NOT EXISTS") ? "NOT " : "") + "EXISTS (" +
-            w.Range(open + 1, close) + ")";
-    for (std::size_t k = close + 1; k < end; ++k) r.then_text += t[k].text;
-    r.then_text = Trim(ReplaceAll(ReplaceAll(r.then_text, "\r", " "), "\n", " "));
+    return IfExists(t, first, starts("IF NOT EXISTS"), context);
+  }
+  if (starts("IF")) {
+    r.error = "Only IF EXISTS (...) and IF NOT EXISTS (...) are among the forms of IF this "
+              "library runs.";
     return r;
   }
   if (starts("CREATE TRIGGER") || starts("CREATE OR REPLACE TRIGGER")) {
@@ -639,10 +757,35 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     std::size_t i = NextSig(t, verb + 1, end);
     if (i < end && (t[i].IsWord("INTO") || t[i].IsWord("FROM"))) ++i;
     r.table = TakeName(t, i, end);
+    if (const std::string refusal = WriteRefusal(t, verb, r); !refusal.empty()) {
+      r.error = refusal;
+      return r;
+    }
   }
-  Rewriter w(t, context, ddl, NamelessItems(t));
-  if (r.writes || starts("SELECT")) w.Parameterise(&r.parameters);
-  r.sql = w.Range(0, end);
+  // The server's arithmetic on texts, numbers and zero; a table's defaults are left as written.
+  Tokens arithmetic;
+  if (!ddl && !WithServerArithmetic(t, arithmetic)) {
+    r.error = "Incorrect syntax near an arithmetic operator: its operands cannot be told apart.";
+    return r;
+  }
+  const Tokens& computed = arithmetic.empty() ? t : arithmetic;
+  // A text wider than its column is refused, as the server refuses it.
+  Tokens fitted;
+  if (r.change == Change::kInsert || r.change == Change::kUpdate) {
+    WithFittedValues(computed, r.table, fitted);
+  }
+  const Tokens& body = fitted.empty() ? computed : fitted;
+  Rewriter w(body, context, ddl, NamelessItems(body));
+  if (r.writes || starts("SELECT")) {
+    const std::vector<TableReference> tables = StatementTables(body);
+    for (const auto& table : tables) {
+      if (!table.name.empty()) r.tables.push_back(table.name);
+    }
+    w.Parameterise(&r.parameters, &r.targets, LiteralTargets(body, tables));
+    w.LimitMembers(CompoundMembersWithTop(body));
+  }
+  r.sql = w.Range(0, body.size());
+  if (!w.error().empty()) r.error = w.error();
   return r;
 }
 

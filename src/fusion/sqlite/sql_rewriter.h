@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/statement_parts.h"
 
 namespace kest::fusion::sqlite {
 
@@ -28,7 +29,8 @@ enum class Change { kNone, kInsert, kUpdate, kDelete };
 
 enum class StatementKind {
   kSql,            // `sql` runs on SQLite
-  kIfExists,       // `sql` is the condition query; `then_text` runs when it gives 1
+  kIfExists,       // `sql` is the condition query; `then_text` runs when it gives 1, else
+                   // `else_text`
   kCreateTrigger,  // recorded in the catalogue: `name`, `table`, the text
   kDropTrigger,    // `name`
   kTriggerOrder,   // `name`, `order`
@@ -40,6 +42,7 @@ struct RewrittenStatement {
   StatementKind kind = StatementKind::kSql;
   std::string sql;
   std::string then_text;
+  std::string else_text;
   std::string name;
   // A trigger's or a grant's table; for DROP TABLE the dropped table; for a change the changed
   // table.
@@ -56,6 +59,11 @@ struct RewrittenStatement {
   // written: 'x', 12, 1.5), so that the statement is prepared once for all its values; in a
   // trigger's statement also its variables (@NAME).
   std::vector<Token> parameters;
+  // What each parameter meets, in the same order (a variable meets nothing), and the tables the
+  // statement names, in which a column without qualifier is looked for. Names are no literals,
+  // so both are the same for every statement of a shape.
+  std::vector<LiteralTarget> targets;
+  std::vector<std::string> tables;
   std::string error;  // not empty: the statement cannot be run, for this reason
 };
 

@@ -129,6 +129,40 @@ constexpr char kLiteralMark = '\0';
 
 }  // namespace
 
+std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
+  while (i < end && t[i].IsSpace()) ++i;
+  return i;
+}
+
+std::size_t PrevSig(const Tokens& t, std::size_t i) {
+  while (i > 0) {
+    --i;
+    if (!t[i].IsSpace()) return i;
+  }
+  return kNoToken;
+}
+
+std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end) {
+  int depth = 0;
+  for (std::size_t i = open; i < end; ++i) {
+    if (t[i].IsPunct("(")) ++depth;
+    if (t[i].IsPunct(")") && --depth == 0) return i;
+  }
+  return end;
+}
+
+bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words) {
+  if (t.kind != TokenKind::kWord) return false;
+  for (const auto word : words) {
+    if (word.size() == t.text.size() && EqualsNoCase(t.text, word)) return true;
+  }
+  return false;
+}
+
+bool IsName(const Token& t) {
+  return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
+}
+
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
   tokens.reserve(sql.size() / 3 + 4);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ enum class TokenKind {
   kString,   // '...' with '' inside
   kQuoted,   // "...", [...] or `...`: a quoted name
   kPunct,    // an operator or punctuation mark
+  kVerbatim, // never read from a statement: text the rewriting adds, to be sent as it stands
 };
 
 struct Token {
@@ -36,6 +38,20 @@ struct Token {
 
 // Never fails: an unterminated literal or quoted name runs to the end of the text.
 std::vector<Token> Tokenize(std::string_view sql);
+
+using Tokens = std::vector<Token>;
+inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
+
+// The first meaningful token at or after i (before end), else end.
+std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end);
+// The last meaningful token before i, else kNoToken.
+std::size_t PrevSig(const Tokens& t, std::size_t i);
+// The ")" that closes the "(" at `open`, else end.
+std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end);
+// Whether the token is one of the words, without regard to case.
+bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words);
+// A name, quoted or not.
+bool IsName(const Token& t);
 
 // A statement's shape: its text with every string literal and every decimal number that
 // ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two

@@ -146,6 +146,11 @@ std::int32_t SqliteSql::EngineCode() const {
 }
 
 LibraryDatabase* SqliteSql::Database(std::string& reason) {
+  // A file that was read-only when it was opened is written again as soon as it allows it.
+  if (database_ != nullptr && database_generation_ == installation_->generation() &&
+      database_->WritableAgain()) {
+    installation_->CloseDatabase(library_);
+  }
   if (database_ == nullptr || database_generation_ != installation_->generation()) {
     database_ = installation_->Database(library_, reason);
     database_generation_ = installation_->generation();

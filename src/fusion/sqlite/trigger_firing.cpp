@@ -195,7 +195,7 @@ bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& 
   bool ok = TriggersFiring(s.table, s.change, firing, failure, original);
   if (ok) {
     ok = firing == nullptr
-             ? RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings)
+             ? RunSqlite(s, true, result, failure, original, bindings)
              : Fire(*firing, s, original, result, failure, bindings, alone);
   }
   if (alone && sqlite3_get_autocommit(db_) == 0) {
@@ -294,7 +294,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
   if (ok) {
     const int saved_capture = capture_level_;
     capture_level_ = level;
-    ok = RunSqlite(s.sql, s.parameters, true, result, failure, original, bindings);
+    ok = RunSqlite(s, true, result, failure, original, bindings);
     capture_level_ = saved_capture;
   }
   if (ok) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "base/text.h"
+#include "fusion/sqlite/collation.h"
 
 namespace kest::fusion::sqlite::tsql {
 
@@ -82,85 +82,6 @@ bool ToNumberLike(const Value& text, const Value& number, Value& out, std::strin
   }
   out = Value::Real(r);
   return true;
-}
-
-unsigned char Fold(unsigned char c) {
-  return static_cast<unsigned char>(std::toupper(c));
-}
-
-// Whether c is in the set of a [...] pattern that starts at `p` (after the "["); `p` moves past
-// the "]". False with p at npos when the set is not closed.
-bool InSet(std::string_view pattern, std::size_t& p, unsigned char c) {
-  bool negate = false;
-  if (p < pattern.size() && pattern[p] == '^') {
-    negate = true;
-    ++p;
-  }
-  bool found = false;
-  bool first = true;
-  while (p < pattern.size() && (pattern[p] != ']' || first)) {
-    first = false;
-    const unsigned char from = Fold(static_cast<unsigned char>(pattern[p]));
-    if (p + 2 < pattern.size() && pattern[p + 1] == '-' && pattern[p + 2] != ']') {
-      const unsigned char to = Fold(static_cast<unsigned char>(pattern[p + 2]));
-      if (Fold(c) >= from && Fold(c) <= to) found = true;
-      p += 3;
-    } else {
-      if (Fold(c) == from) found = true;
-      ++p;
-    }
-  }
-  if (p >= pattern.size()) {
-    p = std::string_view::npos;
-    return false;
-  }
-  ++p;  // the "]"
-  return found != negate;
-}
-
-bool Match(std::string_view text, std::string_view pattern) {
-  std::size_t t = 0, p = 0;
-  std::size_t star_p = std::string_view::npos, star_t = 0;
-  while (t < text.size()) {
-    bool step = false;
-    std::size_t next_p = p;
-    if (p < pattern.size()) {
-      const char c = pattern[p];
-      if (c == '%') {
-        star_p = ++p;
-        star_t = t;
-        continue;
-      }
-      if (c == '_') {
-        step = true;
-        next_p = p + 1;
-      } else if (c == '[') {
-        std::size_t q = p + 1;
-        const bool in = InSet(pattern, q, static_cast<unsigned char>(text[t]));
-        if (q == std::string_view::npos) {
-          // An unclosed "[" stands for itself.
-          step = text[t] == '[';
-          next_p = p + 1;
-        } else {
-          step = in;
-          next_p = q;
-        }
-      } else {
-        step = Fold(static_cast<unsigned char>(c)) == Fold(static_cast<unsigned char>(text[t]));
-        next_p = p + 1;
-      }
-    }
-    if (step) {
-      p = next_p;
-      ++t;
-      continue;
-    }
-    if (star_p == std::string_view::npos) return false;
-    p = star_p;
-    t = ++star_t;
-  }
-  while (p < pattern.size() && pattern[p] == '%') ++p;
-  return p == pattern.size();
 }
 
 }  // namespace
@@ -255,9 +176,7 @@ bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::str
   order.reset();
   if (a.IsNull() || b.IsNull()) return true;
   if (a.kind == Kind::kText && b.kind == Kind::kText) {
-    const std::string x = UCase(RTrim(a.text));
-    const std::string y = UCase(RTrim(b.text));
-    order = x < y ? -1 : (x == y ? 0 : 1);
+    order = CollateCompare(a.text, b.text);
     return true;
   }
   Value x = a, y = b;
@@ -274,7 +193,7 @@ bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::str
 
 std::optional<bool> Like(const Value& value, const Value& pattern) {
   if (value.IsNull() || pattern.IsNull()) return std::nullopt;
-  return Match(value.ToText(), pattern.ToText());
+  return LikeMatches(value.ToText(), pattern.ToText());
 }
 
 bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string& error) {

@@ -1,0 +1,45 @@
+#pragma once
+// What a library's SQLite connection needs to compare, match and compute as a SQL Server
+// library does, installed on the connection only: nothing of it is written into the file, which
+// a stock sqlite3 reads as it stands.
+//
+// - NOCASE, the collation of every text column, compares as the server's default collation
+//   (collation.h);
+// - LIKE knows the server's sets ([a-z], [^0-9]); UPPER and LOWER change every letter;
+// - kest_datetime(value, strict, date_only): CAST (strict) and TRY_CAST to DATETIME or DATE;
+// - kest_number(value, type, strict, scale): CAST and TRY_CAST to a number type
+//   ('int', 'bigint', 'smallint', 'tinyint', 'float', 'decimal'), failing where the server fails;
+// - kest_add(a, b), kest_divide(a, b), kest_modulo(a, b): +, / and % under the server's rules
+//   (texts are joined, a text meets a number as a number, dividing by zero fails);
+// - kest_fit(value, table, column): the value to be written into the column, failing as the
+//   server fails when it is a text wider than the column.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace kest::fusion::sqlite {
+
+// False with SQLite's message when the connection refuses one of them.
+bool InstallLibraryFunctions(sqlite3* db, std::string& error);
+
+// The date a literal stands for when it meets a date: a text in one of the server's date forms
+// or a number of days since 1900-01-01; nothing when it is none.
+std::optional<std::string> DateOfLiteral(std::string_view text, bool is_number);
+
+// The width a text column is declared with (VARCHAR(32), NCHAR(1)); 0 for none (TEXT,
+// VARCHAR(MAX), a number or a date).
+int DeclaredWidth(std::string_view type);
+// Whether a text is wider than `width` characters, trailing blanks left out: the server drops
+// those without a word.
+bool WiderThan(std::string_view text, int width);
+// SQL Server's message for a text too wide for its column.
+std::string TruncationMessage(const std::string& table, const std::string& column);
+
+// SQL Server's message for a text that is no date.
+inline constexpr const char* kNoDateMessage =
+    "Conversion failed when converting date and/or time from character string.";
+
+}  // namespace kest::fusion::sqlite

@@ -1,0 +1,751 @@
+#include "fusion/sqlite/statement_parts.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "base/text.h"
+
+namespace kest::fusion::sqlite {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Words after which a sign starts an operand rather than joining two.
+bool StartsOperands(const Token& t) {
+  return IsAnyWord(t, {"SELECT"sv, "WHERE"sv,  "AND"sv,   "OR"sv,        "NOT"sv,    "ON"sv,
+                       "WHEN"sv,   "THEN"sv,   "ELSE"sv,  "CASE"sv,      "IN"sv,     "LIKE"sv,
+                       "BETWEEN"sv, "IS"sv,    "SET"sv,   "VALUES"sv,    "BY"sv,     "HAVING"sv,
+                       "AS"sv,     "DISTINCT"sv, "ALL"sv, "TOP"sv,       "RETURN"sv, "ESCAPE"sv,
+                       "EXISTS"sv, "FROM"sv,   "JOIN"sv,  "UNION"sv,     "EXCEPT"sv, "INTERSECT"sv,
+                       "IF"sv,     "WHILE"sv,  "INTO"sv,  "ANY"sv,       "SOME"sv,   "ORDER"sv,
+                       "GROUP"sv,  "LIMIT"sv,  "OFFSET"sv});
+}
+
+// Words that end a table reference's alias, or stand where one could.
+bool IsClauseWord(const Token& t) {
+  return IsAnyWord(t, {"WHERE"sv, "SET"sv,    "ON"sv,     "JOIN"sv,   "INNER"sv,  "LEFT"sv,
+                       "RIGHT"sv, "OUTER"sv,  "CROSS"sv,  "FULL"sv,   "GROUP"sv,  "ORDER"sv,
+                       "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "VALUES"sv, "SELECT"sv, "HAVING"sv,
+                       "WITH"sv,  "OUTPUT"sv, "OPTION"sv, "LIMIT"sv,  "USING"sv,  "NATURAL"sv,
+                       "FROM"sv,  "WHEN"sv,   "THEN"sv,   "ELSE"sv,   "END"sv,    "AND"sv,
+                       "OR"sv,    "DEFAULT"sv});
+}
+
+bool EndsOperand(const Token& t) {
+  if (t.Is(TokenKind::kNumber) || t.Is(TokenKind::kString) || t.Is(TokenKind::kQuoted)) {
+    return true;
+  }
+  return t.IsPunct(")") || (t.Is(TokenKind::kWord) && !StartsOperands(t));
+}
+
+// 2 for * / %, 1 for + - & | ^ (one level on the server), 0 for any other token.
+int Level(const Token& t) {
+  if (t.kind != TokenKind::kPunct || t.text.size() != 1) return 0;
+  switch (t.text[0]) {
+    case '*':
+    case '/':
+    case '%':
+      return 2;
+    case '+':
+    case '-':
+    case '&':
+    case '|':
+    case '^':
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool IsSign(const Token& t) {
+  return t.IsPunct("+") || t.IsPunct("-") || t.IsPunct("~");
+}
+
+// Whether the operator at i joins two operands (else it is a sign or a star).
+bool IsBinary(const Tokens& t, std::size_t i) {
+  const std::size_t prev = PrevSig(t, i);
+  return prev != kNoToken && EndsOperand(t[prev]);
+}
+
+bool IsComparison(const Token& t) {
+  if (t.kind != TokenKind::kPunct) return false;
+  for (const auto op : {"="sv, "<>"sv, "!="sv, "<"sv, ">"sv, "<="sv, ">="sv, "!<"sv, "!>"sv}) {
+    if (t.text == op) return true;
+  }
+  return false;
+}
+
+bool IsUnicodePrefix(const Tokens& t, std::size_t i) {
+  return t[i].Is(TokenKind::kWord) && (t[i].text == "N" || t[i].text == "n") &&
+         i + 1 < t.size() && t[i + 1].Is(TokenKind::kString);
+}
+
+// The "(" that the ")" at `close` closes, else kNoToken.
+std::size_t OpeningParen(const Tokens& t, std::size_t close) {
+  int depth = 0;
+  for (std::size_t k = close + 1; k-- > 0;) {
+    if (t[k].IsPunct(")")) ++depth;
+    if (t[k].IsPunct("(") && --depth == 0) return k;
+  }
+  return kNoToken;
+}
+
+// The END of the CASE at `i`, else end.
+std::size_t CaseEnd(const Tokens& t, std::size_t i, std::size_t end) {
+  int depth = 0;
+  for (std::size_t k = i; k < end; ++k) {
+    if (t[k].IsWord("CASE")) ++depth;
+    if (t[k].IsWord("END") && --depth == 0) return k;
+  }
+  return end;
+}
+
+// The first token of the operand whose last token is at `last`, its signs included.
+std::size_t OperandStart(const Tokens& t, std::size_t last) {
+  std::size_t start = last;
+  if (t[last].IsPunct(")")) {
+    start = OpeningParen(t, last);
+    if (start == kNoToken) return last;
+    const std::size_t name = PrevSig(t, start);
+    if (name != kNoToken && t[name].Is(TokenKind::kWord) && !StartsOperands(t[name])) start = name;
+  } else if (t[last].IsWord("END")) {
+    int depth = 0;
+    for (std::size_t k = last + 1; k-- > 0;) {
+      if (t[k].IsWord("END")) ++depth;
+      if (t[k].IsWord("CASE") && --depth == 0) {
+        start = k;
+        break;
+      }
+    }
+  } else if (t[last].Is(TokenKind::kString)) {
+    if (last > 0 && IsUnicodePrefix(t, last - 1)) start = last - 1;
+  } else if (IsName(t[last])) {
+    for (;;) {
+      const std::size_t dot = PrevSig(t, start);
+      if (dot == kNoToken || !t[dot].IsPunct(".")) break;
+      const std::size_t name = PrevSig(t, dot);
+      if (name == kNoToken || !IsName(t[name])) break;
+      start = name;
+    }
+  }
+  for (;;) {
+    const std::size_t sign = PrevSig(t, start);
+    if (sign == kNoToken || !IsSign(t[sign]) || IsBinary(t, sign)) break;
+    start = sign;
+  }
+  return start;
+}
+
+// The last token of the operand (its signs, then one value) that starts at or after i.
+std::size_t PrimaryEnd(const Tokens& t, std::size_t i, std::size_t end) {
+  i = NextSig(t, i, end);
+  while (i < end && IsSign(t[i])) i = NextSig(t, i + 1, end);
+  if (i >= end) return kNoToken;
+  const Token& tok = t[i];
+  auto closed = [end](std::size_t at) { return at < end ? at : kNoToken; };
+  if (tok.IsPunct("(")) return closed(MatchParen(t, i, end));
+  if (tok.IsWord("CASE")) return closed(CaseEnd(t, i, end));
+  if (IsUnicodePrefix(t, i)) return i + 1;
+  if (IsName(tok)) {
+    const std::size_t next = NextSig(t, i + 1, end);
+    if (tok.Is(TokenKind::kWord) && next < end && t[next].IsPunct("(")) {
+      return closed(MatchParen(t, next, end));
+    }
+    std::size_t last = i;
+    for (;;) {
+      const std::size_t dot = NextSig(t, last + 1, end);
+      if (dot >= end || !t[dot].IsPunct(".")) break;
+      const std::size_t name = NextSig(t, dot + 1, end);
+      if (name >= end || !IsName(t[name])) break;
+      last = name;
+    }
+    return last;
+  }
+  if (tok.Is(TokenKind::kNumber) || tok.Is(TokenKind::kString)) return i;
+  return kNoToken;
+}
+
+// The last token of the right operand of the operator at `op`: values joined by operators that
+// bind more tightly.
+std::size_t RightOperandEnd(const Tokens& t, std::size_t op, int level) {
+  const std::size_t end = t.size();
+  std::size_t last = PrimaryEnd(t, op + 1, end);
+  while (last != kNoToken) {
+    const std::size_t next = NextSig(t, last + 1, end);
+    if (next >= end || Level(t[next]) <= level || !IsBinary(t, next)) break;
+    last = PrimaryEnd(t, next + 1, end);
+  }
+  return last;
+}
+
+// The first token of the left operand of the operator at `op`: values joined by operators of
+// its level, which group from the left, or that bind more tightly.
+std::size_t LeftOperandStart(const Tokens& t, std::size_t op, int level) {
+  std::size_t start = OperandStart(t, PrevSig(t, op));
+  for (;;) {
+    const std::size_t prev = PrevSig(t, start);
+    if (prev == kNoToken || Level(t[prev]) < level || !IsBinary(t, prev)) break;
+    start = OperandStart(t, PrevSig(t, prev));
+  }
+  return start;
+}
+
+// The table a column's qualifier names (an alias or a table's name); nothing for a derived
+// table's alias.
+std::optional<std::string> Resolve(const std::string& qualifier,
+                                   const std::vector<TableReference>& tables) {
+  for (const auto& ref : tables) {
+    if (EqualsNoCase(ref.alias, qualifier)) {
+      if (ref.name.empty()) return std::nullopt;
+      return ref.name;
+    }
+  }
+  return qualifier;
+}
+
+// A call that gives a date: GETDATE() and its kin, CAST and TRY_CAST to a date type.
+bool GivesDate(const Tokens& t, std::size_t name, std::size_t open, std::size_t close) {
+  if (IsAnyWord(t[name], {"GETDATE"sv, "GETUTCDATE"sv, "SYSDATETIME"sv, "SYSUTCDATETIME"sv,
+                          "CURRENT_TIMESTAMP"sv})) {
+    return true;
+  }
+  if (!IsAnyWord(t[name], {"CAST"sv, "TRY_CAST"sv})) return false;
+  int depth = 0;
+  for (std::size_t k = open; k < close; ++k) {
+    if (t[k].IsPunct("(")) ++depth;
+    if (t[k].IsPunct(")")) --depth;
+    if (depth == 1 && t[k].IsWord("AS")) {
+      const std::size_t type = NextSig(t, k + 1, close);
+      return type < close && IsAnyWord(t[type], {"DATE"sv, "DATETIME"sv, "SMALLDATETIME"sv,
+                                                 "DATETIME2"sv});
+    }
+  }
+  return false;
+}
+
+bool MayNameColumn(const Token& t) {
+  return IsName(t) && !IsAnyWord(t, {"NULL"sv, "END"sv}) && !StartsOperands(t) &&
+         !(t.Is(TokenKind::kWord) && t.text[0] == '@');
+}
+
+// A column or a date as the whole operand whose last token is at `last`.
+std::optional<LiteralTarget> OperandEndingAt(const Tokens& t, std::size_t last,
+                                             const std::vector<TableReference>& tables) {
+  if (last == kNoToken) return std::nullopt;
+  LiteralTarget target;
+  std::size_t first = last;
+  if (t[last].IsPunct(")")) {
+    const std::size_t open = OpeningParen(t, last);
+    const std::size_t name = open == kNoToken ? kNoToken : PrevSig(t, open);
+    if (name == kNoToken || !GivesDate(t, name, open, last)) return std::nullopt;
+    first = name;
+    target.date = true;
+  } else if (t[last].IsWord("CURRENT_TIMESTAMP")) {
+    target.date = true;
+  } else if (MayNameColumn(t[last])) {
+    std::vector<std::string> parts{t[last].Name()};
+    for (;;) {
+      const std::size_t dot = PrevSig(t, first);
+      if (dot == kNoToken || !t[dot].IsPunct(".")) break;
+      const std::size_t name = PrevSig(t, dot);
+      if (name == kNoToken || !IsName(t[name])) break;
+      parts.insert(parts.begin(), t[name].Name());
+      first = name;
+    }
+    target.column = parts.back();
+    if (parts.size() > 1) {
+      const auto table = Resolve(parts[parts.size() - 2], tables);
+      if (!table) return std::nullopt;
+      target.table = *table;
+    }
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t before = PrevSig(t, first);
+  if (before != kNoToken && (Level(t[before]) > 0 || t[before].IsPunct("~"))) return std::nullopt;
+  return target;
+}
+
+// A column or a date as the whole operand that starts at `first`.
+std::optional<LiteralTarget> OperandStartingAt(const Tokens& t, std::size_t first,
+                                               const std::vector<TableReference>& tables) {
+  const std::size_t last = PrimaryEnd(t, first, t.size());
+  if (last == kNoToken || first >= t.size()) return std::nullopt;
+  const std::size_t after = NextSig(t, last + 1, t.size());
+  if (after < t.size() && (Level(t[after]) > 0 || t[after].IsPunct("."))) return std::nullopt;
+  if (IsSign(t[first])) return std::nullopt;
+  return OperandEndingAt(t, last, tables);
+}
+
+// The literal that is the whole operand at i (a number, a text, N'text'), else kNoToken.
+std::size_t SoleLiteral(const Tokens& t, std::size_t i, std::size_t end) {
+  if (i >= end) return kNoToken;
+  std::size_t literal = i;
+  if (IsUnicodePrefix(t, i)) literal = i + 1;
+  if (!t[literal].Is(TokenKind::kString) && !t[literal].Is(TokenKind::kNumber)) return kNoToken;
+  const std::size_t after = NextSig(t, literal + 1, end);
+  if (after < end && (Level(t[after]) > 0 || t[after].IsPunct(".") || t[after].IsPunct("("))) {
+    return kNoToken;
+  }
+  const std::size_t before = PrevSig(t, i);
+  if (before != kNoToken && (Level(t[before]) > 0 || t[before].IsPunct("~"))) return kNoToken;
+  return literal;
+}
+
+// The items of a list from `begin` to `end`, split at its commas: each item's first and end.
+using ItemList = std::vector<std::pair<std::size_t, std::size_t>>;
+
+ItemList Items(const Tokens& t, std::size_t begin, std::size_t end) {
+  ItemList items;
+  std::size_t start = begin;
+  for (std::size_t k = begin; k < end; ++k) {
+    if (t[k].IsPunct("(")) {
+      k = MatchParen(t, k, end);
+      continue;
+    }
+    if (t[k].IsPunct(",")) {
+      items.emplace_back(start, k);
+      start = k + 1;
+    }
+  }
+  items.emplace_back(start, end);
+  return items;
+}
+
+// The literal that is an item of a list alone, else kNoToken.
+std::size_t ItemLiteral(const Tokens& t, std::pair<std::size_t, std::size_t> item) {
+  const std::size_t first = NextSig(t, item.first, item.second);
+  const std::size_t literal = SoleLiteral(t, first, item.second);
+  if (literal == kNoToken || NextSig(t, literal + 1, item.second) != item.second) return kNoToken;
+  return literal;
+}
+
+// The name (NAME or OWNER.NAME) at i without its owner; i moves past it.
+std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end) {
+  std::string name;
+  i = NextSig(t, i, end);
+  while (i < end && IsName(t[i])) {
+    name = t[i].Name();
+    const std::size_t dot = NextSig(t, i + 1, end);
+    const std::size_t next = dot < end ? NextSig(t, dot + 1, end) : end;
+    if (dot < end && t[dot].IsPunct(".") && next < end && IsName(t[next])) {
+      i = next;
+      continue;
+    }
+    ++i;
+    break;
+  }
+  return name;
+}
+
+// The table reference at or after k (a name with its alias, or a part in parentheses or a
+// function with its alias); k moves past it. False when none stands there.
+bool ReadReference(const Tokens& t, std::size_t& k, bool into, TableReference& ref) {
+  const std::size_t end = t.size();
+  k = NextSig(t, k, end);
+  if (k >= end) return false;
+  std::size_t after = k;
+  if (t[k].IsPunct("(")) {
+    after = std::min(MatchParen(t, k, end) + 1, end);
+  } else if (IsName(t[k]) && !IsClauseWord(t[k])) {
+    ref.name = QualifiedName(t, after, end);
+    const std::size_t call = NextSig(t, after, end);
+    if (!into && call < end && t[call].IsPunct("(")) {
+      ref.name.clear();  // a function's rows
+      after = std::min(MatchParen(t, call, end) + 1, end);
+    }
+  } else {
+    return false;
+  }
+  std::size_t alias = NextSig(t, after, end);
+  if (alias < end && t[alias].IsWord("AS")) alias = NextSig(t, alias + 1, end);
+  if (alias < end && IsName(t[alias]) && !IsClauseWord(t[alias])) {
+    ref.alias = t[alias].Name();
+    after = alias + 1;
+  }
+  k = after;
+  return true;
+}
+
+// The SET list of an UPDATE on the statement's own level: from after SET to before its end.
+bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
+  const std::size_t size = t.size();
+  const std::size_t update = NextSig(t, 0, size);
+  if (update >= size || !t[update].IsWord("UPDATE")) return false;
+  begin = size;
+  for (std::size_t k = update + 1; k < size; ++k) {
+    if (t[k].IsPunct("(")) {
+      k = MatchParen(t, k, size);
+    } else if (begin == size && t[k].IsWord("SET")) {
+      begin = k + 1;
+    } else if (begin < size && (IsAnyWord(t[k], {"WHERE"sv, "FROM"sv, "OUTPUT"sv, "OPTION"sv}) ||
+                                t[k].IsPunct(";"))) {
+      end = k;
+      return true;
+    }
+  }
+  end = size;
+  return begin < size;
+}
+
+// Whether the value from `first` to `last` is one call that gives no text: a date, or a CAST
+// to a number.
+bool GivesNoText(const Tokens& t, std::size_t first, std::size_t last) {
+  const std::size_t open = NextSig(t, first + 1, last + 1);
+  if (!t[first].Is(TokenKind::kWord) || open > last || !t[open].IsPunct("(") ||
+      MatchParen(t, open, last + 1) != last) {
+    return false;
+  }
+  if (GivesDate(t, first, open, last)) return true;
+  if (!IsAnyWord(t[first], {"CAST"sv, "TRY_CAST"sv, "kest_number"sv})) return false;
+  for (std::size_t k = open; k < last; ++k) {
+    if (t[k].IsWord("AS")) {
+      const std::size_t type = NextSig(t, k + 1, last);
+      return type < last &&
+             IsAnyWord(t[type], {"INT"sv, "INTEGER"sv, "BIGINT"sv, "SMALLINT"sv, "TINYINT"sv,
+                                 "FLOAT"sv, "REAL"sv, "DECIMAL"sv, "NUMERIC"sv});
+    }
+  }
+  return false;
+}
+
+// What an INSERT writes: into its table, its columns (none when they go unnamed), from each row
+// of VALUES or from its SELECT's items (the first and end of each item).
+struct InsertParts {
+  std::string table;
+  std::vector<std::string> columns;
+  std::vector<ItemList> rows;
+};
+
+// The parts of the INSERT at `insert`; false for a form whose items cannot be told (its SELECT
+// has TOP).
+bool ReadInsert(const Tokens& t, std::size_t insert, InsertParts& parts) {
+  const std::size_t end = t.size();
+  std::size_t i = NextSig(t, insert + 1, end);
+  if (i < end && t[i].IsWord("INTO")) ++i;
+  parts.table = QualifiedName(t, i, end);
+  if (parts.table.empty()) return false;
+  i = NextSig(t, i, end);
+  if (i < end && t[i].IsPunct("(")) {
+    const std::size_t close = MatchParen(t, i, end);
+    for (const auto& item : Items(t, i + 1, close)) {
+      const std::size_t name = NextSig(t, item.first, item.second);
+      parts.columns.push_back(name < item.second ? t[name].Name() : "");
+    }
+    i = NextSig(t, close + 1, end);
+  }
+  if (i < end && t[i].IsWord("VALUES")) {
+    for (std::size_t row = NextSig(t, i + 1, end); row < end && t[row].IsPunct("(");) {
+      const std::size_t close = MatchParen(t, row, end);
+      parts.rows.push_back(Items(t, row + 1, close));
+      const std::size_t comma = NextSig(t, close + 1, end);
+      if (comma >= end || !t[comma].IsPunct(",")) break;
+      row = NextSig(t, comma + 1, end);
+    }
+  } else if (i < end && t[i].IsWord("SELECT")) {
+    std::size_t first = NextSig(t, i + 1, end);
+    if (first < end && (t[first].IsWord("DISTINCT") || t[first].IsWord("ALL"))) ++first;
+    const std::size_t top = NextSig(t, first, end);
+    if (top < end && t[top].IsWord("TOP")) return false;  // its count is no item
+    std::size_t stop = first;
+    while (stop < end && !(IsClauseWord(t[stop]) || t[stop].IsPunct(";"))) {
+      stop = t[stop].IsPunct("(") ? MatchParen(t, stop, end) + 1 : stop + 1;
+    }
+    parts.rows.push_back(Items(t, first, std::min(stop, end)));
+  }
+  return true;
+}
+
+// The columns of an INSERT take the literals of its VALUES rows or its SELECT's items.
+void InsertTargets(const Tokens& t, std::size_t insert,
+                   std::map<std::size_t, LiteralTarget>& targets) {
+  InsertParts parts;
+  if (!ReadInsert(t, insert, parts)) return;
+  for (const ItemList& row : parts.rows) {
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      const std::size_t literal = ItemLiteral(t, row[k]);
+      if (literal == kNoToken) continue;
+      LiteralTarget target;
+      target.table = parts.table;
+      target.assigned = true;
+      if (parts.columns.empty()) {
+        target.position = static_cast<int>(k + 1);
+      } else if (k < parts.columns.size()) {
+        target.column = parts.columns[k];
+      }
+      if (target.Any()) targets[literal] = target;
+    }
+  }
+}
+
+}  // namespace
+
+bool WithServerArithmetic(const Tokens& t, Tokens& out) {
+  struct Call {
+    std::size_t op, first, last;
+    const char* name;
+  };
+  std::vector<Call> calls;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Token& tok = t[i];
+    const char* name = tok.IsPunct("+")   ? "kest_add"
+                       : tok.IsPunct("/") ? "kest_divide"
+                       : tok.IsPunct("%") ? "kest_modulo"
+                                          : nullptr;
+    if (name == nullptr || !IsBinary(t, i)) continue;
+    const int level = Level(tok);
+    const std::size_t last = RightOperandEnd(t, i, level);
+    if (last == kNoToken) return false;
+    calls.push_back({i, LeftOperandStart(t, i, level), last, name});
+  }
+  if (calls.empty()) return true;
+  // The calls must nest: outermost first, each within the one it opens in or after it.
+  std::vector<const Call*> order;
+  for (const auto& c : calls) order.push_back(&c);
+  std::sort(order.begin(), order.end(), [](const Call* a, const Call* b) {
+    return a->first != b->first ? a->first < b->first : a->last > b->last;
+  });
+  std::vector<const Call*> open;
+  for (const Call* c : order) {
+    while (!open.empty() && open.back()->last < c->first) open.pop_back();
+    if (!open.empty() && c->last > open.back()->last) return false;
+    open.push_back(c);
+  }
+  out.clear();
+  out.reserve(t.size() + 4 * calls.size());
+  std::size_t next = 0;  // in `order`
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    for (; next < order.size() && order[next]->first == k; ++next) {
+      out.push_back({TokenKind::kWord, order[next]->name});
+      out.push_back({TokenKind::kPunct, "("});
+    }
+    const bool op = std::any_of(calls.begin(), calls.end(), [k](const Call& c) { return c.op == k; });
+    out.push_back(op ? Token{TokenKind::kPunct, ","} : t[k]);
+    for (const auto& c : calls) {
+      if (c.last == k) out.push_back({TokenKind::kPunct, ")"});
+    }
+  }
+  return true;
+}
+
+std::vector<TableReference> StatementTables(const Tokens& t) {
+  std::vector<TableReference> tables;
+  const std::size_t end = t.size();
+  for (std::size_t i = 0; i < end; ++i) {
+    const Token& tok = t[i];
+    const bool list = tok.IsWord("FROM");
+    const bool into = tok.IsWord("INTO");
+    bool one = into || tok.IsWord("JOIN") || tok.IsWord("UPDATE");
+    if (tok.IsWord("DELETE")) {
+      const std::size_t next = NextSig(t, i + 1, end);
+      one = next < end && !t[next].IsWord("FROM");
+    }
+    if (!list && !one) continue;
+    for (std::size_t k = i + 1;;) {
+      TableReference ref;
+      if (!ReadReference(t, k, into, ref)) break;
+      tables.push_back(std::move(ref));
+      const std::size_t comma = NextSig(t, k, end);
+      if (!list || comma >= end || !t[comma].IsPunct(",")) break;
+      k = comma + 1;
+    }
+  }
+  return tables;
+}
+
+std::vector<TableReference> FromClause(const Tokens& t, std::size_t from) {
+  std::vector<TableReference> tables;
+  const std::size_t end = t.size();
+  for (std::size_t k = from + 1;;) {
+    TableReference ref;
+    if (!ReadReference(t, k, false, ref)) break;
+    tables.push_back(std::move(ref));
+    // On to the next "," or JOIN of this clause, past join conditions.
+    while (k < end && !t[k].IsPunct(",") && !t[k].IsWord("JOIN") && !t[k].IsPunct(";") &&
+           !IsAnyWord(t[k], {"WHERE"sv, "GROUP"sv, "ORDER"sv, "HAVING"sv, "OPTION"sv, "UNION"sv,
+                             "EXCEPT"sv, "INTERSECT"sv})) {
+      k = t[k].IsPunct("(") ? MatchParen(t, k, end) + 1 : k + 1;
+    }
+    if (k >= end || !(t[k].IsPunct(",") || t[k].IsWord("JOIN"))) break;
+    ++k;
+  }
+  return tables;
+}
+
+std::map<std::size_t, std::size_t> CompoundMembersWithTop(const Tokens& t) {
+  std::map<std::size_t, std::size_t> members;
+  // Every level: the statement and each part in parentheses.
+  std::vector<std::pair<std::size_t, std::size_t>> levels{{0, t.size()}};
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (t[k].IsPunct("(")) levels.emplace_back(k + 1, MatchParen(t, k, t.size()));
+  }
+  for (const auto& [begin, end] : levels) {
+    std::vector<std::size_t> starts, operators, orders;
+    bool member_next = true;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (t[i].IsPunct("(")) {
+        i = MatchParen(t, i, end);
+      } else if (IsAnyWord(t[i], {"UNION"sv, "EXCEPT"sv, "INTERSECT"sv})) {
+        operators.push_back(i);
+        member_next = true;
+      } else if (t[i].IsWord("SELECT") && member_next) {
+        starts.push_back(i);
+        member_next = false;
+      } else if (t[i].IsWord("ORDER")) {
+        orders.push_back(i);
+      }
+    }
+    if (operators.empty()) continue;
+    for (const std::size_t s : starts) {
+      std::size_t n = NextSig(t, s + 1, end);
+      if (n < end && (t[n].IsWord("DISTINCT") || t[n].IsWord("ALL"))) n = NextSig(t, n + 1, end);
+      if (n >= end || !t[n].IsWord("TOP")) continue;
+      std::size_t stop = end;
+      for (const std::size_t k : operators) {
+        if (k > s) {
+          stop = k;
+          break;
+        }
+      }
+      for (const std::size_t k : orders) {
+        if (k > s && k < stop) stop = k;
+      }
+      members[s] = stop;
+    }
+  }
+  return members;
+}
+
+std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
+                                                    const std::vector<TableReference>& tables) {
+  std::map<std::size_t, LiteralTarget> targets;
+  const std::size_t end = t.size();
+  // The "=" of an UPDATE's SET list write, where others compare.
+  std::size_t set_begin = end, set_end = end;
+  SetList(t, set_begin, set_end);
+  std::vector<bool> assigns(end);
+  for (std::size_t k = set_begin; k < set_end; ++k) {
+    if (t[k].IsPunct("(")) k = MatchParen(t, k, set_end);
+    if (k < set_end && t[k].IsPunct("=")) assigns[k] = true;
+  }
+  // The operand before a keyword, past a NOT.
+  auto before = [&](std::size_t i) {
+    std::size_t last = PrevSig(t, i);
+    if (last != kNoToken && t[last].IsWord("NOT")) last = PrevSig(t, last);
+    return OperandEndingAt(t, last, tables);
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    const Token& tok = t[i];
+    if (IsComparison(tok)) {
+      const std::size_t left = PrevSig(t, i);
+      const std::size_t right = NextSig(t, i + 1, end);
+      if (left == kNoToken || right >= end) continue;
+      if (const std::size_t literal = SoleLiteral(t, right, end); literal != kNoToken) {
+        if (auto target = OperandEndingAt(t, left, tables)) {
+          if (assigns[i]) {
+            target->assigned = true;
+            if (target->table.empty() && !tables.empty()) target->table = tables.front().name;
+          }
+          targets[literal] = *target;
+        }
+      }
+      const std::size_t left_first = OperandStart(t, left);
+      if (const std::size_t literal = SoleLiteral(t, left_first, end); literal == left) {
+        if (auto target = OperandStartingAt(t, right, tables)) targets[literal] = *target;
+      }
+    } else if (tok.IsWord("BETWEEN")) {
+      const auto target = before(i);
+      if (!target) continue;
+      std::size_t low = NextSig(t, i + 1, end);
+      const std::size_t literal = SoleLiteral(t, low, end);
+      if (literal == kNoToken) continue;
+      targets[literal] = *target;
+      const std::size_t conjunction = NextSig(t, literal + 1, end);
+      if (conjunction >= end || !t[conjunction].IsWord("AND")) continue;
+      if (const std::size_t high = SoleLiteral(t, NextSig(t, conjunction + 1, end), end);
+          high != kNoToken) {
+        targets[high] = *target;
+      }
+    } else if (tok.IsWord("IN")) {
+      const auto target = before(i);
+      const std::size_t open = NextSig(t, i + 1, end);
+      if (!target || open >= end || !t[open].IsPunct("(")) continue;
+      const std::size_t close = MatchParen(t, open, end);
+      for (const auto& item : Items(t, open + 1, close)) {
+        if (const std::size_t literal = ItemLiteral(t, item); literal != kNoToken) {
+          targets[literal] = *target;
+        }
+      }
+    } else if (tok.IsWord("INSERT")) {
+      InsertTargets(t, i, targets);
+    }
+  }
+  return targets;
+}
+
+void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
+  out.clear();
+  const std::size_t end = t.size();
+  std::map<std::size_t, int> opens;                    // before a token: "kest_fit("
+  std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'T', 'C'" and ")"
+  // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
+  // a literal, which the library checks as it binds it, or gives no text.
+  auto fit = [&](std::size_t first, std::size_t stop, const std::string& column) {
+    first = NextSig(t, first, stop);
+    const std::size_t last = PrevSig(t, stop);
+    if (first >= stop || last == kNoToken || last < first || column.empty()) return;
+    if (ItemLiteral(t, {first, stop}) != kNoToken || (first == last && t[first].IsWord("NULL")) ||
+        t[first].IsWord("DEFAULT") || GivesNoText(t, first, last)) {
+      return;
+    }
+    ++opens[first];
+    closes[last].push_back(", " + QuoteString(table) + ", " + QuoteString(column));
+  };
+  std::size_t begin = end, stop = end;
+  if (SetList(t, begin, stop)) {
+    for (const auto& [first, item_end] : Items(t, begin, stop)) {
+      std::size_t eq = first;
+      while (eq < item_end && !t[eq].IsPunct("=")) ++eq;
+      const std::size_t name = PrevSig(t, eq);
+      if (eq < item_end && name != kNoToken && name >= first && IsName(t[name])) {
+        fit(eq + 1, item_end, t[name].Name());
+      }
+    }
+  } else if (const std::size_t insert = NextSig(t, 0, end);
+             insert < end && t[insert].IsWord("INSERT")) {
+    // Columns that go unnamed get only their literals checked.
+    InsertParts parts;
+    if (!ReadInsert(t, insert, parts)) return;
+    for (const ItemList& row : parts.rows) {
+      for (std::size_t k = 0; k < row.size() && k < parts.columns.size(); ++k) {
+        std::size_t item_end = row[k].second;
+        for (std::size_t a = row[k].first; a < item_end; ++a) {
+          if (t[a].IsPunct("(")) a = MatchParen(t, a, item_end);
+          if (a < item_end && t[a].IsWord("AS")) item_end = a;  // an item's alias
+        }
+        fit(row[k].first, item_end, parts.columns[k]);
+      }
+    }
+  }
+  if (opens.empty()) return;
+  out.reserve(t.size() + 3 * opens.size());
+  for (std::size_t k = 0; k < end; ++k) {
+    if (const auto o = opens.find(k); o != opens.end()) {
+      for (int n = 0; n < o->second; ++n) {
+        out.push_back({TokenKind::kWord, "kest_fit"});
+        out.push_back({TokenKind::kPunct, "("});
+      }
+    }
+    out.push_back(t[k]);
+    if (const auto c = closes.find(k); c != closes.end()) {
+      for (const auto& text : c->second) {
+        out.push_back({TokenKind::kVerbatim, text});
+        out.push_back({TokenKind::kPunct, ")"});
+      }
+    }
+  }
+}
+
+}  // namespace kest::fusion::sqlite

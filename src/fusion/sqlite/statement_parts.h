@@ -1,0 +1,57 @@
+#pragma once
+// What the tokens of a statement say about its parts, for the rewriting: the operands of its
+// arithmetic, the tables it names, the members of a UNION that carry TOP and the column each
+// literal meets. Each reads the tokens as written and, where a part cannot be read, says
+// nothing about it.
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fusion/sqlite/sql_tokenizer.h"
+
+namespace kest::fusion::sqlite {
+
+// The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
+// kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays
+// empty when the statement has none. False when the operands of one cannot be told apart.
+bool WithServerArithmetic(const Tokens& t, Tokens& out);
+
+// A table the statement reads or changes, with its alias; a derived table or a function in a
+// FROM list has an alias and no name.
+struct TableReference {
+  std::string name;
+  std::string alias;
+};
+std::vector<TableReference> StatementTables(const Tokens& t);
+// The tables of the FROM clause at `from`, on its own level.
+std::vector<TableReference> FromClause(const Tokens& t, std::size_t from);
+
+// The members of a UNION, EXCEPT or INTERSECT that carry TOP: the index of each one's SELECT
+// and the index of the token before which it ends.
+std::map<std::size_t, std::size_t> CompoundMembersWithTop(const Tokens& t);
+
+// What a literal meets: a column (compared with it, set to it, inserted into it) or a date.
+// The column's type is known only to the library, which reads the literal as a date when the
+// column is one.
+struct LiteralTarget {
+  std::string table;    // the column's table; empty: any of the statement's tables
+  std::string column;   // empty: the column at `position` of `table`, or none
+  int position = 0;     // 1 for the first column
+  bool date = false;    // it meets a date, whatever it is compared with
+  bool assigned = false;  // it is written into the column (SET, INSERT), not compared with it
+
+  bool Any() const { return date || !column.empty() || position > 0; }
+};
+// By the index of the literal's token.
+std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
+                                                    const std::vector<TableReference>& tables);
+
+// The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
+// the library checks as it binds them) turned into a call of kest_fit, which refuses a text
+// wider than its column; `out` stays empty when the statement writes none. `table` is the table
+// the statement changes.
+void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out);
+
+}  // namespace kest::fusion::sqlite

@@ -1,0 +1,94 @@
+// Texts compared and matched as a SQL Server library's default collation does.
+
+#include "fusion/sqlite/collation.h"
+
+#include <gtest/gtest.h>
+
+// The tables of cases keep one case per line.
+// clang-format off
+namespace kest::fusion::sqlite {
+namespace {
+
+TEST(Collation, EqualWithoutRegardToCaseOrTrailingBlanksButToAccents) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const Case cases[] = {
+      {"FINANCE", "finance", 0},
+      {"FINANCE", "FINANCE   ", 0},
+      {"FINANCE ", "FINANCE\t", -1},           // a tab is no blank
+      {"  A", "A", -1},                          // leading blanks count
+      {"", "   ", 0},
+      {"Nordström & Ørsted", "NORDSTRÖM & ØRSTED  ", 0},
+      {"ÉLODIE", "élodie", 0},
+      {"ΣΩΚΡΆΤΗΣ", "σωκράτησ", 0},               // Greek, final sigma apart
+      {"Москва", "МОСКВА", 0},
+      {"o", "ö", -1},                            // accents count
+      {"Nordstrom", "Nordström", -1},
+      {"DOCS_USERS", "DOCSUSERS", -1},           // as SQLite's NOCASE: '_' before the letters
+      {"ab", "abc", -1},
+      {"ABC", "abd", -1},
+      {"zz", "Ä", -1},                           // beyond ASCII after 'z'
+      {"\xC3", "\xC3\xA4", -1},                  // a stray byte is a character of its own
+      {"\xC3\x84" "a", "\xC3\xA4" "A", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CollateCompare(c.a, c.b), c.order) << c.a << " | " << c.b;
+    EXPECT_EQ(CollateCompare(c.b, c.a), -c.order) << c.b << " | " << c.a;
+  }
+}
+
+TEST(Collation, LikeMatchesTheServersPatterns) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    char32_t escape;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"DOCS_USERS", "docs%", 0, true},
+      {"DOCS_USERS", "DOCS[_]%", 0, true},
+      {"DOCSXUSERS", "DOCS[_]%", 0, false},
+      {"FINANCE", "[A-Z]%", 0, true},
+      {"finance", "[A-Z]%", 0, true},
+      {"1FINANCE", "[A-Z]%", 0, false},
+      {"1FINANCE", "[^A-Z]%", 0, true},
+      {"Öberg", "[A-Z]%", 0, true},              // a letter with an accent is within its letter's range
+      {"çava", "[a-c]%", 0, false},              // but after its letter: beyond a range that ends there
+      {"çava", "[c-d]%", 0, true},
+      {"Zürich", "Z_rich", 0, true},             // one character, two bytes
+      {"ZÜRICH", "zürich", 0, true},
+      {"Zurich", "Zürich", 0, false},
+      {"a]b", "a]b", 0, true},
+      {"a]b", "a[]]b", 0, true},                 // the first of a set is itself
+      {"a[b", "a[b", 0, true},                   // an unclosed "[" is itself
+      {"10%", "10!%", U'!', true},
+      {"100", "10!%", U'!', false},
+      {"a-z", "a[!-]z", U'!', true},
+      {"ABC", "%B%", 0, true},
+      {"ABC", "%%C", 0, true},
+      {"ABC", "A%B%C%", 0, true},
+      {"ABC", "A%D", 0, false},
+      {"FINANCE ", "FINANCE", 0, false},          // trailing blanks count in LIKE
+      {"", "%", 0, true},
+      {"", "_", 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LikeMatches(c.text, c.pattern, c.escape), c.matches) << c.text << " LIKE " << c.pattern;
+  }
+}
+
+TEST(Collation, UpperAndLowerChangeEveryLetterAndLeaveTheRest) {
+  EXPECT_EQ(UpperText("Nordström & Ørsted ab, élodie, σωκράτης, ß, 12"), "NORDSTRÖM & ØRSTED AB, ÉLODIE, ΣΩΚΡΆΤΗΣ, ß, 12");
+  EXPECT_EQ(LowerText("NORDSTRÖM & ØRSTED AB, ÉLODIE, МОСКВА, 12"), "nordström & ørsted ab, élodie, москва, 12");
+  EXPECT_EQ(UpperText("a\xC3z"), "A\xC3Z");  // a stray byte stays as it is
+  EXPECT_EQ(OnlyCharacter("ö"), U'ö');
+  EXPECT_EQ(OnlyCharacter("!!"), std::nullopt);
+  EXPECT_EQ(OnlyCharacter(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kest::fusion::sqlite
+// clang-format on
