@@ -301,7 +301,9 @@ class TableBatch {
       if (Cancelled()) return false;
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
+      p_.rowcopy.MissingReference = false;
       const bool ok = HandleRow(row);
+      const bool waits_for_reference = p_.rowcopy.MissingReference;
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
       const bool refused = !p_.core.RefusingLibrary.empty();
@@ -318,8 +320,11 @@ class TableBatch {
         Separator(p_);
         ++errors_;
         ++p_.run.RunRowErrors;
+        // A failed membership or alias row is dropped at once (a membership's person or group
+        // is queued again instead), unless it waits for a row the target lacks: that row is
+        // queued too, and the change arrives after it.
         const bool drop =
-            upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS" || upper_ == "LAUNCH_METHODS";
+            (upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS") && !waits_for_reference;
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
       }
       Separator(p_);

@@ -31,6 +31,11 @@ struct RowCopyState : StatementSet {
   // Start-up empties the cache once; nothing else does.
   void ResetStatementCache() { StatementCache.clear(); }
 
+  // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
+  // such a row waits in the queue for the row it needs. The queue processor clears it before
+  // each row.
+  bool MissingReference = false;
+
   const StatementSet& CurrentStatements() const { return *this; }
   void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }
 };

@@ -116,21 +116,34 @@ TEST_F(NetworkAliasesTest, AGroupsAliasesFollowItsGroupId) {
 }
 
 TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
-  // KLEE exists in LONDON only; a key is still taken for each of his aliases.
+  // KLEE exists in LONDON only: his aliases wait for him rather than being dropped unwritten.
   const std::string klee = dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   Alias("LONDON", "99600", klee, "CORP\\klee", "8", "0");
   Alias("LONDON", "99601", klee, "CORP\\kimlee", "8", "0");
   ForgetStatements();
-  const std::string obtaining =
-      "Obtaining a System_ID for inserting a new NETWORK_ALIAS row into library NEWYORK";
-  const int keys_before = CountLogged(obtaining);
-  EXPECT_TRUE(Sync(klee));
-  EXPECT_EQ(CountLogged(obtaining), keys_before + 2);
-  EXPECT_EQ(Value("NEWYORK",
-                  "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES WHERE NETWORK_ID LIKE "
-                  "'%klee'"),
-            "0");
-  EXPECT_EQ(StatementsOn("NEWYORK", "INSERT").size(), 2u);
+  EXPECT_FALSE(Sync(klee));
+  EXPECT_TRUE(LoggedInOrder({"Error: NETWORK_ALIASES row " + klee +
+                                 " refers to the PEOPLE row with USER_ID = 'KLEE', which library "
+                                 "NEWYORK does not have - the row is not copied until it has",
+                             LogSeparator}));
+  EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT").empty());
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
+  p.rowcopy.MissingReference = false;
+
+  // A network type that is no number is not written as 0.
+  Exec("LONDON",
+       "UPDATE DOCSADM.NETWORK_ALIASES SET NETWORK_TYPE = 'eight' WHERE PERSONORGROUP = " + jsmith);
+  const auto before = Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES");
+  ForgetStatements();
+  EXPECT_FALSE(Sync(jsmith));
+  EXPECT_TRUE(LoggedInOrder({"Error: NETWORK_ALIASES row " + jsmith +
+                                 " holds 'eight' in its number column NETWORK_TYPE, which is not "
+                                 "a number - the row is not copied",
+                             LogSeparator}));
+  EXPECT_FALSE(p.rowcopy.MissingReference);
+  EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT").empty());
+  EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES"), before);
 
   // Neither a person nor a group: nothing happens in the target.
   ForgetStatements();

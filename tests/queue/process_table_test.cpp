@@ -249,15 +249,23 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     const char* handler;  // "" for the row copier
     int retries_before;
     std::vector<std::string> queue_after;
+    bool missing_reference = false;  // the row failed for a row the target lacks
   } cases[] = {
       {"DEPARTMENT", "", 0, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
       {"FORMS", "SyncForm", 2, {"DOCSADM.FORMS 42 NEWYORK 0 - 3"}},
       // At the retry limit the row goes.
       {"DEPARTMENT", "", 3, {}},
-      // These three are dropped at their first failure.
+      // These two are dropped at their first failure...
       {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {}},
-      {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {}},
       {"PEOPLEGROUPS", "SyncPeopleGroups", 0, {}},
+      // ...unless they wait for a row the target lacks, which is queued too.
+      {"NETWORK_ALIASES",
+       "SyncNetworkAliases",
+       0,
+       {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 1"},
+       true},
+      // A launch method waits like the rows of any other table.
+      {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {"DOCSADM.LAUNCH_METHODS 42 NEWYORK 0 - 1"}},
   };
   int failures = 0;
   std::map<std::string, int> failures_of;
@@ -272,8 +280,12 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     } else {
       failing_sids.insert("42");
     }
+    during_call = [&](const std::string&) {
+      if (c.missing_reference) p.rowcopy.MissingReference = true;
+    };
     Queue(c.table, 42, "NEWYORK", "0", "", c.retries_before);
     Run(c.table);
+    during_call = nullptr;
     EXPECT_EQ(QueueRows(), c.queue_after) << c.table;
     EXPECT_TRUE(p.run.SyncHadErrors) << c.table;
     EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "1") << c.table;
