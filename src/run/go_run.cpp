@@ -15,6 +15,7 @@
 #include "platform/system_calls.h"
 #include "queue/process_table.h"
 #include "queue/sync_whole_table.h"
+#include "queue/table_order.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -76,11 +77,15 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
   auto& w = p.KestSync;
   const int tables = w.TableBox.Count();
   p.run.TargetRefusedWork = false;
-  for (int j = 1; j <= tables; ++j) {
+  // The list stays as the operator sees it; the tables are worked each after those it refers to.
+  std::vector<std::string> names;
+  for (int j = 1; j <= tables; ++j) names.push_back(w.TableBox.At(j).text);
+  for (const std::size_t position : ProcessingOrder(p, names)) {
+    const int j = static_cast<int>(position) + 1;
     w.CheckForPause();
     if (p.core.Ended) return false;
-    // A change of source while the run works refills the list; go no further than it reaches.
-    if (j > w.TableBox.Count()) break;
+    // A change of source while the run works refills the list; go no further with the old one.
+    if (j > w.TableBox.Count() || w.TableBox.At(j).text != names[position]) break;
     if (w.TableBox.At(j).checked) {
       p.ports.ui->PumpEvents();
       if (p.run.CancelRequested || p.core.Ended) break;

@@ -189,52 +189,61 @@ TEST(RoadFaults, ATargetThatCannotBeServedKeepsItsRowsAndTheNextPassRestartsTheD
 // A new person whose primary group is new too, both queued in one pass: the person does not
 // reach a target without the group. The run that met the missing group says so and ends with
 // work left undone; the next one delivers the person with the group.
-TEST(RoadFaults, ANewPersonInANewGroupArrivesWithTheGroupOnTheNextPass) {
+TEST(RoadFaults, ChangesMadeTogetherArriveInOnePassWhateverTheOrderOfTheTableList) {
   EmbeddedProgram r;
   testing::Road road(r.inst);
-  // The people come before the groups in the table list; LONDON's triggers queue both rows.
-  ASSERT_EQ(r.inst.Exec("LONDON",
-                        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) "
-                        "VALUES (9501, 'ARBITRATION', 'Arbitration Team', 'N')"),
-            1);
-  ASSERT_EQ(r.inst.Exec("LONDON",
-                        "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, "
-                        "PRIMARY_GROUP) VALUES (9502, 'TBERG', 'Tove Berg', 'N', 9501)"),
-            1);
-  const std::vector<ChangedRow> changes = {{"GROUPS", "9501"}, {"PEOPLE", "9502"}};
-  ASSERT_EQ(road.Queued().size(), changes.size());
+  // The table list shows people before groups, and form users before forms: each change below
+  // refers to a row that another change of the same set adds or renames.
+  for (const char* sql : {
+           "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (9501, "
+           "'ARBITRATION', 'Arbitration Team', 'N')",
+           "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, PRIMARY_GROUP) "
+           "VALUES (9502, 'TBERG', 'Tove Berg', 'N', 9501)",
+           "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'LIT_TEAM' WHERE GROUP_ID = 'LITIGATION'",
+           "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'Mary O''Reilly-Byrne' WHERE USER_ID = "
+           "'MOREILLY'",
+           "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, DISABLED) "
+           "VALUES (9503, 'ARB_PROF', 'Arbitration Profile', 'P', 'N')",
+           "INSERT INTO DOCSADM.FORM_USER (SYSTEM_ID, PERSONORGROUP, FORM, APP, ACL_DEFAULTS, "
+           "PROFILE_DEFAULTS) VALUES (9504, 9501, 9503, (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
+           "APPLICATION = 'MS WORD'), 'Y', 'N')",
+       }) {
+    ASSERT_EQ(r.inst.Exec("LONDON", sql), 1) << sql << ": " << r.inst.last_error();
+  }
+  const std::string moreilly = r.inst.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
+  const std::string lit_team = r.inst.Id("LONDON", "GROUPS", "GROUP_ID", "LIT_TEAM");
+  const std::vector<ChangedRow> changes = {{"GROUPS", "9501"},
+                                           {"PEOPLE", "9502"},
+                                           {"GROUPS", lit_team},
+                                           {"PEOPLE", moreilly},
+                                           {"FORMS", "9503"}};
 
   r.Start(kUnattendedRun);
-  EXPECT_EQ(*r.ui.ended_with, 2);
   const std::string log = r.Log();
-  for (const char* target : {"NEWYORK", "SYDNEY"}) {
-    EXPECT_EQ(road.Arrived({changes[0]}, target), "") << target;
-    EXPECT_TRUE(StartsWith(LineWith(log, std::string("PEOPLE row 9502 refers to the GROUPS row "
-                                                     "with GROUP_ID = 'ARBITRATION', which "
-                                                     "library ") +
-                                             target + " does not have"),
-                           "Error:"))
-        << log;
-    EXPECT_EQ(r.inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'TBERG'"),
-              "0");
-  }
-  const auto waiting = road.Queued();
-  ASSERT_EQ(waiting.size(), 1u);
-  EXPECT_EQ(waiting[0].table + " " + waiting[0].sid, "PEOPLE 9502");
-
-  EmbeddedProgram again(r.inst, "WORKSTATION1");
-  again.Start(kUnattendedRun);
-  EXPECT_EQ(*again.ui.ended_with, 0);
+  EXPECT_EQ(*r.ui.ended_with, 0) << log;
+  EXPECT_FALSE(Contains(log, "Error:")) << log;
+  EXPECT_TRUE(road.QueueLeft().empty());
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     EXPECT_EQ(road.Arrived(changes, target), "") << target;
     EXPECT_EQ(r.inst.Value(target,
-                           "SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
-                           "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'TBERG'"),
-              "ARBITRATION")
+                           "SELECT G.GROUP_ID || ' ' || F.FORM_NAME || ' ' || A.APPLICATION FROM "
+                           "DOCSADM.FORM_USER U JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+                           "U.PERSONORGROUP JOIN DOCSADM.FORMS F ON F.SYSTEM_ID = U.FORM JOIN "
+                           "DOCSADM.APPS A ON A.SYSTEM_ID = U.APP WHERE G.GROUP_ID = "
+                           "'ARBITRATION'"),
+              "ARBITRATION ARB_PROF MS WORD")
         << target;
   }
-  EXPECT_TRUE(road.QueueLeft().empty());
-  EXPECT_FALSE(Contains(again.Log(), "Error:")) << again.Log();
+  // The renamed group was found under its old key where it was known.
+  EXPECT_EQ(r.inst.Value("NEWYORK",
+                         "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID IN "
+                         "('LITIGATION', 'LIT_TEAM')"),
+            "1");
+  // The operator's list keeps its order.
+  const auto& list = r.program->KestSync.TableBox;
+  ASSERT_GE(list.Count(), 2);
+  EXPECT_EQ(list.At(1).text, "PEOPLE");
+  EXPECT_EQ(list.At(2).text, "GROUPS");
 }
 
 TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
