@@ -1,6 +1,7 @@
 #include "queue/process_table.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,12 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
+#include "handlers/handler_frame.h"
 #include "platform/clock.h"
 #include "queue/queue_rows.h"
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
+#include "rowcopy/column_catalogue.h"
 
 namespace kest {
 
@@ -202,6 +205,7 @@ class TableBatch {
     Separator(p_);
     ApplyDictionarySwitch(p_, table_, switched_);
     if (!Fetch()) return;
+    OrderRenames();
 
     EventLoop(p_);
     if (Cancelled()) return;
@@ -286,6 +290,59 @@ class TableBatch {
       return false;
     }
     return true;
+  }
+
+  // Within the batch, a row that gave up its key goes before a row that took that key: until
+  // the first is renamed in the target, its copy there still holds the key, and the second could
+  // neither take the key nor be found under it without overwriting the first's copy. Otherwise
+  // the rows keep their SID order.
+  void OrderRenames() {
+    if (dispatch_ != nullptr && upper_ != "LAUNCH_METHODS") return;
+    bool renames = false;
+    for (const auto& row : rows_) renames = renames || !row.old_candidate_key.empty();
+    if (!renames) return;
+    RunSQL(p_, "SELECT COLNAME FROM [OWNER]." + ColumnDictionary(upper_) + " WHERE TBNAME = '" +
+                   Quoted(upper_) + "' AND CMSKEY = 'C'");
+    const auto columns = ReadColumn(p_);
+    Release(p_);
+    if (columns.size() != 1 || !handlers::IsPlainName(Trim(columns[0]))) return;
+    // The key each row holds now, by SID.
+    std::map<std::string, std::string> key_of;
+    for (std::size_t from = 0; from < rows_.size(); from += 1000) {
+      std::string ids;
+      for (std::size_t i = from; i < rows_.size() && i < from + 1000; ++i) {
+        ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
+      }
+      RunSQL(p_, "SELECT SYSTEM_ID, " + Trim(columns[0]) + " FROM [OWNER]." + table_ +
+                     " WHERE SYSTEM_ID IN (" + ids + ")");
+      for (const auto& row : ReadRows(p_, 2))
+        key_of[FormatWhole(Val(row[0]))] = UCase(Trim(row[1]));
+      Release(p_);
+    }
+    const std::size_t n = rows_.size();
+    auto goes_before = [&](std::size_t i, std::size_t j) {
+      if (i == j || rows_[i].old_candidate_key.empty()) return false;
+      const auto it = key_of.find(rows_[j].sid);
+      return it != key_of.end() && it->second == UCase(rows_[i].old_candidate_key);
+    };
+    std::vector<QueueEntry> ordered;
+    std::vector<bool> placed(n, false);
+    while (ordered.size() < n) {
+      std::size_t next = n;
+      for (std::size_t j = 0; j < n && next == n; ++j) {
+        if (placed[j]) continue;
+        bool ready = true;
+        for (std::size_t i = 0; i < n && ready; ++i) ready = placed[i] || !goes_before(i, j);
+        if (ready) next = j;
+      }
+      // Rows that took one another's keys in a circle keep their order.
+      for (std::size_t j = 0; j < n && next == n; ++j) {
+        if (!placed[j]) next = j;
+      }
+      placed[next] = true;
+      ordered.push_back(rows_[next]);
+    }
+    rows_ = std::move(ordered);
   }
 
   void BuildStatementSet() {

@@ -1,8 +1,10 @@
 #include "rowcopy/row_copier.h"
 
 #include <cctype>
+#include <vector>
 
 #include "base/text.h"
+#include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -247,18 +249,79 @@ class RowCopy {
     if (!sql) return FailWith(MissingSqlObject(kSource));
     // A look-up that fails counts as not found: the current keys are tried next.
     const std::string found = sql->ColumnValue(1);
-    if (!found.empty()) {
-      Log("Row with Old Candidate Key found - it will be updated");
+    sql->ReleaseResults();
+    if (found.empty()) {
+      Log("Old Candidate Key not found");
       Separator();
-      match_.Found = true;
-      match_.SystemId = FormatWhole(Val(found));
-      sql->ReleaseResults();
-      settled = true;
       return true;
     }
-    Log("Old Candidate Key not found");
+    std::string holder;
+    if (!OldKeyHolder(key_query, holder)) return false;
+    if (!holder.empty()) {
+      Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
+          source_library_ + ", which holds that key now - it is not updated");
+      Separator();
+      return true;
+    }
+    Log("Row with Old Candidate Key found - it will be updated");
     Separator();
-    sql->ReleaseResults();
+    match_.Found = true;
+    match_.SystemId = FormatWhole(Val(found));
+    settled = true;
+    return true;
+  }
+
+  // Another row of the source that holds the old key now, and whose copy is therefore the
+  // target's row with that key (its own change, if any, is no rename from another key): "" when
+  // there is none. A key given up by one row and taken by another, both before a run, would
+  // otherwise make this row overwrite the other's copy. False when the source cannot be asked.
+  bool OldKeyHolder(const std::string& key_query, std::string& holder) {
+    holder.clear();
+    if (!ConnectLibrary(p_, source_library_)) {
+      Log("Error: Unable to connect to library " + source_library_);
+      return FailWithReport();
+    }
+    std::vector<std::string> ids;
+    auto* sql = Query(key_query, CopiedValues::kProtected);
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    if (StatementFailed(*sql)) {
+      const auto error = StatementError(*sql, kSource);
+      sql->ReleaseResults();
+      return FailWith(error);
+    }
+    for (const auto& row : ReadRows(p_, 1)) {
+      const std::string id = FormatWhole(Val(row[0]));
+      if (id != sid_) ids.push_back(id);
+    }
+    Release(p_);
+    for (const auto& id : ids) {
+      // A row queued for this target with a rename from another key has its copy under that key.
+      RunSQL(p_,
+             "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" + Quoted(table_) +
+                 "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
+                 Quoted(target_library_) + "' AND SID = " + id +
+                 " AND LTRIM(RTRIM(OLD_CANDIDATE_KEY)) <> '' AND LTRIM(RTRIM(OLD_CANDIDATE_KEY)) "
+                 "<> '" +
+                 ProtectValue(Quoted(old_candidate_key_)) + "'",
+             CopiedValues::kProtected);
+      auto* count = Sql(p_);
+      if (!count) return FailWith(MissingSqlObject(kSource));
+      if (StatementFailed(*count)) {
+        const auto error = StatementError(*count, kSource);
+        count->ReleaseResults();
+        return FailWith(error);
+      }
+      const bool renaming = ValInt(count->ColumnValue(1)) != 0;
+      count->ReleaseResults();
+      if (!renaming) {
+        holder = id;
+        break;
+      }
+    }
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
     return true;
   }
 

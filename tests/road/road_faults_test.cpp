@@ -246,6 +246,50 @@ TEST(RoadFaults, ChangesMadeTogetherArriveInOnePassWhateverTheOrderOfTheTableLis
   EXPECT_EQ(list.At(2).text, "GROUPS");
 }
 
+TEST(RoadFaults, RenamesThatReuseAKeyArriveInOnePassAndOverwriteNoOtherRowsCopy) {
+  EmbeddedProgram r;
+  auto exec = [&](const std::string& sql) {
+    ASSERT_EQ(r.inst.Exec("LONDON", sql), 1) << sql << ": " << r.inst.last_error();
+  };
+  auto departments = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT DEPT_ID, DEPT_NAME FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID");
+  };
+  exec(
+      "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (9701, 'ARB', "
+      "'Arbitration')");
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  // Each target's copies of ARB and LEGAL, by their SYSTEM_IDs there.
+  std::vector<std::string> copies;
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    copies.push_back(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "ARB"));
+    copies.push_back(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "LEGAL"));
+  }
+
+  // A new department added and renamed, then LEGAL renamed to the key it gave up; and ARB,
+  // which the targets have, renamed, then FIN renamed to ARB. All before the next run.
+  exec(
+      "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (9702, 'TAX', "
+      "'Tax')");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'TAXES' WHERE DEPT_ID = 'TAX'");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'TAX' WHERE DEPT_ID = 'LEGAL'");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'ARB2' WHERE DEPT_ID = 'ARB'");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'ARB' WHERE DEPT_ID = 'FIN'");
+
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  int t = 0;
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(departments(target), departments("LONDON")) << target;
+    // Each copy followed its own row: no row took over another's.
+    EXPECT_EQ(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "ARB2"), copies[t++]) << target;
+    EXPECT_EQ(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "TAX"), copies[t++]) << target;
+  }
+}
+
 TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
   RoadProgram r;
   const auto changes = r.road.Queued();
