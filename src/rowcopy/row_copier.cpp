@@ -99,6 +99,7 @@ class RowCopy {
     Separator();
     const auto read = ReadSourceRow();
     if (read != Read::kRow) return read == Read::kGone;
+    if (!HasNaturalKey()) return false;
 
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);
@@ -161,6 +162,50 @@ class RowCopy {
     sql->ReleaseResults();
     Separator();
     return Read::kRow;
+  }
+
+  // Whether the row can be told from the other rows of its table by its candidate key. A row
+  // whose candidate-key columns are all empty cannot: looked up by them, it would be written onto
+  // whichever target row has an empty key too, and rows that differ would become one. False,
+  // with an error naming the row, when it cannot.
+  bool HasNaturalKey() {
+    const std::vector<std::string>& columns = CandidateColumns();
+    if (columns.empty()) return true;
+    std::string names;
+    for (const auto& column : columns) {
+      for (const auto& entry : row_) {
+        if (UCase(entry.name) == column && !entry.value.empty()) return true;
+      }
+      names += (names.empty() ? "" : ", ") + column;
+    }
+    Log("Error: " + table_ + " row " + sid_ + " holds no value in its candidate key (" + names +
+        ") - it cannot be told from the other rows of the table and is not copied");
+    Separator();
+    return false;
+  }
+
+  // The table's candidate-key columns in the source's dictionary (current), learned once.
+  const std::vector<std::string>& CandidateColumns() {
+    const std::string key = UCase(CurrentLibraryName(p_)) + ":" + UCase(table_);
+    auto& known = p_.rowcopy.CandidateKeyColumns;
+    for (const auto& [k, columns] : known) {
+      if (k == key) return columns;
+    }
+    RunSQL(p_, "SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table_) + " WHERE TBNAME = '" +
+                   Quoted(table_) + "' AND CMSKEY = 'C'");
+    const bool read = !LastStatementFailed(p_);
+    std::vector<std::string> columns;
+    for (const auto& name : ReadColumn(p_)) {
+      if (!Trim(name).empty()) columns.push_back(UCase(Trim(name)));
+    }
+    Release(p_);
+    // A dictionary that could not be read is asked again next time.
+    if (!read) {
+      static const std::vector<std::string> none;
+      return none;
+    }
+    known.emplace_back(key, std::move(columns));
+    return known.back().second;
   }
 
   // --- the target row -------------------------------------------------------------------------

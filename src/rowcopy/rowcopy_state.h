@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -30,6 +31,10 @@ struct RowCopyState : StatementSet {
   std::size_t StatementCacheCount() const { return StatementCache.size(); }
   // Start-up empties the cache once; nothing else does.
   void ResetStatementCache() { StatementCache.clear(); }
+
+  // The candidate-key columns of tables, by "LIBRARY:TABLE", learned from the source's
+  // dictionary at their first row and kept for the program's life.
+  std::vector<std::pair<std::string, std::vector<std::string>>> CandidateKeyColumns;
 
   // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
   // such a row waits in the queue for the row it needs. The queue processor clears it before

@@ -257,13 +257,31 @@ TEST_F(SyncTableRowTest, ARowGoneFromTheSourceLeavesTheTargetAlone) {
   EXPECT_EQ(CurrentLibraryName(p), "NEWYORK");
 }
 
-TEST_F(SyncTableRowTest, EmptyKeyValueMatchesTheRowItAddedBefore) {
+TEST_F(SyncTableRowTest, ARowWithoutANaturalKeyIsNeitherCopiedNorMergedWithAnother) {
+  // Three document types without a type id: found by an empty key, each would be written onto
+  // the first one's copy.
+  for (const char* values :
+       {"7001, NULL, 'Unassigned'", "7002, NULL, 'Scanned'", "7003, '', 'Imported'"}) {
+    ASSERT_EQ(inst.Exec("LONDON", std::string("INSERT INTO DOCSADM.DOCUMENTTYPES (SYSTEM_ID, "
+                                              "TYPE_ID, DESCRIPTION) VALUES (") +
+                                      values + ")"),
+              1);
+  }
+  const std::string types = Count("NEWYORK", "DOCUMENTTYPES");
+  for (const char* sid : {"7001", "7002", "7003", "7001"}) {
+    EXPECT_FALSE(Copy("DOCUMENTTYPES", sid)) << sid;
+    EXPECT_TRUE(Logged(std::string("Error: DOCUMENTTYPES row ") + sid +
+                       " holds no value in its candidate key (TYPE_ID) - it cannot be told from "
+                       "the other rows of the table and is not copied"))
+        << sid;
+  }
+  EXPECT_EQ(Count("NEWYORK", "DOCUMENTTYPES"), types);
+  // A key with a value is copied as before.
   inst.Exec("LONDON",
-            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES "
-            "(7001, NULL, 'Unassigned')");
-  ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
-  ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
-  EXPECT_EQ(NewYork("SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'Unassigned'"), "1");
+            "UPDATE DOCSADM.DOCUMENTTYPES SET TYPE_ID = 'UNASSIGNED' WHERE SYSTEM_ID = 7001");
+  EXPECT_TRUE(Copy("DOCUMENTTYPES", "7001"));
+  EXPECT_EQ(NewYork("SELECT DESCRIPTION FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'UNASSIGNED'"),
+            "Unassigned");
 }
 
 TEST_F(SyncTableRowTest, FolderRowsAreReadThroughTheirAlias) {
