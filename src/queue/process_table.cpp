@@ -149,11 +149,33 @@ class TableBatch {
     return false;
   }
 
+  // A statement on the source's queue that did not run: the rows wait, and the run says why
+  // (a library that refused the work, or the statement's own failure).
+  void QueueFailed(const std::string& what) {
+    if (!p_.core.RefusingLibrary.empty()) {
+      WriteLog(p_, "Error: Library " + p_.core.RefusingLibrary + " refuses the work (" +
+                       p_.core.RefusalDescription + ") - the rows of table " + table_ +
+                       " for library " + target_ + " could not be " + what +
+                       " and stay in NEEDS_UPDATING");
+      Separator(p_);
+      return NoteRefusal(p_, source_, table_, target_);
+    }
+    WriteLog(p_, "Error: The rows of table " + table_ + " for library " + target_ +
+                     " could not be " + what + " in library " + source_ +
+                     " - they stay in NEEDS_UPDATING");
+    Separator(p_);
+    NoteUndone("the rows of " + table_ + " for library " + target_ + " could not be " + what +
+               " in library " + source_);
+  }
+
   void MainRoad() {
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
+    p_.core.RefusingLibrary.clear();
     ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
     GiveBackExpiredLocks(p_, table_, target_);
     const std::int32_t pending = Count_Needs_Updating(p_, table_, target_, 0);
+    // A count that did not run is no count of 0.
+    if (pending == 0 && LastStatementFailed(p_)) return QueueFailed("counted");
     if (pending == 0 || Cancelled()) return;
     if (!CanProcess(pending)) return;
 
@@ -177,10 +199,13 @@ class TableBatch {
       return;
     }
     if (!TableExists(p_, table_)) {
-      // Logged as a warning so that it reaches the log without Verbose Logging.
+      // Logged as a warning so that it reaches the log without Verbose Logging; the rows wait
+      // for the table, and the run says so.
       WriteLog(p_,
                "Warning: " + table_ + " table does not exist in library " + CurrentLibraryName(p_));
       Separator(p_);
+      NoteUndone("table " + table_ + " does not exist in library " + target_ + ": " +
+                 FormatWhole(pending) + " row(s) of " + table_ + " wait");
       return;
     }
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
@@ -194,6 +219,8 @@ class TableBatch {
     }
 
     const std::int32_t locked = LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner);
+    // A lock that did not run is no lock of nothing.
+    if (locked == 0 && LastStatementFailed(p_)) return QueueFailed("locked");
     if (locked == 0) return;
     locked_ = true;
     EventLoop(p_);
@@ -413,9 +440,7 @@ class TableBatch {
                      p_.core.RefusalDescription + ") - the batch of table " + table_ +
                      " for library " + target_ + " ends and its rows stay in NEEDS_UPDATING");
     Separator(p_);
-    NoteTableUndone(p_, table_, target_,
-                    "library " + target_ + " refused the work: the rows of " + table_ + " wait",
-                    /*refused=*/true);
+    NoteRefusal(p_, source_, table_, target_);
   }
 
   bool HandleRow(const QueueEntry& row) {

@@ -729,13 +729,16 @@ TEST_F(ProcessTableTest, ALibraryOrTableThatCannotBeReachedLocksNothing) {
        "library NOWHERE could not be reached: 1 row(s) of DEPARTMENT wait"},
       {"NOWHERE", "NEWYORK", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", false,
        ""},
+      // The rows wait for the table: work left undone, which the run's end names.
       {"LONDON", "NEWYORK", "LOCAL_CODES",
-       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false, ""},
+       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false,
+       "table LOCAL_CODES does not exist in library NEWYORK: 1 row(s) of LOCAL_CODES wait"},
   };
   for (const auto& c : cases) {
     ClearQueue();
     calls.clear();
     p.run.TargetConnectFailed = false;
+    p.run.RunHadFailures = false;
     p.core.end_reasons_.clear();
     Queue(c.table, 42, c.target);
     ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
@@ -743,6 +746,8 @@ TEST_F(ProcessTableTest, ALibraryOrTableThatCannotBeReachedLocksNothing) {
     EXPECT_TRUE(Logged(c.logged)) << c.table << " " << c.source << " " << c.target;
     EXPECT_EQ(p.run.TargetConnectFailed, c.target_failed) << c.target;
     EXPECT_EQ(EndReason(p), c.end_reason) << c.target;
+    // An unattended run ends with status 2 for what the end reason names.
+    EXPECT_EQ(p.run.RunHadFailures, !std::string(c.end_reason).empty()) << c.target;
     EXPECT_TRUE(calls.empty()) << c.table;
     EXPECT_EQ(QueueRows(), std::vector<std::string>{std::string("DOCSADM.") + c.table + " 42 " +
                                                     c.target + " 0 - 0"})
