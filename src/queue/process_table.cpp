@@ -19,6 +19,7 @@
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/row_copier.h"
 
 namespace kest {
 
@@ -54,7 +55,7 @@ constexpr Dispatch kDispatch[] = {
         const QueueEntry& r) { return h.SyncLookupSecurity(p, s, t, ValInt(r.sid)); }},
     {"FORMS", [](const TableHandlers& h) { return bool(h.SyncForm); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncForm(p, s, t, r.sid); }},
+        const QueueEntry& r) { return h.SyncForm(p, s, t, r.sid, r.old_candidate_key); }},
     {"PEOPLEGROUPS", [](const TableHandlers& h) { return bool(h.SyncPeopleGroups); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
         const QueueEntry& r) { return h.SyncPeopleGroups(p, s, t, r.sid); }},
@@ -324,33 +325,57 @@ class TableBatch {
   // neither take the key nor be found under it without overwriting the first's copy. Otherwise
   // the rows keep their SID order.
   void OrderRenames() {
-    if (dispatch_ != nullptr && upper_ != "LAUNCH_METHODS") return;
+    // The rows the row copier finds by their keys, and forms, which their handler finds so too.
+    if (dispatch_ != nullptr && upper_ != "LAUNCH_METHODS" && upper_ != "FORMS") return;
     bool renames = false;
-    for (const auto& row : rows_) renames = renames || !row.old_candidate_key.empty();
+    for (const auto& row : rows_) {
+      renames = renames || !row.old_candidate_key.empty() || !row.old_foreign_key.empty();
+    }
     if (!renames) return;
-    RunSQL(p_, "SELECT COLNAME FROM [OWNER]." + ColumnDictionary(upper_) + " WHERE TBNAME = '" +
-                   Quoted(upper_) + "' AND CMSKEY = 'C'");
-    const auto columns = ReadColumn(p_);
-    Release(p_);
-    if (columns.size() != 1 || !handlers::IsPlainName(Trim(columns[0]))) return;
+    // The natural key: the candidate column, and the candidate column of the table its one
+    // foreign key part refers to.
+    const std::string dictionary = "[OWNER]." + ColumnDictionary(upper_);
+    const auto candidate = KeyColumns(dictionary, upper_, "C", "COLNAME");
+    const auto part = KeyColumns(dictionary, upper_, "X", "COLNAME, FTBNAME");
+    if (candidate.size() != 1 || part.size() > 1) return;
+    std::string select = "SELECT T.SYSTEM_ID, T." + candidate[0][0];
+    std::string from = " FROM [OWNER]." + table_ + " T";
+    const std::string parent_table = part.empty() ? "" : part[0][1];
+    if (part.size() == 1) {
+      const auto parent =
+          KeyColumns("[OWNER]." + ColumnDictionary(part[0][1]), part[0][1], "C", "COLNAME");
+      if (parent.size() != 1) return;
+      select += ", R." + parent[0][0];
+      from += " LEFT JOIN [OWNER]." + part[0][1] + " R ON R.SYSTEM_ID = T." + part[0][0];
+    }
     // The key each row holds now, by SID.
-    std::map<std::string, std::string> key_of;
-    for (std::size_t from = 0; from < rows_.size(); from += 1000) {
+    std::map<std::string, std::pair<std::string, std::string>> key_of;
+    for (std::size_t first = 0; first < rows_.size(); first += 1000) {
       std::string ids;
-      for (std::size_t i = from; i < rows_.size() && i < from + 1000; ++i) {
+      for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
         ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
       }
-      RunSQL(p_, "SELECT SYSTEM_ID, " + Trim(columns[0]) + " FROM [OWNER]." + table_ +
-                     " WHERE SYSTEM_ID IN (" + ids + ")");
-      for (const auto& row : ReadRows(p_, 2))
-        key_of[FormatWhole(Val(row[0]))] = UCase(Trim(row[1]));
+      RunSQL(p_, select + from + " WHERE T.SYSTEM_ID IN (" + ids + ")");
+      for (const auto& row : ReadRows(p_, 3)) {
+        key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
+      }
       Release(p_);
     }
+    // The key a row gave up: its old values where its change altered them.
+    auto given_up = [&](const QueueEntry& row) {
+      auto key = key_of[row.sid];
+      if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
+      // The parent named by its old key may have been renamed in this run since.
+      if (!row.old_foreign_key.empty()) {
+        key.second = UCase(KeyAfterRenames(p_, target_, parent_table, row.old_foreign_key));
+      }
+      return key;
+    };
     const std::size_t n = rows_.size();
     auto goes_before = [&](std::size_t i, std::size_t j) {
-      if (i == j || rows_[i].old_candidate_key.empty()) return false;
-      const auto it = key_of.find(rows_[j].sid);
-      return it != key_of.end() && it->second == UCase(rows_[i].old_candidate_key);
+      if (i == j) return false;
+      const auto key = given_up(rows_[i]);
+      return key != key_of[rows_[i].sid] && key == key_of[rows_[j].sid];
     };
     std::vector<QueueEntry> ordered;
     std::vector<bool> placed(n, false);
@@ -370,6 +395,24 @@ class TableBatch {
       ordered.push_back(rows_[next]);
     }
     rows_ = std::move(ordered);
+  }
+
+  // The plainly named `columns` of `table`'s key columns of role `role` in `dictionary`.
+  std::vector<std::vector<std::string>> KeyColumns(const std::string& dictionary,
+                                                   const std::string& table, const char* role,
+                                                   const std::string& columns) {
+    RunSQL(p_, "SELECT " + columns + " FROM " + dictionary + " WHERE TBNAME = '" + Quoted(table) +
+                   "' AND CMSKEY = '" + role + "'");
+    const int width = columns.find(',') == std::string::npos ? 1 : 2;
+    std::vector<std::vector<std::string>> rows;
+    for (auto& row : ReadRows(p_, width)) {
+      for (auto& value : row) value = Trim(value);
+      bool plain = true;
+      for (const auto& value : row) plain = plain && handlers::IsPlainName(value);
+      if (plain) rows.push_back(row);
+    }
+    Release(p_);
+    return rows;
   }
 
   void BuildStatementSet() {
@@ -502,6 +545,10 @@ class TableBatch {
       if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
           h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key)) {
         covered("LAUNCH_METHODS");
+        // Every method of the application was copied with it: their own queued rows (whose SID
+        // is the method's) are done, and copied again they would find what this copy wrote.
+        DeleteWaitingOrOwnRowsOfParent(p_, source_, "LAUNCH_METHODS", target_, "APP_ID", sid,
+                                       p_.run.LockOwner);
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
     }

@@ -278,6 +278,19 @@ std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_librar
   return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
 }
 
+std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
+                                            const std::string& table_name,
+                                            const std::string& target_library,
+                                            const std::string& parent_column, std::int32_t parent,
+                                            const std::string& lock_owner) {
+  RowSet rows;
+  rows.owner = Owner::kWaitingOrHolding;
+  rows.lock_owner = lock_owner;
+  rows.more = " AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
+              parent_column + " = " + FormatWhole(parent) + ")";
+  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
+}
+
 std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,
                                      const std::string& target_library,
                                      const std::string& stored_sid, const std::string& lock_owner) {

@@ -61,6 +61,14 @@ std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_librar
                                     const std::string& target_library, std::int32_t sid,
                                     const std::string& lock_owner);
 
+// As DeleteWaitingOrOwnRows for the queue rows of every row of `table_name` whose
+// `parent_column` is `parent` in the source: the rows a follow-up copied with their parent.
+std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
+                                            const std::string& table_name,
+                                            const std::string& target_library,
+                                            const std::string& parent_column, std::int32_t parent,
+                                            const std::string& lock_owner);
+
 // In the current library, deletes the rows of the table and target that `lock_owner` holds and
 // whose SID is stored as `stored_sid` (as the fetch read it, not a usable key).
 std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,

@@ -12,6 +12,7 @@
 #include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/old_key_holder.h"
 #include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"
 
@@ -20,6 +21,11 @@ namespace kest {
 namespace {
 
 constexpr const char* kSource = "SyncTableRow";
+
+std::string RenameKey(const std::string& library, const std::string& table,
+                      const std::string& key) {
+  return UCase(library) + "\t" + UCase(table) + "\t" + UCase(Trim(key));
+}
 
 // How the row query names the table: by its alias when the template gives it one
 // ("FROM [OWNER].FOLDER F, ..."), since the table's own name is then not in scope.
@@ -170,6 +176,7 @@ class RowCopy {
   // with an error naming the row, when it cannot.
   bool HasNaturalKey() {
     const std::vector<std::string>& columns = CandidateColumns();
+    candidates_ = columns;
     if (columns.empty()) return true;
     std::string names;
     for (const auto& column : columns) {
@@ -182,6 +189,19 @@ class RowCopy {
         ") - it cannot be told from the other rows of the table and is not copied");
     Separator();
     return false;
+  }
+
+  // A row renamed in the target is remembered for the run: a row that refers to it by the key
+  // it had (an old foreign key) finds its copy by the new one.
+  void NoteRename() {
+    if (!renames_ || candidates_.size() != 1) return;
+    for (const auto& entry : row_) {
+      if (UCase(entry.name) != candidates_[0]) continue;
+      const std::string key = ReplaceAll(entry.value, "''", "'");
+      if (UCase(key) != UCase(old_candidate_key_)) {
+        p_.rowcopy.AppliedRenames[RenameKey(target_library_, table_, old_candidate_key_)] = key;
+      }
+    }
   }
 
   // The table's candidate-key columns in the source's dictionary (current), learned once.
@@ -279,8 +299,12 @@ class RowCopy {
                              candidate)) {
           return false;
         }
+        // The parent may have been renamed in the target since the row left it: its copy is
+        // under its new key now.
+        const std::string old_parent =
+            KeyAfterRenames(p_, target_library_, referenced, old_foreign_key_);
         if (!candidate.empty() &&
-            !FillWithOldKey(key_query, candidate, old_foreign_key_, "old foreign key ")) {
+            !FillWithOldKey(key_query, candidate, old_parent, "old foreign key ")) {
           return false;
         }
       }
@@ -313,55 +337,17 @@ class RowCopy {
     match_.Found = true;
     match_.SystemId = FormatWhole(Val(found));
     settled = true;
+    renames_ = !old_candidate_key_.empty();
     return true;
   }
 
-  // Another row of the source that holds the old key now, and whose copy is therefore the
-  // target's row with that key (its own change, if any, is no rename from another key): "" when
-  // there is none. A key given up by one row and taken by another, both before a run, would
-  // otherwise make this row overwrite the other's copy. False when the source cannot be asked.
+  // Another row of the source that holds the old key now (OldKeyHolder): "" when there is none.
+  // The target is current again afterwards. False when the source cannot be asked.
   bool OldKeyHolder(const std::string& key_query, std::string& holder) {
-    holder.clear();
-    if (!ConnectLibrary(p_, source_library_)) {
-      Log("Error: Unable to connect to library " + source_library_);
-      return FailWithReport();
-    }
-    std::vector<std::string> ids;
-    auto* sql = Query(key_query, CopiedValues::kProtected);
-    if (!sql) return FailWith(MissingSqlObject(kSource));
-    if (StatementFailed(*sql)) {
-      const auto error = StatementError(*sql, kSource);
-      sql->ReleaseResults();
+    fusion::CallError error;
+    if (!kest::OldKeyHolder(p_, source_library_, target_library_, table_, sid_, key_query, holder,
+                            error)) {
       return FailWith(error);
-    }
-    for (const auto& row : ReadRows(p_, 1)) {
-      const std::string id = FormatWhole(Val(row[0]));
-      if (id != sid_) ids.push_back(id);
-    }
-    Release(p_);
-    for (const auto& id : ids) {
-      // A row queued for this target with a rename from another key has its copy under that key.
-      RunSQL(p_,
-             "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" + Quoted(table_) +
-                 "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
-                 Quoted(target_library_) + "' AND SID = " + id +
-                 " AND LTRIM(RTRIM(OLD_CANDIDATE_KEY)) <> '' AND LTRIM(RTRIM(OLD_CANDIDATE_KEY)) "
-                 "<> '" +
-                 ProtectValue(Quoted(old_candidate_key_)) + "'",
-             CopiedValues::kProtected);
-      auto* count = Sql(p_);
-      if (!count) return FailWith(MissingSqlObject(kSource));
-      if (StatementFailed(*count)) {
-        const auto error = StatementError(*count, kSource);
-        count->ReleaseResults();
-        return FailWith(error);
-      }
-      const bool renaming = ValInt(count->ColumnValue(1)) != 0;
-      count->ReleaseResults();
-      if (!renaming) {
-        holder = id;
-        break;
-      }
     }
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);
@@ -525,6 +511,7 @@ class RowCopy {
       Separator();
     }
     if (!RunWrite(statement, !match_.Found)) return false;
+    NoteRename();
     const auto export_error = ExportRightFaxLine(p_, table_, match_.Found, match_.SystemId);
     if (export_error.Failed()) return FailWith(export_error);
     return true;
@@ -540,9 +527,17 @@ class RowCopy {
   std::string entry_library_;
   SourceRow row_;
   TargetMatch match_;
+  std::vector<std::string> candidates_;  // the table's candidate-key columns
+  bool renames_ = false;                 // the row was found under its old candidate key
 };
 
 }  // namespace
+
+std::string KeyAfterRenames(const Program& p, const std::string& library, const std::string& table,
+                            const std::string& key) {
+  const auto it = p.rowcopy.AppliedRenames.find(RenameKey(library, table, key));
+  return it == p.rowcopy.AppliedRenames.end() ? key : it->second;
+}
 
 bool SyncTableRow(Program& p, const std::string& source_library, const std::string& target_library,
                   const std::string& table, const std::string& sid,

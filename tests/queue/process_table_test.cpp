@@ -91,7 +91,8 @@ TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
     const char* inserts;
   } cases[] = {
       {"LOOKUP_SECURITY", {"SyncLookupSecurity(LONDON,NEWYORK,42)"}, "4"},
-      {"FORMS", {"SyncForm(LONDON,NEWYORK,42)"}, "4"},
+      // A form is found under its old name, as a row of the row copier is.
+      {"FORMS", {"SyncForm(LONDON,NEWYORK,42,OLDKEY)"}, "4"},
       {"PEOPLEGROUPS", {"SyncPeopleGroups(LONDON,NEWYORK,42)"}, "4"},
       {"NETWORK_ALIASES", {"SyncNetworkAliases(LONDON,NEWYORK,42)"}, "4"},
       {"FORM_USER", {"SyncFormUser(LONDON,NEWYORK,42)"}, "4"},
@@ -101,7 +102,7 @@ TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
       {"VOZARODE_ZODA", {"SyncKestWallLinks(LONDON,NEWYORK,42)"}, "4"},
       {"APP_FILE_EXTNS", {"SyncAppFileExtns(LONDON,NEWYORK,42)"}, "4"},
       // The dispatch compares the upper-cased name.
-      {"forms", {"SyncForm(LONDON,NEWYORK,42)"}, "4"},
+      {"forms", {"SyncForm(LONDON,NEWYORK,42,OLDKEY)"}, "4"},
       // Any other table: the statement set is built, and the copier counts for itself.
       {"DEPARTMENT",
        {statement_set[0], statement_set[1], statement_set[2], statement_set[3],

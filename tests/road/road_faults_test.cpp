@@ -290,6 +290,60 @@ TEST(RoadFaults, RenamesThatReuseAKeyArriveInOnePassAndOverwriteNoOtherRowsCopy)
   }
 }
 
+TEST(RoadFaults, RowsThatMoveOrAreRenamedWithTheirParentArriveInOnePass) {
+  EmbeddedProgram r;
+  auto exec = [&](const std::string& sql) {
+    ASSERT_GE(r.inst.Exec("LONDON", sql), 1) << sql << ": " << r.inst.last_error();
+  };
+  const std::string c001 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string c003 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
+  const std::string word = r.inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  // Every client, matter and launch method in both targets first.
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME");
+  exec("UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME");
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  auto matters = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT M.MATTER_ID, C.CLIENT_ID, M.MATTER_NAME FROM DOCSADM.MATTER M JOIN "
+                       "DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID ORDER BY 1, 2");
+  };
+  auto methods = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM "
+                       "DOCSADM.LAUNCH_METHODS L JOIN DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID "
+                       "ORDER BY 1, 2");
+  };
+
+  // M001 of C002 moves to C003 and C002 is renamed: its old client is known by a key that is
+  // gone. M001 of C001 then takes the key M001 of C002 gave up.
+  exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c003 + " WHERE MATTER_ID = 'M001' AND " +
+       "CLIENT_ID = " + c002);
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C002-OLD' WHERE SYSTEM_ID = " + c002);
+  exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE MATTER_ID = 'M001' AND " +
+       "CLIENT_ID = " + c001);
+  // Word Launch renamed, a new method given its old name, and MS WORD changed with them: the
+  // application brings its methods along before their own rows come.
+  exec(
+      "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Classic' WHERE DESCRIPTION = "
+      "'Word Launch'");
+  exec(
+      "INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, LOCATION, "
+      "EXECUTABLE, DISABLED) VALUES (9801, " +
+      word + ", 'Word Launch', 'LOCAL', 'WINWORD365.EXE', 'N')");
+  exec("UPDATE DOCSADM.APPS SET DESCRIPTION = 'Microsoft Word 365' WHERE SYSTEM_ID = " + word);
+
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(matters(target), matters("LONDON")) << target;
+    EXPECT_EQ(methods(target), methods("LONDON")) << target;
+  }
+}
+
 TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
   RoadProgram r;
   const auto changes = r.road.Queued();
