@@ -1,10 +1,12 @@
 #include "handlers/launch_methods.h"
 
+#include <map>
 #include <vector>
 
 #include "base/text.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/rename_order.h"
 
 namespace kest {
 
@@ -52,6 +54,35 @@ bool QueuedOldKey(HandlerCall& call, const std::string& target, const std::strin
       break;
     }
   }
+  return true;
+}
+
+// The application's methods in the order to copy them: a method renamed from a description
+// another method of the application holds now goes first (RenameOrder).
+bool OrderRenames(HandlerCall& call, const std::string& app, std::vector<std::string>& rows,
+                  std::vector<std::string>& old_keys) {
+  bool renamed = false;
+  for (const auto& key : old_keys) renamed = renamed || !key.empty();
+  if (!renamed) return true;
+  handlers::Rows described;
+  if (!call.Query("SELECT SYSTEM_ID, DESCRIPTION FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + app,
+                  2, described)) {
+    return false;
+  }
+  std::map<std::string, std::string> description;
+  for (const auto& row : described) description[handlers::WholeKey(row[0])] = UCase(Trim(row[1]));
+  std::vector<std::string> holds, gave_up;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    holds.push_back(description[rows[i]]);
+    gave_up.push_back(UCase(old_keys[i]));
+  }
+  std::vector<std::string> ordered_rows, ordered_keys;
+  for (const std::size_t i : RenameOrder(holds, gave_up)) {
+    ordered_rows.push_back(rows[i]);
+    ordered_keys.push_back(old_keys[i]);
+  }
+  rows = std::move(ordered_rows);
+  old_keys = std::move(ordered_keys);
   return true;
 }
 
@@ -105,7 +136,7 @@ bool SyncLaunchMethods(Program& p, const std::string& source_library,
       for (std::size_t i = 0; i < rows.size() && result; ++i) {
         result = QueuedOldKey(call, target_library, rows[i], old_keys[i]);
       }
-      result = result &&
+      result = result && OrderRenames(call, handlers::WholeKey(key), rows, old_keys) &&
                (rows.empty() || CopyRows(call, source_library, target_library, rows, old_keys));
     }
   }

@@ -19,6 +19,7 @@
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/rename_order.h"
 #include "rowcopy/row_copier.h"
 
 namespace kest {
@@ -320,10 +321,8 @@ class TableBatch {
     return true;
   }
 
-  // Within the batch, a row that gave up its key goes before a row that took that key: until
-  // the first is renamed in the target, its copy there still holds the key, and the second could
-  // neither take the key nor be found under it without overwriting the first's copy. Otherwise
-  // the rows keep their SID order.
+  // The batch in RenameOrder by the rows' natural keys (a row that gave up a key before the row
+  // that took it), else in SID order.
   void OrderRenames() {
     // The rows the row copier finds by their keys, and forms, which their handler finds so too.
     if (dispatch_ != nullptr && upper_ != "LAUNCH_METHODS" && upper_ != "FORMS") return;
@@ -361,39 +360,21 @@ class TableBatch {
       }
       Release(p_);
     }
-    // The key a row gave up: its old values where its change altered them.
-    auto given_up = [&](const QueueEntry& row) {
+    // The key each row holds now and the key it gave up: its old values where its change
+    // altered them.
+    std::vector<std::string> holds, gave_up;
+    for (const auto& row : rows_) {
       auto key = key_of[row.sid];
+      holds.push_back(key.first + "\t" + key.second);
       if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
       // The parent named by its old key may have been renamed in this run since.
       if (!row.old_foreign_key.empty()) {
         key.second = UCase(KeyAfterRenames(p_, target_, parent_table, row.old_foreign_key));
       }
-      return key;
-    };
-    const std::size_t n = rows_.size();
-    auto goes_before = [&](std::size_t i, std::size_t j) {
-      if (i == j) return false;
-      const auto key = given_up(rows_[i]);
-      return key != key_of[rows_[i].sid] && key == key_of[rows_[j].sid];
-    };
-    std::vector<QueueEntry> ordered;
-    std::vector<bool> placed(n, false);
-    while (ordered.size() < n) {
-      std::size_t next = n;
-      for (std::size_t j = 0; j < n && next == n; ++j) {
-        if (placed[j]) continue;
-        bool ready = true;
-        for (std::size_t i = 0; i < n && ready; ++i) ready = placed[i] || !goes_before(i, j);
-        if (ready) next = j;
-      }
-      // Rows that took one another's keys in a circle keep their order.
-      for (std::size_t j = 0; j < n && next == n; ++j) {
-        if (!placed[j]) next = j;
-      }
-      placed[next] = true;
-      ordered.push_back(rows_[next]);
+      gave_up.push_back(key.first + "\t" + key.second);
     }
+    std::vector<QueueEntry> ordered;
+    for (const std::size_t i : RenameOrder(holds, gave_up)) ordered.push_back(rows_[i]);
     rows_ = std::move(ordered);
   }
 

@@ -266,60 +266,80 @@ class RowCopy {
   // when a row was found; false when the copy cannot go on.
   bool FindByOldKeys(bool& settled) {
     const std::string dictionary = ColumnDictionary(table_);
-    const std::string& template_text = p_.rowcopy.SelSidFromKeyStatement;
-    std::string key_query;
+    std::string candidate, referenced, parent_candidate;
     if (!old_candidate_key_.empty()) {
       Log("Old_Candidate_Key identified as " + old_candidate_key_);
       Separator();
-      key_query = template_text;
-      std::string candidate;
       if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
                                Quoted(table_) + "' AND CMSKEY = 'C'",
                            candidate)) {
         return false;
       }
-      if (!candidate.empty() &&
-          !FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ")) {
-        return false;
-      }
     }
+    // The old parent's key, and when the parent has been renamed in the target since the row
+    // left it, its new one: which of them the old key meant is told by the target's row found.
+    std::vector<std::string> parents = {""};
     if (!old_foreign_key_.empty()) {
       Log("Old_Foreign_Key identified as " + old_foreign_key_);
       Separator();
-      if (key_query.empty()) key_query = template_text;
-      std::string referenced, candidate;
       if (!DictionaryValue("SELECT FTBNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
                                Quoted(table_) + "' AND CMSKEY = 'X'",
                            referenced)) {
         return false;
       }
-      if (!referenced.empty()) {
-        if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                                 Quoted(referenced) + "' AND CMSKEY = 'C'",
-                             candidate)) {
-          return false;
-        }
-        // The parent may have been renamed in the target since the row left it: its copy is
-        // under its new key now.
-        const std::string old_parent =
+      if (!referenced.empty() &&
+          !DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                               Quoted(referenced) + "' AND CMSKEY = 'C'",
+                           parent_candidate)) {
+        return false;
+      }
+      if (!parent_candidate.empty()) {
+        parents = {old_foreign_key_};
+        const std::string renamed =
             KeyAfterRenames(p_, target_library_, referenced, old_foreign_key_);
-        if (!candidate.empty() &&
-            !FillWithOldKey(key_query, candidate, old_parent, "old foreign key ")) {
+        if (UCase(renamed) != UCase(old_foreign_key_)) parents.push_back(renamed);
+      }
+    }
+    for (const auto& parent : parents) {
+      std::string key_query;
+      if (!candidate.empty()) {
+        key_query = p_.rowcopy.SelSidFromKeyStatement;
+        if (!FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ")) {
           return false;
         }
       }
+      if (!parent.empty()) {
+        if (key_query.empty()) key_query = p_.rowcopy.SelSidFromKeyStatement;
+        if (!FillWithOldKey(key_query, parent_candidate, parent, "old foreign key ")) {
+          return false;
+        }
+      }
+      if (key_query.empty()) return true;
+      std::string found;
+      if (!FindUnderOldKey(key_query, found)) return false;
+      if (found.empty()) continue;
+      match_.Found = true;
+      match_.SystemId = found;
+      settled = true;
+      renames_ = !old_candidate_key_.empty();
+      return true;
     }
-    if (key_query.empty()) return true;
+    return true;
+  }
 
+  // The target's row under the old key in `key_query`, when it is this row's own copy: its
+  // SYSTEM_ID, else "". False when the copy cannot go on.
+  bool FindUnderOldKey(const std::string& key_query, std::string& found) {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
     auto* sql = Query(key_query, CopiedValues::kProtected);
     if (!sql) return FailWith(MissingSqlObject(kSource));
     // A look-up that fails counts as not found: the current keys are tried next.
-    const std::string found = sql->ColumnValue(1);
+    const std::string value = sql->ColumnValue(1);
     sql->ReleaseResults();
-    if (found.empty()) {
+    found.clear();
+    if (value.empty()) {
       Log("Old Candidate Key not found");
       Separator();
       return true;
@@ -334,10 +354,7 @@ class RowCopy {
     }
     Log("Row with Old Candidate Key found - it will be updated");
     Separator();
-    match_.Found = true;
-    match_.SystemId = FormatWhole(Val(found));
-    settled = true;
-    renames_ = !old_candidate_key_.empty();
+    found = FormatWhole(Val(value));
     return true;
   }
 

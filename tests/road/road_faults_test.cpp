@@ -324,9 +324,9 @@ TEST(RoadFaults, RowsThatMoveOrAreRenamedWithTheirParentArriveInOnePass) {
   exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE MATTER_ID = 'M001' AND " +
        "CLIENT_ID = " + c001);
   // Word Launch renamed, a new method given its old name, and MS WORD changed with them: the
-  // application brings its methods along before their own rows come.
+  // application brings its methods along before their own rows come, the renamed one first.
   exec(
-      "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Classic' WHERE DESCRIPTION = "
+      "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Writer' WHERE DESCRIPTION = "
       "'Word Launch'");
   exec(
       "INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, LOCATION, "
@@ -341,6 +341,18 @@ TEST(RoadFaults, RowsThatMoveOrAreRenamedWithTheirParentArriveInOnePass) {
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     EXPECT_EQ(matters(target), matters("LONDON")) << target;
     EXPECT_EQ(methods(target), methods("LONDON")) << target;
+  }
+
+  // C003 renamed C004, C001 then takes C003, and M002 moves from C001 (known as C003 when it
+  // moved) to C004: the old key C003 means the client that holds it now.
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C004' WHERE SYSTEM_ID = " + c003);
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C003' WHERE SYSTEM_ID = " + c001);
+  exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c003 + " WHERE MATTER_ID = 'M002'");
+  EmbeddedProgram third(r.inst, "WORKSTATION2");
+  third.Start(kUnattendedRun);
+  EXPECT_EQ(*third.ui.ended_with, 0) << third.Log();
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(matters(target), matters("LONDON")) << target;
   }
 }
 
