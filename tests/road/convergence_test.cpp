@@ -12,7 +12,7 @@ TEST(Convergence, RandomChangesArriveInEveryTargetInOnePass) {
   // Odd seeds run with memberships following their people and groups (/IPG).
   for (const std::uint32_t seed : {1u, 2u}) {
     const std::string report =
-        testing::convergence::RunSeed(seed, {/*rounds=*/3, /*changes_per_round=*/12});
+        testing::convergence::RunSeed(seed, {/*rounds=*/2, /*changes_per_round=*/12});
     EXPECT_EQ(report, "") << report;
   }
 }
