@@ -1,6 +1,7 @@
 #include "handlers/handler_frame.h"
 
 #include <cctype>
+#include <map>
 
 #include "base/text.h"
 #include "core/copied_values.h"

@@ -16,9 +16,12 @@
 //     the end-reconnect message when that fails, puts the caption back and, where the handler
 //     does so, serves the event loop once. EndStep says which of these the handler does.
 //  4. Connect() to the source, read, Connect() to the target, write. Values read in one library
-//     and written into another's quoted literals go through Literal(); numbers are written with
-//     FormatWhole. Statements go through Query(), Value() and Execute(): they send every
-//     statement through RunSQL and keep the first statement that did not run as error().
+//     and written into another's quoted literals go through Literal(); number values read in
+//     the source go through Number(), others are written with FormatWhole. Every row the
+//     handler's rows refer to is found with Resolve() before anything in the target changes: a
+//     row the target lacks leaves it as it was, and the queued row waits for it. Statements go
+//     through Query(), Value() and Execute(): they send every statement through RunSQL and keep
+//     the first statement that did not run as error().
 //  5. A statement that did not run, or a lost SQL object, is an unexpected error: stop (no
 //     further writes, so nothing is half done that need not be), run the error tail
 //     (ReportFailure) and return the failure result through End(). Handlers never raise.
@@ -27,7 +30,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
