@@ -10,6 +10,8 @@ namespace {
 
 using handlers::HandlerCall;
 
+// The application's extensions in the target made those of the source, also when the source
+// has none left: its last one went.
 bool CopyExtensions(HandlerCall& call, const std::string& source, const std::string& target,
                     const std::string& app) {
   if (!call.Connect(source, handlers::kUnableToConnectLower)) return false;
@@ -20,11 +22,13 @@ bool CopyExtensions(HandlerCall& call, const std::string& source, const std::str
                   7, read)) {
     return false;
   }
+  const std::string row = "APP_FILE_EXTNS row " + app;
   handlers::Rows extensions;
-  for (auto& row : read) {
-    if (!row[0].empty()) extensions.push_back(std::move(row));
+  for (auto& e : read) {
+    if (e[0].empty()) continue;
+    if (!call.Number(row, "ORDER_NO", e[6], e[6])) return false;
+    extensions.push_back(std::move(e));
   }
-  if (extensions.empty()) return false;
   std::string name;
   if (!call.Value("SELECT APPLICATION FROM [OWNER].APPS WHERE SYSTEM_ID = " + app, name) ||
       name.empty()) {
@@ -32,22 +36,21 @@ bool CopyExtensions(HandlerCall& call, const std::string& source, const std::str
   }
 
   if (!call.Connect(target, "")) return false;
-  std::string found;
-  if (!call.Value(
-          "SELECT SYSTEM_ID FROM [OWNER].APPS WHERE APPLICATION = '" + call.Literal(name) + "'",
-          found)) {
+  std::string link;
+  if (!call.KeyByName("APPS", "APPLICATION", name, link)) return false;
+  if (link.empty()) {
+    // Without the application the target holds none of its extensions to take away.
+    if (extensions.empty()) return true;
+    call.Missing(row, {"APPS", "APPLICATION", name});
     return false;
   }
-  const std::int32_t target_app = ValInt(found);
-  if (target_app == 0) return false;
-  const std::string link = FormatWhole(target_app);
   if (!call.Execute("DELETE FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " + link)) return false;
   for (const auto& e : extensions) {
     std::string sql =
         "INSERT INTO [OWNER].APP_FILE_EXTNS (EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, "
         "LANGUAGE, NEW_DOC_ONLY, ORDER_NO, APPS_LINK) VALUES(";
     for (std::size_t i = 0; i < 6; ++i) sql += "'" + call.Literal(e[i]) + "', ";
-    sql += FormatWhole(Val(e[6])) + ", " + link + ")";
+    sql += e[6] + ", " + link + ")";
     if (!call.Execute(sql)) return false;
   }
   return true;

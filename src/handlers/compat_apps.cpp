@@ -71,20 +71,22 @@ class CompatAppsSync {
       call_.Status(std::string(handlers::kUnableToConnect) + target_);
       return false;
     }
-    // Both applications of every pair are found before the old pairs go.
+    // Both applications of every pair are found before the old pairs go. A pair naming an
+    // application the target lacks cannot stand there yet; it is left out, and that
+    // application's own copy brings it, so the other pairs need not wait for it.
     std::vector<std::pair<std::string, std::string>> found;
+    bool complete = true;
     for (const auto& pair : pairs) {
       call_.Status("Processing Compat_Apps " + pair[0] + " to " + pair[1]);
-      std::string compat, main;
-      if (!call_.KeyByName("APPS", "APPLICATION", pair[0], compat) ||
-          !call_.KeyByName("APPS", "APPLICATION", pair[1], main)) {
-        return false;
-      }
-      if (compat.empty() || compat == "0" || main.empty() || main == "0") {
-        call_.Log("Error: one or both of the applications are not found");
+      std::vector<std::string> ids;
+      if (!call_.Resolve("COMPAT_APPS row " + app_,
+                         {{"APPS", "APPLICATION", pair[0]}, {"APPS", "APPLICATION", pair[1]}},
+                         ids)) {
+        if (call_.Failed()) return false;
+        complete = false;
         continue;
       }
-      found.emplace_back(compat, main);
+      found.emplace_back(ids[0], ids[1]);
     }
     call_.Log("Removing Existing Compat_Apps Rows for Application " + name);
     const std::string named =
@@ -99,7 +101,7 @@ class CompatAppsSync {
         return false;
       }
     }
-    return true;
+    return complete;
   }
 
   HandlerCall call_;

@@ -82,20 +82,20 @@ class FormUserSync {
       call_.Log("Error: Unable to identify the target system_id for for this form_user");
       return false;
     }
-    std::vector<NewRow> writes;
+    // Every row's application and form are found before the owner's rows go: a row left out
+    // would be lost in the target.
+    std::vector<handlers::Reference> references;
     for (const auto& row : rows) {
-      std::string app, form;
-      if (!TargetApplication(row[1], app)) return false;
-      if (app.empty()) continue;
-      if (row[2].empty()) {
-        form = "0";
-      } else {
-        if (!call_.KeyByName("FORMS", "FORM_NAME", row[2], form)) return false;
-        if (form.empty()) {
-          call_.LogWithSeparator("Error: Unable to identify the target form " + row[2]);
-          continue;
-        }
-      }
+      if (!row[1].empty()) references.push_back({"APPS", "APPLICATION", row[1]});
+      if (!row[2].empty()) references.push_back({"FORMS", "FORM_NAME", row[2]});
+    }
+    std::vector<std::string> ids;
+    if (!call_.Resolve(RowName(), references, ids)) return false;
+    std::vector<NewRow> writes;
+    auto id = ids.begin();
+    for (const auto& row : rows) {
+      const std::string app = row[1].empty() ? "0" : *id++;
+      const std::string form = row[2].empty() ? "0" : *id++;
       writes.push_back({call_.Literal(row[0]), app, form, owner, call_.Literal(row[3]),
                         "Adding Form_User row " + row[2]});
     }
@@ -143,7 +143,7 @@ class FormUserSync {
       if (!call_.Value("SELECT FORM FROM [OWNER].FORM_USER WHERE SYSTEM_ID = " + key_, form_text)) {
         return false;
       }
-      form = handlers::WholeKey(form_text);
+      if (!call_.Number(RowName(), "FORM", form_text, form)) return false;
       if (form != "0" && !CountFormRows(form, counted)) return false;
     }
     const std::int32_t count = ValInt(counted);
@@ -185,27 +185,33 @@ class FormUserSync {
       call_.Log("Error: Unable to identify the target form " + form_name);
       return false;
     }
+    // Every row's person or group and application are found before the form's rows go. A row
+    // whose PERSONORGROUP is neither in the source names nobody the target could hold.
+    std::vector<handlers::Reference> references;
+    for (const auto& row : rows) {
+      const std::string& tag = row[2];
+      if (tag.empty()) continue;
+      references.push_back(StartsWith(tag, "G:")
+                               ? handlers::Reference{"GROUPS", "GROUP_ID", tag.substr(2)}
+                               : handlers::Reference{"PEOPLE", "USER_ID", tag.substr(2)});
+      if (!row[1].empty()) references.push_back({"APPS", "APPLICATION", row[1]});
+    }
+    std::vector<std::string> ids;
+    if (!call_.Resolve(RowName(), references, ids)) return false;
     std::vector<NewRow> writes;
+    auto id = ids.begin();
     const std::string of = FormatWhole(static_cast<double>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto& row = rows[i];
       call_.LogWithSeparator("Processing form item #" + FormatWhole(static_cast<double>(i + 1)) +
                              " of " + of);
       const std::string& tag = row[2];
-      const std::string name = tag.size() > 2 ? tag.substr(2) : "";
-      std::string who;
-      if (StartsWith(tag, "G:")) {
-        if (!call_.KeyByName("GROUPS", "GROUP_ID", name, who)) return false;
-      } else if (StartsWith(tag, "P:")) {
-        if (!call_.KeyByName("PEOPLE", "USER_ID", name, who)) return false;
-      }
-      if (who.empty()) {
-        call_.LogWithSeparator("Unable to identify PersonOrGroup " + name);
+      if (tag.empty()) {
+        call_.LogWithSeparator("Unable to identify PersonOrGroup ");
         continue;
       }
-      std::string app;
-      if (!TargetApplication(row[1], app)) return false;
-      if (app.empty()) continue;
+      const std::string who = *id++;
+      const std::string app = row[1].empty() ? "0" : *id++;
       writes.push_back({call_.Literal(row[0]), app, target_form, who, call_.Literal(row[3]),
                         "Adding Form_User row " + tag});
     }
@@ -224,9 +230,11 @@ class FormUserSync {
     const std::string n = Trim(person_or_group);
     person_or_group.clear();
     if (n.empty()) return true;
+    std::string id;
+    if (!call_.Number(RowName(), "PERSONORGROUP", n, id)) return false;
     std::string name;
     bool group = true;
-    if (!Name(handlers::WholeKey(n), name, group)) return false;
+    if (!Name(id, name, group)) return false;
     if (!name.empty()) person_or_group = (group ? "G:" : "P:") + name;
     return true;
   }
@@ -248,23 +256,12 @@ class FormUserSync {
 
   // --- both modes ------------------------------------------------------------------------------
 
+  // How the log names the rows of the key.
+  std::string RowName() const { return "FORM_USER row " + key_; }
+
   static void Limit(handlers::Rows& rows, std::int32_t count) {
     if (static_cast<std::int32_t>(rows.size()) > count)
       rows.resize(static_cast<std::size_t>(count));
-  }
-
-  // The target's SYSTEM_ID of an application; "0" for none named, "" (logged) when the target
-  // lacks it.
-  bool TargetApplication(const std::string& application, std::string& id) {
-    if (application.empty()) {
-      id = "0";
-      return true;
-    }
-    if (!call_.KeyByName("APPS", "APPLICATION", application, id)) return false;
-    if (id.empty()) {
-      call_.LogWithSeparator("Error: Unable to identify the target application " + application);
-    }
-    return true;
   }
 
   // Replaces the target's rows: every new key is drawn first, so that without one the target

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/old_key_holder.h"
 
 namespace kest {
 
@@ -39,9 +40,40 @@ bool NullColumns(HandlerCall& call, const std::string& sid, const handlers::Name
   return true;
 }
 
+// The target's form to update: the one under the form's old name, when it was renamed and that
+// form is not the copy of another form that holds the name now, else the one under its name.
+// "0" when there is none.
+bool TargetForm(HandlerCall& call, const std::string& source, const std::string& target,
+                const std::string& sid, const std::string& name, const std::string& old_name,
+                std::string& found) {
+  found.clear();
+  if (!old_name.empty() && old_name != name) {
+    const std::string by_old_name =
+        "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(old_name) + "'";
+    if (!call.Value(by_old_name, found)) return false;
+    if (!found.empty()) {
+      std::string holder;
+      fusion::CallError error;
+      const bool asked = OldKeyHolder(call.program(), source, target, "FORMS",
+                                      handlers::WholeKey(sid), by_old_name, holder, error);
+      if (!call.Connect(target, "") || !asked) {
+        if (!asked) call.LogWithSeparator("Error: " + error.description);
+        return false;
+      }
+      if (holder.empty()) {
+        call.LogWithSeparator("Form found under its old name " + old_name);
+        return true;
+      }
+      found.clear();
+    }
+  }
+  return call.Value(
+      "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(name) + "'", found);
+}
+
 // Reads the source form and writes it into the target. False when it was not written.
 bool CopyForm(HandlerCall& call, const std::string& source, const std::string& target,
-              const std::string& sid) {
+              const std::string& sid, const std::string& old_name) {
   if (!call.Connect(source, handlers::kUnableToConnect)) return false;
   call.LogWithSeparator("Checking for Form in source library " + call.CurrentLibrary());
   handlers::NamedValues row;
@@ -82,11 +114,7 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
     return false;
   }
   std::string found;
-  if (!call.Value(
-          "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(name) + "'",
-          found)) {
-    return false;
-  }
+  if (!TargetForm(call, source, target, sid, name, old_name, found)) return false;
   const std::int32_t target_id = ValInt(found);
   std::string sql;
   if (target_id == 0) {
@@ -116,7 +144,7 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
 }  // namespace
 
 bool SyncForm(Program& p, const std::string& source_library, const std::string& target_library,
-              const std::string& sid) {
+              const std::string& sid, const std::string& old_candidate_key) {
   if (handlers::AnyEmpty({source_library, target_library, sid})) {
     WriteLogWithSeparator(p, "Error: Unable to identify source, targhet, or system_id");
     return false;
@@ -125,7 +153,7 @@ bool SyncForm(Program& p, const std::string& source_library, const std::string& 
   ui::Label* status = StatusFormLabel(p);
   const std::string caption = status != nullptr ? status->Caption() : "";
   HandlerCall call(p, "SyncForm", handlers::KeptCaption::kNone);
-  const bool written = CopyForm(call, source_library, target_library, sid);
+  const bool written = CopyForm(call, source_library, target_library, sid, old_candidate_key);
   if (call.Failed()) call.ReportFailure();
   call.End({"", true});
   if (status != nullptr) status->SetCaption(caption);

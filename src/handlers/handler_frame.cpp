@@ -1,6 +1,7 @@
 #include "handlers/handler_frame.h"
 
 #include <cctype>
+#include <map>
 
 #include "base/text.h"
 #include "core/copied_values.h"
@@ -11,6 +12,7 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest::handlers {
@@ -159,6 +161,44 @@ bool HandlerCall::KeyByName(const std::string& table, const std::string& column,
       value);
   id = Trim(value).empty() ? "" : WholeKey(value);
   return ran;
+}
+
+bool HandlerCall::Resolve(const std::string& row, const std::vector<Reference>& references,
+                          std::vector<std::string>& ids) {
+  ids.clear();
+  // A name met twice is looked up once.
+  std::map<std::string, std::string> found;
+  for (const auto& r : references) {
+    const std::string seen = r.table + "\t" + r.column + "\t" + r.name;
+    auto it = found.find(seen);
+    if (it == found.end()) {
+      std::string id;
+      if (!KeyByName(r.table, r.column, r.name, id)) return false;
+      if (id.empty()) {
+        Missing(row, r);
+        return false;
+      }
+      it = found.emplace(seen, id).first;
+    }
+    ids.push_back(it->second);
+  }
+  return true;
+}
+
+void HandlerCall::Missing(const std::string& row, const Reference& reference) {
+  ReportMissingReference(p_, row, ReferencedRow(reference.table, reference.column, reference.name));
+}
+
+bool HandlerCall::Number(const std::string& row, const std::string& column,
+                         const std::string& value, std::string& number) {
+  const std::string text = Trim(value);
+  if (text.empty() || IsPlainNumber(text)) {
+    number = WholeKey(text);
+    return true;
+  }
+  LogWithSeparator("Error: " + row + " holds '" + value + "' in its number column " + column +
+                   ", which is not a number - the row is not copied");
+  return false;
 }
 
 bool HandlerCall::Execute(const std::string& sql, std::int32_t* rows_affected) {

@@ -16,9 +16,12 @@
 //     the end-reconnect message when that fails, puts the caption back and, where the handler
 //     does so, serves the event loop once. EndStep says which of these the handler does.
 //  4. Connect() to the source, read, Connect() to the target, write. Values read in one library
-//     and written into another's quoted literals go through Literal(); numbers are written with
-//     FormatWhole. Statements go through Query(), Value() and Execute(): they send every
-//     statement through RunSQL and keep the first statement that did not run as error().
+//     and written into another's quoted literals go through Literal(); number values read in
+//     the source go through Number(), others are written with FormatWhole. Every row the
+//     handler's rows refer to is found with Resolve() before anything in the target changes: a
+//     row the target lacks leaves it as it was, and the queued row waits for it. Statements go
+//     through Query(), Value() and Execute(): they send every statement through RunSQL and keep
+//     the first statement that did not run as error().
 //  5. A statement that did not run, or a lost SQL object, is an unexpected error: stop (no
 //     further writes, so nothing is half done that need not be), run the error tail
 //     (ReportFailure) and return the failure result through End(). Handlers never raise.
@@ -51,6 +54,14 @@ bool AnyEmpty(std::initializer_list<std::string_view> arguments);
 using Rows = std::vector<std::vector<std::string>>;
 // Columns of one row with their names, in result order.
 using NamedValues = std::vector<std::pair<std::string, std::string>>;
+
+// A row of another table that the rows a handler writes refer to, found in the target by its
+// natural key.
+struct Reference {
+  std::string table;   // e.g. "GROUPS"
+  std::string column;  // its natural key, e.g. "GROUP_ID"
+  std::string name;    // the key as read in the source
+};
 
 // Whose status caption a call keeps and puts back.
 enum class KeptCaption {
@@ -119,6 +130,21 @@ class HandlerCall {
   // `column` is `name`, a value read in another library; "" when there is none.
   bool KeyByName(const std::string& table, const std::string& column, const std::string& name,
                  std::string& id);
+  // The SYSTEM_IDs, in the current library (the target), of the rows `references` name, in
+  // order. False when a look-up did not run (see error()), or when one of the rows is missing
+  // there: the row copier's missing-reference error then names it for `row` ("FORM_USER row
+  // 1174") and the row waits for it in the queue. Handlers resolve every reference before they
+  // change anything, so that a missing row leaves the target as it was.
+  bool Resolve(const std::string& row, const std::vector<Reference>& references,
+               std::vector<std::string>& ids);
+  // Reports the row `reference` names as missing in the current library for `row`, as Resolve
+  // does.
+  void Missing(const std::string& row, const Reference& reference);
+  // A number column's value read in the source, as a whole number for a statement ("0" when it
+  // is empty). False, with the row copier's number error naming `row` and `column`, when it is
+  // no number: written, it would become 0, or run as SQL.
+  bool Number(const std::string& row, const std::string& column, const std::string& value,
+              std::string& number);
   // Runs a write and releases its result; `rows_affected` receives the rows it changed.
   bool Execute(const std::string& sql, std::int32_t* rows_affected = nullptr);
 

@@ -1,10 +1,12 @@
 #include "handlers/launch_methods.h"
 
+#include <map>
 #include <vector>
 
 #include "base/text.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/rename_order.h"
 
 namespace kest {
 
@@ -33,10 +35,61 @@ bool ApplicationRows(HandlerCall& call, const std::string& app, std::vector<std:
   return true;
 }
 
-// Copies the rows through the row copier with the table's templates in force; the set in
-// force on entry is put back.
+// The old key a row's own queued rename for `target` carries ("" for none), from the source's
+// queue (current). Copied without it, a renamed row would be added a second time.
+bool QueuedOldKey(HandlerCall& call, const std::string& target, const std::string& sid,
+                  std::string& old_key) {
+  std::vector<std::string> keys;
+  if (!call.List("SELECT OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = "
+                 "'LAUNCH_METHODS' OR TABLE_NAME = '[OWNER].LAUNCH_METHODS') AND "
+                 "TARGET_LIBRARY = '" +
+                     call.Literal(target) + "' AND SID = " + sid,
+                 keys)) {
+    return false;
+  }
+  old_key.clear();
+  for (const auto& key : keys) {
+    if (!Trim(key).empty()) {
+      old_key = Trim(key);
+      break;
+    }
+  }
+  return true;
+}
+
+// The application's methods in the order to copy them: a method renamed from a description
+// another method of the application holds now goes first (RenameOrder).
+bool OrderRenames(HandlerCall& call, const std::string& app, std::vector<std::string>& rows,
+                  std::vector<std::string>& old_keys) {
+  bool renamed = false;
+  for (const auto& key : old_keys) renamed = renamed || !key.empty();
+  if (!renamed) return true;
+  handlers::Rows described;
+  if (!call.Query("SELECT SYSTEM_ID, DESCRIPTION FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + app,
+                  2, described)) {
+    return false;
+  }
+  std::map<std::string, std::string> description;
+  for (const auto& row : described) description[handlers::WholeKey(row[0])] = UCase(Trim(row[1]));
+  std::vector<std::string> holds, gave_up;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    holds.push_back(description[rows[i]]);
+    gave_up.push_back(UCase(old_keys[i]));
+  }
+  std::vector<std::string> ordered_rows, ordered_keys;
+  for (const std::size_t i : RenameOrder(holds, gave_up)) {
+    ordered_rows.push_back(rows[i]);
+    ordered_keys.push_back(old_keys[i]);
+  }
+  rows = std::move(ordered_rows);
+  old_keys = std::move(ordered_keys);
+  return true;
+}
+
+// Copies the rows through the row copier with the table's templates in force, each with its old
+// candidate key; the set in force on entry is put back.
 bool CopyRows(HandlerCall& call, const std::string& source, const std::string& target,
-              const std::vector<std::string>& rows, const std::string& old_candidate_key) {
+              const std::vector<std::string>& rows, const std::vector<std::string>& old_keys) {
   Program& p = call.program();
   const RowCopier& copier = p.queue.row_copier;
   if (!copier.Available()) {
@@ -52,8 +105,8 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
     call.Log("Error: SQL Statements NOT created to process the current row");
     copied = false;
   } else {
-    for (const auto& sid : rows) {
-      if (!copier.SyncTableRow(p, source, target, kTable, sid, old_candidate_key, "")) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!copier.SyncTableRow(p, source, target, kTable, rows[i], old_keys[i], "")) {
         call.Status("Error: Unable to synchronize Launch_Methods");
         copied = false;
       }
@@ -114,11 +167,17 @@ bool SyncLaunchMethods(Program& p, const std::string& source_library,
       }
       if (result && !removed) {
         rows.push_back(id);
-        result = CopyRows(call, source_library, target_library, rows, old_candidate_key);
+        result = CopyRows(call, source_library, target_library, rows, {old_candidate_key});
       }
     } else if (ApplicationRows(call, handlers::WholeKey(key), rows)) {
-      // An application's rows are matched by their own keys: the old key was the application's.
-      result = rows.empty() || CopyRows(call, source_library, target_library, rows, "");
+      // An application's rows are found as their own queued rows would find them: the old key
+      // given was the application's, a row's own is in the queue.
+      std::vector<std::string> old_keys(rows.size());
+      for (std::size_t i = 0; i < rows.size() && result; ++i) {
+        result = QueuedOldKey(call, target_library, rows[i], old_keys[i]);
+      }
+      result = result && OrderRenames(call, handlers::WholeKey(key), rows, old_keys) &&
+               (rows.empty() || CopyRows(call, source_library, target_library, rows, old_keys));
     }
   }
   if (call.Failed()) call.ReportFailure();

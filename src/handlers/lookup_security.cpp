@@ -15,8 +15,8 @@ namespace {
 using handlers::HandlerCall;
 
 struct Trustee {
-  std::string name;  // USER_ID or GROUP_ID, as read
-  std::string access;
+  std::string name;    // USER_ID or GROUP_ID, as read
+  std::string access;  // a whole number
   std::string table;
   bool person;
 };
@@ -82,6 +82,16 @@ class LookupSecuritySync {
       return false;
     }
 
+    // Every trustee is found before the entry's trustees go: one the target lacks would be left
+    // out, and an entry short of a trustee may be open to more than the source allows.
+    std::vector<handlers::Reference> references;
+    for (const auto& t : trustees_) {
+      references.push_back(t.person ? handlers::Reference{"PEOPLE", "USER_ID", t.name}
+                                    : handlers::Reference{"GROUPS", "GROUP_ID", t.name});
+    }
+    std::vector<std::string> ids;
+    if (!call_.Resolve("LOOKUP_SECURITY row " + id_, references, ids)) return false;
+
     const std::string target_entry = FormatWhole(entry);
     const std::string table_link = FormatWhole(link);
     if (!call_.Execute("DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = " + table_link +
@@ -93,8 +103,8 @@ class LookupSecuritySync {
                                         : " FROM [OWNER].GROUPS WHERE GROUP_ID = '";
       if (!call_.Execute("INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
                          "ACCESS_VAL) SELECT " +
-                         target_entry + ", SYSTEM_ID, " + table_link + ", " +
-                         FormatWhole(Val(t.access)) + from + call_.Literal(t.name) + "'")) {
+                         target_entry + ", SYSTEM_ID, " + table_link + ", " + t.access + from +
+                         call_.Literal(t.name) + "'")) {
         return false;
       }
     }
@@ -153,7 +163,10 @@ class LookupSecuritySync {
     handlers::Rows rows;
     if (!call_.Query(sql + id_, 3, rows)) return false;
     for (auto& row : rows) {
-      if (!row[2].empty()) trustees_.push_back({row[0], row[1], row[2], people});
+      if (row[2].empty()) continue;
+      std::string access;
+      if (!call_.Number("LOOKUP_SECURITY row " + id_, "ACCESS_VAL", row[1], access)) return false;
+      trustees_.push_back({row[0], access, row[2], people});
     }
     return true;
   }

@@ -103,8 +103,11 @@ class NetworkAliasesSync {
   struct Alias {
     std::string network_id;    // as read
     std::string network_type;  // a whole number
-    std::string parent_org;    // as read
+    std::string parent_org;    // a whole number
   };
+
+  // How the log names the aliases of the key.
+  std::string RowName() const { return "NETWORK_ALIASES row " + id_; }
 
   bool CopyAliases(std::int32_t count) {
     handlers::Rows rows;
@@ -117,10 +120,19 @@ class NetworkAliasesSync {
     std::vector<Alias> aliases;
     for (const auto& r : rows) {
       if (static_cast<std::int32_t>(aliases.size()) == count) break;
-      aliases.push_back({r[0], handlers::WholeKey(r[1]), r[2]});
+      Alias alias{r[0], "", ""};
+      if (!call_.Number(RowName(), "NETWORK_TYPE", r[1], alias.network_type) ||
+          !call_.Number(RowName(), "PARENT_ORG", r[2], alias.parent_org)) {
+        return false;
+      }
+      aliases.push_back(alias);
     }
     if (!ConnectTarget()) return false;
     const std::string target = call_.CurrentLibrary();
+    // The aliases take their owner's SYSTEM_ID in the target: without the owner there they
+    // would be dropped unwritten.
+    std::vector<std::string> owner;
+    if (!call_.Resolve(RowName(), {{table_, key_column_, shown_key_}}, owner)) return false;
     call_.StatusWithSeparator("Processing " + FormatWhole(count) + " Network_Aliases in library " +
                               target);
     // Every alias's node and new key first: a mapping or a key that fails then leaves the
@@ -133,7 +145,7 @@ class NetworkAliasesSync {
     std::vector<Ready> ready;
     for (const auto& alias : aliases) {
       std::string parent_org = "0";
-      if (handlers::WholeKey(alias.parent_org) != "0") {
+      if (alias.parent_org != "0") {
         bool mapping_failed = false;
         parent_org =
             FormatWhole(MapOrgHierarchy(p_, source_, target_, alias.parent_org, &mapping_failed));

@@ -75,8 +75,13 @@ class OrgMapping {
         return false;
       }
       const auto& row = rows[0];
-      network_type_ = handlers::WholeKey(row[1]);
-      current = handlers::WholeKey(row[2]);
+      const std::string node = "ORGHIERARCHY row " + current;
+      if (!call_.Number(node, "NETWORK_TYPE", row[1], network_type_) ||
+          !call_.Number(node, "PARENT", row[2], current)) {
+        path_.clear();
+        failed_ = true;
+        return false;
+      }
       call_.Status("Found Source OrgHierarchy - Name: " + row[0] + " Network_Type: " + row[1] +
                    " Parent:" + row[2]);
       path_.insert(path_.begin(), Trim(row[0]));

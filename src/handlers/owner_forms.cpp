@@ -117,28 +117,21 @@ class OwnerFormsSync {
       if (list_.entry) call_.Separator();
       return false;
     }
-    // Every row's application and form are found before the owner's old rows go.
-    std::vector<std::string> inserts;
+    // Every row's application and form are found before the owner's old rows go: a row left
+    // out would be lost in the target.
+    std::vector<handlers::Reference> references;
     for (const auto& row : rows) {
-      std::string app, form;
-      if (list_.entry) {
-        if (!call_.KeyByName("APPS", "APPLICATION", row[0], app)) return false;
-        if (app.empty()) {
-          call_.LogWithSeparator("Error: Unable to identify the target application " + row[0]);
-          continue;
-        }
-      }
+      if (list_.entry) references.push_back({"APPS", "APPLICATION", row[0]});
       const std::string& form_name = row[list_.entry ? 1 : 0];
-      if (form_name.empty()) {
-        form = "0";
-      } else {
-        if (!call_.KeyByName("FORMS", "FORM_NAME", form_name, form)) return false;
-        if (form.empty()) {
-          call_.Log("Error: Unable to identify the target form " + form_name);
-          if (!list_.entry) call_.Separator();
-          continue;
-        }
-      }
+      if (!form_name.empty()) references.push_back({"FORMS", "FORM_NAME", form_name});
+    }
+    std::vector<std::string> ids;
+    if (!call_.Resolve(std::string(list_.table) + " row " + key_, references, ids)) return false;
+    std::vector<std::string> inserts;
+    auto id = ids.begin();
+    for (const auto& row : rows) {
+      const std::string app = list_.entry ? *id++ : "";
+      const std::string form = row[list_.entry ? 1 : 0].empty() ? "0" : *id++;
       inserts.push_back(list_.entry
                             ? "INSERT INTO [OWNER].USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) "
                               "VALUES (" +

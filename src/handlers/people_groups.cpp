@@ -68,6 +68,7 @@ class PeopleGroupsSync {
     if (!ConnectTarget()) return false;
     call_.Separator();
     if (!person_ && (key_ == "DOCS_USERS" || key_ == "DM_USERS")) return EveryoneInGroupZero();
+    if (!Resolve()) return false;
     return Rebuild();
   }
 
@@ -105,8 +106,23 @@ class PeopleGroupsSync {
 
   void TakeNames(const std::vector<std::string>& values) {
     for (const auto& v : values) {
-      if (!v.empty()) names_.push_back(call_.Literal(v));
+      if (!v.empty()) names_.push_back(v);
     }
+  }
+
+  // The key's row and every row it is to be paired with are found in the target before its
+  // memberships change: a membership left out would be lost there.
+  bool Resolve() {
+    std::vector<handlers::Reference> references;
+    references.push_back(person_ ? handlers::Reference{"PEOPLE", "USER_ID", key_name_}
+                                 : handlers::Reference{"GROUPS", "GROUP_ID", key_name_});
+    for (const auto& name : names_) {
+      if (person_ && IsZzint(name)) continue;
+      references.push_back(person_ ? handlers::Reference{"GROUPS", "GROUP_ID", name}
+                                   : handlers::Reference{"PEOPLE", "USER_ID", name});
+    }
+    std::vector<std::string> ids;
+    return call_.Resolve("PEOPLEGROUPS row " + sid_, references, ids);
   }
 
   // The key's USER_ID or GROUP_ID as a literal, and its disabled flag.
@@ -122,6 +138,7 @@ class PeopleGroupsSync {
                       sid_,
                   2, row);
     if (!ran) return false;
+    key_name_ = row[0];
     key_ = call_.Literal(row[0]);
     const std::string disabled = UCase(row[1]);
     disabled_ = disabled == "Y" || disabled == "1";
@@ -206,7 +223,7 @@ class PeopleGroupsSync {
     for (std::size_t position = 1; position <= names_.size(); ++position) {
       const std::string& name = names_[position - 1];
       if (!(person_ && IsZzint(name)) && !name.empty()) {
-        chunk += (chunk.empty() ? "'" : ", '") + name + "'";
+        chunk += (chunk.empty() ? "'" : ", '") + call_.Literal(name) + "'";
       }
       if (position % kChunk == 0 && !write()) return false;
     }
@@ -246,8 +263,9 @@ class PeopleGroupsSync {
   std::string sid_;
   bool person_ = false;
   std::string group_id_;            // the key's GROUP_ID upper-cased, when it is a group
-  std::vector<std::string> names_;  // literals
-  std::string key_;                 // the key row's USER_ID or GROUP_ID, a literal
+  std::vector<std::string> names_;  // as read
+  std::string key_name_;            // the key row's USER_ID or GROUP_ID, as read
+  std::string key_;                 // and as a literal
   bool disabled_ = false;
   bool to_target_ = false;  // the target's memberships of the key were to be written
 };

@@ -79,6 +79,7 @@ class WallLinkSync {
       return false;
     }
     if (!FindTargetItem(candidates)) return false;
+    if (!ResolveTrustees()) return false;
     if (!Appending() || !usable_) {
       call_.StatusWithSeparator(
           "Removing any existing row(s) in target library from VozaRode_Zoda");
@@ -88,10 +89,8 @@ class WallLinkSync {
       }
       if (!usable_) return true;
     }
-    const bool all_written = WriteTrustees();
-    if (call_.Failed()) return false;
-    if (!QueueDocuments()) return false;
-    return all_written;
+    if (!WriteTrustees()) return false;
+    return QueueDocuments();
   }
 
   // --- the source's trustees ------------------------------------------------------------------
@@ -117,7 +116,12 @@ class WallLinkSync {
     std::string table_name;
     for (const auto& r : rows) {
       if (static_cast<std::int32_t>(trustees_.size()) == count) break;
-      trustees_.push_back({handlers::WholeKey(r[0]), handlers::WholeKey(r[1]), "", ""});
+      Trustee t;
+      if (!call_.Number(RowName(), "PERSONORGROUP", r[0], t.value) ||
+          !call_.Number(RowName(), "ACCESSRIGHTS", r[1], t.rights)) {
+        return false;
+      }
+      trustees_.push_back(t);
       table_name = r[2];
     }
     const auto dot = table_name.find('.');
@@ -269,31 +273,26 @@ class WallLinkSync {
   }
 
   // --- the target's trustees ------------------------------------------------------------------
-  // False when a trustee is missing in the target (the others are written); a statement that
-  // does not run stops the loop (see call_.Failed()).
-  bool WriteTrustees() {
-    bool all = true;
-    const std::string table_name = "'{OWNER}." + item_table_ + "'";
+  // Every trustee is found in the target before the item's trustees change there: one left out
+  // would open the item to more than the source allows.
+  bool ResolveTrustees() {
+    std::vector<handlers::Reference> references;
     for (const auto& t : trustees_) {
-      std::string trustee = t.value;
-      if (t.Translated()) {
-        call_.StatusWithSeparator("Getting Target System_ID for " + t.key_column + " " + t.value);
-        handlers::Rows rows;
-        if (!call_.Query("SELECT SYSTEM_ID FROM [OWNER]." + t.table + " WHERE " + t.key_column +
-                             " = '" + call_.Literal(t.value) + "'",
-                         1, rows)) {
-          return false;
-        }
-        trustee = rows.empty() ? "" : handlers::WholeKey(rows[0][0]);
-        if (trustee.empty()) {
-          call_.StatusWithSeparator("Error: could not identify the target " + t.table +
-                                    " for this VozaRode_Zoda row where " + t.key_column + " = '" +
-                                    t.value + "'");
-          all = false;
-          call_.Separator();
-          continue;
-        }
-      }
+      if (t.Translated()) references.push_back({t.table, t.key_column, t.value});
+    }
+    std::vector<std::string> ids;
+    if (!call_.Resolve(RowName(), references, ids)) return false;
+    auto id = ids.begin();
+    for (auto& t : trustees_) target_trustees_.push_back(t.Translated() ? *id++ : t.value);
+    return true;
+  }
+
+  // False when a statement did not run; the loop stops there (see call_.Failed()).
+  bool WriteTrustees() {
+    const std::string table_name = "'{OWNER}." + item_table_ + "'";
+    for (std::size_t i = 0; i < trustees_.size(); ++i) {
+      const Trustee& t = trustees_[i];
+      const std::string& trustee = target_trustees_[i];
       if (Appending()) {
         call_.StatusWithSeparator(
             "Deleting any matching row that exists in target library from VozaRode_Zoda");
@@ -316,8 +315,11 @@ class WallLinkSync {
       if (!call_.Execute(insert)) return false;
       call_.Separator();
     }
-    return all;
+    return true;
   }
+
+  // How the log names the trustees of the item.
+  std::string RowName() const { return "VOZARODE_ZODA row " + n_; }
 
   // --- the documents --------------------------------------------------------------------------
   // The keys read by `query_head` + " IN (" + keys + ")" for all keys, a list at a time; each
@@ -405,6 +407,7 @@ class WallLinkSync {
   const std::string& thing_;
   std::string n_;  // thing as a whole number
   std::vector<Trustee> trustees_;
+  std::vector<std::string> target_trustees_;  // each trustee's PERSONORGROUP in the target
   std::string item_table_;
   bool usable_ = false;  // the source holds trustee rows that name the item's table
   std::vector<KeyColumn> c_list_, x_list_;

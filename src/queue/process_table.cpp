@@ -1,6 +1,7 @@
 #include "queue/process_table.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,14 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
+#include "handlers/handler_frame.h"
 #include "platform/clock.h"
 #include "queue/queue_rows.h"
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
+#include "rowcopy/column_catalogue.h"
+#include "rowcopy/rename_order.h"
+#include "rowcopy/row_copier.h"
 
 namespace kest {
 
@@ -51,7 +56,7 @@ constexpr Dispatch kDispatch[] = {
         const QueueEntry& r) { return h.SyncLookupSecurity(p, s, t, ValInt(r.sid)); }},
     {"FORMS", [](const TableHandlers& h) { return bool(h.SyncForm); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncForm(p, s, t, r.sid); }},
+        const QueueEntry& r) { return h.SyncForm(p, s, t, r.sid, r.old_candidate_key); }},
     {"PEOPLEGROUPS", [](const TableHandlers& h) { return bool(h.SyncPeopleGroups); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
         const QueueEntry& r) { return h.SyncPeopleGroups(p, s, t, r.sid); }},
@@ -146,11 +151,33 @@ class TableBatch {
     return false;
   }
 
+  // A statement on the source's queue that did not run: the rows wait, and the run says why
+  // (a library that refused the work, or the statement's own failure).
+  void QueueFailed(const std::string& what) {
+    if (!p_.core.RefusingLibrary.empty()) {
+      WriteLog(p_, "Error: Library " + p_.core.RefusingLibrary + " refuses the work (" +
+                       p_.core.RefusalDescription + ") - the rows of table " + table_ +
+                       " for library " + target_ + " could not be " + what +
+                       " and stay in NEEDS_UPDATING");
+      Separator(p_);
+      return NoteRefusal(p_, source_, table_, target_);
+    }
+    WriteLog(p_, "Error: The rows of table " + table_ + " for library " + target_ +
+                     " could not be " + what + " in library " + source_ +
+                     " - they stay in NEEDS_UPDATING");
+    Separator(p_);
+    NoteUndone("the rows of " + table_ + " for library " + target_ + " could not be " + what +
+               " in library " + source_);
+  }
+
   void MainRoad() {
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
+    p_.core.RefusingLibrary.clear();
     ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
     GiveBackExpiredLocks(p_, table_, target_);
     const std::int32_t pending = Count_Needs_Updating(p_, table_, target_, 0);
+    // A count that did not run is no count of 0.
+    if (pending == 0 && LastStatementFailed(p_)) return QueueFailed("counted");
     if (pending == 0 || Cancelled()) return;
     if (!CanProcess(pending)) return;
 
@@ -174,10 +201,13 @@ class TableBatch {
       return;
     }
     if (!TableExists(p_, table_)) {
-      // Logged as a warning so that it reaches the log without Verbose Logging.
+      // Logged as a warning so that it reaches the log without Verbose Logging; the rows wait
+      // for the table, and the run says so.
       WriteLog(p_,
                "Warning: " + table_ + " table does not exist in library " + CurrentLibraryName(p_));
       Separator(p_);
+      NoteUndone("table " + table_ + " does not exist in library " + target_ + ": " +
+                 FormatWhole(pending) + " row(s) of " + table_ + " wait");
       return;
     }
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
@@ -191,6 +221,8 @@ class TableBatch {
     }
 
     const std::int32_t locked = LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner);
+    // A lock that did not run is no lock of nothing.
+    if (locked == 0 && LastStatementFailed(p_)) return QueueFailed("locked");
     if (locked == 0) return;
     locked_ = true;
     EventLoop(p_);
@@ -202,6 +234,7 @@ class TableBatch {
     Separator(p_);
     ApplyDictionarySwitch(p_, table_, switched_);
     if (!Fetch()) return;
+    OrderRenames();
 
     EventLoop(p_);
     if (Cancelled()) return;
@@ -288,6 +321,81 @@ class TableBatch {
     return true;
   }
 
+  // The batch in RenameOrder by the rows' natural keys (a row that gave up a key before the row
+  // that took it), else in SID order.
+  void OrderRenames() {
+    // The rows the row copier finds by their keys, and forms, which their handler finds so too.
+    if (dispatch_ != nullptr && upper_ != "LAUNCH_METHODS" && upper_ != "FORMS") return;
+    bool renames = false;
+    for (const auto& row : rows_) {
+      renames = renames || !row.old_candidate_key.empty() || !row.old_foreign_key.empty();
+    }
+    if (!renames) return;
+    // The natural key: the candidate column, and the candidate column of the table its one
+    // foreign key part refers to.
+    const std::string dictionary = "[OWNER]." + ColumnDictionary(upper_);
+    const auto candidate = KeyColumns(dictionary, upper_, "C", "COLNAME");
+    const auto part = KeyColumns(dictionary, upper_, "X", "COLNAME, FTBNAME");
+    if (candidate.size() != 1 || part.size() > 1) return;
+    std::string select = "SELECT T.SYSTEM_ID, T." + candidate[0][0];
+    std::string from = " FROM [OWNER]." + table_ + " T";
+    const std::string parent_table = part.empty() ? "" : part[0][1];
+    if (part.size() == 1) {
+      const auto parent =
+          KeyColumns("[OWNER]." + ColumnDictionary(part[0][1]), part[0][1], "C", "COLNAME");
+      if (parent.size() != 1) return;
+      select += ", R." + parent[0][0];
+      from += " LEFT JOIN [OWNER]." + part[0][1] + " R ON R.SYSTEM_ID = T." + part[0][0];
+    }
+    // The key each row holds now, by SID.
+    std::map<std::string, std::pair<std::string, std::string>> key_of;
+    for (std::size_t first = 0; first < rows_.size(); first += 1000) {
+      std::string ids;
+      for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
+        ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
+      }
+      RunSQL(p_, select + from + " WHERE T.SYSTEM_ID IN (" + ids + ")");
+      for (const auto& row : ReadRows(p_, 3)) {
+        key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
+      }
+      Release(p_);
+    }
+    // The key each row holds now and the key it gave up: its old values where its change
+    // altered them.
+    std::vector<std::string> holds, gave_up;
+    for (const auto& row : rows_) {
+      auto key = key_of[row.sid];
+      holds.push_back(key.first + "\t" + key.second);
+      if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
+      // The parent named by its old key may have been renamed in this run since.
+      if (!row.old_foreign_key.empty()) {
+        key.second = UCase(KeyAfterRenames(p_, target_, parent_table, row.old_foreign_key));
+      }
+      gave_up.push_back(key.first + "\t" + key.second);
+    }
+    std::vector<QueueEntry> ordered;
+    for (const std::size_t i : RenameOrder(holds, gave_up)) ordered.push_back(rows_[i]);
+    rows_ = std::move(ordered);
+  }
+
+  // The plainly named `columns` of `table`'s key columns of role `role` in `dictionary`.
+  std::vector<std::vector<std::string>> KeyColumns(const std::string& dictionary,
+                                                   const std::string& table, const char* role,
+                                                   const std::string& columns) {
+    RunSQL(p_, "SELECT " + columns + " FROM " + dictionary + " WHERE TBNAME = '" + Quoted(table) +
+                   "' AND CMSKEY = '" + role + "'");
+    const int width = columns.find(',') == std::string::npos ? 1 : 2;
+    std::vector<std::vector<std::string>> rows;
+    for (auto& row : ReadRows(p_, width)) {
+      for (auto& value : row) value = Trim(value);
+      bool plain = true;
+      for (const auto& value : row) plain = plain && handlers::IsPlainName(value);
+      if (plain) rows.push_back(row);
+    }
+    Release(p_);
+    return rows;
+  }
+
   void BuildStatementSet() {
     auto& copier = p_.queue.row_copier;
     copier.SetStatementSet(p_, kest::BuildStatementSet(p_, copier, table_));
@@ -301,7 +409,9 @@ class TableBatch {
       if (Cancelled()) return false;
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
+      p_.rowcopy.MissingReference = false;
       const bool ok = HandleRow(row);
+      const bool waits_for_reference = p_.rowcopy.MissingReference;
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
       const bool refused = !p_.core.RefusingLibrary.empty();
@@ -318,8 +428,11 @@ class TableBatch {
         Separator(p_);
         ++errors_;
         ++p_.run.RunRowErrors;
+        // A failed membership or alias row is dropped at once (a membership's person or group
+        // is queued again instead), unless it waits for a row the target lacks: that row is
+        // queued too, and the change arrives after it.
         const bool drop =
-            upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS" || upper_ == "LAUNCH_METHODS";
+            (upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS") && !waits_for_reference;
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
       }
       Separator(p_);
@@ -351,9 +464,7 @@ class TableBatch {
                      p_.core.RefusalDescription + ") - the batch of table " + table_ +
                      " for library " + target_ + " ends and its rows stay in NEEDS_UPDATING");
     Separator(p_);
-    NoteTableUndone(p_, table_, target_,
-                    "library " + target_ + " refused the work: the rows of " + table_ + " wait",
-                    /*refused=*/true);
+    NoteRefusal(p_, source_, table_, target_);
   }
 
   bool HandleRow(const QueueEntry& row) {
@@ -417,6 +528,10 @@ class TableBatch {
         // A launch method deleted in the source waits under its application's key with its
         // description as the old key: copying the application's methods does not remove it.
         DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner, true);
+        // Every method of the application was copied with it: their own queued rows (whose SID
+        // is the method's) are done, and copied again they would find what this copy wrote.
+        DeleteWaitingOrOwnRowsOfParent(p_, source_, "LAUNCH_METHODS", target_, "APP_ID", sid,
+                                       p_.run.LockOwner);
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
     }

@@ -11,7 +11,7 @@ class Program;
 // every row to its table's handler or the row copier, deletes, retries or drops each queue row
 // by its outcome, and releases what is still locked. Reports through the log, the status line,
 // the progress window and the run flags TargetConnectFailed and SyncHadErrors.
-void ProcessTable(Program& p, const std::string& source_library,
-                  const std::string& target_library, const std::string& table_name);
+void ProcessTable(Program& p, const std::string& source_library, const std::string& target_library,
+                  const std::string& table_name);
 
 }  // namespace kest

@@ -113,6 +113,38 @@ std::int32_t Count_Needs_Updating(Program& p, const std::string& table_name,
   return count;
 }
 
+namespace {
+
+// The UPDATE that locks the next `batch_size` waiting rows of one table and target (all when not
+// above 0) under `lock_owner`, stamped with the lock time.
+std::string LockStatement(Program& p, const std::string& table_name,
+                          const std::string& target_library, const std::string& lock_owner,
+                          std::int32_t batch_size) {
+  // The lock time lets other computers tell a batch being worked from one left behind.
+  const std::string set = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" +
+                          Quoted(lock_owner) + "', LOCK_TIME = " + Now(p);
+  const std::string target = Quoted(target_library);
+  const std::string waiting = WaitingCondition() + " AND ";
+  if (batch_size > 0 && IsOracle(p.core.DatabaseEngine)) {
+    return set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
+           TableNameIn(table_name) + " AND ROWNUM <= " + FormatWhole(batch_size);
+  }
+  if (batch_size > 0) {
+    // The first n waiting rows in SID order; the same conditions on the updated table itself so
+    // that no row of another table or target sharing a chosen SID is touched.
+    return set + " FROM (SELECT TOP " + FormatWhole(batch_size) +
+           " * FROM [OWNER].NEEDS_UPDATING WHERE " + waiting + "TARGET_LIBRARY = '" + target +
+           "' AND " + TableNameIn(table_name) +
+           " ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND " +
+           WaitingCondition("NEEDS_UPDATING.") + " AND NEEDS_UPDATING.TARGET_LIBRARY = '" + target +
+           "' AND " + TableNameIn(table_name, "NEEDS_UPDATING.");
+  }
+  return set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
+         TableNameIn(table_name);
+}
+
+}  // namespace
+
 std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
                                    const std::string& target_library,
                                    const std::string& lock_owner) {
@@ -120,34 +152,19 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
                    target_library);
   Separator(p);
   const int verbose = p.KestSync.CheckLogMethod.Value();
-
   const std::int32_t batch_size = ValInt(p.KestSync.TextBatchSize.Text());
-  // The lock time lets other computers tell a batch being worked from one left behind.
-  const std::string set = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" +
-                          Quoted(lock_owner) + "', LOCK_TIME = " + Now(p);
-  const std::string target = Quoted(target_library);
-  const std::string waiting = WaitingCondition() + " AND ";
-  std::string sql;
-  if (batch_size > 0 && IsOracle(p.core.DatabaseEngine)) {
-    sql = set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
-          TableNameIn(table_name) + " AND ROWNUM <= " + FormatWhole(batch_size);
-  } else if (batch_size > 0) {
-    // The first n waiting rows in SID order; the same conditions on the updated table itself so
-    // that no row of another table or target sharing a chosen SID is touched.
-    sql = set + " FROM (SELECT TOP " + FormatWhole(batch_size) +
-          " * FROM [OWNER].NEEDS_UPDATING WHERE " + waiting + "TARGET_LIBRARY = '" + target +
-          "' AND " + TableNameIn(table_name) +
-          " ORDER BY SID) AS NA WHERE NEEDS_UPDATING.SID = NA.SID AND " +
-          WaitingCondition("NEEDS_UPDATING.") + " AND NEEDS_UPDATING.TARGET_LIBRARY = '" + target +
-          "' AND " + TableNameIn(table_name, "NEEDS_UPDATING.");
-  } else {
-    sql = set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
-          TableNameIn(table_name);
-  }
-  RunSQL(p, sql);
+  RunSQL(p, LockStatement(p, table_name, target_library, lock_owner, batch_size));
   const std::int32_t locked = RowsAffected(p);
   Release(p);
   p.KestSync.CheckLogMethod.SetValue(verbose);
+  return locked;
+}
+
+std::int32_t LockWaitingRows(Program& p, const std::string& table_name,
+                             const std::string& target_library, const std::string& lock_owner) {
+  RunSQL(p, LockStatement(p, table_name, target_library, lock_owner, 0));
+  const std::int32_t locked = RowsAffected(p);
+  Release(p);
   return locked;
 }
 
@@ -261,6 +278,19 @@ std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_librar
   if (without_old_keys) {
     rows.more = OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
   }
+  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
+}
+
+std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
+                                            const std::string& table_name,
+                                            const std::string& target_library,
+                                            const std::string& parent_column, std::int32_t parent,
+                                            const std::string& lock_owner) {
+  RowSet rows;
+  rows.owner = Owner::kWaitingOrHolding;
+  rows.lock_owner = lock_owner;
+  rows.more = " AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
+              parent_column + " = " + FormatWhole(parent) + ")";
   return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
 }
 

@@ -33,6 +33,12 @@ std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
                                    const std::string& target_library,
                                    const std::string& lock_owner);
 
+// Locks every waiting row of one table and target in the current library under `lock_owner`,
+// whatever the batch size, without a status line; the number of rows locked (0 also when the
+// statement did not run).
+std::int32_t LockWaitingRows(Program& p, const std::string& table_name,
+                             const std::string& target_library, const std::string& lock_owner);
+
 // In the source library, deletes (delete_rows 1) or unlocks under the retry rule the queue rows
 // of the table, target, owner and SID; sid -1 means every SID and locked_by "" every owner. A
 // named owner takes only the rows that owner has locked. The number of rows changed.
@@ -55,6 +61,14 @@ std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_librar
                                     const std::string& table_name,
                                     const std::string& target_library, std::int32_t sid,
                                     const std::string& lock_owner, bool without_old_keys = false);
+
+// As DeleteWaitingOrOwnRows for the queue rows of every row of `table_name` whose
+// `parent_column` is `parent` in the source: the rows a follow-up copied with their parent.
+std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
+                                            const std::string& table_name,
+                                            const std::string& target_library,
+                                            const std::string& parent_column, std::int32_t parent,
+                                            const std::string& lock_owner);
 
 // In the current library, deletes the rows of the table and target that `lock_owner` holds and
 // whose SID is stored as `stored_sid` (as the fetch read it, not a usable key).

@@ -22,9 +22,7 @@ struct DictionarySwitch {
   std::vector<std::string> subcatmap_columns;  // 'F' -> 'X'
   std::vector<std::string> dtmap_columns;      // 'F' -> 'X'
   bool dtmap_id = false;                       // 'C' -> no key
-  bool Active() const {
-    return !subcatmap_columns.empty() || !dtmap_columns.empty() || dtmap_id;
-  }
+  bool Active() const { return !subcatmap_columns.empty() || !dtmap_columns.empty() || dtmap_id; }
 };
 
 // In the source (current): for SUBCATMAP and DTMAP, marks their link columns as part of the

@@ -17,10 +17,27 @@ std::string TableNameIn(const std::string& table_name, std::string_view column_p
 void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
                      const std::string& text, bool refused) {
   NoteEndReason(p, "table " + target + "\t" + table, text);
+  p.run.RunHadFailures = true;
   if (refused) {
     p.run.TargetConnectFailed = true;
     p.run.TargetRefusedWork = true;
   }
+}
+
+void NoteRefusal(Program& p, const std::string& source, const std::string& table,
+                 const std::string& target) {
+  if (UCase(p.core.RefusingLibrary) != UCase(source)) {
+    NoteTableUndone(p, table, target,
+                    "library " + target + " refused the work: the rows of " + table + " wait",
+                    /*refused=*/true);
+    return;
+  }
+  NoteEndReason(p, "source",
+                "library " + source + " refused the work (" + p.core.RefusalDescription +
+                    "): its queued rows wait");
+  p.run.RunHadFailures = true;
+  p.run.TargetConnectFailed = true;
+  p.run.SourceRefusedWork = true;
 }
 
 void ShowBatchProgress(Program& p, const std::string& table, const std::string& source,

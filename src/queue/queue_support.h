@@ -20,6 +20,12 @@ std::string TableNameIn(const std::string& table_name, std::string_view column_p
 // the DM connection.
 void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
                      const std::string& text, bool refused);
+// A library refused the work (p.core.RefusingLibrary) while `table` was being copied to
+// `target`: noted for the end of the run with the library that refused, the source or the
+// target. The source's refusal ends the pass (RunState::SourceRefusedWork), the target's
+// its other tables; either way the DM connection is restarted after the pass.
+void NoteRefusal(Program& p, const std::string& source, const std::string& table,
+                 const std::string& target);
 // The progress window at the start of a batch of `rows` rows of `table`: filled, its clock
 // running from now, shown; the main window is disabled until the batch ends.
 void ShowBatchProgress(Program& p, const std::string& table, const std::string& source,

@@ -1,5 +1,6 @@
 #include "queue/sync_whole_table.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
+#include "queue/queue_rows.h"
 #include "queue/queue_support.h"
 #include "rowcopy/column_catalogue.h"
 
@@ -22,21 +24,26 @@ namespace {
 struct Column {
   std::string name;
   std::string type;  // CMSTYPE: "4" number, "1" date, anything else text
+  std::string cmskey;
+  // A text column: the SQL object reads NULL as '', so the row query asks which values are NULL.
+  bool Text() const { return type != "4" && type != "1"; }
 };
 
 // The value as a literal of its column's type; nothing for a number column whose value is not a
 // plain number, which would run as SQL in the target (as "7-2", or "1, X = X --", would).
-std::optional<std::string> Literal(const std::string& value, const std::string& type, bool oracle) {
-  if (type == "4") {
+std::optional<std::string> Literal(const std::string& value, bool null, const Column& column,
+                                   bool oracle) {
+  if (column.type == "4") {
     const std::string number = Trim(value);
     if (number.empty()) return "NULL";
     if (!IsPlainNumber(number)) return std::nullopt;
     return number;
   }
-  if (type == "1") {
+  if (column.type == "1") {
     return oracle ? "TO_DATE('" + Quoted(value) + "', 'RRRR-MM-DD HH24:MI:SS')"
                   : "TRY_CAST('" + Quoted(value) + "' AS DATETIME)";
   }
+  if (null) return "NULL";
   return "'" + Quoted(value) + "'";
 }
 
@@ -48,30 +55,60 @@ class WholeTableCopy {
 
   void Run() {
     entry_library_ = CurrentLibraryName(p_);
-    Copy();
+    const bool complete = Copy();
+    AnswerForQueuedRows(complete);
     EndSteps();
   }
 
  private:
-  void Copy() {
+  // A row of either library: its values as literals (or why it cannot be written), its natural
+  // key and how the log names it.
+  struct Row {
+    std::vector<std::string> values;
+    std::string refusal;
+    std::string key;
+    std::string shown;  // " (" + first column + " " + its value + ")"
+  };
+
+  // True when the target now holds exactly the rows the source held when it was read.
+  bool Copy() {
     SetStatus(p_,
               "Preparing to synchronize table " + table_ + " from " + source_ + " to " + target_);
     if (!ConnectLibrary(p_, source_)) {
       WriteLog(p_, "Error: Unable to connect to library " + source_);
-      return;
+      return false;
     }
     SetStatus(p_, "Synchronizing table " + table_);
-    if (!ReadColumns()) return;
-    if (!ReadRows()) return;
+    if (!ReadColumns()) return false;
+    // The queued rows this copy answers for: those waiting before the source is read.
+    queue_locked_ = LockWaitingRows(p_, table_, target_, p_.run.LockOwner) > 0;
+    if (!ReadRows(source_, rows_)) return false;
+    if (rows_.empty()) {
+      WriteLog(p_, "Nothing to synchronize for table " + table_);
+      return false;
+    }
 
     if (!ConnectLibrary(p_, target_)) {
       WriteLog(p_, "Error: Unable to connect to library " + target_);
-      return;
+      return false;
     }
     // Without the table every insert would fail one by one: say so once and leave it.
     if (!TableExists(p_, table_)) {
       WriteLog(p_, "Error: " + table_ + " table does not exist in library " + target_);
-      return;
+      Undone("table " + table_ + " does not exist in library " + target_);
+      return false;
+    }
+    // The target's rows are read before they go: a row the target cannot take from the source is
+    // put back. A target that cannot give them (a column the source has and it lacks) could not
+    // take the source's rows either, and keeps its own.
+    std::vector<Row> kept;
+    p_.core.RefusingLibrary.clear();
+    if (!ReadRows(target_, kept)) {
+      WriteLog(p_, "Error: Table " + table_ + " in library " + target_ +
+                       " cannot take the rows of library " + source_ +
+                       "; the table was left as it was");
+      Undone("table " + table_ + " was not copied whole to library " + target_);
+      return false;
     }
     const std::string r = FormatWhole(static_cast<double>(rows_.size()));
     SetStatus(p_,
@@ -84,19 +121,21 @@ class WholeTableCopy {
     if (!emptied) {
       WriteLog(p_, "Error: Unable to empty table " + table_ + " in library " + target_ +
                        "; the table was left as it was");
-      Undone(true);
-      return;
+      Undone("table " + table_ + " was not copied whole to library " + target_);
+      return false;
     }
     ShowBatchProgress(p_, table_, source_, target_, static_cast<std::int32_t>(rows_.size()));
-    Insert();
+    return Insert(kept);
   }
 
   bool ReadColumns() {
-    RunSQL(p_, "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID FROM [OWNER]." +
-                   ColumnDictionary(table_) + " WHERE TBNAME = '" + Quoted(table_) + "' ORDER BY SYSTEM_ID");
-    for (const auto& row : kest::ReadRows(p_, 4)) {
+    RunSQL(p_,
+           "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID, CMSKEY FROM [OWNER]." +
+               ColumnDictionary(table_) + " WHERE TBNAME = '" + Quoted(table_) +
+               "' ORDER BY SYSTEM_ID");
+    for (const auto& row : kest::ReadRows(p_, 6)) {
       if (Trim(row[0]).empty()) continue;
-      columns_.push_back({Trim(row[0]), Trim(row[1])});
+      columns_.push_back({Trim(row[0]), Trim(row[1]), UCase(Trim(row[5]))});
       if (row[3] == "PROFILE") {
         WriteLog(p_, "A link to the profile table (" + row[2] + ") has been found for table name " +
                          table_);
@@ -107,53 +146,72 @@ class WholeTableCopy {
       WriteLog(p_, "Error: No columns found for table " + table_);
       return false;
     }
+    // A row is known by its candidate key; without one, by its parent key.
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i].cmskey == "C" || columns_[i].cmskey == "X") key_columns_.push_back(i);
+    }
+    for (std::size_t i = 0; i < columns_.size() && key_columns_.empty(); ++i) {
+      if (columns_[i].cmskey == "P") key_columns_.push_back(i);
+    }
     return true;
   }
 
-  bool ReadRows() {
+  // Every row of the table in the current library, `library`. False when the table cannot be
+  // read.
+  bool ReadRows(const std::string& library, std::vector<Row>& rows) {
     const bool oracle = IsOracle(p_.core.DatabaseEngine);
-    std::string select_list;
+    std::string select_list, null_flags;
     for (const auto& c : columns_) {
       if (!select_list.empty()) select_list += ", ";
       // Oracle hands dates back in its session format; ask for the form the insert expects.
       select_list += oracle && c.type == "1"
                          ? "TO_CHAR(" + c.name + ", 'YYYY-MM-DD HH24:MI:SS') " + c.name
                          : c.name;
+      if (c.Text()) null_flags += ", CASE WHEN " + c.name + " IS NULL THEN 1 ELSE 0 END";
     }
-    RunSQL(p_, "SELECT " + select_list + " FROM [OWNER]." + table_);
+    RunSQL(p_, "SELECT " + select_list + null_flags + " FROM [OWNER]." + table_);
     auto* sql = Sql(p_);
     if (LastStatementFailed(p_)) {
       // A failed read is no empty table: the target keeps its rows.
-      WriteLog(p_, "Error: Unable to read table " + table_ + " in library " + source_);
+      if (library == source_) {
+        WriteLog(p_, "Error: Unable to read table " + table_ + " in library " + source_);
+      }
       Release(p_);
       return false;
     }
     if (sql->ColumnCount() == 0 || sql->RowCount() == 0) {
-      WriteLog(p_, "Nothing to synchronize for table " + table_);
       Release(p_);
-      return false;
+      return true;
     }
-    const std::int32_t column_count = sql->ColumnCount();
     const auto c = static_cast<std::int32_t>(columns_.size());
-    if (column_count != c) {
+    std::int32_t flags = 0;
+    for (const auto& column : columns_) flags += column.Text() ? 1 : 0;
+    const std::int32_t column_count = sql->ColumnCount() - flags;
+    if (column_count != c && library == source_) {
       WriteLog(p_, "Warning: The column count returned from the SELECT statement (" +
                        FormatWhole(column_count) +
                        ") does not match the data dictionary column count (" + FormatWhole(c) +
                        ")");
     }
     do {
-      auto& row = rows_.emplace_back();
+      auto& row = rows.emplace_back();
+      std::int32_t flag = column_count;
       for (std::int32_t i = 1; i <= column_count; ++i) {
-        const std::string type =
-            i <= c ? columns_[static_cast<std::size_t>(i - 1)].type : std::string();
+        const Column column = i <= c ? columns_[static_cast<std::size_t>(i - 1)] : Column{};
         const std::string value = sql->ColumnValue(i);
+        const bool null = column.Text() && i <= c && sql->ColumnValue(++flag) == "1";
         if (i == 1 && c > 0) row.shown = " (" + columns_[0].name + " " + value + ")";
-        if (auto literal = Literal(value, type, oracle)) {
+        if (auto literal = Literal(value, null, column, oracle)) {
           row.values.push_back(std::move(*literal));
         } else if (row.refusal.empty()) {
           row.values.emplace_back();
-          row.refusal = "holds '" + value + "' in its number column " +
-                        columns_[static_cast<std::size_t>(i - 1)].name + ", which is not a number";
+          row.refusal = "holds '" + value + "' in its number column " + column.name +
+                        ", which is not a number";
+        }
+      }
+      for (const std::size_t k : key_columns_) {
+        if (static_cast<std::int32_t>(k) < column_count) {
+          row.key += UCase(Trim(sql->ColumnValue(static_cast<std::int32_t>(k) + 1))) + "\t";
         }
       }
     } while (sql->NextRow() != 0);
@@ -161,16 +219,20 @@ class WholeTableCopy {
     return true;
   }
 
-  void Insert() {
+  // Inserts the source's rows into the emptied table, putting back the target's own row of a
+  // source row it could not take. True when every source row arrived.
+  bool Insert(const std::vector<Row>& kept) {
+    std::map<std::string, std::vector<const Row*>> kept_by_key;
+    if (!key_columns_.empty()) {
+      for (const auto& row : kept) kept_by_key[row.key].push_back(&row);
+    }
     std::string column_list;
     for (const auto& c : columns_) {
       if (!column_list.empty()) column_list += ", ";
       column_list += c.name;
     }
     const std::string head = "INSERT INTO [OWNER]." + table_ + " (" + column_list + ") ";
-    const auto r = static_cast<std::int32_t>(rows_.size());
-    for (std::int32_t j = 1; j <= r && !p_.core.Ended; ++j) {
-      const Row& row = rows_[static_cast<std::size_t>(j - 1)];
+    auto write = [&](const Row& row) {
       std::string values;
       for (const auto& v : row.values) {
         if (v.empty()) continue;
@@ -178,42 +240,67 @@ class WholeTableCopy {
         values += v;
       }
       p_.core.RefusingLibrary.clear();
-      bool inserted = false;
-      if (row.refusal.empty()) {
-        RunSQL(p_, head + "VALUES(" + values + ")");
-        inserted = RowsAffected(p_) != 0;
-        Release(p_);
-      }
-      if (!inserted) {
-        p_.KestProgress.Load();
-        p_.KestProgress.LabelErrorRows.Raise(1);
-        ++p_.run.RunRowErrors;
-        // The target's own copy of the row was deleted with the table: say so, and let the run
-        // count it as work left undone, so that the next pass copies the table again.
-        WriteLog(p_, "Error: Row " + FormatWhole(j) + " of table " + table_ + row.shown + " " +
-                         (row.refusal.empty()
-                              ? "could not be inserted into library " + target_
-                              : row.refusal + " - it is not inserted into library " + target_));
-        if (!p_.core.RefusingLibrary.empty()) {
-          WriteLog(p_, "Error: Library " + p_.core.RefusingLibrary + " refuses the work (" +
-                           p_.core.RefusalDescription + ") - the other " + FormatWhole(r - j) +
-                           " row(s) of table " + table_ + " are not inserted");
-          Undone(true);
-          return;
-        }
-        Undone(false);
-      } else {
+      RunSQL(p_, head + "VALUES(" + values + ")");
+      const bool inserted = RowsAffected(p_) != 0;
+      Release(p_);
+      return inserted;
+    };
+    bool complete = true;
+    const auto r = static_cast<std::int32_t>(rows_.size());
+    for (std::int32_t j = 1; j <= r && !p_.core.Ended; ++j) {
+      const Row& row = rows_[static_cast<std::size_t>(j - 1)];
+      if (row.refusal.empty() && write(row)) {
         ++p_.run.RunRowsProcessed;
+        ShowRowProgress(p_, r, j);
+        continue;
       }
+      complete = false;
+      p_.KestProgress.Load();
+      p_.KestProgress.LabelErrorRows.Raise(1);
+      ++p_.run.RunRowErrors;
+      WriteLog(p_, "Error: Row " + FormatWhole(j) + " of table " + table_ + row.shown + " " +
+                       (row.refusal.empty()
+                            ? "could not be inserted into library " + target_
+                            : row.refusal + " - it is not inserted into library " + target_));
+      if (!p_.core.RefusingLibrary.empty()) {
+        WriteLog(p_, "Error: Library " + p_.core.RefusingLibrary + " refuses the work (" +
+                         p_.core.RefusalDescription + ") - the other " + FormatWhole(r - j) +
+                         " row(s) of table " + table_ + " are not inserted");
+        Refused();
+        return false;
+      }
+      // The target's own row of that key goes back rather than being lost with the DELETE.
+      const auto it = kept_by_key.find(row.key);
+      if (it != kept_by_key.end()) {
+        for (const Row* own : it->second) {
+          WriteLog(p_, write(*own) ? "Warning: The row" + own->shown + " that library " + target_ +
+                                         " held in its place is put back"
+                                   : "Error: The row" + own->shown + " that library " + target_ +
+                                         " held in its place could not be put back");
+        }
+        kept_by_key.erase(it);
+      }
+      Undone("table " + table_ + " was not copied whole to library " + target_);
       ShowRowProgress(p_, r, j);
     }
+    return complete && !p_.core.Ended;
   }
 
-  void Undone(bool library_failed) {
+  void Undone(const std::string& text) {
     p_.run.SyncHadErrors = true;
-    NoteTableUndone(p_, table_, target_,
-                    "table " + table_ + " was not copied whole to library " + target_,
-                    library_failed && !p_.core.RefusingLibrary.empty());
+    NoteTableUndone(p_, table_, target_, text, /*refused=*/false);
+  }
+
+  void Refused() {
+    p_.run.SyncHadErrors = true;
+    NoteRefusal(p_, source_, table_, target_);
+  }
+
+  // A complete copy answers for the queued rows it took: they go. Otherwise they wait, their
+  // retries untouched, for the next copy.
+  void AnswerForQueuedRows(bool complete) {
+    if (!queue_locked_ || p_.core.Ended) return;
+    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, complete ? 1 : 0);
   }
 
   void EndSteps() {
@@ -230,13 +317,9 @@ class WholeTableCopy {
   const std::string table_;
   std::string entry_library_;
   std::vector<Column> columns_;
-  // A source row: its values as literals, or why it cannot be written, and how the log names it.
-  struct Row {
-    std::vector<std::string> values;
-    std::string refusal;
-    std::string shown;  // " (" + first column + " " + its value + ")"
-  };
+  std::vector<std::size_t> key_columns_;  // the positions that make a row's key
   std::vector<Row> rows_;
+  bool queue_locked_ = false;
 };
 
 }  // namespace

@@ -17,7 +17,10 @@ namespace kest {
 TableHandlers RealTableHandlers() {
   TableHandlers h;
   h.SyncLookupSecurity = &SyncLookupSecurity;
-  h.SyncForm = &SyncForm;
+  h.SyncForm = [](Program& p, const std::string& source, const std::string& target,
+                  const std::string& sid, const std::string& old_candidate_key) {
+    return SyncForm(p, source, target, sid, old_candidate_key);
+  };
   h.SyncPeopleGroups = &SyncPeopleGroups;
   h.SyncNetworkAliases = &SyncNetworkAliases;
   h.SyncFormUser = &SyncFormUser;

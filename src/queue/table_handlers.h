@@ -17,6 +17,9 @@ struct TableHandlers {
                                      const std::string& target_library, const std::string& sid)>;
   using WholeKey = std::function<bool(Program& p, const std::string& source_library,
                                       const std::string& target_library, std::int32_t sid)>;
+  using TextKeyAndOldKey = std::function<bool(
+      Program& p, const std::string& source_library, const std::string& target_library,
+      const std::string& sid, const std::string& old_candidate_key)>;
   using LaunchMethods = std::function<bool(
       Program& p, const std::string& source_library, const std::string& target_library,
       const std::string& key, std::int32_t mode, const std::string& old_candidate_key)>;
@@ -24,7 +27,7 @@ struct TableHandlers {
                                                 const std::string& target_library)>;
 
   WholeKey SyncLookupSecurity;
-  TextKey SyncForm;
+  TextKeyAndOldKey SyncForm;
   TextKey SyncPeopleGroups;
   TextKey SyncNetworkAliases;
   TextKey SyncFormUser;

@@ -1,8 +1,10 @@
 #include "rowcopy/row_copier.h"
 
 #include <cctype>
+#include <vector>
 
 #include "base/text.h"
+#include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -10,6 +12,7 @@
 #include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/old_key_holder.h"
 #include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"
 
@@ -18,6 +21,11 @@ namespace kest {
 namespace {
 
 constexpr const char* kSource = "SyncTableRow";
+
+std::string RenameKey(const std::string& library, const std::string& table,
+                      const std::string& key) {
+  return UCase(library) + "\t" + UCase(table) + "\t" + UCase(Trim(key));
+}
 
 // How the row query names the table: by its alias when the template gives it one
 // ("FROM [OWNER].FOLDER F, ..."), since the table's own name is then not in scope.
@@ -97,6 +105,7 @@ class RowCopy {
     Separator();
     const auto read = ReadSourceRow();
     if (read != Read::kRow) return read == Read::kGone;
+    if (!HasNaturalKey()) return false;
 
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);
@@ -161,6 +170,64 @@ class RowCopy {
     return Read::kRow;
   }
 
+  // Whether the row can be told from the other rows of its table by its candidate key. A row
+  // whose candidate-key columns are all empty cannot: looked up by them, it would be written onto
+  // whichever target row has an empty key too, and rows that differ would become one. False,
+  // with an error naming the row, when it cannot.
+  bool HasNaturalKey() {
+    const std::vector<std::string>& columns = CandidateColumns();
+    candidates_ = columns;
+    if (columns.empty()) return true;
+    std::string names;
+    for (const auto& column : columns) {
+      for (const auto& entry : row_) {
+        if (UCase(entry.name) == column && !entry.value.empty()) return true;
+      }
+      names += (names.empty() ? "" : ", ") + column;
+    }
+    Log("Error: " + table_ + " row " + sid_ + " holds no value in its candidate key (" + names +
+        ") - it cannot be told from the other rows of the table and is not copied");
+    Separator();
+    return false;
+  }
+
+  // A row renamed in the target is remembered for the run: a row that refers to it by the key
+  // it had (an old foreign key) finds its copy by the new one.
+  void NoteRename() {
+    if (!renames_ || candidates_.size() != 1) return;
+    for (const auto& entry : row_) {
+      if (UCase(entry.name) != candidates_[0]) continue;
+      const std::string key = ReplaceAll(entry.value, "''", "'");
+      if (UCase(key) != UCase(old_candidate_key_)) {
+        p_.rowcopy.AppliedRenames[RenameKey(target_library_, table_, old_candidate_key_)] = key;
+      }
+    }
+  }
+
+  // The table's candidate-key columns in the source's dictionary (current), learned once.
+  const std::vector<std::string>& CandidateColumns() {
+    const std::string key = UCase(CurrentLibraryName(p_)) + ":" + UCase(table_);
+    auto& known = p_.rowcopy.CandidateKeyColumns;
+    for (const auto& [k, columns] : known) {
+      if (k == key) return columns;
+    }
+    RunSQL(p_, "SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table_) + " WHERE TBNAME = '" +
+                   Quoted(table_) + "' AND CMSKEY = 'C'");
+    const bool read = !LastStatementFailed(p_);
+    std::vector<std::string> columns;
+    for (const auto& name : ReadColumn(p_)) {
+      if (!Trim(name).empty()) columns.push_back(UCase(Trim(name)));
+    }
+    Release(p_);
+    // A dictionary that could not be read is asked again next time.
+    if (!read) {
+      static const std::vector<std::string> none;
+      return none;
+    }
+    known.emplace_back(key, std::move(columns));
+    return known.back().second;
+  }
+
   // --- the target row -------------------------------------------------------------------------
   // The first value of a one-column dictionary query in the target, trimmed.
   bool DictionaryValue(const std::string& query, std::string& value) {
@@ -199,66 +266,110 @@ class RowCopy {
   // when a row was found; false when the copy cannot go on.
   bool FindByOldKeys(bool& settled) {
     const std::string dictionary = ColumnDictionary(table_);
-    const std::string& template_text = p_.rowcopy.SelSidFromKeyStatement;
-    std::string key_query;
+    std::string candidate, referenced, parent_candidate;
     if (!old_candidate_key_.empty()) {
       Log("Old_Candidate_Key identified as " + old_candidate_key_);
       Separator();
-      key_query = template_text;
-      std::string candidate;
       if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
                                Quoted(table_) + "' AND CMSKEY = 'C'",
                            candidate)) {
         return false;
       }
-      if (!candidate.empty() &&
-          !FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ")) {
-        return false;
-      }
     }
+    // The old parent's key, and when the parent has been renamed in the target since the row
+    // left it, its new one: which of them the old key meant is told by the target's row found.
+    std::vector<std::string> parents = {""};
     if (!old_foreign_key_.empty()) {
       Log("Old_Foreign_Key identified as " + old_foreign_key_);
       Separator();
-      if (key_query.empty()) key_query = template_text;
-      std::string referenced, candidate;
       if (!DictionaryValue("SELECT FTBNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
                                Quoted(table_) + "' AND CMSKEY = 'X'",
                            referenced)) {
         return false;
       }
-      if (!referenced.empty()) {
-        if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                                 Quoted(referenced) + "' AND CMSKEY = 'C'",
-                             candidate)) {
-          return false;
-        }
-        if (!candidate.empty() &&
-            !FillWithOldKey(key_query, candidate, old_foreign_key_, "old foreign key ")) {
+      if (!referenced.empty() &&
+          !DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                               Quoted(referenced) + "' AND CMSKEY = 'C'",
+                           parent_candidate)) {
+        return false;
+      }
+      if (!parent_candidate.empty()) {
+        parents = {old_foreign_key_};
+        const std::string renamed =
+            KeyAfterRenames(p_, target_library_, referenced, old_foreign_key_);
+        if (UCase(renamed) != UCase(old_foreign_key_)) parents.push_back(renamed);
+      }
+    }
+    for (const auto& parent : parents) {
+      std::string key_query;
+      if (!candidate.empty()) {
+        key_query = p_.rowcopy.SelSidFromKeyStatement;
+        if (!FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ")) {
           return false;
         }
       }
+      if (!parent.empty()) {
+        if (key_query.empty()) key_query = p_.rowcopy.SelSidFromKeyStatement;
+        if (!FillWithOldKey(key_query, parent_candidate, parent, "old foreign key ")) {
+          return false;
+        }
+      }
+      if (key_query.empty()) return true;
+      std::string found;
+      if (!FindUnderOldKey(key_query, found)) return false;
+      if (found.empty()) continue;
+      match_.Found = true;
+      match_.SystemId = found;
+      settled = true;
+      renames_ = !old_candidate_key_.empty();
+      return true;
     }
-    if (key_query.empty()) return true;
+    return true;
+  }
 
+  // The target's row under the old key in `key_query`, when it is this row's own copy: its
+  // SYSTEM_ID, else "". False when the copy cannot go on.
+  bool FindUnderOldKey(const std::string& key_query, std::string& found) {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
     auto* sql = Query(key_query, CopiedValues::kProtected);
     if (!sql) return FailWith(MissingSqlObject(kSource));
     // A look-up that fails counts as not found: the current keys are tried next.
-    const std::string found = sql->ColumnValue(1);
-    if (!found.empty()) {
-      Log("Row with Old Candidate Key found - it will be updated");
+    const std::string value = sql->ColumnValue(1);
+    sql->ReleaseResults();
+    found.clear();
+    if (value.empty()) {
+      Log("Old Candidate Key not found");
       Separator();
-      match_.Found = true;
-      match_.SystemId = FormatWhole(Val(found));
-      sql->ReleaseResults();
-      settled = true;
       return true;
     }
-    Log("Old Candidate Key not found");
+    std::string holder;
+    if (!OldKeyHolder(key_query, holder)) return false;
+    if (!holder.empty()) {
+      Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
+          source_library_ + ", which holds that key now - it is not updated");
+      Separator();
+      return true;
+    }
+    Log("Row with Old Candidate Key found - it will be updated");
     Separator();
-    sql->ReleaseResults();
+    found = FormatWhole(Val(value));
+    return true;
+  }
+
+  // Another row of the source that holds the old key now (OldKeyHolder): "" when there is none.
+  // The target is current again afterwards. False when the source cannot be asked.
+  bool OldKeyHolder(const std::string& key_query, std::string& holder) {
+    fusion::CallError error;
+    if (!kest::OldKeyHolder(p_, source_library_, target_library_, table_, sid_, key_query, holder,
+                            error)) {
+      return FailWith(error);
+    }
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
     return true;
   }
 
@@ -417,6 +528,7 @@ class RowCopy {
       Separator();
     }
     if (!RunWrite(statement, !match_.Found)) return false;
+    NoteRename();
     const auto export_error = ExportRightFaxLine(p_, table_, match_.Found, match_.SystemId);
     if (export_error.Failed()) return FailWith(export_error);
     return true;
@@ -432,9 +544,17 @@ class RowCopy {
   std::string entry_library_;
   SourceRow row_;
   TargetMatch match_;
+  std::vector<std::string> candidates_;  // the table's candidate-key columns
+  bool renames_ = false;                 // the row was found under its old candidate key
 };
 
 }  // namespace
+
+std::string KeyAfterRenames(const Program& p, const std::string& library, const std::string& table,
+                            const std::string& key) {
+  const auto it = p.rowcopy.AppliedRenames.find(RenameKey(library, table, key));
+  return it == p.rowcopy.AppliedRenames.end() ? key : it->second;
+}
 
 bool SyncTableRow(Program& p, const std::string& source_library, const std::string& target_library,
                   const std::string& table, const std::string& sid,

@@ -16,6 +16,11 @@ struct TargetMatch {
   std::string SystemId;  // the matched row's SYSTEM_ID, or the new key of an added row
 };
 
+// The key a row of `table` known in `library` as `key` has there now: the new key when the row
+// copier renamed it in this program's runs, else `key` itself.
+std::string KeyAfterRenames(const Program& p, const std::string& library, const std::string& table,
+                            const std::string& key);
+
 // Copies the row of `table` whose SYSTEM_ID is `sid` in the source. True when the row was
 // written, and also when it no longer exists in the source (a warning says so); false when it
 // was not copied. The library current on entry is current again on return.

@@ -2,7 +2,9 @@
 // The module-wide state of the statement builder and the row copier.
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -30,6 +32,20 @@ struct RowCopyState : StatementSet {
   std::size_t StatementCacheCount() const { return StatementCache.size(); }
   // Start-up empties the cache once; nothing else does.
   void ResetStatementCache() { StatementCache.clear(); }
+
+  // The candidate-key columns of tables, by "LIBRARY:TABLE", learned from the source's
+  // dictionary at their first row and kept for the program's life.
+  std::vector<std::pair<std::string, std::vector<std::string>>> CandidateKeyColumns;
+
+  // The renames the row copier applied, kept for the program's life: "LIBRARY\tTABLE\tOLD KEY"
+  // (upper-cased) -> the new key. A row's old foreign key names its parent by the key the parent
+  // had then; the parent may have been renamed in the target since.
+  std::map<std::string, std::string> AppliedRenames;
+
+  // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
+  // such a row waits in the queue for the row it needs. The queue processor clears it before
+  // each row.
+  bool MissingReference = false;
 
   const StatementSet& CurrentStatements() const { return *this; }
   void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }

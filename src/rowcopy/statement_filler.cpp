@@ -2,10 +2,10 @@
 
 #include "base/text.h"
 #include "core/copied_values.h"
-#include "core/library_connection.h"
 #include "core/log.h"
 #include "core/run_sql.h"
 #include "core/sql_results.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/sql_outcome.h"
 
 namespace kest {
@@ -114,10 +114,7 @@ bool ResolveReferenceLookups(Program& p, std::string& statement, const std::stri
       if (!value.empty()) {
         result = FormatWhole(Val(value));
       } else if (HoldsKey(lookup->sub_select)) {
-        WriteLog(p, "Error: " + row + " refers to " + Referenced(lookup->sub_select) +
-                        ", which library " + CurrentLibraryName(p) +
-                        " does not have - the row is not copied until it has");
-        WriteLog(p, LogSeparator);
+        ReportMissingReference(p, row, Referenced(lookup->sub_select));
         return false;
       }
     }

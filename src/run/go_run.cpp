@@ -2,6 +2,7 @@
 // table, once or in a loop, and the Exit button that cancels it.
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/text.h"
@@ -12,9 +13,11 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/run_sql.h"
+#include "core/sql_results.h"
 #include "platform/system_calls.h"
 #include "queue/process_table.h"
 #include "queue/sync_whole_table.h"
+#include "queue/table_order.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -25,17 +28,33 @@ constexpr std::uint32_t kWorkingColour = ui::Rgb(192, 0, 0);
 constexpr std::uint32_t kIdleColour = ui::Rgb(0, 0, 192);
 
 // The count a "SELECT COUNT(*)" query left in the SQL object; an empty value counts as 0.
-double QuietCount(Program& p, const std::string& sql, int verbose) {
+// Nothing when the query did not run (its error is in `error`): a count that failed is no
+// count of 0, or a queue that cannot be read would pass for an empty one.
+std::optional<double> QuietCount(Program& p, const std::string& sql, int verbose,
+                                 std::string& error) {
   auto& w = p.KestSync;
   w.CheckLogMethod.SetValue(0);
   RunSQL(p, sql);
-  double count = 0;
-  if (p.core.pSQL) {
-    count = Val(p.core.pSQL->ColumnValue(1));
-    p.core.pSQL->ReleaseResults();
+  std::optional<double> count;
+  if (auto* s = p.core.pSQL.get()) {
+    if (StatementFailed(*s)) {
+      error = s->ErrorDescription();
+    } else {
+      count = Val(s->ColumnValue(1));
+    }
+    s->ReleaseResults();
   }
   w.CheckLogMethod.SetValue(verbose);
   return count;
+}
+
+// The queue of the source library could not be read: the run says why at its end.
+void QueueUnreadable(Program& p, const std::string& key, const std::string& source,
+                     const std::string& error) {
+  p.run.RunHadFailures = true;
+  NoteEndReason(p, key,
+                "the queue table NEEDS_UPDATING of library " + source + " could not be read" +
+                    (error.empty() ? "" : " (" + error + ")"));
 }
 
 // A box on the run's path, shown only while the run does not loop and no switch was given.
@@ -76,11 +95,15 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
   auto& w = p.KestSync;
   const int tables = w.TableBox.Count();
   p.run.TargetRefusedWork = false;
-  for (int j = 1; j <= tables; ++j) {
+  // The list stays as the operator sees it; the tables are worked each after those it refers to.
+  std::vector<std::string> names;
+  for (int j = 1; j <= tables; ++j) names.push_back(w.TableBox.At(j).text);
+  for (const std::size_t position : ProcessingOrder(p, names)) {
+    const int j = static_cast<int>(position) + 1;
     w.CheckForPause();
     if (p.core.Ended) return false;
-    // A change of source while the run works refills the list; go no further than it reaches.
-    if (j > w.TableBox.Count()) break;
+    // A change of source while the run works refills the list; go no further with the old one.
+    if (j > w.TableBox.Count() || w.TableBox.At(j).text != names[position]) break;
     if (w.TableBox.At(j).checked) {
       p.ports.ui->PumpEvents();
       if (p.run.CancelRequested || p.core.Ended) break;
@@ -89,6 +112,14 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
       HandTableToQueue(p, source, target, table);
       if (p.run.TargetConnectFailed || p.run.SyncHadErrors) p.run.RunHadFailures = true;
       if (p.core.Ended) return false;
+      if (p.run.SourceRefusedWork) {
+        // Every target would meet the same refusal.
+        WriteLogWithSeparator(p, "Warning: Library " + source +
+                                     " refuses the work - the pass ends and its queue waits for "
+                                     "the next one");
+        w.TableBox.SetSelected(j, false);
+        return false;
+      }
       if (p.run.TargetRefusedWork) {
         // Every table would meet the same refusal, and rows that refer to the rows it kept out
         // would be charged a retry for it.
@@ -127,13 +158,18 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
     if (item.checked && UCase(item.text) != UCase(CurrentLibraryName(p))) {
       w.LibBox.SetSelected(i, true);
       p.ports.ui->PumpEvents();
-      const double queued =
+      std::string error;
+      const auto queued =
           QuietCount(p,
                      "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
                          Quoted(UCase(item.text)),
-                     verbose);
+                     verbose, error);
       if (p.core.Ended) return;
-      if (queued > 0 && !WalkTables(p, source, item.text)) return;
+      if (!queued) {
+        QueueUnreadable(p, "queue " + item.text, source, error);
+      } else if (*queued > 0 && !WalkTables(p, source, item.text)) {
+        return;
+      }
     }
     if (i <= w.LibBox.Count()) w.LibBox.SetSelected(i, false);
     p.ports.ui->PumpEvents();
@@ -252,6 +288,7 @@ void ui::KestSync::Button_Go_Click() {
       // Any target of the pass that could not be reached, or refused its rows, restarts the DM
       // connection after the pass, not only the last one.
       run.TargetConnectFailed = false;
+      run.SourceRefusedWork = false;
 
       if (!ConnectLibrary(p, source)) {
         if (p.core.Ended) break;
@@ -260,8 +297,14 @@ void ui::KestSync::Button_Go_Click() {
         SetStatus(p, "Error: unable to connect to library " + source);
       } else {
         const std::string source_name = CurrentLibraryName(p);
-        if (QuietCount(p, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", verbose) == 0) {
-          if (p.core.Ended) break;
+        std::string error;
+        const auto count =
+            QuietCount(p, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", verbose, error);
+        if (p.core.Ended) break;
+        if (!count) {
+          QueueUnreadable(p, "source", source_name, error);
+          SetStatus(p, "Error: unable to read the queue of library " + source_name);
+        } else if (*count == 0) {
           // Written while still quiet, as the run has always done: these lines stay out of the log.
           CheckLogMethod.SetValue(0);
           WriteLogWithSeparator(p, "No rows found to process in library " + source_name);

@@ -31,6 +31,10 @@ struct RunState {
   // the pass leaves its other tables alone (set by the queue processor, cleared by the run
   // before each target).
   bool TargetRefusedWork = false;
+  // The source library refused the work (its queue could not be locked or changed): the pass
+  // ends, since every target would meet the same refusal (set by the queue processor, cleared at
+  // the start of each pass).
+  bool SourceRefusedWork = false;
   // A queued row failed during the run (set by the queue processor).
   bool SyncHadErrors = false;
   bool SettingsLocked = false;

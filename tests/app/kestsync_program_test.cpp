@@ -245,11 +245,10 @@ TEST_F(KestSyncProgram, PlainChangesInTheSourceAreQueuedByItsTriggersAndReachBot
 // run names the row and the missing group, ends with the status of work left undone and keeps
 // the row queued; the second delivers her with the group.
 TEST_F(KestSyncProgram, ARowWhoseReferenceTheTargetLacksWaitsAndTheRunSaysSo) {
+  // KLEE's group FINANCE is not in NEWYORK, nor queued for it.
   const std::string kim = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   const std::string finance = inst.Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
-  for (const auto& [table, sid] : {std::pair{"PEOPLE", kim}, {"GROUPS", finance}}) {
-    inst.Queue(table, sid, "NEWYORK");
-  }
+  inst.Queue("PEOPLE", kim, "NEWYORK");
   const std::vector<std::string> run = {"/S=LONDON", "/T=NEWYORK", "/G", "/X"};
 
   EXPECT_EQ(Run(run), 2) << Errors();
@@ -261,15 +260,13 @@ TEST_F(KestSyncProgram, ARowWhoseReferenceTheTargetLacksWaitsAndTheRunSaysSo) {
       << log;
   EXPECT_EQ(inst.Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'KLEE'"),
             "0");
-  EXPECT_EQ(inst.Value("NEWYORK",
-                       "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID = "
-                       "'FINANCE'"),
-            "1");
   EXPECT_EQ(inst.Value("LONDON",
                        "SELECT TABLE_NAME || ' ' || RETRY_COUNT FROM "
                        "DOCSADM.NEEDS_UPDATING"),
             "DOCSADM.PEOPLE 1");
 
+  // Once the group is queued too, both arrive.
+  inst.Queue("GROUPS", finance, "NEWYORK");
   EXPECT_EQ(Run(run), 0) << Errors();
   EXPECT_EQ(inst.Value("NEWYORK",
                        "SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "core/library_connection.h"
+#include "core/log.h"
 #include "handler_fixture.h"
 
 namespace kest::testing {
@@ -52,23 +53,48 @@ TEST_F(SyncAppFileExtnsTest, TheApplicationsExtensionsAreReplacedInSourceOrder) 
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 }
 
-TEST_F(SyncAppFileExtnsTest, WithoutExtensionsOrApplicationNothingIsWrittenAndTheRowFails) {
-  AddExtension("LONDON", "MS EXCEL", "'XLSX', 'Workbook', 'N', 'Excel', 'ENGLISH', 'N', 1");
-  // An application without extensions in the target keeps whatever it has there.
+TEST_F(SyncAppFileExtnsTest, AnApplicationWhoseLastExtensionWentHasNoneInTheTarget) {
   AddExtension("NEWYORK", "ACROBAT", "'PDF', 'PDF', 'N', 'PDF', 'ENGLISH', 'N', 1");
+  const auto word_ny = Extensions("NEWYORK", "MS WORD");
+  EXPECT_TRUE(SyncAppFileExtns(p, "LONDON", "NEWYORK",
+                               std::stoi(dm.Id("LONDON", "APPS", "APPLICATION", "ACROBAT"))));
+  EXPECT_TRUE(Extensions("NEWYORK", "ACROBAT").empty());
+  EXPECT_EQ(Extensions("NEWYORK", "MS WORD"), word_ny);
+
+  // An application the target lacks holds no extension there to take away.
+  Exec("LONDON", "INSERT INTO DOCSADM.APPS (SYSTEM_ID, APPLICATION) VALUES (5001, 'VIEWER')");
+  const auto before = AllExtensions("NEWYORK");
+  ForgetStatements();
+  EXPECT_TRUE(SyncAppFileExtns(p, "LONDON", "NEWYORK", 5001));
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
+  EXPECT_EQ(AllExtensions("NEWYORK"), before);
+}
+
+TEST_F(SyncAppFileExtnsTest, ExtensionsThatCannotBeWrittenLeaveTheTargetAsItWas) {
+  AddExtension("LONDON", "MS EXCEL", "'XLSX', 'Workbook', 'N', 'Excel', 'ENGLISH', 'N', 1");
+  AddExtension("LONDON", "ACROBAT", "'PDF', 'PDF', 'N', 'PDF', 'ENGLISH', 'N', 'first'");
+  const std::string excel = dm.Id("LONDON", "APPS", "APPLICATION", "MS EXCEL");
+  const std::string acrobat = dm.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
   struct Case {
     const char* name;
     std::string app;
     std::function<void()> arrange;
+    std::string logged;  // "" none
   };
   const std::vector<Case> cases = {
-      {"no extension in the source", dm.Id("LONDON", "APPS", "APPLICATION", "ACROBAT"), [] {}},
-      {"the application is missing in the target",
-       dm.Id("LONDON", "APPS", "APPLICATION", "MS EXCEL"), [] {}},
-      {"an application unknown in the source", "999999", [] {}},
+      {"an order that is no number", acrobat, [] {},
+       "Error: APP_FILE_EXTNS row " + acrobat +
+           " holds 'first' in its number column ORDER_NO, which is not a number - the row is "
+           "not copied"},
+      // The row waits for the application.
+      {"the application is missing in the target", excel, [] {},
+       "Error: APP_FILE_EXTNS row " + excel +
+           " refers to the APPS row with APPLICATION = 'MS EXCEL', which library NEWYORK does not "
+           "have - the row is not copied until it has"},
+      {"an application unknown in the source", "999999", [] {}, ""},
       {"target unreachable", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD"),
-       [&] { dm.faults().fail_activate = {"NEWYORK"}; }},
-      {"no application", "0", [] {}},
+       [&] { dm.faults().fail_activate = {"NEWYORK"}; }, ""},
+      {"no application", "0", [] {}, ""},
   };
   const auto before = AllExtensions("NEWYORK");
   for (const auto& c : cases) {
@@ -76,6 +102,7 @@ TEST_F(SyncAppFileExtnsTest, WithoutExtensionsOrApplicationNothingIsWrittenAndTh
     c.arrange();
     EXPECT_FALSE(SyncAppFileExtns(p, "LONDON", "NEWYORK", std::stoi(c.app))) << c.name;
     ClearFaults();
+    if (!c.logged.empty()) EXPECT_TRUE(LoggedInOrder({c.logged, LogSeparator})) << c.name;
     EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
     EXPECT_EQ(AllExtensions("NEWYORK"), before) << c.name;
     EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;

@@ -42,13 +42,16 @@ class SyncCompatAppsTest : public HandlerTest {
 
 TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
   p.KestSync.LabelStatus.SetCaption("Before");
-  EXPECT_TRUE(
-      SyncCompatApps(p, "LONDON", "NEWYORK", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD")));
-  // MS EXCEL, compatible with MS WORD in LONDON, is missing in NEWYORK: that pair is left out.
+  const std::string word = dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  // MS EXCEL, compatible with MS WORD in LONDON, is missing in NEWYORK: that pair cannot stand
+  // there yet and is left out (MS EXCEL's own copy brings it), and the call says so.
+  EXPECT_FALSE(SyncCompatApps(p, "LONDON", "NEWYORK", word));
   EXPECT_EQ(Pairs("NEWYORK"),
             (std::vector<std::string>{"BOB'S VIEWER|ACROBAT", "BOB'S VIEWER|MS WORD",
                                       "MS WORD|ACROBAT"}));
-  EXPECT_TRUE(Logged("Error: one or both of the applications are not found"));
+  EXPECT_TRUE(Logged("Error: COMPAT_APPS row " + word +
+                     " refers to the APPS row with APPLICATION = 'MS EXCEL', which library "
+                     "NEWYORK does not have - the row is not copied until it has"));
   EXPECT_TRUE(Logged("Removing Existing Compat_Apps Rows for Application MS WORD"));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before");

@@ -58,7 +58,6 @@ class SyncFormUserTest : public HandlerTest {
 TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
   // The flags are one character wide, as the library declares them.
   AddRow("LONDON", "PJSMITH", "MS WORD", "DEF_PROF", "'", "Y");
-  AddRow("LONDON", "PJSMITH", "MS EXCEL", "DEF_QBE");
   AddRow("LONDON", "PJSMITH", "ACROBAT", "LIT_PROF");
   // A row whose form is gone in the source is not read.
   AddRow("LONDON", "PJSMITH", "ACROBAT", "#999999");
@@ -75,8 +74,6 @@ TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
   EXPECT_EQ(
       Rows("NEWYORK", "U.PERSONORGROUP <> " + dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH")),
       others_ny);
-  EXPECT_TRUE(
-      LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_EQ(
       Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE SYSTEM_ID > " + last_key),
       "2");
@@ -99,7 +96,6 @@ TEST_F(SyncFormUserTest, TheKeysZeroAndOneStandForTheTwoDmGroups) {
 
 TEST_F(SyncFormUserTest, AFormsRowsAreReplacedWhenTheKeyIsAFormOrOneOfItsRows) {
   AddRow("LONDON", "PJSMITH", "ACROBAT", "LIT_PROF", "N", "N", 951);
-  AddRow("LONDON", "PKLEE", "MS WORD", "LIT_PROF");
   AddRow("LONDON", "#0", "MS WORD", "LIT_PROF");
   for (const std::string& key : {Key("FORMS", "FORM_NAME", "LIT_PROF"), std::string("951")}) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.FORM_USER WHERE FORM = " +
@@ -114,7 +110,6 @@ TEST_F(SyncFormUserTest, AFormsRowsAreReplacedWhenTheKeyIsAFormOrOneOfItsRows) {
                                         "P:JSMITH|ACROBAT|LIT_PROF|N|N"}))
         << key;
     EXPECT_EQ(Rows("NEWYORK", "F.FORM_NAME <> 'LIT_PROF'"), others_ny) << key;
-    EXPECT_TRUE(LoggedInOrder({"Unable to identify PersonOrGroup KLEE", LogSeparator})) << key;
   }
 }
 
@@ -161,6 +156,9 @@ TEST_F(SyncFormUserTest, APersonWhoseLastRowWentLosesItInTheTargetToo) {
 TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
   AddRow("LONDON", "PKLEE", "MS WORD", "DEF_PROF");
   AddRow("LONDON", "#999999", "MS WORD", "DEF_PROF");
+  AddRow("LONDON", "PMOREILLY", "ACROBAT", "DEF_PROF");
+  AddRow("LONDON", "PMOREILLY", "MS EXCEL", "DEF_QBE");
+  AddRow("NEWYORK", "PMOREILLY", "ACROBAT", "DEF_QBE");
   Exec("LONDON", "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME) VALUES (5001, 'LIT_QBE')");
   Exec("LONDON", "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME) VALUES (5002, '')");
   AddRow("LONDON", "PJSMITH", "MS WORD", "#5001");
@@ -172,12 +170,26 @@ TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
     std::string key;
     std::function<void()> arrange;
     std::vector<std::string> logged;  // empty: an error report
+    bool waits = false;               // for a row the target lacks
   };
+  // A row the target cannot take is not left out: the rows stay as they were until it can.
+  const auto missing = [](const std::string& key, const std::string& row) {
+    return std::vector<std::string>{"Error: FORM_USER row " + key + " refers to " + row +
+                                        ", which library NEWYORK does not have - the row is "
+                                        "not copied until it has",
+                                    LogSeparator};
+  };
+  const std::string moreilly = Key("PEOPLE", "USER_ID", "MOREILLY");
+  const std::string def_prof = Key("FORMS", "FORM_NAME", "DEF_PROF");
   const std::vector<Case> cases = {
       {"person missing in the target",
        Key("PEOPLE", "USER_ID", "KLEE"),
        [] {},
        {"Error: Unable to identify the target system_id for for this form_user"}},
+      {"an application of the person's rows missing in the target", moreilly, [] {},
+       missing(moreilly, "the APPS row with APPLICATION = 'MS EXCEL'"), true},
+      {"a person of the form's rows missing in the target", def_prof, [] {},
+       missing(def_prof, "the PEOPLE row with USER_ID = 'KLEE'"), true},
       {"rows of nobody",
        "999999",
        [] {},
@@ -218,6 +230,9 @@ TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
     EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
     EXPECT_EQ(Raw("NEWYORK"), before) << c.name;
     EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.name;
+    // Only a missing row makes the queued row wait for it.
+    EXPECT_EQ(p.rowcopy.MissingReference, c.waits) << c.name;
+    p.rowcopy.MissingReference = false;
   }
 }
 

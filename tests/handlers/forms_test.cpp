@@ -31,6 +31,30 @@ class SyncFormTest : public HandlerTest {
   }
 };
 
+TEST_F(SyncFormTest, ARenamedFormIsFoundUnderItsOldNameUnlessAnotherFormHoldsItNow) {
+  // LIT_PROF renamed LIT_PROFILE: NEWYORK's LIT_PROF is renamed, not joined by a second form.
+  Exec("LONDON", "UPDATE DOCSADM.FORMS SET FORM_NAME = 'LIT_PROFILE' WHERE FORM_NAME = 'LIT_PROF'");
+  const std::string lit_ny = dm.Id("NEWYORK", "FORMS", "FORM_NAME", "LIT_PROF");
+  const std::string forms = Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.FORMS");
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", dm.Id("LONDON", "FORMS", "FORM_NAME", "LIT_PROFILE"),
+                       "LIT_PROF"));
+  EXPECT_EQ(dm.Id("NEWYORK", "FORMS", "FORM_NAME", "LIT_PROFILE"), lit_ny);
+  EXPECT_EQ(Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.FORMS"), forms);
+
+  // DEF_QBE then took the name DEF_PROF gave up, and NEWYORK has that rename already: its
+  // DEF_PROF is DEF_QBE's copy, and the renamed DEF_PROF arrives as a form of its own.
+  Exec("LONDON", "UPDATE DOCSADM.FORMS SET FORM_NAME = 'DEF_PROF2' WHERE FORM_NAME = 'DEF_PROF'");
+  Exec("LONDON", "UPDATE DOCSADM.FORMS SET FORM_NAME = 'DEF_PROF' WHERE FORM_NAME = 'DEF_QBE'");
+  Exec("NEWYORK", "DELETE FROM DOCSADM.FORMS WHERE FORM_NAME = 'DEF_PROF'");
+  Exec("NEWYORK", "UPDATE DOCSADM.FORMS SET FORM_NAME = 'DEF_PROF' WHERE FORM_NAME = 'DEF_QBE'");
+  const std::string qbe_ny = dm.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF");
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF2"),
+                       "DEF_PROF"));
+  EXPECT_EQ(dm.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF"), qbe_ny);
+  EXPECT_EQ(Copied("NEWYORK", "DEF_PROF2"), Copied("LONDON", "DEF_PROF2"));
+  EXPECT_EQ(CurrentLibraryName(p), "LONDON");
+}
+
 TEST_F(SyncFormTest, TheFormOfTheSameNameIsUpdatedAndAMissingOneAddedWithANewKey) {
   Exec("LONDON",
        "UPDATE DOCSADM.FORMS SET FORM_TITLE = 'Profile ''standard''', FORM_DEFINITION = "

@@ -3,6 +3,7 @@
 
 #include "handlers/launch_methods.h"
 
+#include <algorithm>
 #include <set>
 
 #include "base/text.h"
@@ -150,6 +151,29 @@ TEST_F(SyncLaunchMethodsTest, AMethodDeletedInTheSourceGoesFromTheTarget) {
   EXPECT_TRUE(
       Logged("Removing launch method Word Launch of application MS WORD from library "
              "NEWYORK"));
+}
+
+TEST_F(SyncLaunchMethodsTest, AnApplicationsRenamedMethodIsFoundAsItsQueuedRowWouldFindIt) {
+  // Word Launch renamed in LONDON, its rename queued for NEWYORK, and MS WORD changed too: the
+  // application's methods follow it before the queued rename comes.
+  const std::string launch_ny = dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  Exec("LONDON",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Standard' WHERE "
+       "DESCRIPTION = 'Word Launch'");
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
+       "RETRY_COUNT, OLD_CANDIDATE_KEY) VALUES ('DOCSADM.LAUNCH_METHODS', " +
+           launch + ", 'NEWYORK', 0, '', 0, 'Word Launch'), ('DOCSADM.LAUNCH_METHODS', " + launch +
+           ", 'SYDNEY', 0, '', 0, 'Other')");
+  const auto before = Methods("NEWYORK").size();
+  EXPECT_TRUE(SyncLaunchMethods(p, "LONDON", "NEWYORK", word, 0, ""));
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, (std::vector<std::string>{"LAUNCH_METHODS " + launch + " [Word Launch]",
+                                              "LAUNCH_METHODS 3001 []"}));
+  EXPECT_EQ(dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Standard"), launch_ny);
+  EXPECT_EQ(dm.Id("NEWYORK", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch"), "");
+  EXPECT_EQ(Methods("NEWYORK").size(), before + 1);  // Word Read-only is new
+  EXPECT_TRUE(CallerSetIsBack());
 }
 
 TEST_F(SyncLaunchMethodsTest, AnApplicationWithoutMethodsCostsOneCountAndTouchesNothing) {

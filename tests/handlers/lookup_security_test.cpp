@@ -74,13 +74,37 @@ TEST_F(SyncLookupSecurityTest, AnEntrysTrusteesAreReplacedByTheirNames) {
                 dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C002"));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 
-  // A trustee the target lacks is counted but not granted; a key with an apostrophe finds its
-  // entry.
-  Grant("LONDON", "O'B1", "PEOPLE", "USER_ID", "KLEE", 1);
+  // A key with an apostrophe finds its entry.
   Grant("LONDON", "O'B1", "PEOPLE", "USER_ID", "O'HARA", 2);
   EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", Client("LONDON", "O'B1")));
   EXPECT_EQ(Trustees("NEWYORK", "O'B1"), (std::vector<std::string>{"O'HARA|2"}));
-  EXPECT_TRUE(Logged("2 Lookup_Security item(s) added"));
+  EXPECT_TRUE(Logged("1 Lookup_Security item(s) added"));
+}
+
+TEST_F(SyncLookupSecurityTest, AnEntryTightenedToATrusteeTheTargetLacksIsNeverOpenedWider) {
+  // The source restricts C001 to FINANCE alone, which NEWYORK does not have yet. Granting the
+  // trustees the target has would leave C001 open to everyone there (or to ADMIN alone).
+  Grant("LONDON", "C001", "GROUPS", "GROUP_ID", "FINANCE", 1);
+  Grant("NEWYORK", "C001", "PEOPLE", "USER_ID", "ADMIN", 9);
+  const int c001 = Client("LONDON", "C001");
+  const auto before = AllTrustees("NEWYORK");
+
+  EXPECT_FALSE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
+  EXPECT_TRUE(LoggedInOrder({"Error: LOOKUP_SECURITY row " + std::to_string(c001) +
+                                 " refers to the GROUPS row with GROUP_ID = 'FINANCE', which "
+                                 "library NEWYORK does not have - the row is not copied until it "
+                                 "has",
+                             LogSeparator}));
+  EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_EQ(AllTrustees("NEWYORK"), before);
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
+
+  // Once the group has arrived, the entry is restricted to it alone.
+  Exec("NEWYORK",
+       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (26003, 'FINANCE', "
+       "'Finance')");
+  EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
+  EXPECT_EQ(Trustees("NEWYORK", "C001"), std::vector<std::string>{"FINANCE|1"});
 }
 
 TEST_F(SyncLookupSecurityTest, AnEntryThatCannotBeMatchedLeavesTheTargetAsItWas) {

@@ -3,6 +3,8 @@
 
 #include "handlers/network_aliases.h"
 
+#include <functional>
+
 #include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
@@ -116,21 +118,48 @@ TEST_F(NetworkAliasesTest, AGroupsAliasesFollowItsGroupId) {
 }
 
 TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
-  // KLEE exists in LONDON only; a key is still taken for each of his aliases.
   const std::string klee = dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   Alias("LONDON", "99600", klee, "CORP\\klee", "8", "0");
   Alias("LONDON", "99601", klee, "CORP\\kimlee", "8", "0");
-  ForgetStatements();
-  const std::string obtaining =
-      "Obtaining a System_ID for inserting a new NETWORK_ALIAS row into library NEWYORK";
-  const int keys_before = CountLogged(obtaining);
-  EXPECT_TRUE(Sync(klee));
-  EXPECT_EQ(CountLogged(obtaining), keys_before + 2);
-  EXPECT_EQ(Value("NEWYORK",
-                  "SELECT COUNT(*) FROM DOCSADM.NETWORK_ALIASES WHERE NETWORK_ID LIKE "
-                  "'%klee'"),
-            "0");
-  EXPECT_EQ(StatementsOn("NEWYORK", "INSERT").size(), 2u);
+  struct Case {
+    const char* name;
+    std::string key;
+    std::function<void()> arrange;
+    std::string logged;
+    bool waits;  // for a row the target lacks
+  };
+  const std::vector<Case> cases = {
+      // KLEE exists in LONDON only: his aliases wait for him rather than being dropped unwritten.
+      {"owner missing in the target", klee, [] {},
+       "Error: NETWORK_ALIASES row " + klee +
+           " refers to the PEOPLE row with USER_ID = 'KLEE', which library NEWYORK does not "
+           "have - the row is not copied until it has",
+       true},
+      // A network type that is no number is not written as 0.
+      {"a network type that is no number", jsmith,
+       [&] {
+         Exec("LONDON",
+              "UPDATE DOCSADM.NETWORK_ALIASES SET NETWORK_TYPE = 'eight' WHERE PERSONORGROUP = " +
+                  jsmith);
+       },
+       "Error: NETWORK_ALIASES row " + jsmith +
+           " holds 'eight' in its number column NETWORK_TYPE, which is not a number - the row is "
+           "not copied",
+       false},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    const auto before = Table("NEWYORK", "SELECT * FROM DOCSADM.NETWORK_ALIASES ORDER BY 1");
+    ForgetStatements();
+    p.rowcopy.MissingReference = false;
+    EXPECT_FALSE(Sync(c.key)) << c.name;
+    EXPECT_TRUE(LoggedInOrder({c.logged, LogSeparator})) << c.name;
+    EXPECT_EQ(p.rowcopy.MissingReference, c.waits) << c.name;
+    EXPECT_TRUE(StatementsOn("NEWYORK", "INSERT").empty()) << c.name;
+    EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
+    EXPECT_EQ(Table("NEWYORK", "SELECT * FROM DOCSADM.NETWORK_ALIASES ORDER BY 1"), before)
+        << c.name;
+  }
 
   // Neither a person nor a group: nothing happens in the target.
   ForgetStatements();

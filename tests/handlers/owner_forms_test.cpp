@@ -68,7 +68,7 @@ class OwnerFormsTest : public HandlerTest {
 };
 
 TEST_F(OwnerFormsTest, AGroupsSearchFormsAreReplacedByFormName) {
-  for (const char* form : {"DEF_QBE", "LIT_QBE", "O'BRIEN_QBE"}) {
+  for (const char* form : {"DEF_QBE", "O'BRIEN_QBE"}) {
     AddSearchForm("LONDON", "LITIGATION", form);
   }
   // A row whose form is gone counts but is not read.
@@ -83,8 +83,7 @@ TEST_F(OwnerFormsTest, AGroupsSearchFormsAreReplacedByFormName) {
   EXPECT_EQ(SearchForms("NEWYORK", "LITIGATION"),
             (std::vector<std::string>{"DEF_QBE", "O'BRIEN_QBE"}));
   EXPECT_EQ(SearchForms("NEWYORK", "DOCS_USERS"), users_ny);
-  EXPECT_TRUE(LoggedInOrder({"4 SEARCH_FORM items found for this group", LogSeparator}));
-  EXPECT_TRUE(LoggedInOrder({"Error: Unable to identify the target form LIT_QBE", LogSeparator}));
+  EXPECT_TRUE(LoggedInOrder({"3 SEARCH_FORM items found for this group", LogSeparator}));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before");
 }
@@ -92,7 +91,6 @@ TEST_F(OwnerFormsTest, AGroupsSearchFormsAreReplacedByFormName) {
 TEST_F(OwnerFormsTest, APersonsEntryFormsAreReplacedByApplicationAndFormName) {
   AddEntryForm("LONDON", "JSMITH", "ACROBAT", "LIT_PROF");
   AddEntryForm("LONDON", "JSMITH", "BOB'S VIEWER", "O'BRIEN_QBE");
-  AddEntryForm("LONDON", "JSMITH", "MS EXCEL", "DEF_QBE");
   // A form without a name is written as form 0; an application without a name is not read.
   AddForm("LONDON", 5004, "");
   Exec("LONDON", "INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" +
@@ -109,8 +107,6 @@ TEST_F(OwnerFormsTest, APersonsEntryFormsAreReplacedByApplicationAndFormName) {
   EXPECT_EQ(EntryForms("NEWYORK", "JSMITH"),
             (std::vector<std::string>{"ACROBAT|LIT_PROF", "BOB'S VIEWER|O'BRIEN_QBE", "MS WORD|0",
                                       "MS WORD|DEF_PROF"}));
-  EXPECT_TRUE(
-      LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 }
 
@@ -152,7 +148,19 @@ TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
   Exec("LONDON", "INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" +
                      dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", 999999)");
   AddSearchForm("NEWYORK", "LITIGATION", "DEF_PROF");
+  // A form or application the target lacks: the owner's rows stay as they were until it has it.
+  AddSearchForm("LONDON", "DOCS_USERS", "LIT_QBE");
+  AddEntryForm("LONDON", "JSMITH", "MS EXCEL", "DEF_QBE");
+  AddEntryForm("LONDON", "JSMITH", "MS WORD", "DEF_QBE");
   const std::string litigation = dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  const std::string users = dm.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const auto missing = [](const std::string& row, const std::string& referenced) {
+    return std::vector<std::string>{"Error: " + row + " refers to " + referenced +
+                                        ", which library NEWYORK does not have - the row is "
+                                        "not copied until it has",
+                                    LogSeparator};
+  };
   struct Case {
     const char* name;
     Handler handler;
@@ -172,6 +180,10 @@ TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
        [] {},
        {"Error: Unable to identify the target system_id for for this USER_ENTRY_FORM",
         LogSeparator}},
+      {"a form missing in the target", &SyncSearchForms, users, [] {},
+       missing("SEARCH_FORM row " + users, "the FORMS row with FORM_NAME = 'LIT_QBE'")},
+      {"an application missing in the target", &SyncUserEntryForms, jsmith, [] {},
+       missing("USER_ENTRY_FORM row " + jsmith, "the APPS row with APPLICATION = 'MS EXCEL'")},
       {"rows of no group",
        &SyncSearchForms,
        "999999",

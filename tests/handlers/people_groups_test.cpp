@@ -111,6 +111,29 @@ TEST_F(PeopleGroupsTest, AGroupsMembersArriveWhereTheyExist) {
   EXPECT_EQ(Memberships("SYDNEY", "1 = 1"), sydney_before);
 }
 
+TEST_F(PeopleGroupsTest, AMembershipOfAGroupTheTargetLacksWaitsForItAndChangesNothing) {
+  // MOREILLY joins FINANCE, which NEWYORK does not have yet. Replacing his memberships with
+  // those the target can take would lose the new one for good.
+  AddMembership("LONDON", "MOREILLY", "FINANCE");
+  const std::string moreilly = dm.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
+  const auto before = Memberships("NEWYORK", "1 = 1");
+  ForgetStatements();
+  EXPECT_FALSE(Sync("NEWYORK", moreilly));
+  EXPECT_TRUE(LoggedInOrder({"Error: PEOPLEGROUPS row " + moreilly +
+                                 " refers to the GROUPS row with GROUP_ID = 'FINANCE', which "
+                                 "library NEWYORK does not have - the row is not copied until it "
+                                 "has",
+                             LogSeparator}));
+  EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_EQ(Memberships("NEWYORK", "1 = 1"), before);
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
+
+  AddGroup("NEWYORK", "99200", "FINANCE");
+  EXPECT_TRUE(Sync("NEWYORK", moreilly));
+  EXPECT_EQ(Memberships("NEWYORK", "P.USER_ID = 'MOREILLY'"),
+            (std::vector<std::string>{"MOREILLY|FINANCE", "MOREILLY|LITIGATION"}));
+}
+
 TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopy) {
   AddGroup("LONDON", "99100", "zzint_Audit");
   AddPerson("LONDON", "99101", "JDOE");

@@ -96,11 +96,14 @@ TEST_F(QueuedAppAndFormRowsTest, EachTablesQueuedRowReachesTheTargetAndLeavesThe
 }
 
 TEST_F(QueuedAppAndFormRowsTest, ARowTheHandlerCannotCopyWaitsForItsRetry) {
-  const std::string acrobat = Key("APPS", "APPLICATION", "ACROBAT");
-  Queue("APP_FILE_EXTNS", acrobat);
+  // MS EXCEL exists in LONDON only: its extensions wait for it.
+  const std::string excel = Key("APPS", "APPLICATION", "MS EXCEL");
+  Exec("LONDON", "INSERT INTO DOCSADM.APP_FILE_EXTNS (APPS_LINK, EXTENSION, ORDER_NO) VALUES (" +
+                     excel + ", 'XLSX', 1)");
+  Queue("APP_FILE_EXTNS", excel);
   ProcessTable(p, "LONDON", "NEWYORK", "APP_FILE_EXTNS");
-  EXPECT_EQ(Queued("APP_FILE_EXTNS"), std::vector<std::string>{acrobat + "|0|1"});
-  EXPECT_TRUE(Logged("Error: Unable to process APP_FILE_EXTNS row " + acrobat));
+  EXPECT_EQ(Queued("APP_FILE_EXTNS"), std::vector<std::string>{excel + "|0|1"});
+  EXPECT_TRUE(Logged("Error: Unable to process APP_FILE_EXTNS row " + excel));
 }
 
 TEST_F(QueuedAppAndFormRowsTest, AnApplicationBringsItsLaunchMethodsAndPairsAlong) {

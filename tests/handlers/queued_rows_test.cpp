@@ -91,13 +91,14 @@ TEST_F(QueuedRowsTest, QueuedRowsOfTheHandlersTablesAreTakenAndTheirOutcomeCount
   const std::string jsmith = IdIn(dm, "LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string klee = IdIn(dm, "LONDON", "PEOPLE", "USER_ID", "KLEE");
   Queue(dm, "PEOPLEGROUPS", jsmith);
-  // KLEE and FINANCE exist in LONDON only: nothing can be written, the row fails and his
-  // person row is queued so that he and then his memberships arrive.
+  // KLEE and FINANCE exist in LONDON only: nothing can be written, and the row waits for them
+  // (it is not dropped) while his person row is queued so that he arrives.
   Queue(dm, "PEOPLEGROUPS", klee);
   ProcessTable(p, "LONDON", "NEWYORK", "PEOPLEGROUPS");
   EXPECT_EQ(GroupsOf(dm, "JSMITH"), (std::vector<std::string>{"DOCS_USERS", "LITIGATION"}));
   EXPECT_TRUE(Logged("Error: Unable to process PEOPLEGROUPS row " + klee));
-  EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0"}));
+  EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0",
+                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|1"}));
   EXPECT_TRUE(Logged("Results: 1 row(s) processed and 1 error(s)."));
 
   // Three queued rows of the exclusion table: one copy of the whole table.

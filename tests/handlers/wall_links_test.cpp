@@ -277,23 +277,28 @@ TEST_F(WallLinksTest, ManyDocumentsAreQueuedAThousandAtATime) {
 }
 
 TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
-  // KLEE exists in LONDON only: the others are written, the documents queued, the call fails.
+  // KLEE exists in LONDON only. In replace mode the item's trustees would go before he is
+  // found: the item keeps its trustees until he has arrived, and the call fails.
+  Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5",
+          "[OWNER].CLIENT");
   Trustee("LONDON", c001, dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
+  ForgetStatements();
   EXPECT_FALSE(Sync(c001));
-  EXPECT_TRUE(
-      Logged("Error: could not identify the target PEOPLE for this VozaRode_Zoda row where "
-             "USER_ID = 'KLEE'"));
-  EXPECT_EQ(Walls(ny_c001).size(), 3u);
-  EXPECT_EQ(Securing().size(), 2u);
+  EXPECT_TRUE(LoggedInOrder({"Error: VOZARODE_ZODA row " + c001 +
+                                 " refers to the PEOPLE row with USER_ID = 'KLEE', which library "
+                                 "NEWYORK does not have - the row is not copied until it has",
+                             LogSeparator}));
+  EXPECT_EQ(Walls(ny_c001), std::vector<std::string>{"ADMIN|5|[OWNER].CLIENT||"});
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
+  EXPECT_TRUE(Securing().empty());
 
   // A trustee that is neither a person nor a group in LONDON: nothing is touched in NEWYORK.
-  Exec("NEWYORK", "DELETE FROM DOCSADM.NEEDS_SECURING");
   Trustee("LONDON", c001, "4711", "8", "[OWNER].CLIENT");
   ForgetStatements();
   EXPECT_FALSE(Sync(c001));
   EXPECT_TRUE(Logged("Error: Could not determine the PersonOrGroup for this VozaRode_Zoda row"));
   for (const auto& s : statements) EXPECT_NE(s.library, "NEWYORK") << s.sql;
-  EXPECT_EQ(Walls(ny_c001).size(), 3u);
+  EXPECT_EQ(Walls(ny_c001), std::vector<std::string>{"ADMIN|5|[OWNER].CLIENT||"});
 }
 
 TEST_F(WallLinksTest, FailuresSayWhyAndLeaveTheTargetAlone) {

@@ -91,7 +91,8 @@ TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
     const char* inserts;
   } cases[] = {
       {"LOOKUP_SECURITY", {"SyncLookupSecurity(LONDON,NEWYORK,42)"}, "4"},
-      {"FORMS", {"SyncForm(LONDON,NEWYORK,42)"}, "4"},
+      // A form is found under its old name, as a row of the row copier is.
+      {"FORMS", {"SyncForm(LONDON,NEWYORK,42,OLDKEY)"}, "4"},
       {"PEOPLEGROUPS", {"SyncPeopleGroups(LONDON,NEWYORK,42)"}, "4"},
       {"NETWORK_ALIASES", {"SyncNetworkAliases(LONDON,NEWYORK,42)"}, "4"},
       {"FORM_USER", {"SyncFormUser(LONDON,NEWYORK,42)"}, "4"},
@@ -101,7 +102,7 @@ TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
       {"VOZARODE_ZODA", {"SyncKestWallLinks(LONDON,NEWYORK,42)"}, "4"},
       {"APP_FILE_EXTNS", {"SyncAppFileExtns(LONDON,NEWYORK,42)"}, "4"},
       // The dispatch compares the upper-cased name.
-      {"forms", {"SyncForm(LONDON,NEWYORK,42)"}, "4"},
+      {"forms", {"SyncForm(LONDON,NEWYORK,42,OLDKEY)"}, "4"},
       // Any other table: the statement set is built, and the copier counts for itself.
       {"DEPARTMENT",
        {statement_set[0], statement_set[1], statement_set[2], statement_set[3],
@@ -249,15 +250,23 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     const char* handler;  // "" for the row copier
     int retries_before;
     std::vector<std::string> queue_after;
+    bool missing_reference = false;  // the row failed for a row the target lacks
   } cases[] = {
       {"DEPARTMENT", "", 0, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
       {"FORMS", "SyncForm", 2, {"DOCSADM.FORMS 42 NEWYORK 0 - 3"}},
       // At the retry limit the row goes.
       {"DEPARTMENT", "", 3, {}},
-      // These three are dropped at their first failure.
+      // These two are dropped at their first failure...
       {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {}},
-      {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {}},
       {"PEOPLEGROUPS", "SyncPeopleGroups", 0, {}},
+      // ...unless they wait for a row the target lacks, which is queued too.
+      {"NETWORK_ALIASES",
+       "SyncNetworkAliases",
+       0,
+       {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 1"},
+       true},
+      // A launch method waits like the rows of any other table.
+      {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {"DOCSADM.LAUNCH_METHODS 42 NEWYORK 0 - 1"}},
   };
   int failures = 0;
   std::map<std::string, int> failures_of;
@@ -272,8 +281,12 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     } else {
       failing_sids.insert("42");
     }
+    during_call = [&](const std::string&) {
+      if (c.missing_reference) p.rowcopy.MissingReference = true;
+    };
     Queue(c.table, 42, "NEWYORK", "0", "", c.retries_before);
     Run(c.table);
+    during_call = nullptr;
     EXPECT_EQ(QueueRows(), c.queue_after) << c.table;
     EXPECT_TRUE(p.run.SyncHadErrors) << c.table;
     EXPECT_EQ(p.KestProgress.LabelErrorRows.Caption(), "1") << c.table;
@@ -717,13 +730,16 @@ TEST_F(ProcessTableTest, ALibraryOrTableThatCannotBeReachedLocksNothing) {
        "library NOWHERE could not be reached: 1 row(s) of DEPARTMENT wait"},
       {"NOWHERE", "NEWYORK", "DEPARTMENT", "Error: Unable to connect to library NOWHERE", false,
        ""},
+      // The rows wait for the table: work left undone, which the run's end names.
       {"LONDON", "NEWYORK", "LOCAL_CODES",
-       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false, ""},
+       "Warning: LOCAL_CODES table does not exist in library NEWYORK", false,
+       "table LOCAL_CODES does not exist in library NEWYORK: 1 row(s) of LOCAL_CODES wait"},
   };
   for (const auto& c : cases) {
     ClearQueue();
     calls.clear();
     p.run.TargetConnectFailed = false;
+    p.run.RunHadFailures = false;
     p.core.end_reasons_.clear();
     Queue(c.table, 42, c.target);
     ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
@@ -731,6 +747,8 @@ TEST_F(ProcessTableTest, ALibraryOrTableThatCannotBeReachedLocksNothing) {
     EXPECT_TRUE(Logged(c.logged)) << c.table << " " << c.source << " " << c.target;
     EXPECT_EQ(p.run.TargetConnectFailed, c.target_failed) << c.target;
     EXPECT_EQ(EndReason(p), c.end_reason) << c.target;
+    // An unattended run ends with status 2 for what the end reason names.
+    EXPECT_EQ(p.run.RunHadFailures, !std::string(c.end_reason).empty()) << c.target;
     EXPECT_TRUE(calls.empty()) << c.table;
     EXPECT_EQ(QueueRows(), std::vector<std::string>{std::string("DOCSADM.") + c.table + " 42 " +
                                                     c.target + " 0 - 0"})

@@ -96,7 +96,11 @@ void QueueTest::ScriptHandlers() {
   };
   auto& h = p.queue.handlers;
   h.SyncLookupSecurity = whole("SyncLookupSecurity");
-  h.SyncForm = text("SyncForm");
+  h.SyncForm = [record](Program&, const std::string& s, const std::string& t,
+                        const std::string& sid, const std::string& ock) {
+    return record("SyncForm(" + s + "," + t + "," + sid + (ock.empty() ? "" : "," + ock) + ")",
+                  "SyncForm");
+  };
   h.SyncPeopleGroups = text("SyncPeopleGroups");
   h.SyncNetworkAliases = text("SyncNetworkAliases");
   h.SyncFormUser = text("SyncFormUser");

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "queue/sync_whole_table.h"
 #include "queue_fixture.h"
@@ -175,6 +177,94 @@ TEST_F(SyncWholeTableTest, NothingIsDeletedUnlessTheWholeSourceWasRead) {
   }
 }
 
+TEST_F(SyncWholeTableTest, RowsTheTargetCannotTakeLeaveItsOwnInPlace) {
+  struct Case {
+    const char* what;
+    std::string target_table;  // NEWYORK's PD_SHELVES
+    std::vector<std::string> logged;
+    std::vector<std::vector<std::string>> after;  // NEWYORK's rows; empty: as before
+  };
+  const std::string columns =
+      "SYSTEM_ID INT, CODE VARCHAR(20), CAPACITY INT, OPENED DATETIME, NOTE VARCHAR(20)";
+  const std::vector<Case> cases = {
+      // Deleting first would have left the table empty on every pass.
+      {"a column the source has and the target lacks",
+       "CREATE TABLE DOCSADM.PD_SHELVES (" + columns + ")",
+       {"Error: Table PD_SHELVES in library NEWYORK cannot take the rows of library LONDON; the "
+        "table was left as it was"},
+       {}},
+      // Row 3 (X, 12) does not fit: NEWYORK's own X goes back in its place, the others arrive.
+      {"a row the target refuses",
+       "CREATE TABLE DOCSADM.PD_SHELVES (" + columns + ", DOC INT, CHECK (CAPACITY <= 10))",
+       {"Error: Row 3 of table PD_SHELVES (SYSTEM_ID 3) could not be inserted into library "
+        "NEWYORK",
+        "Warning: The row (SYSTEM_ID 8) that library NEWYORK held in its place is put back"},
+       {{"1", "O'Brien", "10", "2024-01-02 03:04:05", "2024-01-02", "101"},
+        {"2", "", "null", "null", "", "null"},
+        {"8", "X", "5", "null", "mine", "null"}}},
+  };
+  // The shelves are known by their code.
+  Exec("LONDON", "UPDATE DOCSADM.DOCSCOLUMN SET CMSKEY = 'C' WHERE SYSTEM_ID = 90002");
+  for (const auto& c : cases) {
+    p.run.SyncHadErrors = false;
+    p.core.end_reasons_.clear();
+    dm_home->Exec("NEWYORK", "DROP TABLE PD_SHELVES");
+    Exec("NEWYORK", c.target_table);
+    Exec("NEWYORK",
+         "INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE, CAPACITY, NOTE) VALUES (7, 'OLD', 1, "
+         "''), (8, 'X', 5, 'mine')");
+    const auto before = dm_home->Rows("NEWYORK", "SELECT * FROM DOCSADM.PD_SHELVES ORDER BY 1");
+    SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+    for (const auto& line : c.logged) EXPECT_EQ(CountLogged(line), 1) << c.what << ": " << line;
+    if (c.after.empty()) {
+      EXPECT_EQ(dm_home->Rows("NEWYORK", "SELECT * FROM DOCSADM.PD_SHELVES ORDER BY 1"), before)
+          << c.what;
+    } else {
+      EXPECT_EQ(Shelves("NEWYORK"), c.after) << c.what;
+    }
+    EXPECT_TRUE(p.run.SyncHadErrors) << c.what;
+    EXPECT_EQ(EndReason(p), "table PD_SHELVES was not copied whole to library NEWYORK") << c.what;
+  }
+}
+
+TEST_F(SyncWholeTableTest, NullTextArrivesAsNullAndEmptyTextAsEmpty) {
+  Exec("LONDON", "INSERT INTO DOCSADM.PD_SHELVES VALUES (4, NULL, 1, NULL, NULL, NULL)");
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  const std::string text_of =
+      "SELECT IFNULL(CODE, 'null') || '|' || IFNULL(NOTE, 'null') FROM DOCSADM.PD_SHELVES WHERE "
+      "SYSTEM_ID = ";
+  EXPECT_EQ(dm_home->Value("NEWYORK", text_of + "4"), "null|null");
+  EXPECT_EQ(dm_home->Value("NEWYORK", text_of + "2"), "|");
+}
+
+TEST_F(SyncWholeTableTest, ACompleteCopyAnswersForTheRowsQueuedBeforeIt) {
+  // A computer that is not this one (WORKSTATION1) holds one row; SYDNEY's rows are not this
+  // copy's; a row queued while the source is read waits for the next copy.
+  Queue("PD_SHELVES", 1);
+  Queue("PD_SHELVES", 3, "NEWYORK", "0", "", 2);
+  Queue("PD_SHELVES", 5, "NEWYORK", "1", "OTHERPC");
+  Queue("PD_SHELVES", 1, "SYDNEY");
+  dm_home->faults().after_statement = [&](std::int64_t, const std::string& library,
+                                          const std::string& sql, bool) {
+    if (library == "LONDON" && StartsWith(sql, "SELECT SYSTEM_ID, CODE")) {
+      dm_home->faults().after_statement = nullptr;
+      Queue("PD_SHELVES", 9);
+    }
+  };
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  EXPECT_EQ(QueueRows(), (std::vector<std::string>{"DOCSADM.PD_SHELVES 5 NEWYORK 1 OTHERPC 0",
+                                                   "DOCSADM.PD_SHELVES 9 NEWYORK 0 - 0",
+                                                   "DOCSADM.PD_SHELVES 1 SYDNEY 0 - 0"}));
+
+  // A copy that is not complete leaves them waiting, their retries untouched.
+  Exec("NEWYORK", "CREATE UNIQUE INDEX PD_SHELVES_PK ON PD_SHELVES (SYSTEM_ID)");
+  Exec("LONDON", "INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE) VALUES (1, 'AGAIN')");
+  SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+  EXPECT_EQ(QueueRows(), (std::vector<std::string>{"DOCSADM.PD_SHELVES 5 NEWYORK 1 OTHERPC 0",
+                                                   "DOCSADM.PD_SHELVES 9 NEWYORK 0 - 0",
+                                                   "DOCSADM.PD_SHELVES 1 SYDNEY 0 - 0"}));
+}
+
 TEST_F(SyncWholeTableTest, AMissingArgumentEndsTheCallAtOnce) {
   const auto lines = LogLines();
   SyncWholeTable(p, "LONDON", "NEWYORK", "");
@@ -196,8 +286,10 @@ TEST_F(SyncWholeTableOracleTest, DatesTravelInTheMasksForm) {
                          {{"SYSTEM_ID", "4", "", "", "1"},
                           {"CODE", "0", "", "", "2"},
                           {"OPENED", "1", "", "", "3"}}));
-  sql.On("FROM DOCSADM.PD_SHELVES", SqlAnswer::Rows({"SYSTEM_ID", "CODE", "OPENED"},
-                                                    {{"1", "O'Brien", "2024-01-02 03:04:05"}}));
+  // The last column tells whether the text column CODE is NULL.
+  sql.On("FROM DOCSADM.PD_SHELVES",
+         SqlAnswer::Rows({"SYSTEM_ID", "CODE", "OPENED", "CODE_IS_NULL"},
+                         {{"1", "O'Brien", "2024-01-02 03:04:05", "0"}}));
   sql.On("DELETE FROM DOCSADM.PD_SHELVES", SqlAnswer::Affected(1));
   sql.On("INSERT INTO DOCSADM.PD_SHELVES", SqlAnswer::Affected(1));
   SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
@@ -206,8 +298,8 @@ TEST_F(SyncWholeTableOracleTest, DatesTravelInTheMasksForm) {
     return std::find(statements.begin(), statements.end(), text) != statements.end();
   };
   EXPECT_TRUE(
-      sent("SELECT SYSTEM_ID, CODE, TO_CHAR(OPENED, 'YYYY-MM-DD HH24:MI:SS') OPENED FROM "
-           "DOCSADM.PD_SHELVES"));
+      sent("SELECT SYSTEM_ID, CODE, TO_CHAR(OPENED, 'YYYY-MM-DD HH24:MI:SS') OPENED, CASE WHEN "
+           "CODE IS NULL THEN 1 ELSE 0 END FROM DOCSADM.PD_SHELVES"));
   EXPECT_TRUE(
       sent("INSERT INTO DOCSADM.PD_SHELVES (SYSTEM_ID, CODE, OPENED) VALUES(1, "
            "'O''Brien', TO_DATE('2024-01-02 03:04:05', 'RRRR-MM-DD HH24:MI:SS'))"));

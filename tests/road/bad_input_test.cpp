@@ -149,6 +149,12 @@ TEST(BadInput, ATableMissingInATargetIsReportedAndLosesNothing) {
   EXPECT_EQ(r.inst.Rows("LONDON", "SELECT * FROM DOCSADM.DOCUMENTTYPES ORDER BY 1"), london_before);
   EXPECT_NE(LineWith(r.Log(), "DOCUMENTTYPES table does not exist in library SYDNEY"), "")
       << r.Log();
+  // Work left undone: the run says which.
+  EXPECT_EQ(*r.ui.ended_with, 2);
+  EXPECT_TRUE(Contains(LineWith(r.Log(), "ends with status 2: "),
+                       "table DOCUMENTTYPES does not exist in library SYDNEY: 2 row(s) of "
+                       "DOCUMENTTYPES wait"))
+      << r.Log();
 }
 
 }  // namespace

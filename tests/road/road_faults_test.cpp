@@ -189,52 +189,171 @@ TEST(RoadFaults, ATargetThatCannotBeServedKeepsItsRowsAndTheNextPassRestartsTheD
 // A new person whose primary group is new too, both queued in one pass: the person does not
 // reach a target without the group. The run that met the missing group says so and ends with
 // work left undone; the next one delivers the person with the group.
-TEST(RoadFaults, ANewPersonInANewGroupArrivesWithTheGroupOnTheNextPass) {
+TEST(RoadFaults, ChangesMadeTogetherArriveInOnePassWhateverTheOrderOfTheTableList) {
   EmbeddedProgram r;
   testing::Road road(r.inst);
-  // The people come before the groups in the table list; LONDON's triggers queue both rows.
-  ASSERT_EQ(r.inst.Exec("LONDON",
-                        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) "
-                        "VALUES (9501, 'ARBITRATION', 'Arbitration Team', 'N')"),
-            1);
-  ASSERT_EQ(r.inst.Exec("LONDON",
-                        "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, "
-                        "PRIMARY_GROUP) VALUES (9502, 'TBERG', 'Tove Berg', 'N', 9501)"),
-            1);
-  const std::vector<ChangedRow> changes = {{"GROUPS", "9501"}, {"PEOPLE", "9502"}};
-  ASSERT_EQ(road.Queued().size(), changes.size());
+  // The table list shows people before groups, and form users before forms: each change below
+  // refers to a row that another change of the same set adds or renames.
+  for (const char* sql : {
+           "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (9501, "
+           "'ARBITRATION', 'Arbitration Team', 'N')",
+           "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, PRIMARY_GROUP) "
+           "VALUES (9502, 'TBERG', 'Tove Berg', 'N', 9501)",
+           "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'LIT_TEAM' WHERE GROUP_ID = 'LITIGATION'",
+           "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'Mary O''Reilly-Byrne' WHERE USER_ID = "
+           "'MOREILLY'",
+           "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, DISABLED) "
+           "VALUES (9503, 'ARB_PROF', 'Arbitration Profile', 'P', 'N')",
+           "INSERT INTO DOCSADM.FORM_USER (SYSTEM_ID, PERSONORGROUP, FORM, APP, ACL_DEFAULTS, "
+           "PROFILE_DEFAULTS) VALUES (9504, 9501, 9503, (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
+           "APPLICATION = 'MS WORD'), 'Y', 'N')",
+       }) {
+    ASSERT_EQ(r.inst.Exec("LONDON", sql), 1) << sql << ": " << r.inst.last_error();
+  }
+  const std::string moreilly = r.inst.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
+  const std::string lit_team = r.inst.Id("LONDON", "GROUPS", "GROUP_ID", "LIT_TEAM");
+  const std::vector<ChangedRow> changes = {{"GROUPS", "9501"},
+                                           {"PEOPLE", "9502"},
+                                           {"GROUPS", lit_team},
+                                           {"PEOPLE", moreilly},
+                                           {"FORMS", "9503"}};
 
   r.Start(kUnattendedRun);
-  EXPECT_EQ(*r.ui.ended_with, 2);
   const std::string log = r.Log();
-  for (const char* target : {"NEWYORK", "SYDNEY"}) {
-    EXPECT_EQ(road.Arrived({changes[0]}, target), "") << target;
-    EXPECT_TRUE(StartsWith(LineWith(log, std::string("PEOPLE row 9502 refers to the GROUPS row "
-                                                     "with GROUP_ID = 'ARBITRATION', which "
-                                                     "library ") +
-                                             target + " does not have"),
-                           "Error:"))
-        << log;
-    EXPECT_EQ(r.inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.PEOPLE WHERE USER_ID = 'TBERG'"),
-              "0");
-  }
-  const auto waiting = road.Queued();
-  ASSERT_EQ(waiting.size(), 1u);
-  EXPECT_EQ(waiting[0].table + " " + waiting[0].sid, "PEOPLE 9502");
-
-  EmbeddedProgram again(r.inst, "WORKSTATION1");
-  again.Start(kUnattendedRun);
-  EXPECT_EQ(*again.ui.ended_with, 0);
+  EXPECT_EQ(*r.ui.ended_with, 0) << log;
+  EXPECT_FALSE(Contains(log, "Error:")) << log;
+  EXPECT_TRUE(road.QueueLeft().empty());
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     EXPECT_EQ(road.Arrived(changes, target), "") << target;
     EXPECT_EQ(r.inst.Value(target,
-                           "SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
-                           "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'TBERG'"),
-              "ARBITRATION")
+                           "SELECT G.GROUP_ID || ' ' || F.FORM_NAME || ' ' || A.APPLICATION FROM "
+                           "DOCSADM.FORM_USER U JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+                           "U.PERSONORGROUP JOIN DOCSADM.FORMS F ON F.SYSTEM_ID = U.FORM JOIN "
+                           "DOCSADM.APPS A ON A.SYSTEM_ID = U.APP WHERE G.GROUP_ID = "
+                           "'ARBITRATION'"),
+              "ARBITRATION ARB_PROF MS WORD")
         << target;
   }
-  EXPECT_TRUE(road.QueueLeft().empty());
-  EXPECT_FALSE(Contains(again.Log(), "Error:")) << again.Log();
+  // The renamed group was found under its old key where it was known.
+  EXPECT_EQ(r.inst.Value("NEWYORK",
+                         "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID IN "
+                         "('LITIGATION', 'LIT_TEAM')"),
+            "1");
+  // The operator's list keeps its order.
+  const auto& list = r.program->KestSync.TableBox;
+  ASSERT_GE(list.Count(), 2);
+  EXPECT_EQ(list.At(1).text, "PEOPLE");
+  EXPECT_EQ(list.At(2).text, "GROUPS");
+}
+
+TEST(RoadFaults, RenamesThatReuseAKeyArriveInOnePassAndOverwriteNoOtherRowsCopy) {
+  EmbeddedProgram r;
+  auto exec = [&](const std::string& sql) {
+    ASSERT_EQ(r.inst.Exec("LONDON", sql), 1) << sql << ": " << r.inst.last_error();
+  };
+  auto departments = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT DEPT_ID, DEPT_NAME FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID");
+  };
+  exec(
+      "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (9701, 'ARB', "
+      "'Arbitration')");
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  // Each target's copies of ARB and LEGAL, by their SYSTEM_IDs there.
+  std::vector<std::string> copies;
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    copies.push_back(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "ARB"));
+    copies.push_back(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "LEGAL"));
+  }
+
+  // A new department added and renamed, then LEGAL renamed to the key it gave up; and ARB,
+  // which the targets have, renamed, then FIN renamed to ARB. All before the next run.
+  exec(
+      "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (9702, 'TAX', "
+      "'Tax')");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'TAXES' WHERE DEPT_ID = 'TAX'");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'TAX' WHERE DEPT_ID = 'LEGAL'");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'ARB2' WHERE DEPT_ID = 'ARB'");
+  exec("UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'ARB' WHERE DEPT_ID = 'FIN'");
+
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  int t = 0;
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(departments(target), departments("LONDON")) << target;
+    // Each copy followed its own row: no row took over another's.
+    EXPECT_EQ(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "ARB2"), copies[t++]) << target;
+    EXPECT_EQ(r.inst.Id(target, "DEPARTMENT", "DEPT_ID", "TAX"), copies[t++]) << target;
+  }
+}
+
+TEST(RoadFaults, RowsThatMoveOrAreRenamedWithTheirParentArriveInOnePass) {
+  EmbeddedProgram r;
+  auto exec = [&](const std::string& sql) {
+    ASSERT_GE(r.inst.Exec("LONDON", sql), 1) << sql << ": " << r.inst.last_error();
+  };
+  const std::string c001 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string c003 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
+  const std::string word = r.inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  // Every client, matter and launch method in both targets first.
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME");
+  exec("UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME");
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  auto matters = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT M.MATTER_ID, C.CLIENT_ID, M.MATTER_NAME FROM DOCSADM.MATTER M JOIN "
+                       "DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID ORDER BY 1, 2");
+  };
+  auto methods = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM "
+                       "DOCSADM.LAUNCH_METHODS L JOIN DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID "
+                       "ORDER BY 1, 2");
+  };
+
+  // M001 of C002 moves to C003 and C002 is renamed: its old client is known by a key that is
+  // gone. M001 of C001 then takes the key M001 of C002 gave up.
+  exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c003 + " WHERE MATTER_ID = 'M001' AND " +
+       "CLIENT_ID = " + c002);
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C002-OLD' WHERE SYSTEM_ID = " + c002);
+  exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE MATTER_ID = 'M001' AND " +
+       "CLIENT_ID = " + c001);
+  // Word Launch renamed, a new method given its old name, and MS WORD changed with them: the
+  // application brings its methods along before their own rows come, the renamed one first.
+  exec(
+      "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Writer' WHERE DESCRIPTION = "
+      "'Word Launch'");
+  exec(
+      "INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, LOCATION, "
+      "EXECUTABLE, DISABLED) VALUES (9801, " +
+      word + ", 'Word Launch', 'LOCAL', 'WINWORD365.EXE', 'N')");
+  exec("UPDATE DOCSADM.APPS SET DESCRIPTION = 'Microsoft Word 365' WHERE SYSTEM_ID = " + word);
+
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(matters(target), matters("LONDON")) << target;
+    EXPECT_EQ(methods(target), methods("LONDON")) << target;
+  }
+
+  // C003 renamed C004, C001 then takes C003, and M002 moves from C001 (known as C003 when it
+  // moved) to C004: the old key C003 means the client that holds it now.
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C004' WHERE SYSTEM_ID = " + c003);
+  exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C003' WHERE SYSTEM_ID = " + c001);
+  exec("UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c003 + " WHERE MATTER_ID = 'M002'");
+  EmbeddedProgram third(r.inst, "WORKSTATION2");
+  third.Start(kUnattendedRun);
+  EXPECT_EQ(*third.ui.ended_with, 0) << third.Log();
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(matters(target), matters("LONDON")) << target;
+  }
 }
 
 TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {

@@ -143,6 +143,41 @@ TEST_F(SyncTableRowTest, UpdatesByCurrentAndOldKeys) {
   EXPECT_EQ(Count("NEWYORK", "MATTER"), matters);
 }
 
+TEST_F(SyncTableRowTest, AnOldKeyAnotherRowHoldsNowIsFoundOnlyWhereThatRowIsNotThere) {
+  // In LONDON a new department TAX was renamed TAXES, and then LEGAL was renamed TAX. NEWYORK
+  // has LEGAL's rename already (its queue row is gone): the row there with TAX is LEGAL's copy.
+  inst.Exec("LONDON",
+            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (7001, 'TAXES', "
+            "'Tax')");
+  inst.Exec("LONDON", "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'TAX' WHERE DEPT_ID = 'LEGAL'");
+  const std::string legal = Sid("LONDON", "DEPARTMENT", "DEPT_ID = 'TAX'");
+  inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE SID = " + legal);
+  inst.Exec("NEWYORK", "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'TAX' WHERE DEPT_ID = 'LEGAL'");
+  const std::string legal_ny = Sid("NEWYORK", "DEPARTMENT", "DEPT_ID = 'TAX'");
+  ASSERT_TRUE(Copy("DEPARTMENT", "7001", "TAX"));
+  EXPECT_TRUE(Logged("The row with the Old Candidate Key is the copy of row " + legal +
+                     " of library LONDON, which holds that key now - it is not updated"));
+  EXPECT_EQ(NewYork("SELECT DEPT_ID || ' ' || DEPT_NAME FROM DOCSADM.DEPARTMENT WHERE SYSTEM_ID "
+                    "= " +
+                    legal_ny),
+            "TAX Legal");
+  EXPECT_EQ(NewYork("SELECT DEPT_NAME FROM DOCSADM.DEPARTMENT WHERE DEPT_ID = 'TAXES'"), "Tax");
+
+  // FIN took the key ARB that 7002 gave up, but FIN's rename has not reached NEWYORK yet: the
+  // row there with ARB is 7002's own earlier copy, and is renamed.
+  inst.Exec("LONDON",
+            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (7002, 'ARB2', "
+            "'Arbitration')");
+  inst.Exec("NEWYORK",
+            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES (27002, 'ARB', "
+            "'Arbitration')");
+  inst.Exec("LONDON", "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = 'ARB' WHERE DEPT_ID = 'FIN'");
+  const std::string departments = Count("NEWYORK", "DEPARTMENT");
+  ASSERT_TRUE(Copy("DEPARTMENT", "7002", "ARB"));
+  EXPECT_EQ(NewYork("SELECT DEPT_ID FROM DOCSADM.DEPARTMENT WHERE SYSTEM_ID = 27002"), "ARB2");
+  EXPECT_EQ(Count("NEWYORK", "DEPARTMENT"), departments);
+}
+
 TEST_F(SyncTableRowTest, OldForeignKeyFindsTheRowOfARenamedParent) {
   // LONDON renamed client C001 to C001X; NEWYORK holds both names, its matters still under C001.
   inst.Exec("LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C001X' WHERE CLIENT_ID = 'C001'");
@@ -222,13 +257,31 @@ TEST_F(SyncTableRowTest, ARowGoneFromTheSourceLeavesTheTargetAlone) {
   EXPECT_EQ(CurrentLibraryName(p), "NEWYORK");
 }
 
-TEST_F(SyncTableRowTest, EmptyKeyValueMatchesTheRowItAddedBefore) {
+TEST_F(SyncTableRowTest, ARowWithoutANaturalKeyIsNeitherCopiedNorMergedWithAnother) {
+  // Three document types without a type id: found by an empty key, each would be written onto
+  // the first one's copy.
+  for (const char* values :
+       {"7001, NULL, 'Unassigned'", "7002, NULL, 'Scanned'", "7003, '', 'Imported'"}) {
+    ASSERT_EQ(inst.Exec("LONDON", std::string("INSERT INTO DOCSADM.DOCUMENTTYPES (SYSTEM_ID, "
+                                              "TYPE_ID, DESCRIPTION) VALUES (") +
+                                      values + ")"),
+              1);
+  }
+  const std::string types = Count("NEWYORK", "DOCUMENTTYPES");
+  for (const char* sid : {"7001", "7002", "7003", "7001"}) {
+    EXPECT_FALSE(Copy("DOCUMENTTYPES", sid)) << sid;
+    EXPECT_TRUE(Logged(std::string("Error: DOCUMENTTYPES row ") + sid +
+                       " holds no value in its candidate key (TYPE_ID) - it cannot be told from "
+                       "the other rows of the table and is not copied"))
+        << sid;
+  }
+  EXPECT_EQ(Count("NEWYORK", "DOCUMENTTYPES"), types);
+  // A key with a value is copied as before.
   inst.Exec("LONDON",
-            "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) VALUES "
-            "(7001, NULL, 'Unassigned')");
-  ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
-  ASSERT_TRUE(Copy("DEPARTMENT", "7001"));
-  EXPECT_EQ(NewYork("SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'Unassigned'"), "1");
+            "UPDATE DOCSADM.DOCUMENTTYPES SET TYPE_ID = 'UNASSIGNED' WHERE SYSTEM_ID = 7001");
+  EXPECT_TRUE(Copy("DOCUMENTTYPES", "7001"));
+  EXPECT_EQ(NewYork("SELECT DESCRIPTION FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'UNASSIGNED'"),
+            "Unassigned");
 }
 
 TEST_F(SyncTableRowTest, FolderRowsAreReadThroughTheirAlias) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/text.h"
 #include "core/dm_connection.h"
@@ -277,6 +278,76 @@ TEST(UnattendedExitStatus, TellsWhetherTheRunDidAllItsWork) {
     }
     EXPECT_TRUE(r.ui.boxes.empty()) << c.name;
   }
+}
+
+// A queue statement that did not run is no queue without rows: the rows wait, and the run
+// says why, naming the library that refused.
+TEST(UnattendedExitStatus, AQueueThatCannotBeReadOrLockedIsWorkLeftUndone) {
+  struct Case {
+    const char* name;
+    std::function<void(fusion::sqlite::FaultInjection&)> fault;
+    std::string reason;      // the end line holds it
+    std::string not_reason;  // and not this
+  };
+  const std::vector<Case> cases = {
+      {"the source refuses every write (its disk is full, another process locks it)",
+       [](auto& f) { f.read_only = {"LONDON"}; }, "library LONDON refused the work (",
+       "library NEWYORK"},
+      {"the lock fails",
+       [](auto& f) {
+         f.fail_matching = "SET STATUS = 1";
+         f.fail_matching_library = "LONDON";
+       },
+       "the rows of GROUPS for library NEWYORK could not be locked in library LONDON", ""},
+      {"the queue cannot be counted",
+       [](auto& f) {
+         f.fail_matching = "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING";
+         f.fail_matching_times = 1;
+       },
+       "the queue table NEEDS_UPDATING of library LONDON could not be read", ""},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
+    r.program->run.queue_work.process_table = nullptr;  // the queue processor itself
+    c.fault(r.faults());
+    r.Start({"/S=LONDON", "/T=NEWYORK", "/G", "/X"});
+    ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
+    EXPECT_EQ(*r.ui.ended_with, 2) << c.name;
+    std::string end;
+    for (const auto& line : testing::LogLinesOf(r.Log())) {
+      if (Contains(line, "ends with status 2: ")) end = line;
+    }
+    EXPECT_TRUE(Contains(end, c.reason)) << c.name << "\n" << r.Log();
+    if (!c.not_reason.empty()) EXPECT_FALSE(Contains(end, c.not_reason)) << c.name << "\n" << end;
+    EXPECT_EQ(r.inst.Value("LONDON",
+                           "SELECT STATUS || ' ' || RETRY_COUNT FROM "
+                           "DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'"),
+              "0 0")
+        << c.name;
+  }
+}
+
+TEST_F(GoRunTest, ALoopingRunWhoseQueueTableWentCountsItAsUndoneWork) {
+  w.CheckLoop.SetValue(1);
+  w.TextLoopDelay.SetText("1");
+  int passes = 0;
+  p.run.queue_work.process_table = [&](Program&, const std::string&, const std::string&,
+                                       const std::string& table) {
+    // The queue table goes after the first pass.
+    if (table == "CLIENT" && ++passes == 1) r.inst.Exec("LONDON", "DROP TABLE NEEDS_UPDATING");
+  };
+  int waits = 0;
+  r.ui.on_pump = [&] {
+    if (StartsWith(w.LabelStatus.Caption(), "Waiting ") && ++waits == 2) w.Button_Exit_Click();
+  };
+  w.Button_Go_Click();
+  EXPECT_EQ(passes, 1);
+  EXPECT_TRUE(p.run.RunHadFailures);
+  EXPECT_TRUE(
+      Contains(EndReason(p), "the queue table NEEDS_UPDATING of library LONDON could not be read"))
+      << EndReason(p);
 }
 
 TEST_F(GoRunTest, LockOnGoLocksAndLoops) {

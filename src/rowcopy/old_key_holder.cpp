@@ -1,0 +1,63 @@
+#include "rowcopy/old_key_holder.h"
+
+#include <vector>
+
+#include "base/text.h"
+#include "core/copied_values.h"
+#include "core/library_connection.h"
+#include "core/program.h"
+#include "core/run_sql.h"
+#include "core/sql_results.h"
+#include "rowcopy/sql_outcome.h"
+
+namespace kest {
+
+namespace {
+constexpr const char* kSource = "OldKeyHolder";
+}  // namespace
+
+bool OldKeyHolder(Program& p, const std::string& source_library, const std::string& target_library,
+                  const std::string& table, const std::string& sid, const std::string& key_query,
+                  std::string& holder, fusion::CallError& error) {
+  holder.clear();
+  if (!ConnectLibrary(p, source_library)) {
+    error = {1, kSource, "Unable to connect to library " + source_library};
+    return false;
+  }
+  // Rows of the source that hold the old key, this one aside.
+  auto ran = [&](const std::string& sql) {
+    RunSQL(p, sql, CopiedValues::kProtected);
+    auto* s = Sql(p);
+    if (!s) {
+      error = MissingSqlObject(kSource);
+      return false;
+    }
+    if (!StatementFailed(*s)) return true;
+    error = StatementError(*s, kSource);
+    s->ReleaseResults();
+    return false;
+  };
+  if (!ran(key_query)) return false;
+  std::vector<std::string> ids;
+  for (const auto& row : ReadRows(p, 1)) {
+    const std::string id = FormatWhole(Val(row[0]));
+    if (id != sid) ids.push_back(id);
+  }
+  Release(p);
+  for (const auto& id : ids) {
+    if (!ran("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" + Quoted(table) +
+             "', '[OWNER]." + Quoted(table) + "') AND TARGET_LIBRARY = '" + Quoted(target_library) +
+             "' AND SID = " + id)) {
+      return false;
+    }
+    const bool waiting = ValInt(FirstValue(p)) != 0;
+    Release(p);
+    if (!waiting) {
+      holder = id;
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace kest

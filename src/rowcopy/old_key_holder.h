@@ -1,0 +1,24 @@
+#pragma once
+// Whose copy a target's row found under an old candidate key is. A row that gave up its key and
+// another that took it, both before a run: the target's row with that key is the copy of the row
+// that holds the key now when that row's change has reached the target; while it still waits in
+// the queue (added with the key, or renamed to it), the row found is the renamed row's own copy.
+
+#include <string>
+
+#include "fusion/fusion.h"
+
+namespace kest {
+
+class Program;
+
+// The SYSTEM_ID of another row of `table` in `source_library` that holds the old key now and
+// has no row waiting in the queue for the target, whose copy is therefore the target's row with
+// that key; "" when there is none. `key_query`
+// (protected values, run in the source) finds the rows that hold the old key. False, with the
+// reason in `error`, when the source cannot be asked. The source is current afterwards.
+bool OldKeyHolder(Program& p, const std::string& source_library, const std::string& target_library,
+                  const std::string& table, const std::string& sid, const std::string& key_query,
+                  std::string& holder, fusion::CallError& error);
+
+}  // namespace kest

@@ -1,0 +1,974 @@
+#include "support/convergence.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include "base/text.h"
+#include "support/embedded_program.h"
+#include "support/log_lines.h"
+
+namespace kest::testing::convergence {
+
+namespace {
+
+constexpr const char* kSource = "LONDON";
+const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
+
+// A statement the generator needed did not run: the seed cannot go on.
+struct GeneratorFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Quote(const std::string& value) {
+  return "'" + ReplaceAll(value, "'", "''") + "'";
+}
+
+// --- what each library holds, by natural key --------------------------------------------------
+
+// A person or group named by the column `column` of the row aliased `row`: "P:" + USER_ID or
+// "G:" + GROUP_ID ("#" + the number when it names neither).
+std::string Owner(const std::string& row, const std::string& column) {
+  return "COALESCE('P:' || OP.USER_ID, 'G:' || OG.GROUP_ID, '#' || " + row + "." + column + ")";
+}
+std::string OwnerJoins(const std::string& row, const std::string& column) {
+  return " LEFT JOIN DOCSADM.PEOPLE OP ON OP.SYSTEM_ID = " + row + "." + column +
+         " LEFT JOIN DOCSADM.GROUPS OG ON OG.SYSTEM_ID = " + row + "." + column;
+}
+
+struct View {
+  std::string table;
+  std::string sql;  // every row of the table, each reference as the key of the row it names
+};
+
+const std::vector<View>& Views() {
+  static const std::vector<View> views = {
+      {"GROUPS", "SELECT GROUP_ID, GROUP_NAME, DISABLED FROM DOCSADM.GROUPS"},
+      {"PEOPLE",
+       "SELECT P.USER_ID, P.FULL_NAME, P.DISABLED, G.GROUP_ID, P.PRIMARY_LIB, D.LOCATION, "
+       "P.EMAIL_ADDRESS, P.PHONE, P.LAST_LOGIN_DATE, P.LAST_LOGIN_TIME FROM DOCSADM.PEOPLE P LEFT "
+       "JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP LEFT JOIN DOCSADM.DOCSERVERS D ON "
+       "D.SYSTEM_ID = P.TARGET_DOCSRVR"},
+      {"PEOPLEGROUPS",
+       "SELECT P.USER_ID, G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS M LEFT JOIN DOCSADM.PEOPLE P ON "
+       "P.SYSTEM_ID = M.PEOPLE_SYSTEM_ID LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+       "M.GROUPS_SYSTEM_ID"},
+      {"NETWORK_ALIASES",
+       "SELECT " + Owner("A", "PERSONORGROUP") +
+           ", A.NETWORK_ID, A.NETWORK_TYPE, O.NAME FROM DOCSADM.NETWORK_ALIASES A" +
+           OwnerJoins("A", "PERSONORGROUP") +
+           " LEFT JOIN DOCSADM.ORGHIERARCHY O ON O.SYSTEM_ID = A.PARENT_ORG"},
+      {"FORMS",
+       "SELECT FORM_NAME, FORM_TITLE, FORM_TYPE, FORM_DEFINITION, DISABLED FROM "
+       "DOCSADM.FORMS"},
+      {"FORM_USER",
+       "SELECT " + Owner("U", "PERSONORGROUP") +
+           ", F.FORM_NAME, A.APPLICATION, U.ACL_DEFAULTS, U.PROFILE_DEFAULTS FROM "
+           "DOCSADM.FORM_USER U" +
+           OwnerJoins("U", "PERSONORGROUP") +
+           " LEFT JOIN DOCSADM.FORMS F ON F.SYSTEM_ID = U.FORM LEFT JOIN DOCSADM.APPS A ON "
+           "A.SYSTEM_ID = U.APP"},
+      {"SEARCH_FORM",
+       "SELECT F.FORM_NAME, G.GROUP_ID FROM DOCSADM.SEARCH_FORM S LEFT JOIN DOCSADM.FORMS F ON "
+       "F.SYSTEM_ID = S.FORM_ID LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = S.GROUP_ID"},
+      {"USER_ENTRY_FORM",
+       "SELECT A.APPLICATION, F.FORM_NAME, P.USER_ID FROM DOCSADM.USER_ENTRY_FORM E LEFT JOIN "
+       "DOCSADM.APPS A ON A.SYSTEM_ID = E.APP_ID LEFT JOIN DOCSADM.FORMS F ON F.SYSTEM_ID = "
+       "E.FORM_ID LEFT JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = E.USER_ID"},
+      {"APPS", "SELECT APPLICATION, DESCRIPTION, DEFAULT_EXTENSION, DISABLED FROM DOCSADM.APPS"},
+      {"APP_FILE_EXTNS",
+       "SELECT A.APPLICATION, E.EXTENSION, E.DESCRIPTION, E.DISABLED, E.FILE_FORMAT, E.LANGUAGE, "
+       "E.NEW_DOC_ONLY, E.ORDER_NO FROM DOCSADM.APP_FILE_EXTNS E LEFT JOIN DOCSADM.APPS A ON "
+       "A.SYSTEM_ID = E.APPS_LINK"},
+      {"LAUNCH_METHODS",
+       "SELECT A.APPLICATION, L.DESCRIPTION, L.LOCATION, L.EXECUTABLE, L.DISABLED FROM "
+       "DOCSADM.LAUNCH_METHODS L LEFT JOIN DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID"},
+      {"COMPAT_APPS",
+       "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C LEFT JOIN DOCSADM.APPS A "
+       "ON A.SYSTEM_ID = C.COMPAT_APP LEFT JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP"},
+      {"CLIENT", "SELECT CLIENT_ID, CLIENT_NAME, DISABLED FROM DOCSADM.CLIENT"},
+      {"MATTER",
+       "SELECT M.MATTER_ID, M.MATTER_NAME, C.CLIENT_ID, M.OPEN_DATE FROM DOCSADM.MATTER M LEFT "
+       "JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID"},
+      {"DOCUMENTTYPES",
+       "SELECT TYPE_ID, DESCRIPTION, RETENTION_DAYS, DISABLED FROM DOCSADM.DOCUMENTTYPES"},
+      {"DEPARTMENT", "SELECT DEPT_ID, DEPT_NAME, DISABLED FROM DOCSADM.DEPARTMENT"},
+      {"ZR_OFFICES", "SELECT OFFICE_ID, OFFICE_NAME, DISABLED FROM DOCSADM.ZR_OFFICES"},
+      {"LOOKUP_SECURITY",
+       "SELECT D.TABLE_NAME, COALESCE(C.CLIENT_ID, '#' || LS.LOOKUP_ID), " +
+           Owner("LS", "PEOPLE_LINK") +
+           ", LS.ACCESS_VAL FROM DOCSADM.LOOKUP_SECURITY LS LEFT JOIN DOCSADM.DOCSTABLE D ON "
+           "D.SYSTEM_ID = LS.TBL_LINK LEFT JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = LS.LOOKUP_ID" +
+           OwnerJoins("LS", "PEOPLE_LINK")},
+  };
+  return views;
+}
+
+// The rows of a view, each as one text, sorted.
+std::vector<std::string> Natural(TempInstallation& inst, const std::string& library,
+                                 const View& view) {
+  std::vector<std::string> rows;
+  for (const auto& row : inst.Rows(library, view.sql)) {
+    std::string text;
+    for (std::size_t i = 0; i < row.size(); ++i) text += (i == 0 ? "" : "|") + row[i];
+    rows.push_back(text);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// What differs between LONDON and a target, one line per row ("" when nothing does). A row of
+// LONDON whose key is empty cannot arrive and is left out.
+std::string Differences(TempInstallation& inst, const std::string& target) {
+  std::string out;
+  for (const auto& view : Views()) {
+    auto source = Natural(inst, kSource, view);
+    if (view.table == "DOCUMENTTYPES") {
+      source.erase(std::remove_if(source.begin(), source.end(),
+                                  [](const std::string& r) { return StartsWith(r, "|"); }),
+                   source.end());
+    }
+    const auto copy = Natural(inst, target, view);
+    std::vector<std::string> missing, extra;
+    std::set_difference(source.begin(), source.end(), copy.begin(), copy.end(),
+                        std::back_inserter(missing));
+    std::set_difference(copy.begin(), copy.end(), source.begin(), source.end(),
+                        std::back_inserter(extra));
+    for (const auto& r : missing) out += "  " + view.table + " only in LONDON: " + r + "\n";
+    for (const auto& r : extra) out += "  " + view.table + " only in " + target + ": " + r + "\n";
+  }
+  return out;
+}
+
+// --- the changes ----------------------------------------------------------------------------
+
+// A table whose rows the generator knows by one candidate-key column and edits in a text column.
+struct Keyed {
+  const char* table;
+  const char* key;
+  const char* text;
+  const char* prefix;  // of new keys
+  const char* others;  // the rows the generator leaves alone ("" none)
+};
+
+const Keyed kGroups = {"GROUPS", "GROUP_ID", "GROUP_NAME", "G",
+                       "GROUP_ID IN ('DOCS_USERS', 'DOCS_SUPERVISORS')"};
+const Keyed kPeople = {"PEOPLE", "USER_ID", "FULL_NAME", "U", ""};
+const Keyed kForms = {"FORMS", "FORM_NAME", "FORM_TITLE", "F", ""};
+const Keyed kApps = {"APPS", "APPLICATION", "DESCRIPTION", "A", ""};
+const Keyed kClients = {"CLIENT", "CLIENT_ID", "CLIENT_NAME", "C", ""};
+const Keyed kValidation[] = {
+    {"DOCUMENTTYPES", "TYPE_ID", "DESCRIPTION", "T", "TYPE_ID IS NULL OR TYPE_ID = ''"},
+    {"DEPARTMENT", "DEPT_ID", "DEPT_NAME", "D", ""},
+    {"ZR_OFFICES", "OFFICE_ID", "OFFICE_NAME", "O", ""},
+};
+
+class Generator {
+ public:
+  Generator(TempInstallation& inst, std::uint32_t seed) : inst_(inst), rng_(seed) {}
+
+  // Every row of LONDON queued for both targets, as an administrator brings new libraries in
+  // step: keyed rows touched by an edit that changes nothing, the handlers' rows written anew.
+  void TouchEverything() {
+    for (const auto& [table, column, where] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"GROUPS", "GROUP_NAME", "GROUP_ID <> 'DOCS_USERS'"},
+             {"PEOPLE", "FULL_NAME", ""},
+             {"FORMS", "FORM_TITLE", ""},
+             {"APPS", "DESCRIPTION", ""},
+             {"LAUNCH_METHODS", "EXECUTABLE", ""},
+             {"CLIENT", "CLIENT_NAME", ""},
+             {"MATTER", "MATTER_NAME", ""},
+             {"DOCUMENTTYPES", "DESCRIPTION", ""},
+             {"DEPARTMENT", "DEPT_NAME", ""},
+             {"ZR_OFFICES", "OFFICE_NAME", ""}}) {
+      Exec("UPDATE DOCSADM." + table + " SET " + column + " = " + column +
+           (where.empty() ? "" : " WHERE " + where));
+    }
+    for (const char* table : {"PEOPLEGROUPS", "NETWORK_ALIASES", "FORM_USER", "SEARCH_FORM",
+                              "USER_ENTRY_FORM", "APP_FILE_EXTNS", "LOOKUP_SECURITY"}) {
+      const std::string copy = std::string("DOCSADM.KEEP_") + table;
+      Exec("CREATE TABLE " + copy + " AS SELECT * FROM DOCSADM." + table);
+      Exec(std::string("DELETE FROM DOCSADM.") + table);
+      Exec(std::string("INSERT INTO DOCSADM.") + table + " SELECT * FROM " + copy);
+      Exec("DROP TABLE " + copy);
+    }
+  }
+
+  // One round of `count` changes; what was done, a line each.
+  std::vector<std::string> Round(int count) {
+    done_.clear();
+    renamed_.clear();
+    std::vector<Change> kinds;
+    for (int k = 0; k < static_cast<int>(Change::kCount); ++k) {
+      const auto kind = static_cast<Change>(k);
+      if (UncapturedChanges().count(kind) == 0) kinds.push_back(kind);
+    }
+    for (int i = 0; i < count; ++i) {
+      Change kind = kinds[Below(kinds.size())];
+      // A row that cannot arrive now and then, not in every round.
+      while (kind == Change::kRowWithoutKey && Below(4) != 0) kind = kinds[Below(kinds.size())];
+      Make(kind);
+    }
+    for (auto& [table, keys] : freed_now_) {
+      auto& pool = freed_[table];
+      pool.insert(pool.end(), keys.begin(), keys.end());
+    }
+    freed_now_.clear();
+    return done_;
+  }
+
+  // The document types made without a key, by SID.
+  const std::set<std::string>& keyless() const { return keyless_; }
+
+ private:
+  // --- plumbing -----------------------------------------------------------------------------
+  int Exec(const std::string& sql) {
+    const int changed = inst_.Exec(kSource, sql);
+    if (changed < 0) throw GeneratorFailure(sql + ": " + inst_.last_error());
+    return changed;
+  }
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+    return inst_.Rows(kSource, sql);
+  }
+  std::string Value(const std::string& sql) { return inst_.Value(kSource, sql); }
+  std::size_t Below(std::size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
+  bool Chance(int percent) { return static_cast<int>(Below(100)) < percent; }
+  template <typename T>
+  const T& Any(const std::vector<T>& items) {
+    return items[Below(items.size())];
+  }
+  // A new SYSTEM_ID of LONDON, as the DM system hands them out.
+  std::string NewId() {
+    Exec("UPDATE _dm_keys SET value = value + 1 WHERE name = 'SYSTEMKEY'");
+    return Value("SELECT value FROM _dm_keys WHERE name = 'SYSTEMKEY'");
+  }
+  // A name not used before; now and then with an apostrophe.
+  std::string Fresh(const std::string& prefix) {
+    return (Chance(15) ? "O'" : "") + prefix + std::to_string(++names_);
+  }
+  std::string Text() {
+    static const char* const kWords[] = {"North",      "O'Brien", "Nordström", "Ørsted",  "Tax",
+                                         "Litigation", "Archive", "Nguyễn",    "[OWNER]", "#1#"};
+    return std::string(kWords[Below(std::size(kWords))]) + " " + std::to_string(++names_);
+  }
+  void Did(const std::string& what) { done_.push_back(what); }
+
+  // (SYSTEM_ID, key) of the rows of a keyed table the generator may change.
+  std::vector<std::vector<std::string>> Candidates(const Keyed& k) {
+    return Rows(std::string("SELECT SYSTEM_ID, ") + k.key + " FROM DOCSADM." + k.table +
+                (*k.others ? std::string(" WHERE NOT (") + k.others + ")" : "") +
+                " ORDER BY SYSTEM_ID");
+  }
+  std::vector<std::string> Ids(const std::string& sql) {
+    std::vector<std::string> ids;
+    for (const auto& r : Rows(sql)) ids.push_back(r[0]);
+    return ids;
+  }
+  bool Used(const std::string& table, const std::string& where) {
+    return Value("SELECT COUNT(*) FROM DOCSADM." + table + " WHERE " + where) != "0";
+  }
+  // A key for a row of `pool` (a table, or a table within its parent row): now and then one that
+  // another row gave up, else a new one.
+  std::string KeyFor(const std::string& pool, const std::string& prefix,
+                     const std::function<bool(const std::string&)>& free) {
+    std::vector<std::string> given_up;
+    for (const auto* keys : {&freed_[pool], &freed_now_[pool]}) {
+      for (const auto& key : *keys) {
+        if (free(key)) given_up.push_back(key);
+      }
+    }
+    if (!given_up.empty() && Chance(40)) return Any(given_up);
+    return Fresh(prefix);
+  }
+  std::string KeyFor(const Keyed& k) {
+    return KeyFor(k.table, k.prefix, [&](const std::string& key) {
+      return !Used(k.table, std::string(k.key) + " = " + Quote(key));
+    });
+  }
+
+  // --- keyed tables ---------------------------------------------------------------------------
+  void Add(const Keyed& k, const std::string& columns, const std::string& values) {
+    const std::string id = NewId(), key = KeyFor(k);
+    Exec("INSERT INTO DOCSADM." + std::string(k.table) + " (SYSTEM_ID, " + k.key + ", " + k.text +
+         columns + ") VALUES (" + id + ", " + Quote(key) + ", " + Quote(Text()) + values + ")");
+    Did(std::string(k.table) + ": added " + key + " (" + id + ")");
+  }
+  void Edit(const Keyed& k) {
+    const auto rows = Candidates(k);
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    Exec("UPDATE DOCSADM." + std::string(k.table) + " SET " + k.text + " = " + Quote(Text()) +
+         " WHERE SYSTEM_ID = " + row[0]);
+    Did(std::string(k.table) + ": edited " + row[1]);
+  }
+  // A row renamed, each at most once a round: renames made before a run then need no order but
+  // the one they were made in.
+  void Rename(const Keyed& k) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : Candidates(k)) {
+      if (renamed_.count(std::string(k.table) + r[0]) == 0) rows.push_back(r);
+    }
+    if (rows.empty()) return;
+    const auto row = Any(rows);
+    RenameRow(k, row[0], row[1], KeyFor(k));
+  }
+  void RenameRow(const Keyed& k, const std::string& id, const std::string& old_key,
+                 const std::string& new_key) {
+    Exec("UPDATE DOCSADM." + std::string(k.table) + " SET " + k.key + " = " + Quote(new_key) +
+         " WHERE SYSTEM_ID = " + id);
+    renamed_.insert(std::string(k.table) + id);
+    freed_now_[k.table].push_back(old_key);
+    Did(std::string(k.table) + ": renamed " + old_key + " to " + new_key);
+  }
+  // A row added and renamed, then an older row renamed to the key the new one gave up.
+  void ReuseGivenUpKey() {
+    static const Keyed* const kTables[] = {&kGroups,        &kPeople,       &kForms,
+                                           &kApps,          &kClients,      &kValidation[0],
+                                           &kValidation[1], &kValidation[2]};
+    const Keyed& k = *kTables[Below(std::size(kTables))];
+    const auto older = Candidates(k);
+    std::vector<std::vector<std::string>> movable;
+    for (const auto& r : older) {
+      if (renamed_.count(std::string(k.table) + r[0]) == 0) movable.push_back(r);
+    }
+    if (movable.empty()) return;
+    const auto old_row = Any(movable);
+    if (&k == &kPeople) {
+      AddPerson();
+    } else {
+      Add(k, ExtraColumns(k), ExtraValues(k));
+    }
+    const std::string id = Value("SELECT MAX(SYSTEM_ID) FROM DOCSADM." + std::string(k.table));
+    const std::string given_up = Value("SELECT " + std::string(k.key) + " FROM DOCSADM." + k.table +
+                                       " WHERE SYSTEM_ID = " + id);
+    RenameRow(k, id, given_up, Fresh(k.prefix));
+    RenameRow(k, old_row[0], old_row[1], given_up);
+  }
+  std::string ExtraColumns(const Keyed& k) {
+    if (&k == &kApps) return ", DEFAULT_EXTENSION, DISABLED";
+    if (&k == &kForms) return ", FORM_TYPE, FORM_DEFINITION, DISABLED";
+    if (&k == &kValidation[0]) return ", RETENTION_DAYS, DISABLED";
+    return ", DISABLED";
+  }
+  std::string ExtraValues(const Keyed& k) {
+    if (&k == &kApps) return ", 'DOCX', 'N'";
+    if (&k == &kForms) return ", 'P', " + Quote("<form>" + Text() + "</form>") + ", 'N'";
+    if (&k == &kValidation[0]) return ", " + std::to_string(Below(4000)) + ", 'N'";
+    return std::string(", ") + (Chance(20) ? "'Y'" : "'N'");
+  }
+
+  std::string AnyGroupId() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS")); }
+  std::string AnyOwner() {
+    return Chance(50) ? AnyGroupId() : Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE"));
+  }
+  std::string AnyApp() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.APPS")); }
+  std::string AnyForm() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.FORMS")); }
+  std::string AnyClient() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.CLIENT")); }
+
+  void AddPerson() {
+    const std::string docsrvr =
+        Chance(70) ? Value("SELECT SYSTEM_ID FROM DOCSADM.DOCSERVERS WHERE LOCATION = 'LONDON_DS1'")
+                   : "NULL";
+    Add(kPeople, ", DISABLED, PRIMARY_GROUP, PRIMARY_LIB, TARGET_DOCSRVR, EMAIL_ADDRESS",
+        ", 'N', " + AnyGroupId() + ", 'LONDON', " + docsrvr + ", " +
+            Quote("user" + std::to_string(++names_) + "@example.com"));
+  }
+  void EditPerson(bool stamp) {
+    const auto rows =
+        Rows(std::string("SELECT SYSTEM_ID, USER_ID FROM DOCSADM.PEOPLE") +
+             (stamp ? " WHERE LAST_LOGIN_DATE IS NOT NULL" : "") + " ORDER BY SYSTEM_ID");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    std::string set;
+    switch (Below(3)) {
+      case 0:
+        set = "FULL_NAME = " + Quote(Text());
+        break;
+      case 1:
+        set = "PRIMARY_GROUP = " + AnyGroupId();
+        break;
+      default: {
+        const std::string mail = "mail" + std::to_string(++names_) + "@example.com";
+        set = "EMAIL_ADDRESS = " + Quote(mail) +
+              ", PHONE = " + Quote("+44 20 " + std::to_string(++names_));
+      }
+    }
+    if (stamp) set += ", LAST_UPDATE = GETUTCDATE()";
+    Exec("UPDATE DOCSADM.PEOPLE SET " + set + " WHERE SYSTEM_ID = " + row[0]);
+    Did("PEOPLE: edited " + row[1] + (stamp ? ", stamping LAST_UPDATE" : ""));
+  }
+
+  // --- the handlers' tables -------------------------------------------------------------------
+  void AddMembership() {
+    const std::string person = Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE"));
+    const auto groups =
+        Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE SYSTEM_ID NOT IN (SELECT "
+            "GROUPS_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " +
+            person + ")");
+    if (groups.empty()) return;
+    const std::string group = Any(groups);
+    Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + person +
+         ", " + group + ")");
+    Did("PEOPLEGROUPS: person " + person + " joined group " + group);
+  }
+  void RemoveMembership() {
+    const auto rows = Rows("SELECT PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    Exec("DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + row[0] +
+         " AND GROUPS_SYSTEM_ID = " + row[1]);
+    Did("PEOPLEGROUPS: person " + row[0] + " left group " + row[1]);
+  }
+  void UpdateMembership() {
+    const auto rows = Rows("SELECT PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    const auto groups =
+        Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE SYSTEM_ID NOT IN (SELECT "
+            "GROUPS_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " +
+            row[0] + ")");
+    if (groups.empty()) return;
+    Exec("UPDATE DOCSADM.PEOPLEGROUPS SET GROUPS_SYSTEM_ID = " + Any(groups) +
+         " WHERE PEOPLE_SYSTEM_ID = " + row[0] + " AND GROUPS_SYSTEM_ID = " + row[1]);
+    Did("PEOPLEGROUPS: person " + row[0] + " moved from group " + row[1]);
+  }
+  void AddAlias() {
+    const std::string owner = AnyOwner();
+    const std::string corp =
+        Value("SELECT SYSTEM_ID FROM DOCSADM.ORGHIERARCHY WHERE NAME = 'CORP'");
+    const std::string id = NewId();
+    const std::string network_id = "CORP\\" + Fresh("n");
+    const std::string parent = Chance(60) ? corp : "0";
+    Exec(
+        "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, "
+        "NETWORK_TYPE, PARENT_ORG) VALUES (" +
+        id + ", " + owner + ", " + Quote(network_id) + ", 8, " + parent + ")");
+    Did("NETWORK_ALIASES: added alias " + id + " of " + owner);
+  }
+  void RemoveAlias() {
+    const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.NETWORK_ALIASES");
+    if (ids.empty()) return;
+    const std::string id = Any(ids);
+    Exec("DELETE FROM DOCSADM.NETWORK_ALIASES WHERE SYSTEM_ID = " + id);
+    Did("NETWORK_ALIASES: removed alias " + id);
+  }
+  void UpdateAlias() {
+    const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.NETWORK_ALIASES");
+    if (ids.empty()) return;
+    const std::string id = Any(ids);
+    Exec("UPDATE DOCSADM.NETWORK_ALIASES SET NETWORK_ID = " + Quote("CORP\\" + Fresh("m")) +
+         " WHERE SYSTEM_ID = " + id);
+    Did("NETWORK_ALIASES: changed alias " + id);
+  }
+  void AddFormUser() {
+    const std::string owner = AnyOwner(), form = AnyForm(), app = AnyApp();
+    if (Used("FORM_USER",
+             "PERSONORGROUP = " + owner + " AND FORM = " + form + " AND APP = " + app)) {
+      return;
+    }
+    const std::string id = NewId();
+    const std::string acl = Chance(50) ? "'Y'" : "'N'";
+    const std::string profile = Chance(50) ? "'Y'" : "'N'";
+    Exec(
+        "INSERT INTO DOCSADM.FORM_USER (SYSTEM_ID, PERSONORGROUP, FORM, APP, ACL_DEFAULTS, "
+        "PROFILE_DEFAULTS) VALUES (" +
+        id + ", " + owner + ", " + form + ", " + app + ", " + acl + ", " + profile + ")");
+    Did("FORM_USER: form " + form + " given to " + owner);
+  }
+  void RemoveFormUser() {
+    const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.FORM_USER");
+    if (ids.empty()) return;
+    const std::string id = Any(ids);
+    Exec("DELETE FROM DOCSADM.FORM_USER WHERE SYSTEM_ID = " + id);
+    Did("FORM_USER: removed " + id);
+  }
+  void UpdateFormUser() {
+    const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.FORM_USER");
+    if (ids.empty()) return;
+    const std::string id = Any(ids);
+    Exec(
+        "UPDATE DOCSADM.FORM_USER SET ACL_DEFAULTS = CASE WHEN ACL_DEFAULTS = 'Y' THEN 'N' ELSE "
+        "'Y' END WHERE SYSTEM_ID = " +
+        id);
+    Did("FORM_USER: changed " + id);
+  }
+  void AddSearchForm() {
+    const std::string group = AnyGroupId(), form = AnyForm();
+    if (Used("SEARCH_FORM", "GROUP_ID = " + group + " AND FORM_ID = " + form)) return;
+    Exec("INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" + form + ", " + group +
+         ")");
+    Did("SEARCH_FORM: form " + form + " given to group " + group);
+  }
+  void RemoveSearchForm() {
+    const auto rows = Rows("SELECT FORM_ID, GROUP_ID FROM DOCSADM.SEARCH_FORM");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    Exec("DELETE FROM DOCSADM.SEARCH_FORM WHERE FORM_ID = " + row[0] + " AND GROUP_ID = " + row[1]);
+    Did("SEARCH_FORM: form " + row[0] + " taken from group " + row[1]);
+  }
+  void UpdateSearchForm() {
+    const auto rows = Rows("SELECT FORM_ID, GROUP_ID FROM DOCSADM.SEARCH_FORM");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    const std::string form = AnyForm();
+    if (Used("SEARCH_FORM", "GROUP_ID = " + row[1] + " AND FORM_ID = " + form)) return;
+    Exec("UPDATE DOCSADM.SEARCH_FORM SET FORM_ID = " + form + " WHERE FORM_ID = " + row[0] +
+         " AND GROUP_ID = " + row[1]);
+    Did("SEARCH_FORM: group " + row[1] + " changed a form");
+  }
+  // Deleting an entry form is queued by nothing; the person's next new one brings the whole set.
+  void ReplaceEntryForms() {
+    const std::string person = Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE"));
+    for (const auto& row : Rows("SELECT APP_ID, FORM_ID FROM DOCSADM.USER_ENTRY_FORM WHERE "
+                                "USER_ID = " +
+                                person)) {
+      if (Chance(50)) {
+        Exec("DELETE FROM DOCSADM.USER_ENTRY_FORM WHERE USER_ID = " + person +
+             " AND APP_ID = " + row[0] + " AND FORM_ID = " + row[1]);
+      }
+    }
+    const std::string app = AnyApp(), form = AnyForm();
+    if (!Used("USER_ENTRY_FORM",
+              "USER_ID = " + person + " AND APP_ID = " + app + " AND FORM_ID = " + form)) {
+      Exec("INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" + app + ", " +
+           form + ", " + person + ")");
+    } else {
+      // Written anew, so that the change is queued.
+      Exec("DELETE FROM DOCSADM.USER_ENTRY_FORM WHERE USER_ID = " + person +
+           " AND APP_ID = " + app + " AND FORM_ID = " + form);
+      Exec("INSERT INTO DOCSADM.USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) VALUES (" + app + ", " +
+           form + ", " + person + ")");
+    }
+    Did("USER_ENTRY_FORM: entry forms of person " + person + " changed");
+  }
+  void UpdateEntryForm() {
+    const auto rows = Rows("SELECT APP_ID, FORM_ID, USER_ID FROM DOCSADM.USER_ENTRY_FORM");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    const std::string form = AnyForm();
+    if (Used("USER_ENTRY_FORM",
+             "USER_ID = " + row[2] + " AND APP_ID = " + row[0] + " AND FORM_ID = " + form)) {
+      return;
+    }
+    Exec("UPDATE DOCSADM.USER_ENTRY_FORM SET FORM_ID = " + form + " WHERE USER_ID = " + row[2] +
+         " AND APP_ID = " + row[0] + " AND FORM_ID = " + row[1]);
+    Did("USER_ENTRY_FORM: person " + row[2] + " changed a form");
+  }
+  void AddExtension(const std::string& app) {
+    const std::string extension = Fresh("E");
+    const std::string description = Text();
+    const std::string new_only = Chance(50) ? "'Y'" : "'N'";
+    const std::string order = std::to_string(Below(9) + 1);
+    Exec(
+        "INSERT INTO DOCSADM.APP_FILE_EXTNS (APPS_LINK, EXTENSION, DESCRIPTION, DISABLED, "
+        "FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, ORDER_NO) VALUES (" +
+        app + ", " + Quote(extension) + ", " + Quote(description) + ", 'N', 'Format', 'ENGLISH', " +
+        new_only + ", " + order + ")");
+  }
+  // Deleting an extension is queued by nothing; a new one of the same application brings the set.
+  void ReplaceExtensions() {
+    const std::string app = AnyApp();
+    for (const auto& ext :
+         Ids("SELECT EXTENSION FROM DOCSADM.APP_FILE_EXTNS WHERE APPS_LINK = " + app)) {
+      if (Chance(40)) {
+        Exec("DELETE FROM DOCSADM.APP_FILE_EXTNS WHERE APPS_LINK = " + app +
+             " AND EXTENSION = " + Quote(ext));
+      }
+    }
+    AddExtension(app);
+    Did("APP_FILE_EXTNS: extensions of application " + app + " changed");
+  }
+  void RemoveLastExtension() {
+    const std::string app = AnyApp();
+    AddExtension(app);
+    Exec("DELETE FROM DOCSADM.APP_FILE_EXTNS WHERE APPS_LINK = " + app);
+    Did("APP_FILE_EXTNS: application " + app + " left without extensions");
+  }
+  void UpdateExtension() {
+    const auto rows = Rows("SELECT APPS_LINK, EXTENSION FROM DOCSADM.APP_FILE_EXTNS");
+    if (rows.empty()) return;
+    const auto& row = Any(rows);
+    Exec("UPDATE DOCSADM.APP_FILE_EXTNS SET DESCRIPTION = " + Quote(Text()) +
+         " WHERE APPS_LINK = " + row[0] + " AND EXTENSION = " + Quote(row[1]));
+    Did("APP_FILE_EXTNS: changed extension " + row[1]);
+  }
+  void AddLaunchMethod() {
+    const std::string app = AnyApp(), id = NewId();
+    const std::string description = LaunchKey(app);
+    Exec(
+        "INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, LOCATION, "
+        "EXECUTABLE, DISABLED) VALUES (" +
+        id + ", " + app + ", " + Quote(description) + ", 'LOCAL', " + Quote(Text() + ".EXE") +
+        ", 'N')");
+    Did("LAUNCH_METHODS: added " + description + " to application " + app);
+  }
+  std::string LaunchKey(const std::string& app) {
+    return KeyFor("LAUNCH_METHODS " + app, "L", [&](const std::string& key) {
+      return !Used("LAUNCH_METHODS", "APP_ID = " + app + " AND DESCRIPTION = " + Quote(key));
+    });
+  }
+  void EditLaunchMethod() {
+    const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.LAUNCH_METHODS");
+    if (ids.empty()) return;
+    const std::string id = Any(ids);
+    Exec("UPDATE DOCSADM.LAUNCH_METHODS SET EXECUTABLE = " + Quote(Text() + ".EXE") +
+         " WHERE SYSTEM_ID = " + id);
+    Did("LAUNCH_METHODS: edited " + id);
+  }
+  void RenameLaunchMethod() {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r :
+         Rows("SELECT SYSTEM_ID, APP_ID, DESCRIPTION FROM DOCSADM.LAUNCH_METHODS")) {
+      if (renamed_.count("LAUNCH_METHODS" + r[0]) == 0) rows.push_back(r);
+    }
+    if (rows.empty()) return;
+    const auto row = Any(rows);
+    const std::string key = LaunchKey(row[1]);
+    Exec("UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = " + Quote(key) +
+         " WHERE SYSTEM_ID = " + row[0]);
+    renamed_.insert("LAUNCH_METHODS" + row[0]);
+    freed_now_["LAUNCH_METHODS " + row[1]].push_back(row[2]);
+    Did("LAUNCH_METHODS: renamed " + row[2] + " to " + key);
+    // Now and then with an edit of its application in the same round.
+    if (Chance(50)) {
+      Exec("UPDATE DOCSADM.APPS SET DESCRIPTION = " + Quote(Text()) +
+           " WHERE SYSTEM_ID = " + row[1]);
+      Did("APPS: edited application " + row[1]);
+    }
+  }
+  void RemoveLaunchMethod() {
+    const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.LAUNCH_METHODS");
+    if (ids.empty()) return;
+    const std::string id = Any(ids);
+    Exec("DELETE FROM DOCSADM.LAUNCH_METHODS WHERE SYSTEM_ID = " + id);
+    Did("LAUNCH_METHODS: removed " + id);
+  }
+  // Compatible pairs are copied after their application: the application is edited with them.
+  void ChangePairs() {
+    const std::string app = AnyApp(), other = AnyApp();
+    const auto pairs = Rows(
+        "SELECT COMPAT_APP, MAIN_APP FROM DOCSADM.COMPAT_APPS WHERE "
+        "COMPAT_APP = " +
+        app + " OR MAIN_APP = " + app);
+    if (!pairs.empty() && Chance(50)) {
+      const auto& pair = Any(pairs);
+      Exec("DELETE FROM DOCSADM.COMPAT_APPS WHERE COMPAT_APP = " + pair[0] +
+           " AND MAIN_APP = " + pair[1]);
+      Did("COMPAT_APPS: pair " + pair[0] + "/" + pair[1] + " removed");
+    } else if (other != app && !Used("COMPAT_APPS", "(COMPAT_APP = " + app + " AND MAIN_APP = " +
+                                                        other + ") OR (COMPAT_APP = " + other +
+                                                        " AND MAIN_APP = " + app + ")")) {
+      Exec("INSERT INTO DOCSADM.COMPAT_APPS (COMPAT_APP, MAIN_APP) VALUES (" + app + ", " + other +
+           ")");
+      Did("COMPAT_APPS: pair " + app + "/" + other + " added");
+    }
+    Exec("UPDATE DOCSADM.APPS SET DESCRIPTION = " + Quote(Text()) + " WHERE SYSTEM_ID = " + app);
+    Did("APPS: edited application " + app);
+  }
+  std::string MatterKey(const std::string& client) {
+    return KeyFor("MATTER " + client, "M", [&](const std::string& key) {
+      return !Used("MATTER", "CLIENT_ID = " + client + " AND MATTER_ID = " + Quote(key));
+    });
+  }
+  void AddMatter() {
+    const std::string client = AnyClient(), id = NewId(), key = MatterKey(client);
+    const std::string name = Text();
+    std::string opened = "NULL";
+    if (Chance(70)) {
+      const std::string month = std::to_string(Below(9) + 1);
+      opened = "'2026-0" + month + "-1" + std::to_string(Below(10)) + " 09:30:00'";
+    }
+    Exec(
+        "INSERT INTO DOCSADM.MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID, OPEN_DATE) "
+        "VALUES (" +
+        id + ", " + Quote(key) + ", " + Quote(name) + ", " + client + ", " + opened + ")");
+    Did("MATTER: added " + key + " of client " + client);
+  }
+  void ChangeMatter(Change how) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : Rows("SELECT SYSTEM_ID, MATTER_ID, CLIENT_ID FROM DOCSADM.MATTER")) {
+      if (how == Change::kEditMatter || renamed_.count("MATTER" + r[0]) == 0) rows.push_back(r);
+    }
+    if (rows.empty()) return;
+    const auto row = Any(rows);
+    if (how == Change::kEditMatter) {
+      Exec("UPDATE DOCSADM.MATTER SET MATTER_NAME = " + Quote(Text()) +
+           " WHERE SYSTEM_ID = " + row[0]);
+      Did("MATTER: edited " + row[1]);
+      return;
+    }
+    const std::string client = how == Change::kMoveMatter ? AnyClient() : row[2];
+    if (client == row[2] && how == Change::kMoveMatter) return;
+    const std::string key = how == Change::kMoveMatter ? row[1] : MatterKey(client);
+    if (Used("MATTER", "CLIENT_ID = " + client + " AND MATTER_ID = " + Quote(key))) return;
+    Exec("UPDATE DOCSADM.MATTER SET MATTER_ID = " + Quote(key) + ", CLIENT_ID = " + client +
+         " WHERE SYSTEM_ID = " + row[0]);
+    renamed_.insert("MATTER" + row[0]);
+    freed_now_["MATTER " + row[2]].push_back(row[1]);
+    Did("MATTER: " + row[1] + " of client " + row[2] + " is now " + key + " of client " + client);
+  }
+  void Lookup(Change how) {
+    const std::string client = AnyClient();
+    const std::string table = Value(
+        "SELECT SYSTEM_ID FROM DOCSADM.DOCSTABLE WHERE TABLE_NAME = "
+        "'CLIENT'");
+    const std::string of = "LOOKUP_ID = " + client + " AND TBL_LINK = " + table;
+    if (how == Change::kRevokeLookup) {
+      const auto trustees = Ids("SELECT PEOPLE_LINK FROM DOCSADM.LOOKUP_SECURITY WHERE " + of);
+      if (trustees.empty()) return;
+      Exec("DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE " + of +
+           " AND PEOPLE_LINK = " + Any(trustees));
+      Did("LOOKUP_SECURITY: a trustee of client " + client + " revoked");
+      return;
+    }
+    if (how == Change::kTightenLookup) Exec("DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE " + of);
+    const std::string trustee = AnyOwner();
+    if (Used("LOOKUP_SECURITY", of + " AND PEOPLE_LINK = " + trustee)) return;
+    Exec(
+        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+        "VALUES (" +
+        client + ", " + trustee + ", " + table + ", " + std::to_string(Below(3) + 1) + ")");
+    Did(std::string("LOOKUP_SECURITY: client ") + client +
+        (how == Change::kTightenLookup ? " restricted to " : " granted to ") + trustee);
+  }
+  void RowWithoutKey() {
+    const std::string id = NewId();
+    Exec(
+        "INSERT INTO DOCSADM.DOCUMENTTYPES (SYSTEM_ID, TYPE_ID, DESCRIPTION, RETENTION_DAYS, "
+        "DISABLED) VALUES (" +
+        id + ", NULL, " + Quote(Text()) + ", 30, 'N')");
+    keyless_.insert(id);
+    Did("DOCUMENTTYPES: added " + id + " without a type id");
+  }
+
+  void Make(Change kind) {
+    const Keyed& validation = kValidation[Below(std::size(kValidation))];
+    switch (kind) {
+      case Change::kAddGroup:
+        return Add(kGroups, ExtraColumns(kGroups), ExtraValues(kGroups));
+      case Change::kEditGroup:
+        return Edit(kGroups);
+      case Change::kRenameGroup:
+        return Rename(kGroups);
+      case Change::kAddPerson:
+        return AddPerson();
+      case Change::kEditPerson:
+        return EditPerson(false);
+      case Change::kEditPersonStampingLastUpdate:
+        return EditPerson(true);
+      case Change::kRenamePerson:
+        return Rename(kPeople);
+      case Change::kAddMembership:
+        return AddMembership();
+      case Change::kRemoveMembership:
+        return RemoveMembership();
+      case Change::kUpdateMembership:
+        return UpdateMembership();
+      case Change::kAddAlias:
+        return AddAlias();
+      case Change::kRemoveAlias:
+        return RemoveAlias();
+      case Change::kUpdateAlias:
+        return UpdateAlias();
+      case Change::kAddForm:
+        return Add(kForms, ExtraColumns(kForms), ExtraValues(kForms));
+      case Change::kEditForm:
+        return Edit(kForms);
+      case Change::kRenameForm:
+        return Rename(kForms);
+      case Change::kAddFormUser:
+        return AddFormUser();
+      case Change::kRemoveFormUser:
+        return RemoveFormUser();
+      case Change::kUpdateFormUser:
+        return UpdateFormUser();
+      case Change::kAddSearchForm:
+        return AddSearchForm();
+      case Change::kRemoveSearchForm:
+        return RemoveSearchForm();
+      case Change::kUpdateSearchForm:
+        return UpdateSearchForm();
+      case Change::kReplaceEntryForms:
+        return ReplaceEntryForms();
+      case Change::kUpdateEntryForm:
+        return UpdateEntryForm();
+      case Change::kAddApplication:
+        return Add(kApps, ExtraColumns(kApps), ExtraValues(kApps));
+      case Change::kEditApplication:
+        return Edit(kApps);
+      case Change::kRenameApplication:
+        return Rename(kApps);
+      case Change::kReplaceExtensions:
+        return ReplaceExtensions();
+      case Change::kRemoveLastExtension:
+        return RemoveLastExtension();
+      case Change::kUpdateExtension:
+        return UpdateExtension();
+      case Change::kAddLaunchMethod:
+        return AddLaunchMethod();
+      case Change::kEditLaunchMethod:
+        return EditLaunchMethod();
+      case Change::kRenameLaunchMethod:
+        return RenameLaunchMethod();
+      case Change::kRemoveLaunchMethod:
+        return RemoveLaunchMethod();
+      case Change::kChangePairs:
+        return ChangePairs();
+      case Change::kAddClient:
+        return Add(kClients, ExtraColumns(kClients), ExtraValues(kClients));
+      case Change::kEditClient:
+        return Edit(kClients);
+      case Change::kRenameClient:
+        return Rename(kClients);
+      case Change::kAddMatter:
+        return AddMatter();
+      case Change::kEditMatter:
+      case Change::kRenameMatter:
+      case Change::kMoveMatter:
+        return ChangeMatter(kind);
+      case Change::kAddValidationRow:
+        return Add(validation, ExtraColumns(validation), ExtraValues(validation));
+      case Change::kEditValidationRow:
+        return Edit(validation);
+      case Change::kRenameValidationRow:
+        return Rename(validation);
+      case Change::kGrantLookup:
+      case Change::kRevokeLookup:
+      case Change::kTightenLookup:
+        return Lookup(kind);
+      case Change::kReuseGivenUpKey:
+        return ReuseGivenUpKey();
+      case Change::kRowWithoutKey:
+        return RowWithoutKey();
+      case Change::kCount:
+        return;
+    }
+  }
+
+  TempInstallation& inst_;
+  std::mt19937 rng_;
+  int names_ = 0;
+  std::vector<std::string> done_;
+  std::set<std::string> renamed_;  // table + SYSTEM_ID of the rows renamed this round
+  // Keys given up by renames, per table (or table and parent row): in earlier rounds, this one.
+  std::map<std::string, std::vector<std::string>> freed_, freed_now_;
+  std::set<std::string> keyless_;
+};
+
+// --- a run and what it must leave -------------------------------------------------------------
+
+struct Pass {
+  int status = -1;
+  std::string log;
+};
+
+Pass RunOnce(TempInstallation& inst, int number, bool include_memberships) {
+  EmbeddedProgram program(inst, "PASS" + std::to_string(number));
+  std::vector<std::string> switches = {"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X"};
+  if (include_memberships) switches.push_back("/IPG");
+  program.Start(switches);
+  return {program.ui.ended_with.value_or(-1), program.Log()};
+}
+
+// The queue rows left for the targets: "TABLE SID TARGET".
+std::vector<std::string> QueueLeft(TempInstallation& inst) {
+  std::vector<std::string> rows;
+  for (const auto& r : inst.Rows(kSource,
+                                 "SELECT TABLE_NAME, SID, TARGET_LIBRARY FROM "
+                                 "DOCSADM.NEEDS_UPDATING ORDER BY 1, 2, 3")) {
+    rows.push_back(r[0] + " " + r[1] + " " + r[2]);
+  }
+  return rows;
+}
+
+// What the pass left that it should not have: "" when nothing. Rows without a key may wait,
+// each named in the end reason of a run that ends with status 2; nothing else may.
+std::string Check(TempInstallation& inst, const Pass& pass, bool keyless_queued,
+                  const std::set<std::string>& keyless) {
+  std::string problems;
+  std::string end_line;
+  for (const auto& line : LogLinesOf(pass.log)) {
+    if (Contains(line, " ends with status ")) end_line = line;
+  }
+  const int expected = keyless_queued ? 2 : 0;
+  if (pass.status != expected) {
+    problems += "  the run ended with status " + std::to_string(pass.status) + ", not " +
+                std::to_string(expected) + "\n";
+  }
+  for (const auto& row : QueueLeft(inst)) {
+    const auto parts = Split(row, ' ');
+    const bool explained = parts.size() == 3 && parts[0] == "DOCSADM.DOCUMENTTYPES" &&
+                           keyless.count(parts[1]) != 0 &&
+                           Contains(end_line, "DOCUMENTTYPES failed for library " + parts[2]);
+    if (!explained) problems += "  still queued and not explained: " + row + "\n";
+  }
+  for (const char* target : kTargets) problems += Differences(inst, target);
+  if (!problems.empty()) {
+    for (const auto& line : LogLinesOf(pass.log)) {
+      if (StartsWith(line, "Error:")) problems += "  log: " + line + "\n";
+    }
+  }
+  return problems;
+}
+
+}  // namespace
+
+const std::set<Change>& UncapturedChanges() {
+  static const std::set<Change> kinds = {
+      Change::kEditPersonStampingLastUpdate,
+      Change::kUpdateMembership,
+      Change::kUpdateAlias,
+      Change::kUpdateFormUser,
+      Change::kUpdateSearchForm,
+      Change::kUpdateEntryForm,
+      Change::kUpdateExtension,
+      Change::kRemoveLaunchMethod,
+  };
+  return kinds;
+}
+
+std::string RunSeed(std::uint32_t seed, const Options& options) {
+  const std::string name = "seed " + std::to_string(seed);
+  try {
+    TempInstallation inst;
+    Generator generator(inst, seed);
+    const bool include_memberships = seed % 2 == 1;
+    for (int round = 0; round <= options.rounds; ++round) {
+      std::vector<std::string> done;
+      if (round == 0) {
+        generator.TouchEverything();
+        done.push_back("every row of LONDON queued, to bring the targets in step");
+      } else {
+        done = generator.Round(options.changes_per_round);
+      }
+      bool keyless_queued = false;
+      for (const auto& row : QueueLeft(inst)) {
+        const auto parts = Split(row, ' ');
+        keyless_queued =
+            keyless_queued || (parts[0] == "DOCSADM.DOCUMENTTYPES" && parts[2] != kSource &&
+                               generator.keyless().count(parts[1]) != 0);
+      }
+      const Pass pass = RunOnce(inst, round, include_memberships);
+      const std::string problems = Check(inst, pass, keyless_queued, generator.keyless());
+      if (!problems.empty()) {
+        std::string report = name + (include_memberships ? " (with /IPG)" : "") + ", round " +
+                             std::to_string(round) + ":\n changes:\n";
+        for (const auto& d : done) report += "  " + d + "\n";
+        return report + " after one pass:\n" + problems;
+      }
+    }
+  } catch (const std::exception& e) {
+    return name + ": " + e.what();
+  }
+  return "";
+}
+
+}  // namespace kest::testing::convergence

@@ -1,0 +1,90 @@
+#pragma once
+// Convergence of the whole program on the embedded installation, seeded and randomized: rounds
+// of administrator changes made with plain SQL in LONDON, which its own queue triggers queue,
+// across related tables (groups, people, memberships, aliases, forms and their users,
+// applications with their extensions, launch methods and pairs, clients and matters, validation
+// tables, lookup security), with inserts, edits, renames (also to a key another row gave up) and
+// deletions; each round followed by one unattended pass of the program. After each pass both
+// targets must hold exactly what LONDON holds, compared by natural key (references by the
+// natural key of the row they name), nothing doubled, and the queue empty, or each row still in
+// it one that cannot arrive and is named in the log and the exit status.
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace kest::testing::convergence {
+
+// The kinds of change the generator makes.
+enum class Change {
+  kAddGroup,
+  kEditGroup,
+  kRenameGroup,
+  kAddPerson,
+  kEditPerson,
+  kEditPersonStampingLastUpdate,
+  kRenamePerson,
+  kAddMembership,
+  kRemoveMembership,
+  kUpdateMembership,
+  kAddAlias,
+  kRemoveAlias,
+  kUpdateAlias,
+  kAddForm,
+  kEditForm,
+  kRenameForm,
+  kAddFormUser,
+  kRemoveFormUser,
+  kUpdateFormUser,
+  kAddSearchForm,
+  kRemoveSearchForm,
+  kUpdateSearchForm,
+  kReplaceEntryForms,
+  kUpdateEntryForm,
+  kAddApplication,
+  kEditApplication,
+  kRenameApplication,
+  kReplaceExtensions,
+  kRemoveLastExtension,
+  kUpdateExtension,
+  kAddLaunchMethod,
+  kEditLaunchMethod,
+  kRenameLaunchMethod,
+  kRemoveLaunchMethod,
+  kChangePairs,
+  kAddClient,
+  kEditClient,
+  kRenameClient,
+  kAddMatter,
+  kEditMatter,
+  kRenameMatter,
+  kMoveMatter,
+  kAddValidationRow,
+  kEditValidationRow,
+  kRenameValidationRow,
+  kGrantLookup,
+  kRevokeLookup,
+  kTightenLookup,
+  kReuseGivenUpKey,  // a row added and renamed, then an older row renamed to the key it gave up
+  kRowWithoutKey,    // cannot arrive: it must wait, named, and never be merged with another
+  kCount
+};
+
+// The kinds of change LONDON's queue triggers do not capture yet: an edit of a person that
+// stamps LAST_UPDATE (taken for a login), updates of memberships, aliases, form users, search
+// and entry forms and file extensions, and the deletion of a launch method (queued under the
+// deleted row's own key). No run could deliver them, so the generator leaves them out. This is
+// the one place to switch them on once their capture is mended.
+const std::set<Change>& UncapturedChanges();
+
+struct Options {
+  int rounds = 3;
+  int changes_per_round = 10;
+};
+
+// Runs one seed on a new sample installation. "" when LONDON and both targets agreed after
+// every pass; otherwise what went wrong: the seed, the round, the changes made in it, the
+// differing rows and what the log said.
+std::string RunSeed(std::uint32_t seed, const Options& options);
+
+}  // namespace kest::testing::convergence
