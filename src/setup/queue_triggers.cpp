@@ -332,24 +332,31 @@ void GenericQueueRows(Text& t, const TriggerRun& run, bool ck, bool fk,
 }
 
 // The walk over the launch methods a statement deleted. The row is gone from the source, so its
-// own key would tell the run nothing: it is queued by its application, with its description as
-// the old key, which the launch-method handler removes from that application in the target.
+// own key would tell the run nothing: it is queued by its application, with the description the
+// target knows as the old key, which the launch-method handler removes from that application in
+// the target. A target still waiting for a rename of the method knows it by the old name the
+// rename carries, not by the name it was deleted under.
 void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key) {
+  const std::string known_name =
+      "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = "
+      "@MSID AND R.TABLE_NAME = @TBNAME AND R.TARGET_LIBRARY = RL.LIBRARY_NAME AND "
+      "R.OLD_CANDIDATE_KEY <> '' AND (R.STATUS = 0 OR R.STATUS IS NULL) AND (R.LOCKED_BY = '' OR "
+      "R.LOCKED_BY IS NULL)), @OLDCKEY)";
   t.Line("/* queue the application of each deleted launch method, with its description */")
       .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
-      .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION FROM DELETED WHERE DELETED." +
-            key + " NOT IN (SELECT INSERTED." + key + " FROM INSERTED WHERE INSERTED." + key +
-            " IS NOT NULL)")
+      .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION, DELETED." + key +
+            " FROM DELETED WHERE DELETED." + key + " NOT IN (SELECT INSERTED." + key +
+            " FROM INSERTED WHERE INSERTED." + key + " IS NOT NULL)")
       .Line("AND DELETED.APP_ID IS NOT NULL AND DELETED.DESCRIPTION IS NOT NULL")
       .Line("BEGIN ")
       .Line("OPEN DC")
-      .Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY")
+      .Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY, @MSID")
       .Line()
       .Line("WHILE @@FETCH_STATUS = 0")
       .Line("BEGIN ")
       .Line();
-  GenericQueueInsert(t, run, "@OLDCKEY", "''", true);
-  t.Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY")
+  GenericQueueInsert(t, run, known_name, "''", true);
+  t.Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY, @MSID")
       .Line("END ")
       .Line("CLOSE DC ")
       .Line("END ")
@@ -392,6 +399,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("DECLARE @OLDCKEY " + kKeyType)
       .LineIf(fk, "DECLARE @FOREIGN_KEY " + kKeyType)
       .LineIf(fk, "DECLARE @OLDFKEY " + kKeyType)
+      .LineIf(plan.TableName == "LAUNCH_METHODS", "DECLARE @MSID INT ")
       .Line("SET @TBNAME = '[OWNER]." + plan.TableName + "' ")
       .Line()
       .Line("DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")

@@ -293,6 +293,23 @@ TEST_F(QueueTriggerRuns, DeletionsAndMovesQueueTheKeysTheHandlerRebuilds) {
   }
 }
 
+// A launch method renamed and then deleted before the rename reached a target is known there by
+// its old name: that is the name its deletion is queued with for that target.
+TEST_F(QueueTriggerRuns, ADeletedLaunchMethodIsQueuedByTheNameEachTargetKnows) {
+  const std::string word = inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  const std::string method = inst.Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  ClearQueue();
+  Exec("UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Standard' WHERE SYSTEM_ID = " +
+       method);
+  // NEWYORK has had the rename; SYDNEY and LONDON still wait for it.
+  Exec("DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'");
+  Exec("DELETE FROM DOCSADM.LAUNCH_METHODS WHERE SYSTEM_ID = " + method);
+  EXPECT_EQ(Queue(),
+            Join({Queued("LAUNCH_METHODS", method, "Word Launch", "''", {"LONDON", "SYDNEY"}),
+                  Queued("LAUNCH_METHODS", word, "Word Launch", "''", {"LONDON", "SYDNEY"}),
+                  Queued("LAUNCH_METHODS", word, "Word Standard", "''", {"NEWYORK"})}));
+}
+
 // With a candidate key in the dictionary, a table rebuilt by owner still takes a change of
 // several rows of one owner, and queues the owner.
 TEST_F(QueueTriggerRuns, TablesRebuiltByOwnerTakeAChangeOfSeveralRowsOfOneOwner) {

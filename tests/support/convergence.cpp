@@ -205,10 +205,8 @@ class Generator {
     done_.clear();
     renamed_.clear();
     std::vector<Change> kinds;
-    for (int k = 0; k < static_cast<int>(Change::kCount); ++k) {
-      const auto kind = static_cast<Change>(k);
-      if (UncapturedChanges().count(kind) == 0) kinds.push_back(kind);
-    }
+    for (int k = 0; k < static_cast<int>(Change::kCount); ++k)
+      kinds.push_back(static_cast<Change>(k));
     for (int i = 0; i < count; ++i) {
       Change kind = kinds[Below(kinds.size())];
       // A row that cannot arrive now and then, not in every round.
@@ -920,20 +918,6 @@ std::string Check(TempInstallation& inst, const Pass& pass, bool keyless_queued,
 }
 
 }  // namespace
-
-const std::set<Change>& UncapturedChanges() {
-  static const std::set<Change> kinds = {
-      Change::kEditPersonStampingLastUpdate,
-      Change::kUpdateMembership,
-      Change::kUpdateAlias,
-      Change::kUpdateFormUser,
-      Change::kUpdateSearchForm,
-      Change::kUpdateEntryForm,
-      Change::kUpdateExtension,
-      Change::kRemoveLaunchMethod,
-  };
-  return kinds;
-}
 
 std::string RunSeed(std::uint32_t seed, const Options& options) {
   const std::string name = "seed " + std::to_string(seed);

@@ -70,13 +70,6 @@ enum class Change {
   kCount
 };
 
-// The kinds of change LONDON's queue triggers do not capture yet: an edit of a person that
-// stamps LAST_UPDATE (taken for a login), updates of memberships, aliases, form users, search
-// and entry forms and file extensions, and the deletion of a launch method (queued under the
-// deleted row's own key). No run could deliver them, so the generator leaves them out. This is
-// the one place to switch them on once their capture is mended.
-const std::set<Change>& UncapturedChanges();
-
 struct Options {
   int rounds = 3;
   int changes_per_round = 10;
