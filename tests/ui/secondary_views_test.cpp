@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -370,6 +371,10 @@ TEST_F(SecondaryViews, PendingRowsScreenshot) {
       }
     }
     EXPECT_EQ(list->columnWidth(1), qt::TwipsToPixels(1900));  // a short column keeps its width
+    // The window is as wide as its columns: none hides behind a horizontal scroll bar.
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GT(modal->width(),
+              qt::TwipsToPixels(KestSync_Summary::kSummaryWidth) - qt::kWindowFrame.width());
     Shoot(modal, "pending-rows.png");
     modal->close();
   });

@@ -36,6 +36,9 @@ namespace kest::ui::qt {
 // What a window's designed size includes beyond Qt's client area: the frame and title bar.
 inline constexpr QSize kWindowFrame(8, 31);
 
+// Space a list column keeps beyond its widest text, so that neighbouring texts do not touch.
+inline constexpr int kColumnPadding = 12;
+
 // Designs are in twips; the screen has 15 twips to the pixel at 96 dots per inch.
 inline constexpr int kTwipsPerPixel = 15;
 int TwipsToPixels(int twips);
@@ -56,6 +59,9 @@ QString WindowStyleSheet();
 void PlaceOver(QWidget* window, const QWidget* anchor);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
+// The width a column of a list bound to `model` takes: at least as designed, and wide enough
+// for its header and its widest text with some room beside it.
+int WantedColumnWidth(const QTreeWidget* tree, const ui::ListView& model, int column);
 // Keeps `timer` running at `interval` milliseconds while `running`, stopped otherwise. A new
 // interval starts a running timer over, so it is set only when it changes: a model that notifies
 // more often than the timer ticks would otherwise hold the tick off for good.
@@ -99,10 +105,10 @@ class Bindings {
   // A mouse button released over a list, at (x, y) in twips within it.
   using MouseUp = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
   // `on_column_click` gets the clicked header's index, counted from 1. The list answers the
-  // model's hit test.
+  // model's hit test. `on_refilled` runs after the list's texts or columns have changed.
   QTreeWidget* ListView(ui::ListView& model, QWidget* parent,
                         std::function<void(int)> on_column_click = nullptr,
-                        MouseUp on_mouse_up = nullptr);
+                        MouseUp on_mouse_up = nullptr, std::function<void()> on_refilled = nullptr);
   QTreeWidget* TreeView(ui::TreeView& model, QWidget* parent);
   QGroupBox* Frame(ui::Frame& model, QWidget* parent);
   // `on_click` runs after the model has taken the tab the operator chose.
