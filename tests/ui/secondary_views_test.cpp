@@ -192,8 +192,7 @@ TEST_F(SecondaryViews, PendingRowsOpenModallyFromTheMenuAndFollowTheirModel) {
 }
 
 TEST_F(SecondaryViews, TheExclusionDialogShowsTheLaidOutBoxesAndSavesOnOk) {
-  e.inst.Exec("LONDON",
-              "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32), COLNAME VARCHAR(32))");
+  e.inst.Exec("LONDON", "DELETE FROM DOCSADM.KESTSYNC_EXCLUSION WHERE TBNAME = 'DOCUMENTTYPES'");
   KestSync& w = p.KestSync;
   w.SourceLibraryCombo.AddItem("LONDON");
   w.SourceLibraryCombo.SetText("LONDON");
@@ -217,7 +216,9 @@ TEST_F(SecondaryViews, TheExclusionDialogShowsTheLaidOutBoxesAndSavesOnOk) {
   submenu->actions()[0]->trigger();
   EXPECT_TRUE(checked);
   EXPECT_FALSE(exclude->isVisible());
-  EXPECT_EQ(e.inst.Value("LONDON", "SELECT COLNAME FROM DOCSADM.KESTSYNC_EXCLUSION"),
+  EXPECT_EQ(e.inst.Value("LONDON",
+                         "SELECT COLNAME FROM DOCSADM.KESTSYNC_EXCLUSION WHERE TBNAME = "
+                         "'DOCUMENTTYPES'"),
             "RETENTION_DAYS");
 }
 
