@@ -92,11 +92,16 @@ void ViewLogFile(Program& p, const std::string& path) {
   p.ports.ui->PumpEvents();
   if (label) label->SetCaption("Viewing File " + path + " using Notepad");
   // The path goes to the viewer as one argument, so a path with blanks opens.
-  if (!p.ports.system->OpenInViewer(path)) {
-    ReportError(p, 53, kProgramName, "Unable to start the viewer for " + path);
-  }
+  std::string reason;
+  const bool shown = p.ports.system->OpenInViewer(path, reason);
   p.ports.ui->SetBusyPointer(false);
   if (label) label->SetCaption(kept);
+  if (!shown) {
+    const std::string text = "Error: Unable to show the log file " + path + " - " +
+                             (reason.empty() ? "the viewer could not be started" : reason);
+    WriteLogWithSeparator(p, text);
+    ShowMessageBox(p, text, mb::kCritical, p.core.MessageTitle);
+  }
 }
 
 }  // namespace kest

@@ -136,5 +136,23 @@ TEST_F(MessageBoxTest, ViewLog) {
   EXPECT_EQ(rig.ui.pointer_changes, (std::vector<bool>{true, false}));
 }
 
+// A viewer that cannot show the file is no silent failure: the box and the log name the file
+// and the viewer's reason, even while looping.
+TEST_F(MessageBoxTest, AViewerThatFailsIsReported) {
+  const auto path = MakeFile("today.LOG");
+  rig.system.viewer_failure = "xdg-open: no method available for opening '" + path + "'";
+  p.KestSync.CheckLoop.SetValue(1);
+  p.KestSync.LabelStatus.SetCaption("Waiting for user input");
+  ViewLogFile(p, path);
+  const std::string text = "Error: Unable to show the log file " + path +
+                           " - xdg-open: no method available for opening '" + path + "'";
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  EXPECT_EQ(rig.ui.boxes[0].prompt, text);
+  EXPECT_EQ(rig.ui.boxes[0].style, mb::kCritical);
+  EXPECT_TRUE(Logged(text));
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input");
+  EXPECT_FALSE(rig.ui.busy);
+}
+
 }  // namespace
 }  // namespace kest::testing
