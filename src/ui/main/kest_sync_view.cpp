@@ -313,10 +313,7 @@ void KestSyncView::BindForm() {
     if (showing) qt::KeepOnScreen(this);
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
-      if (isVisible()) {
-        raise();
-        activateWindow();
-      }
+      if (isVisible()) qt::BringToFront(this);
     }
   });
   m.OnPopupMenu([this](MenuItem& menu) {

@@ -278,6 +278,17 @@ void PlaceOver(QWidget* window, const QWidget* anchor) {
   window->move(Inside(frame, area));
 }
 
+bool ShowsWindows() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void BringToFront(QWidget* window) {
+  if (!ShowsWindows()) return;
+  window->raise();
+  window->activateWindow();
+}
+
 void KeepOnScreen(QWidget* window) {
   const QRect frame = FrameOf(window);
   const QPoint inside = Inside(frame, AvailableArea(window));
@@ -361,8 +372,7 @@ void ModalRunner::Run(QWidget* window, Form& model) {
   } else {
     model.SetVisible(true);
   }
-  window->raise();
-  window->activateWindow();
+  BringToFront(window);
   if (window->focusWidget() == nullptr && window->focusPolicy() != Qt::NoFocus) {
     window->setFocus();
   }

@@ -57,6 +57,12 @@ QString WindowStyleSheet();
 // hidden window's place means nothing to the operator) and keeps all of it, its frame included,
 // on the screen.
 void PlaceOver(QWidget* window, const QWidget* anchor);
+// Whether the platform shows windows to anyone: not offscreen (an unattended run) or minimal.
+// Where it does not, nothing is raised or held to a size, which such a platform only answers
+// with a warning on standard error.
+bool ShowsWindows();
+// Raises a top-level window and makes it the active one, where the platform shows windows.
+void BringToFront(QWidget* window);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
 // The width a column of a list bound to `model` takes: at least as designed, and wide enough
