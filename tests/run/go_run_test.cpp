@@ -62,7 +62,10 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   EXPECT_EQ(r.handed, expected);  // SYDNEY has no queued rows
   EXPECT_EQ(Prompts(), std::vector<std::string>{"Finished processing"});
   EXPECT_EQ(r.ui.boxes[0].style, mb::kInformation);
-  EXPECT_EQ(w.LabelStatus.Caption(), "Finished processing: 4 row(s) processed and 2 error(s).");
+  // The recording step copied nothing: the queued row still waits.
+  EXPECT_EQ(w.LabelStatus.Caption(),
+            "Finished processing: 4 row(s) processed and 2 error(s). 1 row(s) still wait in the "
+            "queue of library LONDON.");
   EXPECT_EQ(w.LabelTotal.Caption(), "");
   EXPECT_EQ(w.LabelRemaining.Caption(), "");
   EXPECT_EQ(w.LabelStatus.ForeColor(), ui::Rgb(0, 0, 192));
@@ -74,6 +77,61 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   EXPECT_FALSE(p.core.Ended);
   EXPECT_FALSE(r.ui.busy);
   for (int i = 1; i <= w.TableBox.Count(); ++i) EXPECT_FALSE(w.TableBox.At(i).selected);
+}
+
+// The end of a run says what it left: the rows that still wait for a target (a pass takes one
+// batch per table and target), not those the source's own changes queued for itself, and
+// whether it was canceled. A "/X" run leaves the count for whoever started the program.
+TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
+  struct Case {
+    const char* name;
+    std::function<void(GoRunTest&)> during_pass;
+    const char* command_line;
+    const char* status;
+    const char* left_for_the_scheduler;
+  } cases[] = {
+      {"the queue drained",
+       [](GoRunTest& t) { t.r.inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING"); }, "",
+       "Finished processing: 0 row(s) processed and 0 error(s).", ""},
+      {"rows left, and a change queued for the source itself",
+       [](GoRunTest& t) {
+         t.r.inst.Queue("CLIENT", "7", "SYDNEY");
+         t.r.inst.Queue("CLIENT", "7", "LONDON");
+       },
+       "",
+       "Finished processing: 0 row(s) processed and 0 error(s). 2 row(s) still wait in the queue "
+       "of library LONDON.",
+       ""},
+      {"canceled", [](GoRunTest& t) { t.w.Button_Exit_Click(); }, "",
+       "Run canceled: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue of "
+       "library LONDON.",
+       ""},
+      {"a single pass from the command line", nullptr, "/X",
+       "Finished processing: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue "
+       "of library LONDON.",
+       "1 row(s) still wait in the queue of library LONDON; a pass takes at most 25 row(s) per "
+       "table and target (Batch Size)"},
+  };
+  for (const auto& c : cases) {
+    r.inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
+    p.core.CommandLine = c.command_line;
+    p.run.RowsLeftWaiting = "earlier";
+    w.CheckLoop.SetValue(0);
+    w.TextBatchSize.SetText("25");
+    bool once = false;
+    p.run.queue_work.process_table = [&](Program&, const std::string&, const std::string&,
+                                         const std::string&) {
+      if (!once && c.during_pass) c.during_pass(*this);
+      once = true;
+    };
+    w.Button_Go_Click();
+    // "/X" ends the program after the run (the last case): the log keeps what the line said.
+    if (!p.core.Ended) EXPECT_EQ(w.LabelStatus.Caption(), c.status) << c.name;
+    EXPECT_TRUE(Contains(r.Log(), c.status)) << c.name;
+    EXPECT_EQ(p.run.RowsLeftWaiting, c.left_for_the_scheduler) << c.name;
+  }
+  EXPECT_TRUE(p.core.Ended);
 }
 
 TEST_F(GoRunTest, RefusalsTouchNoQueue) {
