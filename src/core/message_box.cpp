@@ -11,7 +11,9 @@ namespace kest {
 
 namespace {
 
+// The choice of default button does not change what kind of box it is.
 bool IsQuestion(std::int32_t style) {
+  style &= ~mb::kDefaultButton2;
   return style == mb::kYesNoCancel || style == mb::kYesNo || style == mb::kYesNo + mb::kQuestion;
 }
 
@@ -69,7 +71,7 @@ void PurgeLogFile(Program& p, const std::string& path) {
   const std::int32_t answer =
       QuietRun(p) ? mb::kAnswerYes
                   : ShowMessageBox(p, "Are you sure you want to purge the file " + path + "?",
-                                   mb::kYesNo, p.core.MessageTitle);
+                                   mb::kYesNo | mb::kDefaultButton2, p.core.MessageTitle);
   if (answer != mb::kAnswerYes) return;
   std::error_code ec;
   std::filesystem::remove(path, ec);

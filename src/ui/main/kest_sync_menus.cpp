@@ -74,7 +74,8 @@ void RemoveSource(Program& p, const std::string& chosen) {
                          chosen +
                          " (if they exist). \r\n\r\nAre you absolutely certain that you "
                          "want to do this?",
-                     mb::kYesNo | mb::kQuestion, core.MessageTitle) != mb::kAnswerYes) {
+                     mb::kYesNo | mb::kQuestion | mb::kDefaultButton2,
+                     core.MessageTitle) != mb::kAnswerYes) {
     return;
   }
   const std::int32_t everywhere = ShowMessageBox(
@@ -82,7 +83,7 @@ void RemoveSource(Program& p, const std::string& chosen) {
       std::string(kProductName) +
           " can also check to make sure that these Tables and Triggers do not exist in any "
           "other libraries. Do you want to do this now?",
-      mb::kYesNoCancel, core.MessageTitle);
+      mb::kYesNoCancel | mb::kDefaultButton2, core.MessageTitle);
   if (everywhere == mb::kAnswerCancel || core.Ended) return;
   ui.SetBusyPointer(true);
   ui.PumpEvents();
