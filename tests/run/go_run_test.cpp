@@ -255,6 +255,56 @@ TEST_F(GoRunTest, TheWaitShowsItsCountdownAndExitEndsIt) {
   EXPECT_FALSE(p.core.Ended);  // Exit during a run cancels; the window stays
 }
 
+// While a looping run waits between its passes the window is live, but nothing may take its
+// source from under it: setup, removal and seeding, and a restored configuration, are disabled
+// and refuse if reached all the same; the run goes on with its next pass.
+TEST_F(GoRunTest, WhileARunWaitsTheSourceCannotBeChangedUnderIt) {
+  w.CheckLoop.SetValue(1);
+  w.TextLoopDelay.SetText("60");
+  const std::string triggers = "SELECT COUNT(*) FROM sysobjects WHERE TYPE = 'TR'";
+  const std::string before = r.inst.Value("LONDON", triggers);
+  int waits = 0;
+  std::vector<bool> enabled_while_waiting;
+  std::vector<std::string> refusals;
+  r.ui.on_pump = [&] {
+    if (!StartsWith(w.LabelStatus.Caption(), "Waiting 60 ")) return;
+    if (++waits == 1) {
+      for (const ui::MenuItem* item : {&w.MNIntialSetupMain, &w.MNInitialize,
+                                       &w.MNFileRestoreConfig, &w.MNFileViewLog, &w.MNHelp}) {
+        enabled_while_waiting.push_back(item->Enabled());
+      }
+      r.ui.answers = {mb::kAnswerYes, mb::kAnswerYes, mb::kAnswerYes};
+      r.inst.chooser.answer = "LONDON";
+      w.PopupTableName = "GROUPS";
+      const auto seen = r.ui.boxes.size();
+      w.MNRemove_Click();
+      w.MNSetup_Click();
+      w.MNInitialize_Click();
+      w.MNTableInitialize_Click();
+      w.MNFileRestoreConfig_Click();
+      for (auto i = seen; i < r.ui.boxes.size(); ++i) refusals.push_back(r.ui.boxes[i].prompt);
+    } else if (waits == 2) {
+      w.Button_Exit_Click();
+    }
+  };
+  w.Button_Go_Click();
+  EXPECT_EQ(enabled_while_waiting, (std::vector<bool>{false, false, false, true, true}));
+  ASSERT_EQ(refusals.size(), 5u);
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(refusal,
+              "This cannot be done while a synchronization run is under way - cancel the run (Esc "
+              "or Exit) or wait for it to end.");
+  }
+  EXPECT_FALSE(p.KestLibSetup.Loaded());
+  EXPECT_EQ(r.inst.Value("LONDON", triggers), before);
+  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
+  EXPECT_EQ(r.handed.size(), 4u);  // two passes, the second after the refusals
+  EXPECT_FALSE(p.run.TaskRunning);
+  for (const ui::MenuItem* item : {&w.MNIntialSetupMain, &w.MNInitialize, &w.MNFileRestoreConfig}) {
+    EXPECT_TRUE(item->Enabled()) << item->Caption();
+  }
+}
+
 TEST_F(GoRunTest, XMakesOnePassAndLockOnGoLoopsAgain) {
   p.core.CommandLine = "/X";
   w.CheckLoop.SetValue(1);

@@ -194,8 +194,13 @@ class KestSync : public Form {
   // --- Handlers --------------------------------------------------------------------------------
   void TabStrip_Click();
   // Go! can be pressed on every tab but "Exclusions", while a source library is chosen, the
-  // installation has more than one library and no run is under way.
+  // installation has more than one library and no run is under way. While one is, the commands
+  // that would change the source under it (its setup, removal and seeding, a restored
+  // configuration) are disabled too.
   void EnableGo();
+  // True, after telling the operator, while a run is under way (also while it only waits between
+  // its passes): the commands that would change the source under it refuse then.
+  bool RefusedWhileARunIsUnderWay();
   void TextBatchSize_LostFocus();
   void TextRetryCount_LostFocus();
   void TextLoopDelay_LostFocus();

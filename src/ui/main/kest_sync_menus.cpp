@@ -153,14 +153,17 @@ void KestSync::MNHelp_Click() {
 }
 
 void KestSync::MNSetup_Click() {
+  if (RefusedWhileARunIsUnderWay()) return;
   OpenSetupWindow(program_, kSetupSource);
 }
 
 void KestSync::MNInitialize_Click() {
+  if (RefusedWhileARunIsUnderWay()) return;
   OpenSetupWindow(program_, kInitialize);
 }
 
 void KestSync::MNRemove_Click() {
+  if (RefusedWhileARunIsUnderWay()) return;
   Program& p = program_;
   CoreState& core = p.core;
   UiPort& ui = *p.ports.ui;
