@@ -313,6 +313,23 @@ TEST_F(KestSyncViewTest, TheOperatorsInputReachesTheModel) {
   EXPECT_EQ(w.TextBatchSize.Text(), "13");
   EXPECT_EQ(batch->text(), QStringLiteral("13"));
 
+  // A pause time that is no time of day is refused on leaving the field, and the time it held
+  // when the operator entered it comes back.
+  ClickTab(KestSync::kTabPause);
+  w.TextPauseStart.SetText("09:00");
+  auto* start = Find<QLineEdit>("TextPauseStart");
+  start->setFocus();
+  QApplication::processEvents();
+  start->selectAll();
+  start->insert(QStringLiteral("25:00"));
+  Find("TextPauseEnd")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(start->text(), QStringLiteral("09:00"));
+  ASSERT_FALSE(rig.ui.boxes.empty());
+  EXPECT_EQ(rig.ui.boxes.back().prompt,
+            "The pause start time \"25:00\" is no time of day - enter it as HH:MM on the 24-hour "
+            "clock, 00:00 to 23:59.");
+
   auto* combo = Find<QComboBox>("SourceLibraryCombo");
   int clicks = 0;
   w.SourceLibraryCombo.OnClick([&] { ++clicks; });

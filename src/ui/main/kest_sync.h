@@ -181,6 +181,8 @@ class KestSync : public Form {
   bool ForceSourceReload = false;
   std::string PreviousSourceLibrary;
   bool IsPausing = false;
+  std::string PauseStartOnEntry;
+  std::string PauseEndOnEntry;
   std::int32_t DelaySecondsLeft = 0;
   std::string PopupTableName;
   std::string CurrentExclusionTable;
@@ -287,6 +289,10 @@ class KestSync : public Form {
   void Button_Go_Click();
   void Button_Exit_Click();
   void CheckForPause();
+  // The pause fields remember what they held when the operator entered them: a time that is no
+  // time of day is refused on leaving, and that comes back.
+  void TextPauseStart_GotFocus();
+  void TextPauseEnd_GotFocus();
   void TextPauseStart_LostFocus();
   void TextPauseEnd_LostFocus();
   void PlaceLibraries();

@@ -149,10 +149,14 @@ void KestSyncView::BuildTabs(QWidget* central) {
   QGroupBox* pause = Named(b.Frame(m.FramePause, central), "FramePause");
   QGroupBox* pause_time = Named(b.Frame(m.FramePauseTime, pause), "FramePauseTime");
   Named(b.CheckBox(m.CheckPauseTime, pause_time), "CheckPauseTime");
-  Named(b.TextBox(m.TextPauseStart, pause_time, [&m] { m.TextPauseStart_LostFocus(); }),
+  Named(b.TextBox(
+            m.TextPauseStart, pause_time, [&m] { m.TextPauseStart_LostFocus(); },
+            [&m] { m.TextPauseStart_GotFocus(); }),
         "TextPauseStart");
   Named(b.Label(m.LabelPause, pause_time), "LabelPause");
-  Named(b.TextBox(m.TextPauseEnd, pause_time, [&m] { m.TextPauseEnd_LostFocus(); }),
+  Named(b.TextBox(
+            m.TextPauseEnd, pause_time, [&m] { m.TextPauseEnd_LostFocus(); },
+            [&m] { m.TextPauseEnd_GotFocus(); }),
         "TextPauseEnd");
   Named(b.TreeView(m.TVPause, pause), "TVPause");
   selection_buttons(m.FramePauseButtons, pause, "FramePauseButtons", "ButtonPause",

@@ -455,12 +455,15 @@ QCheckBox* Bindings::CheckBox(ui::CheckBox& model, QWidget* parent) {
 }
 
 QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
-                             std::function<void()> on_lost_focus) {
+                             std::function<void()> on_lost_focus,
+                             std::function<void()> on_got_focus) {
   auto* edit = new QLineEdit(parent);
   QObject::connect(edit, &QLineEdit::textEdited, edit,
                    [&model](const QString& text) { model.SetText(ToStdString(text)); });
-  if (on_lost_focus)
-    edit->installEventFilter(new FocusFilter(edit, nullptr, std::move(on_lost_focus)));
+  if (on_lost_focus || on_got_focus) {
+    edit->installEventFilter(
+        new FocusFilter(edit, std::move(on_got_focus), std::move(on_lost_focus)));
+  }
   Observe(model, [&model, edit] {
     const QSignalBlocker block(edit);
     edit->setMaxLength(model.MaxLength() > 0 ? model.MaxLength() : 32767);

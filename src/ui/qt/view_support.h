@@ -102,8 +102,9 @@ class Bindings {
   QLabel* Label(ui::Label& model, QWidget* parent, bool opaque = false);
   QPushButton* Button(CommandButton& model, QWidget* parent, std::function<void()> on_click);
   QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
-  // `on_lost_focus` runs when the box loses the input focus.
-  QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus);
+  // `on_lost_focus` runs when the box loses the input focus, `on_got_focus` when it gets it.
+  QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus,
+                     std::function<void()> on_got_focus = nullptr);
   // Choosing an entry selects it in the model, which runs the combo's click handler.
   QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
                       std::function<void()> on_got_focus = nullptr,
