@@ -302,7 +302,14 @@ void KestSyncView::BindForm() {
     applying_geometry_ = true;
     setFixedSize(qt::TwipsToPixels(g.width) - kFrameWidthPixels,
                  qt::TwipsToPixels(g.height) - kFrameHeightPixels);
-    move(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
+    // Moved only when the model asks for another place: applying the place again at every change
+    // of the model (the window disabled for a batch) moved the window down by its title bar where
+    // the window manager had reported the place before the window had its frame.
+    const QPoint place(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
+    if (place != placed_at_) {
+      move(place);
+      placed_at_ = place;
+    }
     applying_geometry_ = false;
     // Applied when the model changes it, so other changes leave the operator's choice alone.
     if (m.WindowState() != window_state_applied_) {
@@ -341,7 +348,9 @@ void KestSyncView::moveEvent(QMoveEvent* event) {
   // The configuration store reads the window's position from the model.
   KestSync& m = program_.KestSync;
   const Control::Rect& g = m.Geometry();
-  m.SetGeometry(qt::PixelsToTwips(x()), qt::PixelsToTwips(y()), g.width, g.height);
+  placed_at_ = frameGeometry().topLeft();
+  m.SetGeometry(qt::PixelsToTwips(placed_at_.x()), qt::PixelsToTwips(placed_at_.y()), g.width,
+                g.height);
 }
 
 bool KestSyncView::eventFilter(QObject* watched, QEvent* event) {
