@@ -378,6 +378,37 @@ TEST_F(KestSyncViewTest, TheWindowPreviewsKeysAndPassesThemOn) {
   EXPECT_EQ(w.LabelStatus.ForeColor(), Rgb(0, 0, 192));
 }
 
+// The window stays where it is when the model changes for other reasons (the window disabled
+// for a run's first batch, enabled again after it), and the place the model keeps is the one it
+// puts the window back to: that of its inside, which does not depend on when the window manager
+// frames the window.
+TEST_F(KestSyncViewTest, TheWindowKeepsItsPlaceThroughARun) {
+  FillAsAfterStartUp(p);
+  const Control::Rect g = w.Geometry();
+  w.SetGeometry(3000, 2400, g.width, g.height);
+  Show();
+  const QRect placed = view->geometry();
+  const QRect framed = view->frameGeometry();
+  EXPECT_EQ(placed.topLeft(), QPoint(200, 160));
+  for (const bool enabled : {false, true, false, true}) {
+    w.SetEnabled(enabled);
+    w.LabelStatus.SetCaption(enabled ? "Finished processing" : "Looking for rows");
+    QApplication::processEvents();
+    EXPECT_EQ(view->geometry(), placed) << enabled;
+    EXPECT_EQ(view->frameGeometry(), framed) << enabled;
+  }
+  // The operator moves the window: the model takes its place, which is where it stays.
+  view->move(framed.topLeft() + QPoint(40, 30));
+  QApplication::processEvents();
+  const QRect moved = view->geometry();
+  EXPECT_EQ(moved.topLeft(), placed.topLeft() + QPoint(40, 30));
+  EXPECT_EQ(QPoint(qt::TwipsToPixels(w.Geometry().left), qt::TwipsToPixels(w.Geometry().top)),
+            moved.topLeft());
+  w.SetEnabled(false);
+  QApplication::processEvents();
+  EXPECT_EQ(view->geometry(), moved);
+}
+
 TEST_F(KestSyncViewTest, ClosingTheWindowFollowsTheModel) {
   Show();
   p.run.TaskRunning = true;

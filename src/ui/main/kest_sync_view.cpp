@@ -302,12 +302,14 @@ void KestSyncView::BindForm() {
     applying_geometry_ = true;
     setFixedSize(qt::TwipsToPixels(g.width) - kFrameWidthPixels,
                  qt::TwipsToPixels(g.height) - kFrameHeightPixels);
-    // Moved only when the model asks for another place: applying the place again at every change
-    // of the model (the window disabled for a batch) moved the window down by its title bar where
-    // the window manager had reported the place before the window had its frame.
+    // The place is that of the window's inside, which is known from the start; where its frame
+    // lies is known only once the window manager has framed the window, so a frame's place
+    // applied before that (at start-up) and again after it (at the next change of the model,
+    // such as the window disabled for a run's first batch) moved the window by its title bar.
+    // It is applied only when the model asks for another place.
     const QPoint place(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
     if (place != placed_at_) {
-      move(place);
+      setGeometry(QRect(place, size()));
       placed_at_ = place;
     }
     applying_geometry_ = false;
@@ -348,7 +350,7 @@ void KestSyncView::moveEvent(QMoveEvent* event) {
   // The configuration store reads the window's position from the model.
   KestSync& m = program_.KestSync;
   const Control::Rect& g = m.Geometry();
-  placed_at_ = frameGeometry().topLeft();
+  placed_at_ = geometry().topLeft();
   m.SetGeometry(qt::PixelsToTwips(placed_at_.x()), qt::PixelsToTwips(placed_at_.y()), g.width,
                 g.height);
 }

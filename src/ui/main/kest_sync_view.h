@@ -47,7 +47,7 @@ class KestSyncView : public QMainWindow {
   int focus_requests_seen_ = 0;
   int window_state_applied_ = 0;
   bool applying_geometry_ = false;
-  // The window's place as last applied from the model or taken from the window itself.
+  // The place of the window's inside as last applied from the model or taken from the window.
   QPoint placed_at_{-1, -1};
 };
 
