@@ -94,6 +94,22 @@ TEST(QtUiPort, TheOperatorsAnswerComesBackAsItsCode) {
   }
 }
 
+// A short prompt under a long title: the box is as wide as the title, which the window manager
+// would otherwise cut.
+TEST(QtUiPort, TheBoxIsAsWideAsItsTitle) {
+  TestApp();
+  QtUiPort port;
+  int width = 0, needed = 0;
+  WhenModal([&](QWidget* w) {
+    width = w->width();
+    needed = TitleWidth(*w);
+    qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  port.MessageBox("Done", mb::kInformation, "KestSync\u2122 for OpenText eDOCS - a long title");
+  EXPECT_GT(needed, 200);
+  EXPECT_GE(width, needed);
+}
+
 // Esc cancels where there is a Cancel button; Enter takes the default button, which is No in a
 // question whose Yes destroys.
 TEST(QtUiPort, EscCancelsAndEnterTakesTheDefaultButton) {

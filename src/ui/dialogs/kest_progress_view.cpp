@@ -99,8 +99,7 @@ KestProgressView::KestProgressView(KestProgress& model, QWidget* main_window)
   buttons->addStretch();
   layout->addLayout(buttons);
   // Fixed in size where windows are shown at all.
-  layout->setSizeConstraint(qt::ShowsWindows() ? QLayout::SetFixedSize
-                                               : QLayout::SetNoConstraint);
+  layout->setSizeConstraint(qt::ShowsWindows() ? QLayout::SetFixedSize : QLayout::SetNoConstraint);
 
   timer_ = new QTimer(this);
   timer_->setObjectName("ProgressTimer");

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -730,9 +731,35 @@ void FormDialog::BindForm() {
   model_.OnShowModal([this] { modal_.Run(this, model_); });
 }
 
+void FormDialog::SetKeys(std::function<void()> on_enter, std::function<void()> on_escape) {
+  on_enter_ = std::move(on_enter);
+  on_escape_ = std::move(on_escape);
+}
+
 void FormDialog::closeEvent(QCloseEvent* event) {
   event->accept();
   if (model_.Visible() && on_close_box_) on_close_box_();
+}
+
+void FormDialog::keyPressEvent(QKeyEvent* event) {
+  // Keys the focused control leaves alone arrive here.
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button != nullptr && button->isEnabled()) {
+      button->click();
+      return;
+    }
+    if (on_enter_) {
+      on_enter_();
+      return;
+    }
+  }
+  if (plain && event->key() == Qt::Key_Escape && on_escape_) {
+    on_escape_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kest::ui::qt

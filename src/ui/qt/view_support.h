@@ -151,7 +151,11 @@ class FormDialog : public QWidget {
  protected:
   // Binds the form itself; the subclass calls it once its controls are bound.
   void BindForm();
+  // Enter confirms (`on_enter`, or the focused button when a button has the focus) and Esc
+  // cancels (`on_escape`), as in every dialog.
+  void SetKeys(std::function<void()> on_enter, std::function<void()> on_escape);
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
   Bindings bindings_;
 
@@ -159,6 +163,8 @@ class FormDialog : public QWidget {
   Form& model_;
   QSize frame_;
   std::function<void()> on_close_box_;
+  std::function<void()> on_enter_;
+  std::function<void()> on_escape_;
   ModalRunner modal_;
 };
 
