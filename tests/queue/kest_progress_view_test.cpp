@@ -152,6 +152,8 @@ TEST_F(KestProgressViewTest, CancelEscAndTheCloseBoxCancelTheRunningTask) {
     w.Show();
     main_window.setEnabled(false);
     ASSERT_TRUE(view.isVisible());
+    // A dialog: the kind of window the window manager keeps above the window that owns it.
+    EXPECT_EQ(view.windowType(), Qt::Dialog);
     EXPECT_EQ(view.windowHandle()->transientParent(), main_window.windowHandle());
     EXPECT_EQ(view.parentWidget(), nullptr);
     auto* button = view.findChild<QPushButton*>("Button_Exit");

@@ -22,7 +22,8 @@ QString Text(const std::string& s) {
 }  // namespace
 
 KestProgressView::KestProgressView(KestProgress& model, QWidget* main_window)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog, modeless: the window manager keeps a dialog above the window that owns it.
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       model_(model),
       main_window_(main_window) {
