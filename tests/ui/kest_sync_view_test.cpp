@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -407,6 +408,21 @@ TEST_F(KestSyncViewTest, TheWindowKeepsItsPlaceThroughARun) {
   w.SetEnabled(false);
   QApplication::processEvents();
   EXPECT_EQ(view->geometry(), moved);
+}
+
+// Placed by its inside at the screen's corner, the window still shows its title bar.
+TEST_F(KestSyncViewTest, AWindowPlacedAtTheCornerKeepsItsTitleBarOnTheScreen) {
+  FillAsAfterStartUp(p);
+  w.SetVisible(false);
+  const Control::Rect g = w.Geometry();
+  w.SetGeometry(0, 0, g.width, g.height);
+  Show();
+  const QRect screen = view->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(view->frameGeometry().topLeft()))
+      << view->frameGeometry().x() << "," << view->frameGeometry().y();
+  EXPECT_GT(view->geometry().top(), screen.top());
+  EXPECT_EQ(QPoint(qt::TwipsToPixels(w.Geometry().left), qt::TwipsToPixels(w.Geometry().top)),
+            view->geometry().topLeft());
 }
 
 TEST_F(KestSyncViewTest, ClosingTheWindowFollowsTheModel) {

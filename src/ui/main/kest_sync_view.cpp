@@ -323,7 +323,14 @@ void KestSyncView::BindForm() {
     const bool showing = m.Visible() && !isVisible();
     setVisible(m.Visible());
     // With its frame the window may reach past the screen's edge; the model follows the move.
-    if (showing) qt::KeepOnScreen(this);
+    if (showing) {
+      qt::KeepFramedOnScreen(this);
+      if (geometry().topLeft() != placed_at_) {
+        placed_at_ = geometry().topLeft();
+        m.SetGeometry(qt::PixelsToTwips(placed_at_.x()), qt::PixelsToTwips(placed_at_.y()), g.width,
+                      g.height);
+      }
+    }
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
       if (isVisible()) qt::BringToFront(this);

@@ -284,6 +284,17 @@ bool ShowsWindows() {
   return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+void KeepFramedOnScreen(QWidget* window) {
+  const QRect inside = window->geometry();
+  QRect frame = window->frameGeometry();
+  if (frame == inside) {
+    const int border = kWindowFrame.width() / 2;
+    frame = inside.adjusted(-border, border - kWindowFrame.height(), border, border);
+  }
+  const QPoint to = Inside(frame, AvailableArea(window));
+  if (to != frame.topLeft()) window->setGeometry(inside.translated(to - frame.topLeft()));
+}
+
 void BringToFront(QWidget* window) {
   if (!ShowsWindows()) return;
   window->raise();

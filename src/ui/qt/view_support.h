@@ -65,6 +65,9 @@ bool ShowsWindows();
 void BringToFront(QWidget* window);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
+// The same for a window placed by its inside: its frame, as the window manager draws it or, not
+// drawn yet, as the system's frames are (the title bar above the inside), lies on the screen too.
+void KeepFramedOnScreen(QWidget* window);
 // The width a column of a list bound to `model` takes: at least as designed, and wide enough
 // for its header and its widest text with some room beside it.
 int WantedColumnWidth(const QTreeWidget* tree, const ui::ListView& model, int column);
