@@ -22,18 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "core/dm_connection.h"
-#include "core/library_connection.h"
 #include "core/program.h"
-#include "fusion/sqlite/machine_registry_file.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
-#include "platform/clock.h"
-#include "platform/machine_registry.h"
-#include "platform/memory_settings.h"
-#include "platform/system_calls.h"
-#include "support/fakes.h"
 #include "ui/dialogs/kest_sync_summary_view.h"
 
+#include "bench_program.h"
 #include "bench_sqlite.h"
 
 namespace {
@@ -118,23 +111,8 @@ int main(int argc, char** argv) {
     const std::string dir = QueuedRows(rows);
 
     dm::SqliteFusionFactory factory(dir);
-    kest::testing::ScriptedUi ui;
-    kest::platform::SystemClock clock;
-    kest::platform::MemorySettings settings;
-    kest::platform::PosixSystemCalls system;
-    kest::platform::IniRegistry registry(dm::MachineRegistryPath(dir));
-    kest::Ports ports;
-    ports.ui = &ui;
-    ports.clock = &clock;
-    ports.settings = &settings;
-    ports.system = &system;
-    ports.machine_registry = &registry;
-    ports.fusion_factory = &factory;
-    kest::Program p(ports);
-    p.core.LogFileName = dir + "/Pending.LOG";
-    if (!kest::StartFusion(p) || !kest::ConnectLibrary(p, "LONDON")) {
-      throw std::runtime_error("the DM connection did not start");
-    }
+    bench::BenchProgram program(dir, "Pending.LOG", factory);
+    kest::Program& p = program.program();
 
     kest::ui::KestSync_SummaryView view(p);
     kest::ui::KestSync_Summary& window = p.KestSync_Summary;
