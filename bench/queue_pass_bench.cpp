@@ -39,18 +39,11 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
-#include "core/dm_connection.h"
-#include "core/library_connection.h"
 #include "core/program.h"
-#include "fusion/sqlite/machine_registry_file.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
-#include "platform/clock.h"
-#include "platform/machine_registry.h"
-#include "platform/memory_settings.h"
-#include "platform/system_calls.h"
 #include "queue/process_table.h"
-#include "support/fakes.h"
 
+#include "bench_program.h"
 #include "bench_sqlite.h"
 
 namespace {
@@ -143,27 +136,11 @@ Outcome ThroughQueueProcessor(const std::string& dir,
       if (head == "INSERT" || head == "UPDATE" || head == "DELETE") ++c.writes;
     };
   }
-  // The window system of an unattended run: nothing to pump, no box to show.
-  kest::testing::ScriptedUi ui;
-  kest::platform::SystemClock clock;
-  kest::platform::MemorySettings settings;
-  kest::platform::PosixSystemCalls system;
-  kest::platform::IniRegistry registry(dm::MachineRegistryPath(dir));
-  kest::Ports ports;
-  ports.ui = &ui;
-  ports.clock = &clock;
-  ports.settings = &settings;
-  ports.system = &system;
-  ports.machine_registry = &registry;
-  ports.fusion_factory = &factory;
-  kest::Program p(ports);
-  p.core.LogFileName = dir + "/Sync.LOG";
+  bench::BenchProgram program(dir, "Sync.LOG", factory);
+  kest::Program& p = program.program();
   p.KestSync.CheckLogMethod.SetValue(0);
   p.KestSync.TextBatchSize.SetText("0");
   p.run.LockOwner = "BENCH";
-  if (!kest::StartFusion(p) || !kest::ConnectLibrary(p, "LONDON")) {
-    throw std::runtime_error("the DM connection did not start");
-  }
   if (counts != nullptr) counts->clear();
   Outcome out;
   Stretch stretch;

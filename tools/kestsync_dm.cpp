@@ -54,8 +54,9 @@ int CreateSample(const std::vector<std::string>& args) {
     return 1;
   }
   std::cout << "Sample DM installation created in " << dir
-            << (with_queue ? " (LONDON is a source library: the queue table NEEDS_UPDATING and "
-                             "the queue triggers of its synchronised tables)"
+            << (with_queue ? " (LONDON is a source library: the queue table NEEDS_UPDATING, "
+                             "the exclusion table KESTSYNC_EXCLUSION and the queue triggers of "
+                             "its synchronised tables)"
                            : "")
             << "\n"
             << "Libraries: LONDON (current and primary), NEWYORK, SYDNEY\n"

@@ -118,5 +118,9 @@ int main(int argc, char* argv[]) {
     }
     std::cerr << "\n";
   }
+  // A pass that did all it took may still leave a long queue: a scheduler hears of it too.
+  if (!program.run.RowsLeftWaiting.empty()) {
+    std::cerr << "KestSync: " << program.run.RowsLeftWaiting << "\n";
+  }
   return exit_code;
 }

@@ -92,6 +92,10 @@ struct CoreState {
   // key replaces the earlier one. EndProgram writes them to the log.
   std::vector<std::pair<std::string, std::string>> end_reasons_;
 
+  // The description of the last error report (ReportError): what the DM client or the library
+  // said went wrong, for a box that has to name the cause. StartFusion empties it first.
+  std::string last_error_;
+
   // Set once EndProgram has run: every loop unwinds and no further work starts.
   bool Ended = false;
   bool ending_ = false;  // EndProgram is under way (it hands control to the event loop)

@@ -51,6 +51,7 @@ bool StartFusion(Program& p) {
   const bool kept_busy = ui.BusyPointer();
   ui::Label* label = StatusFormLabel(p);
   const std::string kept_caption = label ? label->Caption() : std::string();
+  core.last_error_.clear();
   WriteLog(p, LogSeparator);
 
   // Up to the token a failing action is skipped and the start goes on.

@@ -11,7 +11,9 @@ namespace kest {
 
 namespace {
 
+// The choice of default button does not change what kind of box it is.
 bool IsQuestion(std::int32_t style) {
+  style &= ~mb::kDefaultButton2;
   return style == mb::kYesNoCancel || style == mb::kYesNo || style == mb::kYesNo + mb::kQuestion;
 }
 
@@ -69,7 +71,7 @@ void PurgeLogFile(Program& p, const std::string& path) {
   const std::int32_t answer =
       QuietRun(p) ? mb::kAnswerYes
                   : ShowMessageBox(p, "Are you sure you want to purge the file " + path + "?",
-                                   mb::kYesNo, p.core.MessageTitle);
+                                   mb::kYesNo | mb::kDefaultButton2, p.core.MessageTitle);
   if (answer != mb::kAnswerYes) return;
   std::error_code ec;
   std::filesystem::remove(path, ec);
@@ -92,11 +94,16 @@ void ViewLogFile(Program& p, const std::string& path) {
   p.ports.ui->PumpEvents();
   if (label) label->SetCaption("Viewing File " + path + " using Notepad");
   // The path goes to the viewer as one argument, so a path with blanks opens.
-  if (!p.ports.system->OpenInViewer(path)) {
-    ReportError(p, 53, kProgramName, "Unable to start the viewer for " + path);
-  }
+  std::string reason;
+  const bool shown = p.ports.system->OpenInViewer(path, reason);
   p.ports.ui->SetBusyPointer(false);
   if (label) label->SetCaption(kept);
+  if (!shown) {
+    const std::string text = "Error: Unable to show the log file " + path + " - " +
+                             (reason.empty() ? "the viewer could not be started" : reason);
+    WriteLogWithSeparator(p, text);
+    ShowMessageBox(p, text, mb::kCritical, p.core.MessageTitle);
+  }
 }
 
 }  // namespace kest

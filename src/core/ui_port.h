@@ -20,6 +20,9 @@ inline constexpr std::int32_t kCritical = 16;
 inline constexpr std::int32_t kQuestion = 32;
 inline constexpr std::int32_t kExclamation = 48;
 inline constexpr std::int32_t kInformation = 64;
+// The second button is the default one (No in a Yes/No box): for questions whose Yes destroys,
+// so that Enter alone never does.
+inline constexpr std::int32_t kDefaultButton2 = 256;
 
 inline constexpr std::int32_t kAnswerNone = 0;
 inline constexpr std::int32_t kAnswerOk = 1;

@@ -6,13 +6,21 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace kest::platform {
+
+namespace {
+// How long a viewer that gives up at once may take to do so.
+constexpr int kViewerGraceMs = 1500;
+}  // namespace
 
 std::string GetLocalComputerName(SystemCalls& calls) {
   std::string buffer(255, ' ');
@@ -76,8 +84,64 @@ bool PosixSystemCalls::LockWorkStation() {
   return RunAndWait("loginctl", {"lock-session"}) || RunAndWait("xdg-screensaver", {"lock"});
 }
 
-bool PosixSystemCalls::OpenInViewer(const std::string& path) {
-  return SpawnDetached(viewer_, {path});
+bool PosixSystemCalls::OpenInViewer(const std::string& path, std::string& reason) {
+  // The viewer's standard error goes to a file of its own, read only when it fails: a pipe
+  // would break a viewer that writes there after we stopped listening.
+  std::string errors_path =
+      (std::filesystem::temp_directory_path() / "kestsync-viewer-XXXXXX").string();
+  const int errors = mkstemp(errors_path.data());
+  if (errors >= 0) unlink(errors_path.c_str());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+  std::vector<char*> argv = {const_cast<char*>(viewer_.c_str()), const_cast<char*>(path.c_str()),
+                             nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, viewer_.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    if (errors >= 0) close(errors);
+    reason = viewer_ + " cannot be started: " + std::strerror(spawned);
+    return false;
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; waited < kViewerGraceMs && ended == 0; waited += 25) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (ended == 0) {
+    // Still running: it shows the file. Its end is collected in the background, so that it does
+    // not linger as a zombie.
+    if (errors >= 0) close(errors);
+    std::thread([pid] {
+      int s = 0;
+      waitpid(pid, &s, 0);
+    }).detach();
+    return true;
+  }
+  const bool done = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!done) {
+    std::string said;
+    if (errors >= 0 && lseek(errors, 0, SEEK_SET) == 0) {
+      char buffer[4096];
+      const ssize_t n = read(errors, buffer, sizeof buffer);
+      if (n > 0) said.assign(buffer, static_cast<std::size_t>(n));
+    }
+    // The last line it wrote says why; without one, how it ended.
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.pop_back();
+    if (const auto line = said.find_last_of('\n'); line != std::string::npos) {
+      said.erase(0, line + 1);
+    }
+    if (said.empty()) {
+      said = ended == pid && WIFEXITED(status)
+                 ? viewer_ + " ended with status " + std::to_string(WEXITSTATUS(status))
+                 : viewer_ + " did not end normally";
+    }
+    reason = said;
+  }
+  if (errors >= 0) close(errors);
+  return done;
 }
 
 bool PosixSystemCalls::CanWriteFolder(const std::string& folder) {

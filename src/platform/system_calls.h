@@ -16,8 +16,9 @@ class SystemCalls {
   virtual bool GetComputerName(std::string& buffer) = 0;
   // Locks the workstation; false where the desktop offers no lock.
   virtual bool LockWorkStation() = 0;
-  // Opens the text file in the platform's viewer; the path is passed as one argument.
-  virtual bool OpenInViewer(const std::string& path) = 0;
+  // Opens the text file in the platform's viewer; the path is passed as one argument. False,
+  // with what went wrong in `reason`, when the viewer could not be started or gave up at once.
+  virtual bool OpenInViewer(const std::string& path, std::string& reason) = 0;
   // Whether this process may create files in the folder (false when it does not exist).
   virtual bool CanWriteFolder(const std::string& folder) { return !folder.empty(); }
   // The program's folder among the user's own data ("~/.local/share/KestSync"); "" when the
@@ -36,7 +37,9 @@ class PosixSystemCalls : public SystemCalls {
   bool GetComputerName(std::string& buffer) override;
   // Asks the session manager, then the screensaver; false where neither answers.
   bool LockWorkStation() override;
-  bool OpenInViewer(const std::string& path) override;
+  // The viewer is given a moment to fail (the desktop's opener gives up at once when it knows
+  // no program for the file); its own words on standard error are the reason.
+  bool OpenInViewer(const std::string& path, std::string& reason) override;
   bool CanWriteFolder(const std::string& folder) override;
   // $XDG_DATA_HOME/KestSync, else $HOME/.local/share/KestSync.
   std::string UserDataFolder() override;

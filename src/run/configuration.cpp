@@ -316,6 +316,8 @@ void ConfigurationCommand(Program& p, void (*operation)(Program&), const char* d
 }  // namespace
 
 void ui::KestSync::MNFileRestoreConfig_Click() {
+  // A run keeps some settings of its start and puts them back at its end.
+  if (RefusedWhileARunIsUnderWay()) return;
   ConfigurationCommand(
       program(), [](Program& p) { RestoreConfiguration(p); }, "Settings restored");
 }

@@ -89,6 +89,19 @@ std::string Quoted(const std::string& text) {
   return "'" + ReplaceAll(text, "'", "''") + "'";
 }
 
+// The queue rows of the source that still wait for a target, the source itself excepted. A pass
+// takes at most one batch per table and target, so a long queue outlasts a pass. A count that
+// fails tells nothing to add: the run has reported what went wrong with the queue.
+double RowsStillWaiting(Program& p, const std::string& source, int verbose) {
+  if (!ConnectLibrary(p, source)) return 0;
+  std::string error;
+  return QuietCount(p,
+                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY <> " +
+                        Quoted(CurrentLibraryName(p)),
+                    verbose, error)
+      .value_or(0);
+}
+
 // One target library: every ticked table, each handed to the queue processor. False when the
 // walk over targets is to stop (a cancel, or the program has ended).
 bool WalkTables(Program& p, const std::string& source, const std::string& target) {
@@ -378,10 +391,13 @@ void ui::KestSync::Button_Go_Click() {
     ended = p.core.Ended;
   }
   if (ended) return;
+  const bool cancelled = !refused && run.CancelRequested;
 
   // --- End steps ---
   p.KestProgress.Unload();
   LabelStatus.SetCaption("Finished processing");
+  const double waiting = refused ? 0 : RowsStillWaiting(p, source, verbose);
+  if (p.core.Ended) return;
   if (!previous_library.empty() && !ConnectLibrary(p, previous_library)) {
     if (p.core.Ended) return;
     SetStatus(p, "Error: unable to connect to library " + previous_library);
@@ -397,10 +413,24 @@ void ui::KestSync::Button_Go_Click() {
   // status it found (a refused run has said why in its box and its log).
   LabelTotal.SetCaption("");
   LabelRemaining.SetCaption("");
-  LabelStatus.SetCaption(refused ? previous_status
-                                 : "Finished processing: " + FormatWhole(run.RunRowsProcessed) +
-                                       " row(s) processed and " + FormatWhole(run.RunRowErrors) +
-                                       " error(s).");
+  std::string result = (cancelled ? "Run canceled: " : "Finished processing: ") +
+                       FormatWhole(run.RunRowsProcessed) + " row(s) processed and " +
+                       FormatWhole(run.RunRowErrors) + " error(s).";
+  run.RowsLeftWaiting.clear();
+  if (waiting > 0) {
+    const std::string left =
+        FormatWhole(waiting) + " row(s) still wait in the queue of library " + source;
+    result += " " + left + ".";
+    if (Contains(p.core.CommandLine, "/X")) {
+      run.RowsLeftWaiting = left;
+      if (Val(kept_batch_size) > 0) {
+        run.RowsLeftWaiting += "; a pass takes at most " + FormatWhole(Val(kept_batch_size)) +
+                               " row(s) per table and target (Batch Size)";
+      }
+    }
+  }
+  if (!refused) WriteLogWithSeparator(p, result);
+  LabelStatus.SetCaption(refused ? previous_status : result);
   p.ports.ui->SetBusyPointer(false);
   Button_Go.SetFocus();
   TextBatchSize.SetText(kept_batch_size);

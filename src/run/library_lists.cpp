@@ -10,6 +10,7 @@
 #include "core/message_box.h"
 #include "core/program.h"
 #include "run/command_line.h"
+#include "run/table_list.h"
 
 namespace kest {
 
@@ -101,7 +102,7 @@ void ui::KestSync::PlaceLibraries() {
   ResetColumn(LibBox, "Target libraries");
   LibBox.Clear();
   if (TableBox.ColumnHeaders().empty()) TableBox.AddColumnHeader("Tables", ColumnWidth(TableBox));
-  ResetColumn(ColumnBox, "Exclusion columns");
+  ResetColumn(ColumnBox, kExclusionColumnsHeader);
 
   SetStatusFormCaption(p, "Setting Libraries");
   SourceLibraryCombo.OnClick(nullptr);

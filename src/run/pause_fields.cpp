@@ -58,6 +58,11 @@ std::string Normalise(std::string text, std::size_t pad_to) {
 
 }  // namespace
 
+bool IsTimeOfDay(const std::string& text) {
+  int hour = 0, minute = 0;
+  return ParseTimeOfDay(text, hour, minute);
+}
+
 std::string FormatTimeHhMm(const std::string& text) {
   int hour = 0, minute = 0;
   if (!ParseTimeOfDay(text, hour, minute)) return text;

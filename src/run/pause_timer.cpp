@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/program.h"
 
 namespace kest {
@@ -20,14 +21,41 @@ std::string NowHhMm(Program& p) {
   return buf;
 }
 
+// Leaving a pause field: the time typed, as "HH:MM". What is no time of day (25:00, 12:60, a
+// letter) is refused with a word to the operator, and the field shows again what it held when
+// the operator entered it.
+void LeavePauseField(Program& p, ui::TextBox& field, std::string& on_entry, const char* which) {
+  const std::string typed = field.Text();
+  const std::string time = NormalisePauseFieldOnLeave(typed);
+  if (IsTimeOfDay(time)) {
+    field.SetText(time);
+  } else {
+    field.SetText(on_entry);
+    ShowMessageBox(p,
+                   std::string("The pause ") + which + " time \"" + typed +
+                       "\" is no time of day - enter it as HH:MM on the 24-hour clock, 00:00 to "
+                       "23:59.",
+                   mb::kExclamation, p.core.MessageTitle);
+  }
+  on_entry = field.Text();
+}
+
 }  // namespace
 
+void ui::KestSync::TextPauseStart_GotFocus() {
+  PauseStartOnEntry = TextPauseStart.Text();
+}
+
+void ui::KestSync::TextPauseEnd_GotFocus() {
+  PauseEndOnEntry = TextPauseEnd.Text();
+}
+
 void ui::KestSync::TextPauseStart_LostFocus() {
-  TextPauseStart.SetText(NormalisePauseFieldOnLeave(TextPauseStart.Text()));
+  LeavePauseField(program(), TextPauseStart, PauseStartOnEntry, "start");
 }
 
 void ui::KestSync::TextPauseEnd_LostFocus() {
-  TextPauseEnd.SetText(NormalisePauseFieldOnLeave(TextPauseEnd.Text()));
+  LeavePauseField(program(), TextPauseEnd, PauseEndOnEntry, "end");
 }
 
 void ui::KestSync::CheckForPause() {
@@ -38,7 +66,10 @@ void ui::KestSync::CheckForPause() {
   const bool one_empty = TextPauseStart.Text().empty() != TextPauseEnd.Text().empty();
   TextPauseEnd.SetText(NormalisePauseFieldForCheck(TextPauseEnd.Text()));
   TextPauseStart.SetText(NormalisePauseFieldForCheck(TextPauseStart.Text()));
-  if (one_empty || TextPauseStart.Text() == TextPauseEnd.Text()) {
+  // Times that are no times of day (stored so, or typed before they were refused) would pause by
+  // the order of their letters.
+  if (one_empty || TextPauseStart.Text() == TextPauseEnd.Text() ||
+      !IsTimeOfDay(TextPauseStart.Text()) || !IsTimeOfDay(TextPauseEnd.Text())) {
     WriteLog(p,
              "Warning: You have enabled the pause timer, "
              "but the start and/or end times are not entered properly. The pause timer will be "

@@ -52,6 +52,9 @@ struct RunState {
   // the queue processor counts them, the run's end reports them.
   std::int32_t RunRowsProcessed = 0;
   std::int32_t RunRowErrors = 0;
+  // Queue rows an unattended run ("/X") left waiting in the source, for whoever started the
+  // program; empty when none wait. The process's end tells it on standard error.
+  std::string RowsLeftWaiting;
   // SaveConfiguration is under way (a fatal DM failure inside it ends the program, which saves).
   bool SavingConfiguration = false;
 

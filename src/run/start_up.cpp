@@ -189,8 +189,12 @@ void Start(Program& p) {
                              core.DmPatchLevel + ") application (" + splash.LabelStatus.Caption() +
                              ") - I will end the program now";
     WriteLogWithSeparator(p, text);
-    StartupBox(p, text);
-    NoteEndReason(p, "start", text.substr(std::string("Error: ").size()));
+    // The box and the end status name the cause (a library file that is no database, ...),
+    // which the log has in the error report before.
+    const std::string cause = Trim(ReplaceAll(core.last_error_, "\r\n", " "));
+    StartupBox(p, cause.empty() ? text : text + "\r\n\r\n" + core.last_error_);
+    NoteEndReason(p, "start",
+                  text.substr(std::string("Error: ").size()) + (cause.empty() ? "" : ": " + cause));
     AbortStartup(p, true);
     return;
   }

@@ -106,7 +106,7 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
   TableBox.AddColumnHeader("Tables", TableBox.Geometry().width * 93 / 100);
   ColumnBox.Clear();
   ColumnBox.ClearColumnHeaders();
-  ColumnBox.AddColumnHeader("Columns", ColumnBox.Geometry().width * 93 / 100);
+  ColumnBox.AddColumnHeader(kExclusionColumnsHeader, ColumnBox.Geometry().width * 93 / 100);
   ComboExcTable.Clear();
   // Element 0 of the exclusions submenu belongs to the window's design and stays.
   MNExclusionTables.RemoveFrom(1);

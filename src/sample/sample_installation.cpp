@@ -224,7 +224,8 @@ bool CreateSampleInstallation(const std::string& dir, LondonSetup london, std::s
     auto db = LibraryDatabase::Open(path, library, false, true, reason);
     if (!db) return fail(reason);
     LibraryBuilder builder(*db, sample, bit);
-    const bool with_queue = london != LondonSetup::kPlain && sample.name == "LONDON";
+    // A source library gets its tables from the setup itself (source_library.h).
+    const bool with_queue = london == LondonSetup::kQueueTable && sample.name == "LONDON";
     if (!builder.Build(with_queue, reason)) {
       return fail("Library " + sample.name + ": " + reason);
     }

@@ -12,8 +12,8 @@ enum class LondonSetup {
   kPlain,
   // The queue table NEEDS_UPDATING, registered in the data dictionary, and no queue trigger yet.
   kQueueTable,
-  // A source library: the queue table and the queue triggers of its synchronised tables
-  // (source_library.h).
+  // A source library, set up by the setup window: the queue table, the exclusion table with its
+  // first rows and the queue triggers of its synchronised tables (source_library.h).
   kSource,
 };
 

@@ -24,8 +24,9 @@ namespace {
 
 constexpr const char* kSource = "LONDON";
 
-// The window system of a setup nobody watches: every question is answered Yes, and the boxes
-// are kept to tell what happened.
+// The window system of a setup nobody watches: every question is answered Yes but the offer to
+// take the product out of the other libraries, which have none; the boxes are kept to tell what
+// happened.
 class UnwatchedUi : public UiPort {
  public:
   void PumpEvents() override {}
@@ -33,6 +34,7 @@ class UnwatchedUi : public UiPort {
                           const std::string&) override {
     prompts.push_back(prompt);
     const std::int32_t buttons = style & 7;
+    if (Contains(prompt, "do not exist in any other libraries")) return mb::kAnswerNo;
     if (buttons == mb::kYesNo || buttons == mb::kYesNoCancel) return mb::kAnswerYes;
     if (buttons == mb::kRetryCancel) return mb::kAnswerCancel;
     return mb::kAnswerOk;
@@ -151,7 +153,9 @@ bool MakeSourceLibrary(const std::string& dir, std::string& error) {
     return fail("The setup window does not offer the table " + *wanted.begin() + " of " + kSource);
   }
   ui.prompts.clear();
-  w.ButtonBuildTriggers_Click();
+  // Setup Library: the queue and exclusion tables, their registration, the first exclusions and
+  // the queue triggers; the window closes afterwards.
+  w.ButtonBuildLib_Click();
   const std::string expected = FormatWhole(static_cast<double>(SourceTables().size())) +
                                " trigger(s) created with 0 error(s).";
   bool done = false;
@@ -160,9 +164,8 @@ bool MakeSourceLibrary(const std::string& dir, std::string& error) {
     done = done || prompt == expected;
     boxes += "\n" + prompt;
   }
-  w.ButtonCancel_Click();
-  if (!done)
-    return fail("The queue triggers of " + std::string(kSource) + " were not all made:" + boxes);
+  if (w.Loaded()) w.ButtonCancel_Click();
+  if (!done) return fail("LONDON was not set up as a source library:" + boxes);
   return true;
 }
 

@@ -90,8 +90,9 @@ class LibraryBuild {
     if (core.Ended) return;
 
     if (Ask(std::string(kProductName) +
-            " can also check to make sure that the KestSync Tables and Triggers do not exist in "
-            "any other libraries. Do you want to do this now ?") == mb::kAnswerYes) {
+                " can also check to make sure that the KestSync Tables and Triggers do not exist "
+                "in any other libraries. Do you want to do this now ?",
+            mb::kDefaultButton2) == mb::kAnswerYes) {
       const std::string current = UCase(CurrentLibraryName(p_));
       std::vector<std::string> others;
       const std::int32_t count = core.Libs ? core.Libs->Count() : 0;
@@ -121,8 +122,10 @@ class LibraryBuild {
   void Box(const std::string& text, std::int32_t style) {
     ShowMessageBox(p_, text, style, p_.core.MessageTitle);
   }
-  std::int32_t Ask(const std::string& question) {
-    return ShowMessageBox(p_, question, mb::kYesNo | mb::kQuestion, p_.core.MessageTitle);
+  // `default_button` mb::kDefaultButton2 makes No the answer Enter gives.
+  std::int32_t Ask(const std::string& question, std::int32_t default_button = 0) {
+    return ShowMessageBox(p_, question, mb::kYesNo | mb::kQuestion | default_button,
+                          p_.core.MessageTitle);
   }
   void Execute(const std::string& sql) {
     if (sql.empty()) return;

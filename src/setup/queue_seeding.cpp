@@ -172,7 +172,7 @@ void ui::KestSync::MNTableInitialize_Click() {
   Program& p = program();
   CoreState& core = p.core;
   const std::string table = PopupTableName;
-  if (table.empty()) return;
+  if (table.empty() || RefusedWhileARunIsUnderWay()) return;
   UiPort& ui = *p.ports.ui;
   ui.SetBusyPointer(true);
   const std::string saved_status = LabelStatus.Caption();

@@ -60,7 +60,7 @@ bool Remove(Program& p, const std::string& name) {
                            CurrentLibraryName(p) +
                            " - you cannot remove the table until you either post them or clear "
                            "them.\r\nDo you want to clear them now?",
-                       mb::kYesNo, core.MessageTitle) != mb::kAnswerYes) {
+                       mb::kYesNo | mb::kDefaultButton2, core.MessageTitle) != mb::kAnswerYes) {
       return false;
     }
     Status(p, "Clearing " + count + " NEEDS_UPDATING rows from Library " + name);

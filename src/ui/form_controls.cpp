@@ -1,6 +1,7 @@
 #include "ui/form_controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/text.h"
 
@@ -11,6 +12,31 @@ int ListView::Find(const std::string& text) const {
     if (EqualsNoCase(items_[i].text, text)) return static_cast<int>(i + 1);
   }
   return 0;
+}
+
+void ListView::SetItems(std::vector<Item> items) {
+  items_ = std::move(items);
+  if (sorted_) Sort();
+  Notify();
+}
+
+void ListView::SetAllSelected(bool v) {
+  bool changed = false;
+  for (Item& item : items_) {
+    changed = changed || item.selected != v;
+    item.selected = v;
+  }
+  if (changed) Notify();
+}
+
+void ListView::SetSelection(const std::vector<bool>& selected) {
+  bool changed = false;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const bool v = i < selected.size() && selected[i];
+    changed = changed || items_[i].selected != v;
+    items_[i].selected = v;
+  }
+  if (changed) Notify();
 }
 
 int ListView::SelectedCount() const {

@@ -250,12 +250,19 @@ class ListView : public Control {
     items_.clear();
     Notify();
   }
+  // Replaces every item at once: the view hears of it once, however many items there are.
+  void SetItems(std::vector<Item> items);
   void SetChecked(int index, bool v) {
     Set(items_.at(static_cast<std::size_t>(index - 1)).checked, v);
   }
   void SetSelected(int index, bool v) {
     Set(items_.at(static_cast<std::size_t>(index - 1)).selected, v);
   }
+  // Selects or de-selects every item; the view hears of it once.
+  void SetAllSelected(bool v);
+  // The selection as the view shows it, one flag per item in order (missing flags count as
+  // not selected); the view hears of it once, and not at all when nothing changed.
+  void SetSelection(const std::vector<bool>& selected);
   void SetText(int index, std::string v) {
     Set(items_.at(static_cast<std::size_t>(index - 1)).text, std::move(v));
   }

@@ -173,6 +173,9 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   QueueFinance();
 
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X", "/V"}), 0) << Errors();
+  // Standard error, which a scheduler mails, carries nothing of windows nobody sees.
+  EXPECT_FALSE(Contains(Errors(), "This plugin does not support")) << Errors();
+  EXPECT_FALSE(Contains(Errors(), "still wait")) << Errors();
 
   EXPECT_EQ(inst.Value("NEWYORK",
                        "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = "
@@ -190,6 +193,22 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   // The end stored what the switches chose.
   EXPECT_EQ(Setting("General", "SourceLibrary"), "LONDON");
   EXPECT_EQ(Setting("General", "Library NEWYORK"), "-1");
+}
+
+// A pass takes one batch per table and target; what it leaves of a long queue is told on
+// standard error too, although the run did all it took and ends with success.
+TEST_F(KestSyncProgram, AnUnattendedPassThatLeavesRowsWaitingSaysHowMany) {
+  for (const char* group : {"FINANCE", "LITIGATION", "DOCS_USERS"}) {
+    ASSERT_GT(inst.Queue("GROUPS", inst.Id("LONDON", "GROUPS", "GROUP_ID", group), "NEWYORK"), 0)
+        << inst.last_error();
+  }
+  SaveSetting("General", "BatchSize", "1");
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 0) << Errors();
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "2");
+  EXPECT_TRUE(Contains(Errors(),
+                       "\nKestSync: 2 row(s) still wait in the queue of library LONDON; a pass "
+                       "takes at most 1 row(s) per table and target (Batch Size)\n"))
+      << Errors();
 }
 
 // An administrator's plain statements in the source, queued by its triggers, and the next

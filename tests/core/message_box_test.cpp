@@ -24,8 +24,8 @@ TEST_F(MessageBoxTest, UnattendedAnswers) {
   struct Case {
     std::int32_t style;
     std::int32_t answer;
-  } cases[] = {{4, 6},  {3, 6},  {36, 6}, {5, 2},  {0, 0},
-               {16, 0}, {48, 0}, {64, 0}, {35, 0}, {20, 0}};
+  } cases[] = {{4, 6},  {3, 6},  {36, 6}, {5, 2},   {0, 0},   {16, 0}, {48, 0},
+               {64, 0}, {35, 0}, {20, 0}, {260, 6}, {259, 6}, {292, 6}};
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"/G", "/X"}, {"/x", "/g"}, {"/S=LIB/G/X"}, {"/T=A", "/GX/X"}}) {
     rig.ui.arguments = args;
@@ -46,7 +46,8 @@ TEST_F(MessageBoxTest, ShownBoxesReturnAnswersOnlyForQuestions) {
     std::int32_t style;
     std::int32_t pressed;
     std::int32_t result;
-  } cases[] = {{36, 7, 7}, {4, 6, 6}, {3, 2, 2}, {5, 4, 4}, {35, 6, 0}, {64, 1, 0}, {0, 1, 0}};
+  } cases[] = {{36, 7, 7}, {4, 6, 6}, {3, 2, 2},        {5, 4, 4},      {35, 6, 0},
+               {64, 1, 0}, {0, 1, 0}, {36 + 256, 7, 7}, {3 + 256, 6, 6}};
   for (const auto& c : cases) {
     rig.ui.answers.push_back(c.pressed);
     EXPECT_EQ(ShowMessageBox(p, "Prompt", c.style, "Title"), c.result) << c.style;
@@ -64,7 +65,7 @@ TEST_F(MessageBoxTest, PurgeAsksAndDeletes) {
   EXPECT_FALSE(std::filesystem::exists(LogPath()));  // nothing logged on No
   ASSERT_EQ(rig.ui.boxes.size(), 1u);
   EXPECT_EQ(rig.ui.boxes[0].prompt, "Are you sure you want to purge the file " + path + "?");
-  EXPECT_EQ(rig.ui.boxes[0].style, 4);
+  EXPECT_EQ(rig.ui.boxes[0].style, mb::kYesNo | mb::kDefaultButton2);  // Enter keeps the file
   EXPECT_EQ(rig.ui.boxes[0].title, p.core.MessageTitle);
   rig.ui.answers = {6};
   PurgeLogFile(p, path);
@@ -134,6 +135,24 @@ TEST_F(MessageBoxTest, ViewLog) {
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input");
   EXPECT_FALSE(rig.ui.busy);
   EXPECT_EQ(rig.ui.pointer_changes, (std::vector<bool>{true, false}));
+}
+
+// A viewer that cannot show the file is no silent failure: the box and the log name the file
+// and the viewer's reason, even while looping.
+TEST_F(MessageBoxTest, AViewerThatFailsIsReported) {
+  const auto path = MakeFile("today.LOG");
+  rig.system.viewer_failure = "xdg-open: no method available for opening '" + path + "'";
+  p.KestSync.CheckLoop.SetValue(1);
+  p.KestSync.LabelStatus.SetCaption("Waiting for user input");
+  ViewLogFile(p, path);
+  const std::string text = "Error: Unable to show the log file " + path +
+                           " - xdg-open: no method available for opening '" + path + "'";
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  EXPECT_EQ(rig.ui.boxes[0].prompt, text);
+  EXPECT_EQ(rig.ui.boxes[0].style, mb::kCritical);
+  EXPECT_TRUE(Logged(text));
+  EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input");
+  EXPECT_FALSE(rig.ui.busy);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(GetLocalComputerName, ABufferWithoutNulGivesNothing) {
       return true;
     }
     bool LockWorkStation() override { return false; }
-    bool OpenInViewer(const std::string&) override { return false; }
+    bool OpenInViewer(const std::string&, std::string&) override { return false; }
   } calls;
   EXPECT_EQ(GetLocalComputerName(calls), "");
 }
@@ -71,7 +71,8 @@ TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
 
   const std::string odd_path = (dir / "Kest Sync's log; $HOME `x` *.LOG").string();
   PosixSystemCalls calls(viewer.string());
-  ASSERT_TRUE(calls.OpenInViewer(odd_path));
+  std::string reason;
+  ASSERT_TRUE(calls.OpenInViewer(odd_path, reason)) << reason;
   // The viewer runs on its own; wait for what it wrote (bounded, this is no timing test).
   for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -82,7 +83,25 @@ TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
   EXPECT_EQ(line, "1|" + odd_path);
 
   PosixSystemCalls missing((dir / "no-such-viewer").string());
-  EXPECT_FALSE(missing.OpenInViewer(odd_path));
+  EXPECT_FALSE(missing.OpenInViewer(odd_path, reason));
+  EXPECT_EQ(reason,
+            (dir / "no-such-viewer").string() + " cannot be started: No such file or directory");
+
+  // A viewer that gives up at once, as the desktop's opener does when it knows no program for
+  // the file: its last words are the reason, else how it ended.
+  const auto giving_up = dir / "giving-up";
+  const auto silent = dir / "silent";
+  std::ofstream(giving_up)
+      << "#!/bin/sh\necho 'looking for a program' >&2\n"
+         "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+  std::ofstream(silent) << "#!/bin/sh\nexit 4\n";
+  for (const auto& script : {giving_up, silent}) {
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  EXPECT_FALSE(PosixSystemCalls(giving_up.string()).OpenInViewer(odd_path, reason));
+  EXPECT_EQ(reason, "xdg-open: no method available for opening '" + odd_path + "'");
+  EXPECT_FALSE(PosixSystemCalls(silent.string()).OpenInViewer(odd_path, reason));
+  EXPECT_EQ(reason, silent.string() + " ended with status 4");
 }
 
 // Where the program may write, and the user's own data folder by the desktop's rules.

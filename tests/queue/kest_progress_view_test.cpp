@@ -10,8 +10,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <map>
+#include <string>
 
 #include "base/text.h"
 #include "core/program.h"
@@ -43,7 +45,8 @@ class KestProgressViewTest : public ::testing::Test, private WithApp {
   TestRig rig;
   Program& p = *rig.program;
   ui::KestProgress& w = p.KestProgress;
-  ui::KestProgressView view{w};
+  QWidget main_window;
+  ui::KestProgressView view{w, &main_window};
 };
 
 // A batch of the queue processor on the sample installation, with the window on screen.
@@ -138,25 +141,44 @@ TEST_F(KestProgressBatchViewTest, TheClockTicksThroughABatchOfQuickRows) {
   EXPECT_FALSE(shown.back().isEmpty()) << shown.join(",").toStdString();
 }
 
-TEST_F(KestProgressViewTest, CancelButtonAndEscCancelTheRunningTask) {
-  for (int how = 0; how < 2; ++how) {
+// Cancel, Esc and the close box all cancel the running task; the window belongs to the main
+// window, so the window manager keeps it above, but is no Qt child of it, so that disabling
+// the main window for the batch leaves Cancel working.
+TEST_F(KestProgressViewTest, CancelEscAndTheCloseBoxCancelTheRunningTask) {
+  main_window.show();
+  for (const char* how : {"Cancel", "Esc", "close box"}) {
     p.run.TaskRunning = true;
     p.run.CancelRequested = false;
     w.Show();
+    main_window.setEnabled(false);
     ASSERT_TRUE(view.isVisible());
-    if (how == 0) {
-      auto* button = view.findChild<QPushButton*>("Button_Exit");
-      ASSERT_NE(button, nullptr);
+    // A dialog: the kind of window the window manager keeps above the window that owns it.
+    EXPECT_EQ(view.windowType(), Qt::Dialog);
+    EXPECT_EQ(view.windowHandle()->transientParent(), main_window.windowHandle());
+    EXPECT_EQ(view.parentWidget(), nullptr);
+    auto* button = view.findChild<QPushButton*>("Button_Exit");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled()) << how;
+    if (how == std::string("Cancel")) {
       EXPECT_EQ(button->text(), "&Cancel");
       button->click();
-    } else {
+    } else if (how == std::string("Esc")) {
       QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QApplication::sendEvent(&view, &esc);
+    } else {
+      view.close();
     }
     EXPECT_TRUE(p.run.CancelRequested) << how;
     EXPECT_FALSE(p.run.TaskRunning) << how;
     EXPECT_FALSE(view.isVisible()) << how;
+    main_window.setEnabled(true);
   }
+  // With no task running the close box does nothing: the window is the batch's to close.
+  p.run.CancelRequested = false;
+  w.Show();
+  view.close();
+  EXPECT_TRUE(view.isVisible());
+  EXPECT_FALSE(p.run.CancelRequested);
 }
 
 }  // namespace

@@ -395,9 +395,10 @@ TEST(RoadFaults, ARowThatAlwaysFailsIsRetriedToTheLimitThenDroppedWithAnError) {
                                            "from NEEDS_UPDATING"),
                          "Error:"))
       << log;
-  // The run counts each of the three tries among its failures, and the rest as copied.
+  // The run counts each of the three tries among its failures, and the rest as copied; it was
+  // ended as a looping run is, by a cancel.
   EXPECT_EQ(r.program->KestSync.LabelStatus.Caption(),
-            "Finished processing: " + std::to_string(2 * changes.size() - 1) +
+            "Run canceled: " + std::to_string(2 * changes.size() - 1) +
                 " row(s) processed and 3 error(s).");
 }
 

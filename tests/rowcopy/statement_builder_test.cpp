@@ -273,14 +273,11 @@ TEST_F(StatementBuilderTest, ExcludedColumnsAndTheModesThatHonourThem) {
             {"PEOPLE", "LAST_LOGIN_TIME", "", "0"},
             {"PEOPLE", "LAST_UPDATE", "", "1"},
             {"PEOPLE", "PHONE", "", "0"}});
-  ASSERT_EQ(inst.Exec("LONDON",
-                      "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (SYSTEM_ID INT, TBNAME "
-                      "VARCHAR(32), COLNAME VARCHAR(32))"),
-            0)
-      << inst.last_error();
+  // The source's exclusion table, as the setup made it, with this test's rows only.
+  ASSERT_GE(inst.Exec("LONDON", "DELETE FROM DOCSADM.KESTSYNC_EXCLUSION"), 0) << inst.last_error();
   inst.Exec("LONDON",
-            "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION VALUES (1, 'PEOPLE', 'PHONE'), (2, 'GROUPS', "
-            "'FULL_NAME')");
+            "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES ('PEOPLE', 'PHONE'), "
+            "('GROUPS', 'FULL_NAME')");
   EXPECT_EQ(BuildSQLStmt(p, "PEOPLE", "SELECT"),
             "SELECT [OWNER].PEOPLE.USER_ID, [OWNER].PEOPLE.FULL_NAME,[OWNER].PEOPLE.SYSTEM_ID "
             "FROM [OWNER].PEOPLE");

@@ -63,7 +63,10 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   EXPECT_EQ(r.handed, expected);  // SYDNEY has no queued rows
   EXPECT_EQ(Prompts(), std::vector<std::string>{"Finished processing"});
   EXPECT_EQ(r.ui.boxes[0].style, mb::kInformation);
-  EXPECT_EQ(w.LabelStatus.Caption(), "Finished processing: 4 row(s) processed and 2 error(s).");
+  // The recording step copied nothing: the queued row still waits.
+  EXPECT_EQ(w.LabelStatus.Caption(),
+            "Finished processing: 4 row(s) processed and 2 error(s). 1 row(s) still wait in the "
+            "queue of library LONDON.");
   EXPECT_EQ(w.LabelTotal.Caption(), "");
   EXPECT_EQ(w.LabelRemaining.Caption(), "");
   EXPECT_EQ(w.LabelStatus.ForeColor(), ui::Rgb(0, 0, 192));
@@ -75,6 +78,61 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   EXPECT_FALSE(p.core.Ended);
   EXPECT_FALSE(r.ui.busy);
   for (int i = 1; i <= w.TableBox.Count(); ++i) EXPECT_FALSE(w.TableBox.At(i).selected);
+}
+
+// The end of a run says what it left: the rows that still wait for a target (a pass takes one
+// batch per table and target), not those the source's own changes queued for itself, and
+// whether it was canceled. A "/X" run leaves the count for whoever started the program.
+TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
+  struct Case {
+    const char* name;
+    std::function<void(GoRunTest&)> during_pass;
+    const char* command_line;
+    const char* status;
+    const char* left_for_the_scheduler;
+  } cases[] = {
+      {"the queue drained",
+       [](GoRunTest& t) { t.r.inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING"); }, "",
+       "Finished processing: 0 row(s) processed and 0 error(s).", ""},
+      {"rows left, and a change queued for the source itself",
+       [](GoRunTest& t) {
+         t.r.inst.Queue("CLIENT", "7", "SYDNEY");
+         t.r.inst.Queue("CLIENT", "7", "LONDON");
+       },
+       "",
+       "Finished processing: 0 row(s) processed and 0 error(s). 2 row(s) still wait in the queue "
+       "of library LONDON.",
+       ""},
+      {"canceled", [](GoRunTest& t) { t.w.Button_Exit_Click(); }, "",
+       "Run canceled: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue of "
+       "library LONDON.",
+       ""},
+      {"a single pass from the command line", nullptr, "/X",
+       "Finished processing: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue "
+       "of library LONDON.",
+       "1 row(s) still wait in the queue of library LONDON; a pass takes at most 25 row(s) per "
+       "table and target (Batch Size)"},
+  };
+  for (const auto& c : cases) {
+    r.inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
+    p.core.CommandLine = c.command_line;
+    p.run.RowsLeftWaiting = "earlier";
+    w.CheckLoop.SetValue(0);
+    w.TextBatchSize.SetText("25");
+    bool once = false;
+    p.run.queue_work.process_table = [&](Program&, const std::string&, const std::string&,
+                                         const std::string&) {
+      if (!once && c.during_pass) c.during_pass(*this);
+      once = true;
+    };
+    w.Button_Go_Click();
+    // "/X" ends the program after the run (the last case): the log keeps what the line said.
+    if (!p.core.Ended) EXPECT_EQ(w.LabelStatus.Caption(), c.status) << c.name;
+    EXPECT_TRUE(Contains(r.Log(), c.status)) << c.name;
+    EXPECT_EQ(p.run.RowsLeftWaiting, c.left_for_the_scheduler) << c.name;
+  }
+  EXPECT_TRUE(p.core.Ended);
 }
 
 TEST_F(GoRunTest, RefusalsTouchNoQueue) {
@@ -196,6 +254,56 @@ TEST_F(GoRunTest, TheWaitShowsItsCountdownAndExitEndsIt) {
   EXPECT_EQ(w.DelaySecondsLeft, 0);
   EXPECT_FALSE(p.run.TaskRunning);
   EXPECT_FALSE(p.core.Ended);  // Exit during a run cancels; the window stays
+}
+
+// While a looping run waits between its passes the window is live, but nothing may take its
+// source from under it: setup, removal and seeding, and a restored configuration, are disabled
+// and refuse if reached all the same; the run goes on with its next pass.
+TEST_F(GoRunTest, WhileARunWaitsTheSourceCannotBeChangedUnderIt) {
+  w.CheckLoop.SetValue(1);
+  w.TextLoopDelay.SetText("60");
+  const std::string triggers = "SELECT COUNT(*) FROM sysobjects WHERE TYPE = 'TR'";
+  const std::string before = r.inst.Value("LONDON", triggers);
+  int waits = 0;
+  std::vector<bool> enabled_while_waiting;
+  std::vector<std::string> refusals;
+  r.ui.on_pump = [&] {
+    if (!StartsWith(w.LabelStatus.Caption(), "Waiting 60 ")) return;
+    if (++waits == 1) {
+      for (const ui::MenuItem* item : {&w.MNIntialSetupMain, &w.MNInitialize,
+                                       &w.MNFileRestoreConfig, &w.MNFileViewLog, &w.MNHelp}) {
+        enabled_while_waiting.push_back(item->Enabled());
+      }
+      r.ui.answers = {mb::kAnswerYes, mb::kAnswerYes, mb::kAnswerYes};
+      r.inst.chooser.answer = "LONDON";
+      w.PopupTableName = "GROUPS";
+      const auto seen = r.ui.boxes.size();
+      w.MNRemove_Click();
+      w.MNSetup_Click();
+      w.MNInitialize_Click();
+      w.MNTableInitialize_Click();
+      w.MNFileRestoreConfig_Click();
+      for (auto i = seen; i < r.ui.boxes.size(); ++i) refusals.push_back(r.ui.boxes[i].prompt);
+    } else if (waits == 2) {
+      w.Button_Exit_Click();
+    }
+  };
+  w.Button_Go_Click();
+  EXPECT_EQ(enabled_while_waiting, (std::vector<bool>{false, false, false, true, true}));
+  ASSERT_EQ(refusals.size(), 5u);
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(refusal,
+              "This cannot be done while a synchronization run is under way - cancel the run (Esc "
+              "or Exit) or wait for it to end.");
+  }
+  EXPECT_FALSE(p.KestLibSetup.Loaded());
+  EXPECT_EQ(r.inst.Value("LONDON", triggers), before);
+  EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
+  EXPECT_EQ(r.handed.size(), 4u);  // two passes, the second after the refusals
+  EXPECT_FALSE(p.run.TaskRunning);
+  for (const ui::MenuItem* item : {&w.MNIntialSetupMain, &w.MNInitialize, &w.MNFileRestoreConfig}) {
+    EXPECT_TRUE(item->Enabled()) << item->Caption();
+  }
 }
 
 TEST_F(GoRunTest, XMakesOnePassAndLockOnGoLoopsAgain) {

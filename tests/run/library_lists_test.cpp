@@ -48,6 +48,8 @@ TEST(LibraryLists, FillingWithoutSwitches) {
   EXPECT_EQ(w.MNLibList.Item(1).Caption(), "NEWYORK");
   ASSERT_EQ(w.LibBox.ColumnHeaders().size(), 1u);
   EXPECT_EQ(w.LibBox.ColumnHeaders()[0].text, "Target libraries");
+  ASSERT_EQ(w.ColumnBox.ColumnHeaders().size(), 1u);
+  EXPECT_EQ(w.ColumnBox.ColumnHeaders()[0].text, "Columns");
   // The query's order for the exclusion lists; people, groups and their links first in the
   // table list.
   EXPECT_EQ(Texts(w.TableBox), (Names{"GROUPS", "NETWORK_ALIASES", "CLIENT"}));
@@ -215,6 +217,9 @@ TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASour
   w.TabStrip_Click();
   EXPECT_FALSE(w.Button_Go.Enabled());
   EXPECT_EQ(w.LabelStatus.Caption(), "Error! Unable to connect to source library NEWYORK");
+  // The column list of the Exclusions tab has the header it has with a source.
+  ASSERT_EQ(w.ColumnBox.ColumnHeaders().size(), 1u);
+  EXPECT_EQ(w.ColumnBox.ColumnHeaders()[0].text, "Columns");
 
   // The stored source again: refused, still no source (the library current after the failed
   // start is none to go back to).

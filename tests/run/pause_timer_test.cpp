@@ -137,7 +137,8 @@ TEST_F(PauseTimerTest, BadTimesSwitchTheTimerOff) {
   struct Case {
     const char* start;
     const char* end;
-  } cases[] = {{"10:00", "10:00"}, {"10:00", ""}, {"", "10:00"}, {"", ""}};
+  } cases[] = {{"10:00", "10:00"}, {"10:00", ""},      {"", "10:00"},
+               {"", ""},           {"25:00", "10:00"}, {"10:00", "0a:bc"}};
   for (const auto& c : cases) {
     Window(c.start, c.end);
     At(10, 0);
@@ -218,6 +219,20 @@ TEST_F(PauseTimerTest, LeavingAPauseFieldNormalisesItToTheTimeTyped) {
   w.TextPauseEnd.SetText("930");
   w.TextPauseEnd_LostFocus();
   EXPECT_EQ(w.TextPauseEnd.Text(), "09:30");
+  // A time that is no time of day is refused with a word, and the field gets back what it held
+  // when the operator entered it.
+  for (const char* typed : {"25:00", "12:60", "0a:bc", "2460", "x"}) {
+    r.rig.ui.boxes.clear();
+    w.TextPauseEnd_GotFocus();
+    w.TextPauseEnd.SetText(typed);
+    w.TextPauseEnd_LostFocus();
+    EXPECT_EQ(w.TextPauseEnd.Text(), "09:30") << typed;
+    ASSERT_EQ(r.rig.ui.boxes.size(), 1u) << typed;
+    EXPECT_EQ(r.rig.ui.boxes[0].prompt, std::string("The pause end time \"") + typed +
+                                            "\" is no time of day - enter it as HH:MM on the "
+                                            "24-hour clock, 00:00 to 23:59.");
+    EXPECT_EQ(r.rig.ui.boxes[0].style, mb::kExclamation);
+  }
   // What the field shows is what the pause check then uses.
   w.CheckPauseTime.SetValue(1);
   At(12, 0);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "base/text.h"
+#include "core/dm_connection.h"
 #include "core/log.h"
 #include "fusion/sqlite/installation_config.h"
 #include "run/embedded_rig.h"
@@ -185,6 +186,25 @@ TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
   EXPECT_TRUE(Contains(r.Log(),
                        "Unable to start the DM 16.7 (patch 3) application (Connecting "
                        "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
+}
+
+// A logon library whose file is no database ends the start; the box, and the reason the
+// process ends with, name that cause, not only that the start failed.
+TEST(StartUp, ACorruptLogonLibraryIsNamedInTheBox) {
+  EmbeddedRig r;
+  {
+    std::ofstream file(r.inst.path() + "/london.sqlite", std::ios::trunc);
+    for (int i = 0; i < 200; ++i) file << "this is no database ";
+  }
+  r.Start({});
+  EXPECT_EQ(*r.ui.ended_with, 1);
+  ASSERT_FALSE(r.ui.boxes.empty());
+  const std::string box = r.ui.boxes.back().prompt;
+  EXPECT_TRUE(StartsWith(box, "Error: Unable to start the DM 16.7 (patch 3) application")) << box;
+  EXPECT_TRUE(Contains(box, "The database of library LONDON cannot be used (" + r.inst.path() +
+                                "/london.sqlite): file is not a database"))
+      << box;
+  EXPECT_TRUE(Contains(EndReason(*r.program), "file is not a database")) << EndReason(*r.program);
 }
 
 // With one library there is nothing to synchronise. With somebody there ("/G" alone) the

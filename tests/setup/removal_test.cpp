@@ -64,6 +64,13 @@ TEST_F(Removal, TheChosenLibraryLosesQueueTriggersAndRegistrationButKeepsItsExcl
   Start();
   p.KestSync.CheckLogMethod.SetValue(0);
   Remove({mb::kAnswerYes, mb::kAnswerNo, mb::kAnswerYes});
+  // Every question whose Yes removes something has No as its default button: Enter alone
+  // strips no source.
+  const auto& boxes = e.ui.boxes;
+  ASSERT_GE(boxes.size(), 4u);
+  for (std::size_t i = boxes.size() - 4; i + 1 < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].style & mb::kDefaultButton2, mb::kDefaultButton2) << boxes[i].prompt;
+  }
   EXPECT_EQ(Boxes(),
             (std::vector<std::string>{
                 kConfirm, kEverywhere,

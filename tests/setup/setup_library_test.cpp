@@ -49,6 +49,12 @@ TEST_F(LibraryBuild, AFreshLibraryGetsTablesRegistrationExclusionsAndTriggers) {
   Boxes();
   w.ButtonBuildLib_Click();
 
+  // The offer to take KestSync out of the other libraries defaults to No; the setup itself
+  // (which destroys nothing) to Yes.
+  const auto& boxes = e.ui.boxes;
+  ASSERT_GE(boxes.size(), 4u);
+  EXPECT_EQ(boxes[boxes.size() - 4].style, mb::kYesNo | mb::kQuestion);
+  EXPECT_EQ(boxes[boxes.size() - 2].style, mb::kYesNo | mb::kQuestion | mb::kDefaultButton2);
   EXPECT_EQ(Boxes(),
             (std::vector<std::string>{
                 "This procedure will Setup the KestSync Tables and Triggers for the library "

@@ -126,11 +126,14 @@ class FakeSystemCalls : public platform::SystemCalls {
     ++locks;
     return true;
   }
-  bool OpenInViewer(const std::string& path) override {
+  bool OpenInViewer(const std::string& path, std::string& reason) override {
     viewed.push_back(path);
     if (on_view) on_view();
-    return true;
+    reason = viewer_failure;
+    return viewer_failure.empty();
   }
+  // Why the viewer fails; empty: it shows the file.
+  std::string viewer_failure;
   // Folders this process may not write to, as a system-wide installation's folder is.
   std::set<std::string> read_only_folders;
   // The user's data folder; "" for none.

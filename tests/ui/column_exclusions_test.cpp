@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "embedded_windows.h"
 #include "setup/column_exclusions.h"
@@ -17,7 +19,10 @@ using testing::EmbeddedWindows;
 class Exclusions : public EmbeddedWindows {
  protected:
   Exclusions() : w(p.KestSync) {
-    CreateExclusionTable();
+    // The sample source holds the exclusion table as the setup made it; each test starts from
+    // the first rows the setup wrote, or from none.
+    setup_rows = Stored();
+    e.inst.Exec("LONDON", "DELETE FROM DOCSADM.KESTSYNC_EXCLUSION");
     for (const char* lib : {"LONDON", "NEWYORK", "SYDNEY"}) w.SourceLibraryCombo.AddItem(lib);
     w.SourceLibraryCombo.SetText("LONDON");
     for (const char* t : {"DOCUMENTTYPES", "GROUPS"}) w.ComboExcTable.AddItem(t);
@@ -28,14 +33,6 @@ class Exclusions : public EmbeddedWindows {
     w.LabelStatus.SetCaption("Waiting for user input");
   }
 
-  void CreateExclusionTable() {
-    e.inst.Exec(
-        "LONDON",
-        "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32), COLNAME VARCHAR(32))");
-    e.inst.Exec("LONDON",
-                "CREATE UNIQUE INDEX KESTSYNC_EXCLUSION_INDEX ON DOCSADM.KESTSYNC_EXCLUSION "
-                "(TBNAME, COLNAME)");
-  }
   void Exclude(const std::string& table, const std::string& column) {
     ASSERT_EQ(e.inst.Exec("LONDON", "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION VALUES ('" + table +
                                         "', '" + ReplaceAll(column, "'", "''") + "')"),
@@ -75,7 +72,32 @@ class Exclusions : public EmbeddedWindows {
   }
 
   KestSync& w;
+  std::vector<std::vector<std::string>> setup_rows;
 };
+
+// The sample source is set up as the setup sets a source up: its exclusion table is registered
+// and holds the first exclusions, which both editors show ticked.
+TEST_F(Exclusions, TheSampleSourceHoldsTheExclusionTableTheSetupMakes) {
+  EXPECT_EQ(e.inst.Value("LONDON",
+                         "SELECT COUNT(*) FROM DOCSADM.DOCSTABLE WHERE TABLE_NAME = "
+                         "'KESTSYNC_EXCLUSION'"),
+            "1");
+  for (const char* table : {"DOCUMENTTYPES", "GROUPS", "PEOPLE"}) {
+    EXPECT_NE(std::find(setup_rows.begin(), setup_rows.end(),
+                        std::vector<std::string>{table, "LAST_UPDATE"}),
+              setup_rows.end())
+        << table;
+  }
+  Exclude("DOCUMENTTYPES", "LAST_UPDATE");
+  SelectTab(KestSync::kTabExclusions);
+  Choose("DOCUMENTTYPES");
+  EXPECT_EQ(Columns(), "DESCRIPTION DISABLED LAST_UPDATE+ RETENTION_DAYS");
+  Tick("DISABLED", true);
+  SelectTab(KestSync::kTabGeneral);
+  EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"DOCUMENTTYPES", "DISABLED"},
+                                                             {"DOCUMENTTYPES", "LAST_UPDATE"}}));
+  EXPECT_TRUE(Prompts().empty());
+}
 
 TEST_F(Exclusions, TheTabListsTheNonKeyColumnsAndTicksTheExcludedOnes) {
   Exclude("DOCUMENTTYPES", "RETENTION_DAYS");
@@ -126,12 +148,42 @@ TEST_F(Exclusions, AFailedSaveKeepsTheColumnsThatWereExcludedAndSaysSo) {
   SelectTab(KestSync::kTabGeneral);
   // The new column could not be added; the one excluded before is still excluded.
   EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"DOCUMENTTYPES", "DESCRIPTION"}}));
-  const auto prompts = Prompts();
+  auto prompts = Prompts();
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_TRUE(StartsWith(prompts[0],
                          "Error: Unable to save the column exclusions for table DOCUMENTTYPES in "
                          "library LONDON"));
   ExpectWindowPutBack();
+
+  // Choosing another table while the save fails keeps the table shown, with the operator's
+  // ticks, for another try.
+  SelectTab(KestSync::kTabExclusions);
+  Choose("GROUPS");
+  prompts = Prompts();
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(w.CurrentExclusionTable, "DOCUMENTTYPES");
+  EXPECT_EQ(w.ComboExcTable.Text(), "DOCUMENTTYPES");
+  EXPECT_EQ(Columns(), "DESCRIPTION+ DISABLED LAST_UPDATE RETENTION_DAYS+");
+  ExpectWindowPutBack();
+  e.faults().fail_matching.clear();
+  Choose("GROUPS");
+  EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"DOCUMENTTYPES", "DESCRIPTION"},
+                                                             {"DOCUMENTTYPES", "RETENTION_DAYS"}}));
+  EXPECT_EQ(w.CurrentExclusionTable, "GROUPS");
+}
+
+// With nothing shown on the tab, leaving it saves nothing and reaches no library: there may be
+// no source chosen at all.
+TEST_F(Exclusions, LeavingTheTabWithNothingToSaveDoesNothing) {
+  for (const bool with_source : {true, false}) {
+    if (!with_source) w.SourceLibraryCombo.Clear();
+    SelectTab(KestSync::kTabExclusions);
+    const auto statements = e.faults().statements;
+    SelectTab(KestSync::kTabGeneral);
+    EXPECT_EQ(e.faults().statements, statements) << with_source;
+    EXPECT_TRUE(Prompts().empty()) << with_source;
+    ExpectWindowPutBack();
+  }
 }
 
 TEST_F(Exclusions, NamesWithApostrophesAreSavedAsTheyAre) {
@@ -270,17 +322,24 @@ TEST_F(Exclusions, TheDialogOpensOnlyForASourceAndATableWithColumns) {
   ExpectWindowPutBack();
 }
 
-TEST_F(Exclusions, TheDialogsOkWithoutTheExclusionTableSavesNothingAndSaysSo) {
+// A save that fails says why and leaves the dialog open with the operator's ticks; Cancel then
+// closes it.
+TEST_F(Exclusions, TheDialogStaysOpenWithItsTicksWhenOkCannotSave) {
   e.inst.Exec("LONDON", "DROP TABLE DOCSADM.KESTSYNC_EXCLUSION");
-  p.KestExclude.OnShowModal([&] {
-    p.KestExclude.ColCheck.Item(0).SetValue(1);
-    p.KestExclude.ButtonOK_Click();
+  KestExclude& d = p.KestExclude;
+  bool stayed = false;
+  d.OnShowModal([&] {
+    d.ColCheck.Item(0).SetValue(1);
+    d.ButtonOK_Click();
+    stayed = d.Loaded() && d.ColCheck.Item(0).Value() == 1;
+    d.Button_Cancel_Click();
   });
   w.MNExclusionTables_Click(1);
+  EXPECT_TRUE(stayed);
   EXPECT_EQ(Prompts(), (std::vector<std::string>{
                            "Error: Unable to save the column exclusions for table GROUPS - there "
                            "is no KESTSYNC_EXCLUSION table in library LONDON"}));
-  EXPECT_FALSE(p.KestExclude.Loaded());
+  EXPECT_FALSE(d.Loaded());
   ExpectWindowPutBack();
 }
 

@@ -225,6 +225,31 @@ TEST_F(PendingRows, NothingIsAskedWithoutASelectionAndSelectAllTogglesEveryLine)
   EXPECT_EQ(w.ListResults.SelectedCount(), 0);
 }
 
+// The list's view is told of a refresh a handful of times, not once per row: with thousands of
+// queued rows it once spent minutes redrawing the list row by row.
+TEST_F(PendingRows, ALongQueueReachesTheListInOnePiece) {
+  ASSERT_EQ(e.inst.Exec("LONDON",
+                        "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, "
+                        "STATUS, RETRY_COUNT) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                        "+ 1 FROM n WHERE i < 10000) SELECT 'DOCSADM.GROUPS', i, 'SYDNEY', 0, 0 "
+                        "FROM n"),
+            10000);
+  int told = 0;
+  w.ListResults.OnChanged([&told] { ++told; });
+  Open(true);
+  EXPECT_EQ(w.ListResults.Count(), 10000);
+  EXPECT_EQ(w.Caption(), "Pending rows (total: 10000)");
+  EXPECT_EQ(w.ListResults.At(10000).sub_items[1], "10000");
+  EXPECT_LT(told, 20);
+  told = 0;
+  w.MNSelectAll_Click();
+  EXPECT_EQ(w.ListResults.SelectedCount(), 10000);
+  w.Form_KeyDown(keys::kF1 + 4, 0);  // F5
+  EXPECT_EQ(w.ListResults.Count(), 10000);
+  EXPECT_LT(told, 20);
+  w.ListResults.OnChanged(nullptr);
+}
+
 TEST_F(PendingRows, HeaderClicksSortAsTextTogglingOnTheSameHeader) {
   for (int sid = 1; sid <= 10; ++sid) Queue("DOCSADM.PEOPLE", sid, "NEWYORK");
   for (int sid = 11; sid <= 19; ++sid) Queue("DOCSADM.GROUPS", sid, "NEWYORK");

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -313,6 +314,23 @@ TEST_F(KestSyncViewTest, TheOperatorsInputReachesTheModel) {
   EXPECT_EQ(w.TextBatchSize.Text(), "13");
   EXPECT_EQ(batch->text(), QStringLiteral("13"));
 
+  // A pause time that is no time of day is refused on leaving the field, and the time it held
+  // when the operator entered it comes back.
+  ClickTab(KestSync::kTabPause);
+  w.TextPauseStart.SetText("09:00");
+  auto* start = Find<QLineEdit>("TextPauseStart");
+  start->setFocus();
+  QApplication::processEvents();
+  start->selectAll();
+  start->insert(QStringLiteral("25:00"));
+  Find("TextPauseEnd")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(start->text(), QStringLiteral("09:00"));
+  ASSERT_FALSE(rig.ui.boxes.empty());
+  EXPECT_EQ(rig.ui.boxes.back().prompt,
+            "The pause start time \"25:00\" is no time of day - enter it as HH:MM on the 24-hour "
+            "clock, 00:00 to 23:59.");
+
   auto* combo = Find<QComboBox>("SourceLibraryCombo");
   int clicks = 0;
   w.SourceLibraryCombo.OnClick([&] { ++clicks; });
@@ -359,6 +377,52 @@ TEST_F(KestSyncViewTest, TheWindowPreviewsKeysAndPassesThemOn) {
   EXPECT_TRUE(p.run.CancelRequested);
   EXPECT_EQ(rig.ui.boxes.size(), 1u);
   EXPECT_EQ(w.LabelStatus.ForeColor(), Rgb(0, 0, 192));
+}
+
+// The window stays where it is when the model changes for other reasons (the window disabled
+// for a run's first batch, enabled again after it), and the place the model keeps is the one it
+// puts the window back to: that of its inside, which does not depend on when the window manager
+// frames the window.
+TEST_F(KestSyncViewTest, TheWindowKeepsItsPlaceThroughARun) {
+  FillAsAfterStartUp(p);
+  const Control::Rect g = w.Geometry();
+  w.SetGeometry(3000, 2400, g.width, g.height);
+  Show();
+  const QRect placed = view->geometry();
+  const QRect framed = view->frameGeometry();
+  EXPECT_EQ(placed.topLeft(), QPoint(200, 160));
+  for (const bool enabled : {false, true, false, true}) {
+    w.SetEnabled(enabled);
+    w.LabelStatus.SetCaption(enabled ? "Finished processing" : "Looking for rows");
+    QApplication::processEvents();
+    EXPECT_EQ(view->geometry(), placed) << enabled;
+    EXPECT_EQ(view->frameGeometry(), framed) << enabled;
+  }
+  // The operator moves the window: the model takes its place, which is where it stays.
+  view->move(framed.topLeft() + QPoint(40, 30));
+  QApplication::processEvents();
+  const QRect moved = view->geometry();
+  EXPECT_EQ(moved.topLeft(), placed.topLeft() + QPoint(40, 30));
+  EXPECT_EQ(QPoint(qt::TwipsToPixels(w.Geometry().left), qt::TwipsToPixels(w.Geometry().top)),
+            moved.topLeft());
+  w.SetEnabled(false);
+  QApplication::processEvents();
+  EXPECT_EQ(view->geometry(), moved);
+}
+
+// Placed by its inside at the screen's corner, the window still shows its title bar.
+TEST_F(KestSyncViewTest, AWindowPlacedAtTheCornerKeepsItsTitleBarOnTheScreen) {
+  FillAsAfterStartUp(p);
+  w.SetVisible(false);
+  const Control::Rect g = w.Geometry();
+  w.SetGeometry(0, 0, g.width, g.height);
+  Show();
+  const QRect screen = view->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(view->frameGeometry().topLeft()))
+      << view->frameGeometry().x() << "," << view->frameGeometry().y();
+  EXPECT_GT(view->geometry().top(), screen.top());
+  EXPECT_EQ(QPoint(qt::TwipsToPixels(w.Geometry().left), qt::TwipsToPixels(w.Geometry().top)),
+            view->geometry().topLeft());
 }
 
 TEST_F(KestSyncViewTest, ClosingTheWindowFollowsTheModel) {

@@ -94,14 +94,42 @@ TEST(QtUiPort, TheOperatorsAnswerComesBackAsItsCode) {
   }
 }
 
-TEST(QtUiPort, EscapeCancelsWhereThereIsACancelButton) {
+// A short prompt under a long title: the box is as wide as the title, which the window manager
+// would otherwise cut.
+TEST(QtUiPort, TheBoxIsAsWideAsItsTitle) {
   TestApp();
   QtUiPort port;
-  WhenModal([](QWidget* w) {
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(w, &esc);
+  int width = 0, needed = 0;
+  WhenModal([&](QWidget* w) {
+    width = w->width();
+    needed = TitleWidth(*w);
+    qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
   });
-  EXPECT_EQ(port.MessageBox("Try again?", 5, "T"), 2);
+  port.MessageBox("Done", mb::kInformation, "KestSync\u2122 for OpenText eDOCS - a long title");
+  EXPECT_GT(needed, 200);
+  EXPECT_GE(width, needed);
+}
+
+// Esc cancels where there is a Cancel button; Enter takes the default button, which is No in a
+// question whose Yes destroys.
+TEST(QtUiPort, EscCancelsAndEnterTakesTheDefaultButton) {
+  TestApp();
+  QtUiPort port;
+  struct Case {
+    std::int32_t style;
+    int key;
+    std::int32_t answer;
+  } cases[] = {
+      {5, Qt::Key_Escape, 2},       {36, Qt::Key_Return, 6},     {36 + 256, Qt::Key_Return, 7},
+      {3 + 256, Qt::Key_Return, 7}, {4 + 256, Qt::Key_Enter, 7},
+  };
+  for (const Case& c : cases) {
+    WhenModal([&c](QWidget* w) {
+      QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QApplication::sendEvent(w, &key);
+    });
+    EXPECT_EQ(port.MessageBox("Sure?", c.style, "T"), c.answer) << c.style;
+  }
 }
 
 TEST(QtUiPort, TheHourglassIsSetOnceAndLeftForTheOperatorsAnswer) {

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -191,8 +192,7 @@ TEST_F(SecondaryViews, PendingRowsOpenModallyFromTheMenuAndFollowTheirModel) {
 }
 
 TEST_F(SecondaryViews, TheExclusionDialogShowsTheLaidOutBoxesAndSavesOnOk) {
-  e.inst.Exec("LONDON",
-              "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32), COLNAME VARCHAR(32))");
+  e.inst.Exec("LONDON", "DELETE FROM DOCSADM.KESTSYNC_EXCLUSION WHERE TBNAME = 'DOCUMENTTYPES'");
   KestSync& w = p.KestSync;
   w.SourceLibraryCombo.AddItem("LONDON");
   w.SourceLibraryCombo.SetText("LONDON");
@@ -216,7 +216,9 @@ TEST_F(SecondaryViews, TheExclusionDialogShowsTheLaidOutBoxesAndSavesOnOk) {
   submenu->actions()[0]->trigger();
   EXPECT_TRUE(checked);
   EXPECT_FALSE(exclude->isVisible());
-  EXPECT_EQ(e.inst.Value("LONDON", "SELECT COLNAME FROM DOCSADM.KESTSYNC_EXCLUSION"),
+  EXPECT_EQ(e.inst.Value("LONDON",
+                         "SELECT COLNAME FROM DOCSADM.KESTSYNC_EXCLUSION WHERE TBNAME = "
+                         "'DOCUMENTTYPES'"),
             "RETENTION_DAYS");
 }
 
@@ -312,6 +314,107 @@ TEST_F(SecondaryViews, ModalWindowsAreShownOnceOverTheMainWindow) {
   }
 }
 
+// Enter confirms and Esc cancels in the dialogs, as the operator expects of any dialog; a key
+// reaches the dialog when the control that has the focus leaves it alone.
+TEST_F(SecondaryViews, EnterConfirmsAndEscClosesTheDialogs) {
+  Queue("DOCSADM.GROUPS", 5, "NEWYORK");
+  e.inst.chooser.answer = "LONDON";
+  e.inst.Exec("LONDON", "DELETE FROM DOCSADM.KESTSYNC_EXCLUSION WHERE TBNAME = 'DOCUMENTTYPES'");
+  KestSync& w = p.KestSync;
+  w.SourceLibraryCombo.AddItem("LONDON");
+  w.SourceLibraryCombo.SetText("LONDON");
+  w.MNExclusionTables.Item(0).SetCaption("DOCUMENTTYPES");
+  QMenu* exclusion_tables = main_view->MenuOf(w.MNExclusionTablesMain);
+  ASSERT_NE(exclusion_tables, nullptr);
+  const auto excluded = [&] {
+    return e.inst.Value("LONDON",
+                        "SELECT COUNT(*) FROM DOCSADM.KESTSYNC_EXCLUSION WHERE TBNAME = "
+                        "'DOCUMENTTYPES'");
+  };
+  struct Case {
+    const char* name;
+    QWidget* window;
+    std::function<void()> open;
+    std::function<void(QWidget*)> before;  // what the operator does first
+    int key;
+    std::vector<std::int32_t> answers;
+    std::function<void()> check;
+  } cases[] = {
+      {"exclusions, Enter",
+       exclude.get(),
+       [&] { exclusion_tables->actions()[0]->trigger(); },
+       [](QWidget* d) { Find<QCheckBox>(d, "ColCheck0")->click(); },
+       Qt::Key_Return,
+       {},
+       [&] { EXPECT_EQ(excluded(), "1"); }},
+      {"exclusions, Esc",
+       exclude.get(),
+       [&] { exclusion_tables->actions()[0]->trigger(); },
+       [](QWidget* d) { Find<QCheckBox>(d, "ColCheck1")->click(); },
+       Qt::Key_Escape,
+       {},
+       [&] { EXPECT_EQ(excluded(), "1"); }},
+      {"DM settings, Esc",
+       options.get(),
+       [&] { Find<QAction>(main_view.get(), "MNKestOptions")->trigger(); },
+       nullptr,
+       Qt::Key_Escape,
+       {},
+       nullptr},
+      {"DM settings, Enter",
+       options.get(),
+       [&] { Find<QAction>(main_view.get(), "MNKestOptions")->trigger(); },
+       nullptr,
+       Qt::Key_Enter,
+       {},
+       nullptr},
+      {"RightFax, Enter",
+       rightfax.get(),
+       [&] { Find<QAction>(main_view.get(), "MNSetupRightFax")->trigger(); },
+       nullptr,
+       Qt::Key_Return,
+       {},
+       [&] { EXPECT_EQ(e.Setting("Rightfax", "ExportTable"), "MATTER"); }},
+      {"RightFax, Esc",
+       rightfax.get(),
+       [&] { Find<QAction>(main_view.get(), "MNSetupRightFax")->trigger(); },
+       nullptr,
+       Qt::Key_Escape,
+       {mb::kAnswerYes},
+       [&] {
+         EXPECT_EQ(e.ui.boxes.back().prompt, "Are you sure you want to exit without saving?");
+       }},
+      {"pending rows, Esc",
+       summary.get(),
+       [&] { Find<QAction>(main_view.get(), "MNDisplayPendingRows")->trigger(); },
+       nullptr,
+       Qt::Key_Escape,
+       {mb::kAnswerNo},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    e.ui.answers.assign(c.answers.begin(), c.answers.end());
+    bool shown = false;
+    bool closed_by_the_key = false;
+    WhenModal([&](QWidget* modal) {
+      shown = true;
+      EXPECT_EQ(modal, c.window) << c.name;
+      if (c.before) c.before(modal);
+      // As the window system delivers a key: to the window, which hands it to its focus.
+      QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QApplication::sendEvent(modal->windowHandle(), &key);
+      QApplication::processEvents();
+      closed_by_the_key = !modal->isVisible();
+      if (modal->isVisible()) modal->close();  // not to leave the test hanging
+    });
+    c.open();
+    EXPECT_TRUE(shown) << c.name;
+    EXPECT_TRUE(closed_by_the_key) << c.name;
+    EXPECT_FALSE(c.window->isVisible()) << c.name;
+    if (c.check) c.check();
+  }
+}
+
 // Locked, the main window shows it: the lock restored by File > Restore Configuration is the one on
 // screen, and locked controls look disabled, their texts greyed as the style greys them.
 TEST_F(SecondaryViews, TheMainWindowShowsTheLockAsItIs) {
@@ -370,6 +473,10 @@ TEST_F(SecondaryViews, PendingRowsScreenshot) {
       }
     }
     EXPECT_EQ(list->columnWidth(1), qt::TwipsToPixels(1900));  // a short column keeps its width
+    // The window is as wide as its columns: none hides behind a horizontal scroll bar.
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GT(modal->width(),
+              qt::TwipsToPixels(KestSync_Summary::kSummaryWidth) - qt::kWindowFrame.width());
     Shoot(modal, "pending-rows.png");
     modal->close();
   });

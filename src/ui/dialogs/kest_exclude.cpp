@@ -53,10 +53,12 @@ void KestExclude::ButtonOK_Click() {
     if (ColCheck.Item(i).Value() == 1) excluded.push_back(ColCheck.Item(i).Caption());
   }
   // The source library is current: the menu editor made it so and the dialog is modal.
-  SaveExclusions(p, table, excluded);
+  const bool saved = SaveExclusions(p, table, excluded);
   ui.SetBusyPointer(false);
   if (p.core.Ended) return;
-  Button_Cancel_Click();
+  // A save that failed has said why; the dialog stays open with the operator's ticks, to try
+  // again or to cancel.
+  if (saved) Button_Cancel_Click();
 }
 
 void KestExclude::Button_Cancel_Click() {

@@ -24,6 +24,7 @@ KestExcludeView::KestExcludeView(Program& program, QWidget* parent)
      m.Button_Cancel_Click();
    })->setObjectName("Button_Cancel");
   b.Observe(m.ColCheck, [this] { RebuildChecks(); });
+  SetKeys([&m] { m.ButtonOK_Click(); }, [&m] { m.Button_Cancel_Click(); });
   BindForm();
 }
 

@@ -109,10 +109,7 @@ KestLibSetupView::KestLibSetupView(Program& program, QWidget* parent)
     setEnabled(m.Enabled());
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
-      if (isVisible()) {
-        raise();
-        activateWindow();
-      }
+      if (isVisible()) qt::BringToFront(this);
     }
   });
   // F11, F12, Enter and Esc reach the window whichever control has the focus.

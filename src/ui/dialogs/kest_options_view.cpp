@@ -49,6 +49,7 @@ KestOptionsView::KestOptionsView(Program& program, QWidget* parent)
       panel->setToolTip(qt::ToQString(m.StatusBarInfo.At(i).tool_tip));
     }
   });
+  SetKeys([&m] { m.ButtonExit_Click(); }, [&m] { m.ButtonExit_Click(); });
   BindForm();
 }
 

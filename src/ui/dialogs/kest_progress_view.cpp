@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kest::ui {
 
@@ -21,8 +22,9 @@ QString Text(const std::string& s) {
 }  // namespace
 
 KestProgressView::KestProgressView(KestProgress& model, QWidget* main_window)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    // A dialog, modeless: the window manager keeps a dialog above the window that owns it.
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       model_(model),
       main_window_(main_window) {
   setObjectName("KestProgress");
@@ -97,7 +99,8 @@ KestProgressView::KestProgressView(KestProgress& model, QWidget* main_window)
   buttons->addWidget(button_exit_);
   buttons->addStretch();
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // Fixed in size where windows are shown at all.
+  layout->setSizeConstraint(qt::ShowsWindows() ? QLayout::SetFixedSize : QLayout::SetNoConstraint);
 
   timer_ = new QTimer(this);
   timer_->setObjectName("ProgressTimer");
@@ -144,20 +147,23 @@ void KestProgressView::Refresh() {
 
   const bool shown = model_.Loaded() && model_.Visible();
   if (shown != isVisible()) {
+    // The main window owns it for the window manager, so it never falls behind it. It is no Qt
+    // child of the main window: that is disabled while a batch runs, and Cancel must not be.
+    if (shown && main_window_ != nullptr) {
+      create();
+      windowHandle()->setTransientParent(main_window_->window()->windowHandle());
+    }
     if (shown && !placed_) {
       adjustSize();
       qt::PlaceOver(this, main_window_.data());
       placed_ = true;
     }
     setVisible(shown);
-    if (shown) {
-      qt::KeepOnScreen(this);
-      raise();
-    }
+    if (shown) qt::KeepOnScreen(this);
   }
   if (focus_requests_ != model_.FocusRequests()) {
     focus_requests_ = model_.FocusRequests();
-    if (shown) activateWindow();
+    if (shown) qt::BringToFront(this);
   }
 }
 
@@ -178,7 +184,9 @@ void KestProgressView::keyPressEvent(QKeyEvent* event) {
 }
 
 void KestProgressView::closeEvent(QCloseEvent* event) {
+  // The close box cancels the run as the Cancel button and Esc do; the model closes the window.
   event->ignore();
+  model_.Button_Exit_Click();
 }
 
 }  // namespace kest::ui

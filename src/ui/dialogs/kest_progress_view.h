@@ -23,12 +23,12 @@ class KestProgressView : public QWidget {
   Q_OBJECT
 
  public:
-  // The window has no owner; it first shows over `main_window`.
+  // The window stays above `main_window` and first shows over it.
   explicit KestProgressView(KestProgress& model, QWidget* main_window = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // The window has no control box: it cannot be closed from its title bar.
+  // Closing it from its title bar is Cancel.
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -30,6 +30,7 @@ KestRightFaxView::KestRightFaxView(Program& program, QWidget* parent)
   b.ComboBox(m.ComboExportTable, this)->setObjectName("ComboExportTable");
   b.Button(m.ButtonOK, this, [&m] { m.ButtonOK_Click(); })->setObjectName("ButtonOK");
   b.Button(m.ButtonCancel, this, [&m] { m.ButtonCancel_Click(); })->setObjectName("ButtonCancel");
+  SetKeys([&m] { m.ButtonOK_Click(); }, [&m] { m.ButtonCancel_Click(); });
   BindForm();
 }
 

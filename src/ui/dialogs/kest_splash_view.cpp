@@ -95,7 +95,9 @@ QPixmap KestSplashView::Logo(int size) {
 }
 
 KestSplashView::KestSplashView(Program& program, QWidget* main_window)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+    // Not in the taskbar; a platform that shows no windows would only warn that it cannot raise
+    // the tool window that such a window is.
+    : QWidget(nullptr, (qt::ShowsWindows() ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       program_(program),
       main_window_(main_window) {
   setObjectName(QStringLiteral("KestSplash"));
@@ -168,8 +170,7 @@ KestSplashView::KestSplashView(Program& program, QWidget* main_window)
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
       if (isVisible()) {
-        raise();
-        activateWindow();
+        qt::BringToFront(this);
         setFocus();
       }
     }

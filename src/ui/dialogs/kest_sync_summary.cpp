@@ -160,20 +160,26 @@ void KestSync_Summary::RefreshMe() {
   const int columns = sql->ColumnCount();
   for (int c = 1; c <= columns; ++c) ListResults.AddColumnHeader(sql->ColumnName(c), kColumnWidth);
 
+  // The rows go to the list in one piece: a queue of thousands of rows is shown at once, not
+  // redrawn once per row.
+  std::vector<ListView::Item> items;
+  items.reserve(static_cast<std::size_t>(rows));
   for (int r = 1; r <= rows; ++r) {
     const std::string first = sql->ColumnValue(1);
     if (!first.empty()) {
       ListView::Item item;
       item.text = first;
+      item.sub_items.reserve(static_cast<std::size_t>(std::max(0, columns - 1)));
       for (int c = 2; c <= columns; ++c) {
         const std::string value = sql->ColumnValue(c);
         item.sub_items.push_back(c == 3 ? FormatWhole(Val(value)) : value);
       }
       if (SummaryMode) total += Val(sql->ColumnValue(3));
-      ListResults.Add(std::move(item));
+      items.push_back(std::move(item));
     }
     if (sql->NextRow() == 0) break;
   }
+  ListResults.SetItems(std::move(items));
 
   SetCaption((SummaryMode ? "Summary of pending rows (total: " : "Pending rows (total: ") +
              FormatWhole(total) + ")");
@@ -217,11 +223,11 @@ void KestSync_Summary::ListResults_ColumnClick(int index) {
 }
 
 void KestSync_Summary::MNSelectAll_Click() {
-  for (int i = 1; i <= ListResults.Count(); ++i) ListResults.SetSelected(i, true);
+  ListResults.SetAllSelected(true);
 }
 
 void KestSync_Summary::MNDeselectAll_Click() {
-  for (int i = 1; i <= ListResults.Count(); ++i) ListResults.SetSelected(i, false);
+  ListResults.SetAllSelected(false);
 }
 
 void KestSync_Summary::MNRemove_Click() {
@@ -268,8 +274,8 @@ void KestSync_Summary::ChangeSelected(Change change) {
     const std::string table = CellOf(line, table_at);
     const std::string target = CellOf(line, target_at);
     if (table.empty() || target.empty()) continue;
-    std::string where =
-        " WHERE TABLE_NAME = " + ProtectedLiteral(table) + " AND TARGET_LIBRARY = " + ProtectedLiteral(target);
+    std::string where = " WHERE TABLE_NAME = " + ProtectedLiteral(table) +
+                        " AND TARGET_LIBRARY = " + ProtectedLiteral(target);
     std::string sql;
     if (remove) {
       where += " AND " + ShownAs("LOCKED_BY", CellOf(line, locked_by_at));

@@ -3,11 +3,15 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "core/program.h"
 #include "ui/qt/key_map.h"
@@ -27,7 +31,8 @@ KestSync_SummaryView::KestSync_SummaryView(Program& program, QWidget* parent)
       m.ListResults, frame, [&m](int index) { m.ListResults_ColumnClick(index); },
       [&m](std::int16_t button, std::int16_t shift, float x, float y) {
         m.ListResults_MouseUp(button, shift, x, y);
-      });
+      },
+      [this] { FitColumns(); });
   list_->setObjectName(QStringLiteral("ListResults"));
   list_->installEventFilter(this);
 
@@ -60,6 +65,34 @@ KestSync_SummaryView::KestSync_SummaryView(Program& program, QWidget* parent)
 
 KestSync_SummaryView::~KestSync_SummaryView() = default;
 
+void KestSync_SummaryView::FitColumns() {
+  KestSync_Summary& m = program_.KestSync_Summary;
+  if (list_->topLevelItemCount() == 0) return;
+  // What the columns take, with the list's frame and, for more rows than it shows, its
+  // vertical scroll bar: the window is made that much wider, so that no column hides behind a
+  // horizontal scroll bar, as far as the screen allows.
+  int needed = 2 * list_->frameWidth();
+  for (int c = 0; c < list_->columnCount(); ++c) {
+    needed += qt::WantedColumnWidth(list_, m.ListResults, c);
+  }
+  const int row_height = std::max(1, list_->sizeHintForRow(0));
+  const int rows_shown = (list_->height() - list_->header()->sizeHint().height()) / row_height;
+  if (list_->topLevelItemCount() > rows_shown) {
+    needed += list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+  }
+  const int short_by = needed - list_->width();
+  if (short_by <= 0) return;
+  const Control::Rect g = m.Geometry();
+  int width = g.width + qt::PixelsToTwips(short_by);
+  if (const QScreen* s = screen()) {
+    width = std::min(width, qt::PixelsToTwips(s->availableGeometry().width()));
+  }
+  if (width <= g.width) return;
+  m.SetGeometry(g.left, g.top, width, g.height);
+  m.Form_Resize();
+  if (isVisible()) qt::KeepOnScreen(this);
+}
+
 void KestSync_SummaryView::closeEvent(QCloseEvent* event) {
   event->accept();
   program_.KestSync_Summary.Unload();
@@ -85,6 +118,11 @@ bool KestSync_SummaryView::eventFilter(QObject* watched, QEvent* event) {
     const std::int16_t code = qt::KeyCodeOf(key->key());
     const std::int16_t shift = qt::ShiftMaskOf(key->modifiers());
     if (watched == windowHandle() && m.KeyPreview && code != 0) m.Form_KeyDown(code, shift);
+    // Esc closes the window as its close box does.
+    if (watched == windowHandle() && key->key() == Qt::Key_Escape && m.Visible()) {
+      close();
+      return true;
+    }
     if (watched == list_ && code != 0) m.ListResults_KeyDown(code, shift);
   }
   return QWidget::eventFilter(watched, event);

@@ -31,6 +31,8 @@ class KestSync_SummaryView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void FitColumns();
+
   Program& program_;
   qt::Bindings bindings_;
   qt::ModalRunner modal_;

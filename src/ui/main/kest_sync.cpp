@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/text.h"
+#include "core/message_box.h"
 #include "core/program.h"
 
 namespace kest::ui {
@@ -312,6 +313,18 @@ void KestSync::EnableGo() {
   const bool single_library = libs && libs->Count() == 1;
   Button_Go.SetEnabled(CurrentTab < kTabExclusions && !single_library && !go_running_ &&
                        !SourceLibraryCombo.Text().empty());
+  for (MenuItem* item : {&MNIntialSetupMain, &MNInitialize, &MNFileRestoreConfig}) {
+    item->SetEnabled(!go_running_);
+  }
+}
+
+bool KestSync::RefusedWhileARunIsUnderWay() {
+  if (!go_running_) return false;
+  ShowMessageBox(program_,
+                 "This cannot be done while a synchronization run is under way - cancel the run "
+                 "(Esc or Exit) or wait for it to end.",
+                 mb::kExclamation, program_.core.MessageTitle);
+  return true;
 }
 
 void KestSync::TextBatchSize_LostFocus() {

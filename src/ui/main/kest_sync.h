@@ -181,6 +181,8 @@ class KestSync : public Form {
   bool ForceSourceReload = false;
   std::string PreviousSourceLibrary;
   bool IsPausing = false;
+  std::string PauseStartOnEntry;
+  std::string PauseEndOnEntry;
   std::int32_t DelaySecondsLeft = 0;
   std::string PopupTableName;
   std::string CurrentExclusionTable;
@@ -194,8 +196,13 @@ class KestSync : public Form {
   // --- Handlers --------------------------------------------------------------------------------
   void TabStrip_Click();
   // Go! can be pressed on every tab but "Exclusions", while a source library is chosen, the
-  // installation has more than one library and no run is under way.
+  // installation has more than one library and no run is under way. While one is, the commands
+  // that would change the source under it (its setup, removal and seeding, a restored
+  // configuration) are disabled too.
   void EnableGo();
+  // True, after telling the operator, while a run is under way (also while it only waits between
+  // its passes): the commands that would change the source under it refuse then.
+  bool RefusedWhileARunIsUnderWay();
   void TextBatchSize_LostFocus();
   void TextRetryCount_LostFocus();
   void TextLoopDelay_LostFocus();
@@ -282,6 +289,10 @@ class KestSync : public Form {
   void Button_Go_Click();
   void Button_Exit_Click();
   void CheckForPause();
+  // The pause fields remember what they held when the operator entered them: a time that is no
+  // time of day is refused on leaving, and that comes back.
+  void TextPauseStart_GotFocus();
+  void TextPauseEnd_GotFocus();
   void TextPauseStart_LostFocus();
   void TextPauseEnd_LostFocus();
   void PlaceLibraries();

@@ -53,6 +53,10 @@ void KestSync::ComboExcTable_Validate(bool&) {
   const std::string chosen = ComboExcTable.Text();
   const bool on_tab = TabStrip.SelectedIndex() == kTabExclusions;
   if (on_tab && (chosen.empty() || chosen == CurrentExclusionTable)) return;
+  const bool anything_to_save = ColumnBox.Count() > 0 && !CurrentExclusionTable.empty();
+  // Leaving the tab only saves; with no list shown there is nothing to save, and no library
+  // need be reached (there may be no source chosen at all).
+  if (!on_tab && !anything_to_save) return;
 
   p.ports.ui->SetBusyPointer(true);
   const Kept kept{LabelStatus.Caption(), CurrentLibraryName(p)};
@@ -66,13 +70,20 @@ void KestSync::ComboExcTable_Validate(bool&) {
     return;
   }
 
-  if (ColumnBox.Count() > 0 && !CurrentExclusionTable.empty()) {
+  if (anything_to_save) {
     std::vector<std::string> excluded;
     for (int i = 1; i <= ColumnBox.Count(); ++i) {
       if (ColumnBox.At(i).checked) excluded.push_back(ColumnBox.At(i).text);
     }
-    SaveExclusions(p, CurrentExclusionTable, excluded);
+    const bool saved = SaveExclusions(p, CurrentExclusionTable, excluded);
     if (p.core.Ended) return;
+    // The operator's ticks stay on screen for another try: the list keeps its table, and the
+    // combo names it again.
+    if (!saved && on_tab) {
+      ComboExcTable.SetText(CurrentExclusionTable);
+      Closing(p, kept);
+      return;
+    }
   }
   // Leaving the tab keeps the list and the table it shows.
   if (!on_tab) {

@@ -74,7 +74,8 @@ void RemoveSource(Program& p, const std::string& chosen) {
                          chosen +
                          " (if they exist). \r\n\r\nAre you absolutely certain that you "
                          "want to do this?",
-                     mb::kYesNo | mb::kQuestion, core.MessageTitle) != mb::kAnswerYes) {
+                     mb::kYesNo | mb::kQuestion | mb::kDefaultButton2,
+                     core.MessageTitle) != mb::kAnswerYes) {
     return;
   }
   const std::int32_t everywhere = ShowMessageBox(
@@ -82,7 +83,7 @@ void RemoveSource(Program& p, const std::string& chosen) {
       std::string(kProductName) +
           " can also check to make sure that these Tables and Triggers do not exist in any "
           "other libraries. Do you want to do this now?",
-      mb::kYesNoCancel, core.MessageTitle);
+      mb::kYesNoCancel | mb::kDefaultButton2, core.MessageTitle);
   if (everywhere == mb::kAnswerCancel || core.Ended) return;
   ui.SetBusyPointer(true);
   ui.PumpEvents();
@@ -152,14 +153,17 @@ void KestSync::MNHelp_Click() {
 }
 
 void KestSync::MNSetup_Click() {
+  if (RefusedWhileARunIsUnderWay()) return;
   OpenSetupWindow(program_, kSetupSource);
 }
 
 void KestSync::MNInitialize_Click() {
+  if (RefusedWhileARunIsUnderWay()) return;
   OpenSetupWindow(program_, kInitialize);
 }
 
 void KestSync::MNRemove_Click() {
+  if (RefusedWhileARunIsUnderWay()) return;
   Program& p = program_;
   CoreState& core = p.core;
   UiPort& ui = *p.ports.ui;

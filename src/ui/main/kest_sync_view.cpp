@@ -149,10 +149,14 @@ void KestSyncView::BuildTabs(QWidget* central) {
   QGroupBox* pause = Named(b.Frame(m.FramePause, central), "FramePause");
   QGroupBox* pause_time = Named(b.Frame(m.FramePauseTime, pause), "FramePauseTime");
   Named(b.CheckBox(m.CheckPauseTime, pause_time), "CheckPauseTime");
-  Named(b.TextBox(m.TextPauseStart, pause_time, [&m] { m.TextPauseStart_LostFocus(); }),
+  Named(b.TextBox(
+            m.TextPauseStart, pause_time, [&m] { m.TextPauseStart_LostFocus(); },
+            [&m] { m.TextPauseStart_GotFocus(); }),
         "TextPauseStart");
   Named(b.Label(m.LabelPause, pause_time), "LabelPause");
-  Named(b.TextBox(m.TextPauseEnd, pause_time, [&m] { m.TextPauseEnd_LostFocus(); }),
+  Named(b.TextBox(
+            m.TextPauseEnd, pause_time, [&m] { m.TextPauseEnd_LostFocus(); },
+            [&m] { m.TextPauseEnd_GotFocus(); }),
         "TextPauseEnd");
   Named(b.TreeView(m.TVPause, pause), "TVPause");
   selection_buttons(m.FramePauseButtons, pause, "FramePauseButtons", "ButtonPause",
@@ -298,7 +302,16 @@ void KestSyncView::BindForm() {
     applying_geometry_ = true;
     setFixedSize(qt::TwipsToPixels(g.width) - kFrameWidthPixels,
                  qt::TwipsToPixels(g.height) - kFrameHeightPixels);
-    move(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
+    // The place is that of the window's inside, which is known from the start; where its frame
+    // lies is known only once the window manager has framed the window, so a frame's place
+    // applied before that (at start-up) and again after it (at the next change of the model,
+    // such as the window disabled for a run's first batch) moved the window by its title bar.
+    // It is applied only when the model asks for another place.
+    const QPoint place(qt::TwipsToPixels(g.left), qt::TwipsToPixels(g.top));
+    if (place != placed_at_) {
+      setGeometry(QRect(place, size()));
+      placed_at_ = place;
+    }
     applying_geometry_ = false;
     // Applied when the model changes it, so other changes leave the operator's choice alone.
     if (m.WindowState() != window_state_applied_) {
@@ -310,13 +323,17 @@ void KestSyncView::BindForm() {
     const bool showing = m.Visible() && !isVisible();
     setVisible(m.Visible());
     // With its frame the window may reach past the screen's edge; the model follows the move.
-    if (showing) qt::KeepOnScreen(this);
+    if (showing) {
+      qt::KeepFramedOnScreen(this);
+      if (geometry().topLeft() != placed_at_) {
+        placed_at_ = geometry().topLeft();
+        m.SetGeometry(qt::PixelsToTwips(placed_at_.x()), qt::PixelsToTwips(placed_at_.y()), g.width,
+                      g.height);
+      }
+    }
     if (m.FocusRequests() != focus_requests_seen_) {
       focus_requests_seen_ = m.FocusRequests();
-      if (isVisible()) {
-        raise();
-        activateWindow();
-      }
+      if (isVisible()) qt::BringToFront(this);
     }
   });
   m.OnPopupMenu([this](MenuItem& menu) {
@@ -340,7 +357,9 @@ void KestSyncView::moveEvent(QMoveEvent* event) {
   // The configuration store reads the window's position from the model.
   KestSync& m = program_.KestSync;
   const Control::Rect& g = m.Geometry();
-  m.SetGeometry(qt::PixelsToTwips(x()), qt::PixelsToTwips(y()), g.width, g.height);
+  placed_at_ = geometry().topLeft();
+  m.SetGeometry(qt::PixelsToTwips(placed_at_.x()), qt::PixelsToTwips(placed_at_.y()), g.width,
+                g.height);
 }
 
 bool KestSyncView::eventFilter(QObject* watched, QEvent* event) {

@@ -47,6 +47,8 @@ class KestSyncView : public QMainWindow {
   int focus_requests_seen_ = 0;
   int window_state_applied_ = 0;
   bool applying_geometry_ = false;
+  // The place of the window's inside as last applied from the model or taken from the window.
+  QPoint placed_at_{-1, -1};
 };
 
 }  // namespace kest::ui

@@ -5,9 +5,12 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 
 #include "ui/qt/view_support.h"
 
@@ -27,7 +30,17 @@ QString PlainText(const std::string& text) {
   return s;
 }
 
+// Room a title bar takes beside its title: the window's icon and its buttons.
+constexpr int kTitleBarRoom = 110;
+
 }  // namespace
+
+int TitleWidth(const QWidget& window) {
+  // Title bars write their titles in bold.
+  QFont font = window.font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarRoom;
+}
 
 MessageBoxLook LookOfStyle(std::int32_t style) {
   using B = QMessageBox::StandardButton;
@@ -142,6 +155,12 @@ std::int32_t QtUiPort::MessageBox(const std::string& prompt, std::int32_t style,
   box.setDefaultButton(static_cast<QMessageBox::StandardButton>(look.default_button));
   if (look.escape_button != 0) {
     box.setEscapeButton(static_cast<QMessageBox::StandardButton>(look.escape_button));
+  }
+  // A box narrower than its title has the title cut by the window manager: the box is made as
+  // wide as the title needs, with room for the title bar's icon and buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   }
   // The operator answers with the ordinary pointer, even while the caller is busy.
   if (busy_) QApplication::restoreOverrideCursor();

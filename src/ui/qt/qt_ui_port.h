@@ -22,6 +22,8 @@ struct MessageBoxLook {
   int escape_button = 0;   // QMessageBox::StandardButton, 0 for none
 };
 MessageBoxLook LookOfStyle(std::int32_t style);
+// How wide a window must be for its title bar to show its whole title.
+int TitleWidth(const QWidget& window);
 // The answer code of a clicked standard button (0 for none).
 std::int32_t AnswerOfButton(int standard_button);
 // A save-file filter in the system's form ("Text (*.txt)|*.txt|All files|*.*") for Qt's dialog.

@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,30 +122,89 @@ Qt::CheckState CheckStateOf(int value) {
   return Qt::Unchecked;
 }
 
-// Fills a list widget from the model's entries, rebuilding only what changed.
+// Fills a list widget from the model's entries, rebuilding only what changed; whether anything
+// did. Rows come and go in one piece each way, so that a list of thousands of rows is filled
+// in one pass of the widget, not laid out again for every row.
 template <typename Entry, typename TextOf>
-void FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of,
+bool FillItems(QTreeWidget* tree, int count, Entry entry_at, TextOf columns_of,
                bool checkable = true) {
-  while (tree->topLevelItemCount() > count)
-    delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
-  for (int i = 0; i < count; ++i) {
-    QTreeWidgetItem* item = tree->topLevelItem(i);
-    if (item == nullptr) {
-      item = new QTreeWidgetItem(tree);
-      if (checkable) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    }
+  bool changed = false;
+  const int current = tree->topLevelItemCount();
+  if (count == 0 && current > 0) {
+    tree->clear();
+    return true;
+  }
+  if (current > count) {
+    QList<QTreeWidgetItem*> kept = tree->invisibleRootItem()->takeChildren();
+    for (qsizetype i = count; i < kept.size(); ++i) delete kept[i];
+    kept.resize(count);
+    tree->addTopLevelItems(kept);
+    changed = true;
+  }
+  const auto fill = [&](QTreeWidgetItem* item, int i) {
     const auto& e = entry_at(i + 1);
     const std::vector<std::string> columns = columns_of(e);
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const QString text = ToQString(columns[c]);
-      if (item->text(int(c)) != text) item->setText(int(c), text);
+      if (item->text(int(c)) != text) {
+        item->setText(int(c), text);
+        changed = true;
+      }
     }
-    if (!checkable) continue;
+    if (!checkable) return;
     const Qt::CheckState state = e.checked ? Qt::Checked : Qt::Unchecked;
     if (item->checkState(0) != state || item->data(0, Qt::CheckStateRole).isNull()) {
       item->setCheckState(0, state);
     }
+  };
+  const int kept = std::min(count, tree->topLevelItemCount());
+  for (int i = 0; i < kept; ++i) fill(tree->topLevelItem(i), i);
+  if (kept < count) {
+    QList<QTreeWidgetItem*> added;
+    added.reserve(count - kept);
+    for (int i = kept; i < count; ++i) {
+      auto* item = new QTreeWidgetItem;
+      if (checkable) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      fill(item, i);
+      added.append(item);
+    }
+    tree->addTopLevelItems(added);
+    changed = true;
   }
+  return changed;
+}
+
+// The rows the widget shows selected, one flag per row.
+std::vector<bool> ShownSelection(const QTreeWidget* tree) {
+  std::vector<bool> selected(static_cast<std::size_t>(tree->topLevelItemCount()), false);
+  for (const QModelIndex& index : tree->selectionModel()->selectedRows()) {
+    if (index.row() >= 0 && std::size_t(index.row()) < selected.size()) {
+      selected[std::size_t(index.row())] = true;
+    }
+  }
+  return selected;
+}
+
+// Selects in the widget what the model has selected, in one change of the widget's selection.
+void ShowSelection(QTreeWidget* tree, const ui::ListView& model) {
+  const std::vector<bool> shown = ShownSelection(tree);
+  bool same = true;
+  for (std::size_t i = 0; same && i < shown.size(); ++i) {
+    same = shown[i] == (int(i) < model.Count() && model.At(int(i) + 1).selected);
+  }
+  if (same) return;
+  QItemSelection selection;
+  const int rows = std::min(model.Count(), tree->topLevelItemCount());
+  const int last_column = std::max(0, tree->columnCount() - 1);
+  for (int first = 0; first < rows; ++first) {
+    if (!model.At(first + 1).selected) continue;
+    int last = first;
+    while (last + 1 < rows && model.At(last + 2).selected) ++last;
+    selection.select(tree->model()->index(first, 0), tree->model()->index(last, last_column));
+    first = last;
+  }
+  tree->selectionModel()->select(selection,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // A flat list with a check box per item; the operator's ticks go into the model.
@@ -216,6 +277,28 @@ void PlaceOver(QWidget* window, const QWidget* anchor) {
   const QRect area = AvailableArea(anchor != nullptr ? anchor : window);
   frame.moveCenter(anchor != nullptr ? anchor->frameGeometry().center() : area.center());
   window->move(Inside(frame, area));
+}
+
+bool ShowsWindows() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void KeepFramedOnScreen(QWidget* window) {
+  const QRect inside = window->geometry();
+  QRect frame = window->frameGeometry();
+  if (frame == inside) {
+    const int border = kWindowFrame.width() / 2;
+    frame = inside.adjusted(-border, border - kWindowFrame.height(), border, border);
+  }
+  const QPoint to = Inside(frame, AvailableArea(window));
+  if (to != frame.topLeft()) window->setGeometry(inside.translated(to - frame.topLeft()));
+}
+
+void BringToFront(QWidget* window) {
+  if (!ShowsWindows()) return;
+  window->raise();
+  window->activateWindow();
 }
 
 void KeepOnScreen(QWidget* window) {
@@ -301,8 +384,7 @@ void ModalRunner::Run(QWidget* window, Form& model) {
   } else {
     model.SetVisible(true);
   }
-  window->raise();
-  window->activateWindow();
+  BringToFront(window);
   if (window->focusWidget() == nullptr && window->focusPolicy() != Qt::NoFocus) {
     window->setFocus();
   }
@@ -385,12 +467,15 @@ QCheckBox* Bindings::CheckBox(ui::CheckBox& model, QWidget* parent) {
 }
 
 QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
-                             std::function<void()> on_lost_focus) {
+                             std::function<void()> on_lost_focus,
+                             std::function<void()> on_got_focus) {
   auto* edit = new QLineEdit(parent);
   QObject::connect(edit, &QLineEdit::textEdited, edit,
                    [&model](const QString& text) { model.SetText(ToStdString(text)); });
-  if (on_lost_focus)
-    edit->installEventFilter(new FocusFilter(edit, nullptr, std::move(on_lost_focus)));
+  if (on_lost_focus || on_got_focus) {
+    edit->installEventFilter(
+        new FocusFilter(edit, std::move(on_got_focus), std::move(on_lost_focus)));
+  }
   Observe(model, [&model, edit] {
     const QSignalBlocker block(edit);
     edit->setMaxLength(model.MaxLength() > 0 ? model.MaxLength() : 32767);
@@ -428,14 +513,23 @@ QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
   return combo;
 }
 
+int WantedColumnWidth(const QTreeWidget* tree, const ui::ListView& model, int column) {
+  const auto& headers = model.ColumnHeaders();
+  const int designed =
+      column < int(headers.size()) ? TwipsToPixels(headers[std::size_t(column)].width) : 0;
+  const int contents = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column);
+  const int header = tree->header()->sectionSizeHint(column);
+  return std::max(designed, std::max(contents, header) + kColumnPadding);
+}
+
 QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
-                                std::function<void(int)> on_column_click, MouseUp on_mouse_up) {
+                                std::function<void(int)> on_column_click, MouseUp on_mouse_up,
+                                std::function<void()> on_refilled) {
   QTreeWidget* tree = MakeCheckList(model, parent);
-  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [&model, tree] {
-    for (int i = 0; i < tree->topLevelItemCount() && i < model.Count(); ++i) {
-      model.SetSelected(i + 1, tree->topLevelItem(i)->isSelected());
-    }
-  });
+  // The model takes the widget's whole selection in one change: a click that replaces the
+  // selection is one change, not a deselection the widget would hear of before the selection.
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
+                   [&model, tree] { model.SetSelection(ShownSelection(tree)); });
   if (on_column_click) {
     tree->header()->setSectionsClickable(true);
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree,
@@ -447,18 +541,24 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
     return item == nullptr ? 0 : tree->indexOfTopLevelItem(item) + 1;
   });
   lists_.push_back(&model);
-  Observe(model, [&model, tree] {
+  Observe(model, [&model, tree, on_refilled] {
     const QSignalBlocker block(tree);
     tree->setSelectionMode(model.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                : QAbstractItemView::SingleSelection);
     const auto& headers = model.ColumnHeaders();
     tree->setHeaderHidden(headers.empty());
     const int columns = headers.empty() ? 1 : int(headers.size());
-    tree->setColumnCount(columns);
+    bool changed = tree->columnCount() != columns;
+    if (changed) tree->setColumnCount(columns);
     if (!headers.empty()) {
       QStringList labels;
       for (const auto& h : headers) labels << ToQString(h.text);
-      tree->setHeaderLabels(labels);
+      QStringList shown;
+      for (int c = 0; c < tree->columnCount(); ++c) shown << tree->headerItem()->text(c);
+      if (shown != labels) {
+        tree->setHeaderLabels(labels);
+        changed = true;
+      }
     }
     tree->header()->setSortIndicatorShown(model.Sorted());
     if (model.Sorted()) {
@@ -466,25 +566,28 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
           model.SortKey(), model.SortOrder() == ui::ListView::kDescending ? Qt::DescendingOrder
                                                                           : Qt::AscendingOrder);
     }
-    FillItems(
-        tree, model.Count(), [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
-        [](const ui::ListView::Item& e) {
-          std::vector<std::string> columns{e.text};
-          columns.insert(columns.end(), e.sub_items.begin(), e.sub_items.end());
-          return columns;
-        },
-        model.CheckBoxes());
+    changed = FillItems(
+                  tree, model.Count(),
+                  [&model](int i) -> const ui::ListView::Item& { return model.At(i); },
+                  [](const ui::ListView::Item& e) {
+                    std::vector<std::string> columns{e.text};
+                    columns.insert(columns.end(), e.sub_items.begin(), e.sub_items.end());
+                    return columns;
+                  },
+                  model.CheckBoxes()) ||
+              changed;
     // A column is at least as wide as designed, and wide enough for what it shows: a table
-    // name such as DOCSADM.DOCUMENTTYPES is not cut.
-    for (int c = 0; c < int(headers.size()); ++c) {
-      const int contents = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(c);
-      const int wanted = std::max(TwipsToPixels(headers[std::size_t(c)].width), contents);
-      if (tree->columnWidth(c) != wanted) tree->setColumnWidth(c, wanted);
+    // name such as DOCSADM.DOCUMENTTYPES is not cut. Measured again only when the texts
+    // changed, not for a tick or a selection.
+    if (changed) {
+      for (int c = 0; c < int(headers.size()); ++c) {
+        const int wanted = WantedColumnWidth(tree, model, c);
+        if (tree->columnWidth(c) != wanted) tree->setColumnWidth(c, wanted);
+      }
     }
-    for (int i = 0; i < model.Count(); ++i) {
-      tree->topLevelItem(i)->setSelected(model.At(i + 1).selected);
-    }
+    ShowSelection(tree, model);
     ApplyCommon(model, tree);
+    if (changed && on_refilled) on_refilled();
   });
   return tree;
 }
@@ -639,9 +742,35 @@ void FormDialog::BindForm() {
   model_.OnShowModal([this] { modal_.Run(this, model_); });
 }
 
+void FormDialog::SetKeys(std::function<void()> on_enter, std::function<void()> on_escape) {
+  on_enter_ = std::move(on_enter);
+  on_escape_ = std::move(on_escape);
+}
+
 void FormDialog::closeEvent(QCloseEvent* event) {
   event->accept();
   if (model_.Visible() && on_close_box_) on_close_box_();
+}
+
+void FormDialog::keyPressEvent(QKeyEvent* event) {
+  // Keys the focused control leaves alone arrive here.
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button != nullptr && button->isEnabled()) {
+      button->click();
+      return;
+    }
+    if (on_enter_) {
+      on_enter_();
+      return;
+    }
+  }
+  if (plain && event->key() == Qt::Key_Escape && on_escape_) {
+    on_escape_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kest::ui::qt

@@ -36,6 +36,9 @@ namespace kest::ui::qt {
 // What a window's designed size includes beyond Qt's client area: the frame and title bar.
 inline constexpr QSize kWindowFrame(8, 31);
 
+// Space a list column keeps beyond its widest text, so that neighbouring texts do not touch.
+inline constexpr int kColumnPadding = 12;
+
 // Designs are in twips; the screen has 15 twips to the pixel at 96 dots per inch.
 inline constexpr int kTwipsPerPixel = 15;
 int TwipsToPixels(int twips);
@@ -54,8 +57,20 @@ QString WindowStyleSheet();
 // hidden window's place means nothing to the operator) and keeps all of it, its frame included,
 // on the screen.
 void PlaceOver(QWidget* window, const QWidget* anchor);
+// Whether the platform shows windows to anyone: not offscreen (an unattended run) or minimal.
+// Where it does not, nothing is raised or held to a size, which such a platform only answers
+// with a warning on standard error.
+bool ShowsWindows();
+// Raises a top-level window and makes it the active one, where the platform shows windows.
+void BringToFront(QWidget* window);
 // Moves a top-level window as little as needed for all of it to lie on its screen.
 void KeepOnScreen(QWidget* window);
+// The same for a window placed by its inside: its frame, as the window manager draws it or, not
+// drawn yet, as the system's frames are (the title bar above the inside), lies on the screen too.
+void KeepFramedOnScreen(QWidget* window);
+// The width a column of a list bound to `model` takes: at least as designed, and wide enough
+// for its header and its widest text with some room beside it.
+int WantedColumnWidth(const QTreeWidget* tree, const ui::ListView& model, int column);
 // Keeps `timer` running at `interval` milliseconds while `running`, stopped otherwise. A new
 // interval starts a running timer over, so it is set only when it changes: a model that notifies
 // more often than the timer ticks would otherwise hold the tick off for good.
@@ -90,8 +105,9 @@ class Bindings {
   QLabel* Label(ui::Label& model, QWidget* parent, bool opaque = false);
   QPushButton* Button(CommandButton& model, QWidget* parent, std::function<void()> on_click);
   QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
-  // `on_lost_focus` runs when the box loses the input focus.
-  QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus);
+  // `on_lost_focus` runs when the box loses the input focus, `on_got_focus` when it gets it.
+  QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus,
+                     std::function<void()> on_got_focus = nullptr);
   // Choosing an entry selects it in the model, which runs the combo's click handler.
   QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
                       std::function<void()> on_got_focus = nullptr,
@@ -99,10 +115,10 @@ class Bindings {
   // A mouse button released over a list, at (x, y) in twips within it.
   using MouseUp = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
   // `on_column_click` gets the clicked header's index, counted from 1. The list answers the
-  // model's hit test.
+  // model's hit test. `on_refilled` runs after the list's texts or columns have changed.
   QTreeWidget* ListView(ui::ListView& model, QWidget* parent,
                         std::function<void(int)> on_column_click = nullptr,
-                        MouseUp on_mouse_up = nullptr);
+                        MouseUp on_mouse_up = nullptr, std::function<void()> on_refilled = nullptr);
   QTreeWidget* TreeView(ui::TreeView& model, QWidget* parent);
   QGroupBox* Frame(ui::Frame& model, QWidget* parent);
   // `on_click` runs after the model has taken the tab the operator chose.
@@ -138,7 +154,11 @@ class FormDialog : public QWidget {
  protected:
   // Binds the form itself; the subclass calls it once its controls are bound.
   void BindForm();
+  // Enter confirms (`on_enter`, or the focused button when a button has the focus) and Esc
+  // cancels (`on_escape`), as in every dialog.
+  void SetKeys(std::function<void()> on_enter, std::function<void()> on_escape);
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
   Bindings bindings_;
 
@@ -146,6 +166,8 @@ class FormDialog : public QWidget {
   Form& model_;
   QSize frame_;
   std::function<void()> on_close_box_;
+  std::function<void()> on_enter_;
+  std::function<void()> on_escape_;
   ModalRunner modal_;
 };
 
