@@ -2,7 +2,8 @@
 // generic trigger with a candidate key and a foreign candidate key, as the setup installs it in
 // the sample's LONDON):
 //
-//   trigger_bench [--rounds N] [--large ROWS | --no-large]     N 3 and ROWS 100000 by default
+//   trigger_bench [--rounds N] [--large ROWS | --no-large] [--instructions]
+//                                                                N 3 and ROWS 100000 by default
 //
 // - one row: an UPDATE of one row through the DM SQL object with the queue trigger and without;
 // - many rows: one UPDATE of 1,000 and of 16,000 rows through the SQL object, which runs the
@@ -12,7 +13,10 @@
 //   runs on a fresh copy; the queues both leave are compared as sets. Prints the time per row of
 //   each side, the ratio of the two, and how the cost per row grows from 1,000 to 16,000 rows
 //   (medians of N rounds);
-// - large: one UPDATE of ROWS rows through the SQL object, its time and the queue rows written.
+// - large: one UPDATE of ROWS rows through the SQL object, its time and the queue rows written;
+// - with --instructions, and valgrind installed: the instructions callgrind counts for the many
+//   rows' UPDATE on each side (the bench runs itself under callgrind once per side and count of
+//   rows, the set-up left out), which do not move with the machine's load as the times do.
 //
 // The machine's load (from /proc/loadavg) is printed before and after: the times move with it.
 
@@ -26,12 +30,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include "fusion/fusion.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
@@ -202,7 +200,8 @@ StatRows Statistics(const std::string& dir) {
   return stats;
 }
 
-Side ThroughSqlObject(int rows) {
+// `counted`: callgrind counts the UPDATE.
+Side ThroughSqlObject(int rows, bool counted = true) {
   const std::string dir = Matters(rows);
   Side side;
   {
@@ -210,9 +209,9 @@ Side ThroughSqlObject(int rows) {
     // The triggers read and the statements prepared first, as in a library in use.
     london.Run(kUpdate + std::to_string(kFirstMatter + rows));
     const auto start = Clock::now();
-    CALLGRIND_TOGGLE_COLLECT;
+    if (counted) CALLGRIND_TOGGLE_COLLECT;
     london.Run(kUpdate + std::to_string(kFirstMatter));
-    CALLGRIND_TOGGLE_COLLECT;
+    if (counted) CALLGRIND_TOGGLE_COLLECT;
     side.seconds = Seconds(start);
   }
   side.queue = Queue(dir);
@@ -277,8 +276,20 @@ ManyRows MeasureManyRows(int rows, int rounds) {
   return m;
 }
 
+// One side alone, for callgrind to count.
+int RunSide(const std::string& side, int rows) {
+  if (side == "sql") {
+    ThroughSqlObject(rows);
+  } else {
+    Native(rows, ThroughSqlObject(rows, false).stats);
+  }
+  return 0;
+}
+
 void Usage() {
-  std::fprintf(stderr, "usage: trigger_bench [--rounds N] [--large ROWS | --no-large]\n");
+  std::fprintf(stderr,
+               "usage: trigger_bench [--rounds N] [--large ROWS | --no-large] [--instructions]\n"
+               "       trigger_bench --side sql|native ROWS\n");
 }
 
 }  // namespace
@@ -286,14 +297,19 @@ void Usage() {
 int main(int argc, char** argv) {
   int rounds = 3;
   int large = kDefaultLargeRows;
+  bool instructions = false;
+  std::string side;
   int side_rows = 0;
   auto number = [](const std::string& arg) {
     return !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos;
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--side" && i + 1 < argc && number(argv[i + 1])) {
+    if (arg == "--side" && i + 2 < argc && number(argv[i + 2])) {
+      side = argv[++i];
       side_rows = std::atoi(argv[++i]);
+    } else if (arg == "--instructions") {
+      instructions = true;
     } else if (arg == "--no-large") {
       large = 0;
     } else if ((arg == "--rounds" || arg == "--large") && i + 1 < argc && number(argv[i + 1])) {
@@ -303,16 +319,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (rounds < 1) {
+  if (rounds < 1 || (!side.empty() && side != "sql" && side != "native") ||
+      (!side.empty() && side_rows < 1)) {
     Usage();
     return 2;
   }
   try {
-    if (side_rows > 0) {
-      const Side side = ThroughSqlObject(side_rows);
-      std::printf("%.1f us per row\n", side.seconds / side_rows * 1e6);
-      return 0;
-    }
+    if (!side.empty()) return RunSide(side, side_rows);
     std::printf("load before: %s\n", Load().c_str());
 
     // One row, with the trigger and without it.
@@ -366,6 +379,29 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(dir);
       std::printf("  %d rows: %.2f s (%.1f us per row), %zu queue rows written\n", large, seconds,
                   seconds / large * 1e6, queued);
+    }
+    if (instructions) {
+      // Instructions do not move with the machine's load as times do.
+      std::fflush(stdout);
+      double per_row[2][2] = {};  // [few, many][sql, native]
+      for (int n = 0; n < 2; ++n) {
+        const int rows = n == 0 ? kFewRows : kManyRows;
+        for (int k = 0; k < 2; ++k) {
+          per_row[n][k] = static_cast<double>(bench::CallgrindInstructions(
+                              {"--side", k == 0 ? "sql" : "native", std::to_string(rows)})) /
+                          rows;
+        }
+        if (per_row[n][0] == 0 || per_row[n][1] == 0) break;
+        std::printf("  %6d rows: %9.0f instructions per row, native %9.0f: ratio %.2f\n", rows,
+                    per_row[n][0], per_row[n][1], per_row[n][0] / per_row[n][1]);
+      }
+      if (per_row[1][0] > 0 && per_row[1][1] > 0) {
+        std::printf("  instructions per row at %d rows against %d rows: %.2f (native %.2f)\n",
+                    kManyRows, kFewRows, per_row[1][0] / per_row[0][0],
+                    per_row[1][1] / per_row[0][1]);
+      } else {
+        std::printf("  instructions: not counted (valgrind could not be run)\n");
+      }
     }
     std::printf("load after: %s\n", Load().c_str());
     if (!few.same || !many.same) return 1;
