@@ -346,7 +346,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
   result = QueryResult{};
   failure = SqlFailure{};
-  const RewrittenStatement statement = rewrites_.Rewrite(sql, context_);
+  const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
 }
 
