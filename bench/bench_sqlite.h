@@ -1,17 +1,30 @@
 #pragma once
 // What the benchmarks share for working on library files directly: a temporary folder, opening
-// a library file as the embedded installation does, prepared statements, and the queued
-// departments both sides of a benchmark start from.
+// a library file as the embedded installation does, prepared statements, the queued
+// departments both sides of a benchmark start from, and counting a side's instructions under
+// callgrind.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// A bench that valgrind runs with --collect-atstart=no counts only what lies between two of
+// these.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "sample/sample_installation.h"
 
@@ -128,6 +141,41 @@ inline std::string QueuedDepartments(const std::string& tag, int rows,
     sqlite3_close(db);
   }
   return dir;
+}
+
+// The instructions callgrind counts in a run of this program with `arguments`, between its
+// CALLGRIND_TOGGLE_COLLECT marks; 0 when valgrind cannot be run or the run fails.
+inline long long CallgrindInstructions(const std::vector<std::string>& arguments) {
+  const std::string dir = TempDir("callgrind");
+  const std::string out_file = dir + "/callgrind.out";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> words = {"valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                    "--callgrind-out-file=" + out_file, self};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvp("valgrind", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
+  long long total = 0;
+  std::ifstream in(out_file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("totals:", 0) == 0) total = std::atoll(line.c_str() + 7);
+  }
+  std::filesystem::remove_all(dir);
+  return total;
 }
 
 }  // namespace bench

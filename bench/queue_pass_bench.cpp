@@ -13,8 +13,6 @@
 // as the times do. A cost per row that grows with ROWS shows a step whose cost grows with the
 // queue's length.
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +31,8 @@
 #include <utility>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
-
+#include "core/dm_connection.h"
+#include "core/library_connection.h"
 #include "core/program.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "queue/process_table.h"
@@ -238,33 +232,7 @@ Outcome Direct(const std::string& dir) {
 // The instructions of one side as callgrind counts them in a run of this program with --side;
 // 0 when valgrind cannot be run.
 long long Instructions(const std::string& side, int rows) {
-  const std::string dir = bench::TempDir("callgrind");
-  const std::string out_file = dir + "/callgrind.out";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string out_option = "--callgrind-out-file=" + out_file;
-  const std::string count = std::to_string(rows);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no", out_option.c_str(),
-           self.c_str(), count.c_str(), "--side", side.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::filesystem::remove_all(dir);
-    return 0;
-  }
-  long long total = 0;
-  std::ifstream in(out_file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("totals:", 0) == 0) total = std::atoll(line.c_str() + 7);
-  }
-  std::filesystem::remove_all(dir);
-  return total;
+  return bench::CallgrindInstructions({std::to_string(rows), "--side", side});
 }
 
 // One side alone, for callgrind to count.

@@ -406,6 +406,31 @@ TEST_F(TriggerLab, AChainTooDeepIsToldOnceByTheTriggerThatBeganIt) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM DOCSADM.C1"), std::vector<std::string>{"0"});
 }
 
+// A trigger whose statements fill a table makes the library take SQLite's statistics of it (the
+// file's schema changes as the first are written), and goes on with the rows it walks: also
+// when its own change of T fires T's triggers again, in the middle of it.
+TEST_F(TriggerLab, ATriggerThatFillsATableKeepsItsRowsWhileTheStatisticsAreTaken) {
+  ASSERT_EQ(Run("CREATE TABLE DOCSADM.BIG (ID INT NULL)"), "");
+  ASSERT_EQ(Run("CREATE TABLE DOCSADM.SRC (ID INT NULL)"), "");
+  ASSERT_EQ(Run("WITH N (K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < 600) INSERT "
+                "INTO DOCSADM.SRC (ID) SELECT K FROM N"),
+            "");
+  ASSERT_EQ(Run(Trigger("T_FILL", "INSERT, UPDATE",
+                        {"INSERT INTO DOCSADM.LOG (EVENT, INS, DEL) SELECT 'before', (SELECT "
+                         "COUNT(*) FROM INSERTED), (SELECT COUNT(*) FROM DELETED)",
+                         "INSERT INTO DOCSADM.BIG (ID) SELECT ID FROM DOCSADM.SRC",
+                         "INSERT INTO DOCSADM.T (ID, NAME) SELECT ID + 100, 'copy' FROM INSERTED",
+                         "INSERT INTO DOCSADM.LOG (EVENT, INS, DEL) SELECT 'after', (SELECT "
+                         "COUNT(*) FROM INSERTED), (SELECT COUNT(*) FROM DELETED)"})),
+            "");
+  EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = N + 1"), "");
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"before 3 3", "after 3 3"}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DOCSADM.T WHERE NAME = 'copy'"),
+            std::vector<std::string>{"3"});
+  EXPECT_EQ(Rows("SELECT stat FROM sqlite_stat1 WHERE tbl = 'BIG'"),
+            std::vector<std::string>{"600"});
+}
+
 TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsAtTheNextStatement) {
   EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 1"), "");  // the triggers (none) are known here now
   auto other = Open();

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "core/program.h"
+#include "fusion/fusion.h"
 #include "setup/queue_triggers.h"
 #include "setup/setup_fixture.h"
 
@@ -30,9 +31,10 @@ class QueueTriggerRuns : public SetupTest {
   }
   // The queue as "TABLE SID OLD_CANDIDATE_KEY OLD_FOREIGN_KEY TARGET", NULL written so, one
   // line per row, sorted.
-  Rows Queue() {
+  Rows Queue() { return QueueOf(inst); }
+  static Rows QueueOf(TempInstallation& installation) {
     Rows rows;
-    for (const auto& r : inst.Rows(
+    for (const auto& r : installation.Rows(
              "LONDON",
              "SELECT TABLE_NAME, SID, COALESCE(OLD_CANDIDATE_KEY, 'NULL'), "
              "COALESCE(OLD_FOREIGN_KEY, "
@@ -512,6 +514,96 @@ TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
     EXPECT_EQ(audit(), c.audited) << c.statement;
     EXPECT_EQ(Queue(), c.queued) << c.statement;
   }
+}
+
+// A statement that changes many rows queues what the same change made a row at a time queues,
+// whatever the queue held before: waiting rows without old keys, rows a run holds, rows with an
+// old key. Enough rows that the library takes SQLite's statistics of the queue on the way.
+TEST_F(QueueTriggerRuns, AStatementOfManyRowsQueuesWhatAStatementPerRowWould) {
+  constexpr int kRows = 300;
+  TempInstallation per_row;
+  fusion::CallError error;
+  auto app = per_row.factory().CreateApplication(fusion::kApplicationProgId, error);
+  auto sql = per_row.factory().CreateSql(fusion::kSqlProgId, error);
+  ASSERT_TRUE(app && sql) << error.description;
+  sql->SetDST(app->DST());
+  sql->SetLibrary("LONDON");
+  auto both = [&](const std::string& statement) {
+    Exec(statement);
+    ASSERT_GE(per_row.Exec("LONDON", statement), 0) << statement << "\n" << per_row.last_error();
+  };
+  const std::string numbers = "WITH N (K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < " +
+                              std::to_string(kRows) + ") ";
+  const std::string c001 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string c003 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
+  const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string klee = inst.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
+  ASSERT_EQ(per_row.Id("LONDON", "CLIENT", "CLIENT_ID", "C003"), c003);
+  both(numbers +
+       "INSERT INTO DOCSADM.MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID) SELECT 800000 + "
+       "K, 'B' + CAST(K AS VARCHAR(10)), 'Matter', CASE WHEN K % 2 = 0 THEN " +
+       c001 + " ELSE " + c002 + " END FROM N");
+  both(numbers +
+       "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME) SELECT 800000 + K, 'P' + "
+       "CAST(K AS VARCHAR(10)), 'Person' FROM N");
+  both(numbers +
+       "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID) SELECT 800000 "
+       "+ K, CASE WHEN K % 2 = 0 THEN " +
+       jsmith + " ELSE " + klee + " END, 'CORP\\A' + CAST(K AS VARCHAR(10)) FROM N");
+
+  struct Case {
+    const char* table;
+    const char* sid;          // the column the queue rows carry as SID
+    std::string change;       // with {rows} for the rows it changes
+    const char* keys_queued;  // by the triggers
+  };
+  const std::vector<Case> cases = {
+      {"MATTER", "SYSTEM_ID",
+       "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Reviewed', MATTER_ID = CASE WHEN SYSTEM_ID % 3 "
+       "= 0 THEN 'R' + MATTER_ID ELSE MATTER_ID END, CLIENT_ID = CASE WHEN SYSTEM_ID % 4 = 0 "
+       "THEN " +
+           c003 + " ELSE CLIENT_ID END WHERE {rows}",
+       "300"},
+      // Logins alone are passed over; the people edited or renamed too are queued.
+      {"PEOPLE", "SYSTEM_ID",
+       "UPDATE DOCSADM.PEOPLE SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '10:00', "
+       "PHONE = CASE WHEN SYSTEM_ID % 3 = 0 THEN '555' ELSE PHONE END, USER_ID = CASE WHEN "
+       "SYSTEM_ID % 5 = 0 THEN 'R' + USER_ID ELSE USER_ID END WHERE {rows}",
+       "140"},
+      // The two people the aliases belonged to.
+      {"NETWORK_ALIASES", "PERSONORGROUP", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE {rows}", "2"},
+  };
+  for (const auto& c : cases) {
+    const std::string table = std::string("DOCSADM.") + c.table;
+    both("DELETE FROM DOCSADM.NEEDS_UPDATING");
+    // Every 7th row waits for NEWYORK, a run holds every 11th for SYDNEY, and every 13th
+    // waits for LONDON with an old key.
+    for (const auto& [values, every] : {std::pair{"'NEWYORK', 0, '', ''", "7"},
+                                        {"'SYDNEY', 1, 'PC1', ''", "11"},
+                                        {"'LONDON', 0, '', 'OLD'", "13"}}) {
+      both(
+          "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, "
+          "LOCKED_BY, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY, RETRY_COUNT) SELECT DISTINCT '" +
+          table + "', " + c.sid + ", " + values + ", '', 0 FROM " + table +
+          " WHERE SYSTEM_ID > 800000 AND SYSTEM_ID % " + every + " = 0");
+    }
+    Exec(ReplaceAll(c.change, "{rows}", "SYSTEM_ID > 800000"));
+    for (int k = 1; k <= kRows; ++k) {
+      const std::string one =
+          ReplaceAll(c.change, "{rows}", "SYSTEM_ID = " + std::to_string(800000 + k));
+      ASSERT_EQ(sql->Execute(one), 0) << one << "\n" << sql->ErrorDescription();
+    }
+    EXPECT_EQ(inst.Value("LONDON",
+                         "SELECT COUNT(DISTINCT SID) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                         "LAST_UPDATE IS NOT NULL"),
+              c.keys_queued)
+        << c.table;
+    EXPECT_EQ(Queue(), QueueOf(per_row)) << c.table;
+  }
+  // The library took SQLite's statistics of the queue on the way.
+  EXPECT_NE(
+      inst.Value("LONDON", "SELECT stat FROM sqlite_stat1 WHERE idx = 'NEEDS_UPDATING_INDEX'"), "");
 }
 
 TEST_F(QueueTriggerRuns, AFailingTriggerTakesTheAdministratorsChangeBack) {

@@ -172,8 +172,13 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   sqlite3_create_function(db, "kest_trigger_scope", 0, SQLITE_UTF8, &library->scope_level_,
                           LevelFunction, nullptr, nullptr);
   const std::string owner = QuoteString(config.owner);
+  // Temporary storage in memory: a trigger runs one statement after another inside the change's
+  // transaction, and each keeps the pages it changes in a statement journal, which SQLite moves
+  // to a file for good once one statement's outgrows 64 KB (a change of a few thousand rows does):
+  // every later statement of the trigger then writes each page it changes to that file, a
+  // system call per page. The rows a trigger's statement captures are held there too.
   const std::string setup =
-      std::string("PRAGMA journal_mode=WAL;") +
+      std::string("PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY;") +
       (full_sync ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;") +
       "CREATE TABLE IF NOT EXISTS " + kTriggerCatalogue +
       " (id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE UNIQUE, table_name TEXT NOT "
@@ -341,7 +346,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
   result = QueryResult{};
   failure = SqlFailure{};
-  const RewrittenStatement statement = rewrites_.Rewrite(sql, context_);
+  const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
 }
 

@@ -98,11 +98,20 @@ class LibraryDatabase {
   struct TableTriggers {
     std::vector<RecordedTrigger> triggers;
     bool fires[3] = {false, false, false};  // by tsql::Event
+    // The columns their statements look INSERTED and DELETED up by (tsql::LookupColumns).
+    std::vector<std::string> lookups;
   };
-  // The temporary tables, views and row triggers that capture a table's changed rows.
+  // The temporary tables, views, indexes and row triggers that capture a table's changed rows.
   struct Capture {
     bool ready = false;
     std::int64_t schema_version = -1;
+    std::string definition;  // the statements that made them
+  };
+  // Rows the statements of triggers added to a table since SQLite's statistics of it were last
+  // taken, and how many rows it held then (-1: not read yet).
+  struct Growth {
+    std::int64_t analysed = -1;
+    std::int64_t added = 0;
   };
   class TriggerBody;
 
@@ -160,7 +169,15 @@ class LibraryDatabase {
   // transaction of its own.
   bool Fire(const TableTriggers& triggers, const RewrittenStatement& s, const std::string& original,
             QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
-  bool EnsureCapture(const std::string& table, std::string& error);
+  // Makes the capture objects of the table, with an index for each of `lookups` it has.
+  bool EnsureCapture(const std::string& table, const std::vector<std::string>& lookups,
+                     std::string& error);
+  // Notes rows a trigger's statement added to a table, and takes SQLite's statistics of the
+  // table afresh once it has grown by as many rows as it held when they were last taken. False
+  // with SQLite's message when that failed and took the transaction with it.
+  bool NoteGrowth(const std::string& table, std::int64_t rows, std::string& error);
+  // The rows the table held when its statistics were taken; 0 when there are none.
+  std::int64_t AnalysedRows(const std::string& table);
   // Why a Transact-SQL trigger text on `table` cannot be created: a column it tests or names
   // that the tables lack, or a statement the library cannot prepare; "" when it can be.
   std::string TriggerRefusal(const std::string& table, const tsql::TriggerText& trigger);
@@ -194,6 +211,7 @@ class LibraryDatabase {
   bool triggers_current_ = false;
   std::int64_t triggers_data_version_ = -1;
   std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name
+  std::unordered_map<std::string, Growth> growth_;     // by upper-cased table name
   // Trigger statements as rewritten, by table and text.
   std::unordered_map<std::string, RewrittenStatement> trigger_statements_;
   // What every change runs besides itself, prepared once.

@@ -23,26 +23,24 @@ bool OnlyLiteralsTakenOut(const RewrittenStatement& r, const std::vector<Token>&
 
 }  // namespace
 
-RewrittenStatement RewriteCache::Rewrite(const std::string& sql, const RewriteContext& context) {
+const RewrittenStatement& RewriteCache::Rewrite(const std::string& sql,
+                                                const RewriteContext& context) {
   std::vector<Token> literals;
   literals.reserve(8);
   std::string& shape = shape_;
-  if (!StatementShape(sql, shape, literals)) return RewriteStatement(sql, context);
-  if (const RewrittenStatement* kept = shapes_.Find(shape)) {
-    RewrittenStatement r = *kept;
-    r.parameters = std::move(literals);
-    return r;
+  if (!StatementShape(sql, shape, literals)) return fresh_ = RewriteStatement(sql, context);
+  if (RewrittenStatement* kept = shapes_.Find(shape)) {
+    kept->parameters = std::move(literals);
+    return *kept;
   }
-  RewrittenStatement r = RewriteStatement(sql, context);
+  fresh_ = RewriteStatement(sql, context);
   // Statements the library carries out itself, or whose text keeps a literal, are rewritten
   // each time.
-  if (r.kind == StatementKind::kSql && r.error.empty() && !r.drops_table &&
-      OnlyLiteralsTakenOut(r, literals)) {
-    RewrittenStatement kept = r;
-    kept.parameters.clear();
-    shapes_.Insert(shape, std::move(kept));
+  if (fresh_.kind == StatementKind::kSql && fresh_.error.empty() && !fresh_.drops_table &&
+      OnlyLiteralsTakenOut(fresh_, literals)) {
+    return shapes_.Insert(shape, fresh_);
   }
-  return r;
+  return fresh_;
 }
 
 }  // namespace kest::fusion::sqlite

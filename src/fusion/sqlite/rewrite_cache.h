@@ -16,13 +16,16 @@ class RewriteCache {
  public:
   explicit RewriteCache(std::size_t capacity) : shapes_(capacity) {}
 
-  // What RewriteStatement gives for the statement in this context. A cache serves one
-  // context: the library's, which does not change.
-  RewrittenStatement Rewrite(const std::string& sql, const RewriteContext& context);
+  // What RewriteStatement gives for the statement in this context, held by the cache until
+  // the next call. A cache serves one context: the library's, which does not change.
+  const RewrittenStatement& Rewrite(const std::string& sql, const RewriteContext& context);
 
  private:
-  LruCache<RewrittenStatement> shapes_;  // without parameters
-  std::string shape_;                    // the statement's shape, kept for its buffer
+  // By shape; each holds the parameters of the last statement of its shape, which are not part
+  // of it: a statement of a known shape is not copied, as every one the system sends is.
+  LruCache<RewrittenStatement> shapes_;
+  RewrittenStatement fresh_;  // the last statement not kept by its shape
+  std::string shape_;         // the statement's shape, kept for its buffer
 };
 
 }  // namespace kest::fusion::sqlite

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +26,9 @@ namespace {
 
 // SQL Server's limit for triggers that fire triggers.
 constexpr int kMaxNesting = 32;
+// The rows a trigger's statements add to a table before SQLite's statistics of it are first
+// taken.
+constexpr std::int64_t kFirstStatistics = 500;
 constexpr const char* kNestingExceeded =
     "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).";
 
@@ -54,7 +58,7 @@ bool IsTextType(const std::string& type) {
          ContainsNoCase(type, "CLOB");
 }
 
-std::string CaptureName(const char* what, const std::string& table) {
+std::string CaptureName(const std::string& what, const std::string& table) {
   return std::string("_dm_") + what + "_" + UCase(table);
 }
 
@@ -131,6 +135,11 @@ bool LibraryDatabase::LoadTriggers(std::string& error) {
     trigger.rank = Rank(text(4));
     TableTriggers& table = tables[UCase(text(2))];
     for (int e = 0; e < 3; ++e) table.fires[e] = table.fires[e] || parsed->fires[e];
+    for (const auto& column : parsed->lookup_columns) {
+      if (std::find(table.lookups.begin(), table.lookups.end(), column) == table.lookups.end()) {
+        table.lookups.push_back(column);
+      }
+    }
     trigger.text = parsed;
     table.triggers.push_back(std::move(trigger));
   }
@@ -156,6 +165,7 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change,
     rolled_back_ = false;
     triggers_current_ = false;
     captures_.clear();
+    growth_.clear();
   }
   // Another connection may have made or dropped triggers since they were read.
   std::int64_t version = -1;
@@ -211,7 +221,8 @@ bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& 
   return ok;
 }
 
-bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error) {
+bool LibraryDatabase::EnsureCapture(const std::string& table,
+                                    const std::vector<std::string>& lookups, std::string& error) {
   const std::int64_t schema = PragmaValue("schema_version");
   Capture& capture = captures_[UCase(table)];
   if (capture.ready && capture.schema_version == schema) return true;
@@ -233,7 +244,7 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
     error = "Invalid object name '" + table + "'.";
     return false;
   }
-  std::string definition, list, old_values, new_values;
+  std::string definition, list, old_values, new_values, keys;
   for (const auto& [name, type] : columns) {
     const std::string col = Ident(name);
     definition += ", " + col + " " + type + (IsTextType(type) ? " COLLATE NOCASE" : "");
@@ -243,6 +254,17 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
   }
   const std::string added = Ident(CaptureName("new", table));
   const std::string removed = Ident(CaptureName("old", table));
+  // The trigger looks a statement's rows up by these columns once for every row it walks: a
+  // statement of many rows would read all of them for each.
+  int key = 0;
+  for (const auto& [name, type] : columns) {
+    if (std::find(lookups.begin(), lookups.end(), UCase(name)) == lookups.end()) continue;
+    for (const auto& [capture_table, what] : {std::pair{&added, "newkey"}, {&removed, "oldkey"}}) {
+      keys += "CREATE INDEX temp." + Ident(CaptureName(what + std::to_string(key), table)) +
+              " ON " + *capture_table + " (_level, " + Ident(name) + "); ";
+    }
+    ++key;
+  }
   const std::string on = " ON main." + Ident(table) + " WHEN kest_capture_level() > 0 BEGIN ";
   auto into = [](const std::string& capture, const std::string& values) {
     return "INSERT INTO " + capture + " VALUES (kest_capture_level()" + values + "); ";
@@ -255,7 +277,7 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
       "; DROP VIEW IF EXISTS temp." + Ident(CaptureName("deleted", table)) +
       "; DROP TABLE IF EXISTS temp." + added + "; DROP TABLE IF EXISTS temp." + removed +
       "; CREATE TEMP TABLE " + added + " (_level INTEGER" + definition + "); CREATE TEMP TABLE " +
-      removed + " (_level INTEGER" + definition + "); CREATE TEMP VIEW " +
+      removed + " (_level INTEGER" + definition + "); " + keys + "CREATE TEMP VIEW " +
       Ident(CaptureName("inserted", table)) + " AS SELECT " + list + " FROM " + added +
       " WHERE _level = kest_trigger_scope()" + "; CREATE TEMP VIEW " +
       Ident(CaptureName("deleted", table)) + " AS SELECT " + list + " FROM " + removed +
@@ -264,9 +286,16 @@ bool LibraryDatabase::EnsureCapture(const std::string& table, std::string& error
       "END; CREATE TEMP TRIGGER " + Ident(CaptureName("upd", table)) + " AFTER UPDATE" + on +
       into(removed, old_values) + into(added, new_values) + "END; CREATE TEMP TRIGGER " +
       Ident(CaptureName("del", table)) + " AFTER DELETE" + on + into(removed, old_values) + "END;";
+  // A change elsewhere in the file's schema (a statistics table, another table's index) leaves
+  // them as they are, and the rows they hold with them.
+  if (capture.ready && capture.definition == sql) {
+    capture.schema_version = schema;
+    return true;
+  }
   if (!Exec(sql, error)) return false;
   capture.ready = true;
   capture.schema_version = schema;
+  capture.definition = sql;
   return true;
 }
 
@@ -288,7 +317,7 @@ bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStateme
     Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
     return false;
   }
-  bool ok = EnsureCapture(s.table, error);
+  bool ok = EnsureCapture(s.table, triggers.lookups, error);
   if (!ok) Fail(failure, SQLITE_ERROR, 12, error, original);
 
   if (ok) {
@@ -373,7 +402,7 @@ std::string LibraryDatabase::TriggerRefusal(const std::string& table,
   // library's tables; a table missing now may come later (the server defers those names too),
   // but a column the tables lack fails every change of the table from now on.
   std::string error;
-  if (!EnsureCapture(table, error)) return error;
+  if (!EnsureCapture(table, trigger.lookup_columns, error)) return error;
   RewriteContext context = context_;
   context.inserted_table = Ident(CaptureName("inserted", table));
   context.deleted_table = Ident(CaptureName("deleted", table));
@@ -419,11 +448,60 @@ bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::s
   } else if (s.writes) {
     QueryResult result;
     ok = RunRewritten(s, sql, result, failure, 0, &bindings);
+    if (ok && s.change == Change::kInsert && result.rows_affected > 0) {
+      std::string refused;
+      ok = NoteGrowth(s.table, result.rows_affected, refused);
+      if (!ok) failure = {sqlite3_extended_errcode(db_), 3, refused};
+    }
   } else {
     ok = RunTyped(s, bindings, rows, failure);
   }
   if (!ok) error = {failure.number, failure.cause};
   return ok;
+}
+
+bool LibraryDatabase::NoteGrowth(const std::string& table, std::int64_t rows, std::string& error) {
+  Growth& growth = growth_[UCase(table)];
+  if (growth.analysed < 0) growth.analysed = AnalysedRows(table);
+  growth.added += rows;
+  if (growth.added < std::max(kFirstStatistics, growth.analysed)) return true;
+  // A trigger's statements search the table once for every row they walk. Without statistics
+  // SQLite takes an index whose first column they do not name for no help, and reads the whole
+  // table each time (the queue's index starts with the target, which a trigger's look-ups by
+  // table and key leave open); the statistics tell it that the first column holds few values,
+  // which it then steps through. They are taken again each time the table has doubled, so that
+  // a statement that fills the table costs no more than twice its rows in all.
+  growth.added = 0;
+  const bool in_transaction = sqlite3_get_autocommit(db_) == 0;
+  std::string refused;
+  if (Exec("ANALYZE main." + Ident(table), refused)) {
+    growth.analysed = AnalysedRows(table);
+    return true;
+  }
+  // Statistics only make searches faster: a library that refuses them works on without, unless
+  // the refusal took the transaction, and the trigger's work in it, with it.
+  if (in_transaction && sqlite3_get_autocommit(db_) != 0) {
+    error = refused;
+    return false;
+  }
+  growth.analysed = std::max(growth.analysed, kFirstStatistics) * 2;
+  return true;
+}
+
+std::int64_t LibraryDatabase::AnalysedRows(const std::string& table) {
+  std::string error;
+  sqlite3_stmt* stmt =
+      Cached("SELECT stat FROM main.sqlite_stat1 WHERE tbl = ?1 COLLATE NOCASE LIMIT 1", error);
+  if (stmt == nullptr) return 0;  // no statistics taken yet
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  std::int64_t rows = 0;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* stat = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    rows = stat ? std::strtoll(stat, nullptr, 10) : 0;
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rows;
 }
 
 }  // namespace kest::fusion::sqlite

@@ -1,5 +1,6 @@
 #include "fusion/sqlite/tsql_trigger.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -828,10 +829,6 @@ class Parser {
 
 }  // namespace
 
-TriggerText ParseTrigger(std::string_view text) {
-  return Parser(text).Parse();
-}
-
 namespace {
 
 void AddSubSelects(const Expr* e, int line, std::vector<BodyStatement>& out) {
@@ -860,6 +857,41 @@ std::vector<BodyStatement> BodyStatements(const TriggerText& trigger) {
     AddSubSelects(in.condition.get(), in.line, out);
   }
   return out;
+}
+
+namespace {
+
+std::vector<std::string> LookupColumns(const TriggerText& trigger) {
+  std::vector<std::string> out;
+  auto add = [&](const Token& t) {
+    if (!IsName(t) || IsVariable(t) || IsSystemVariable(t)) return;
+    const std::string column = UCase(t.Name());
+    if (std::find(out.begin(), out.end(), column) == out.end()) out.push_back(column);
+  };
+  for (const auto& statement : BodyStatements(trigger)) {
+    const Tokens t = Tokenize(statement.sql);
+    const bool reads_captured = std::any_of(t.begin(), t.end(), [](const Token& token) {
+      return token.IsWord("INSERTED") || token.IsWord("DELETED");
+    });
+    if (!reads_captured) continue;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (!t[i].IsPunct("=")) continue;
+      const std::size_t left = PrevSig(t, i);
+      const std::size_t right = NextSig(t, i + 1, t.size());
+      if (left == kNoToken || right == t.size()) continue;
+      if (IsVariable(t[right])) add(t[left]);
+      if (IsVariable(t[left])) add(t[right]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TriggerText ParseTrigger(std::string_view text) {
+  TriggerText trigger = Parser(text).Parse();
+  if (trigger.error.empty()) trigger.lookup_columns = LookupColumns(trigger);
+  return trigger;
 }
 
 }  // namespace kest::fusion::sqlite::tsql

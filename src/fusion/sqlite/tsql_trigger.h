@@ -82,6 +82,11 @@ struct TriggerText {
   std::vector<Instruction> program;
   // The columns UPDATE(column) names, with their lines: the table must have them.
   std::vector<std::pair<std::string, int>> tested_columns;
+  // The columns that a statement reading INSERTED or DELETED compares with a variable
+  // (`SYSTEM_ID = @SID`, `D.SYSTEM_ID = @SID`), upper-cased, each once: the trigger looks the
+  // captured rows up by them, once for every row it walks. Columns of other tables of such a
+  // statement may be among them.
+  std::vector<std::string> lookup_columns;
   // Not empty: the text cannot be run, for this reason (the construct and its line).
   std::string error;
 
