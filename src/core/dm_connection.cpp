@@ -39,82 +39,89 @@ bool FatalEnd(Program& p, const std::string& caller) {
   return false;
 }
 
-}  // namespace
-
-bool StartFusion(Program& p) {
-  if (p.core.Ended) return false;
+// The DM browser object. Up to the token a failing action is skipped and the start goes on.
+void StartBrowser(Program& p, fusion::CallError& error) {
   auto& core = p.core;
-  auto& ui = *p.ports.ui;
   auto& factory = *p.ports.fusion_factory;
-  fusion::CallError error;
-
-  const bool kept_busy = ui.BusyPointer();
-  ui::Label* label = StatusFormLabel(p);
-  const std::string kept_caption = label ? label->Caption() : std::string();
-  core.last_error_.clear();
-  WriteLog(p, LogSeparator);
-
-  // Up to the token a failing action is skipped and the start goes on.
   SetStatus(p, "Starting DM Browser Object");
   auto browser = factory.CreateBrowser(error);
   if (!core.BrowserHelper) core.BrowserHelper = factory.CreateBrowserHelper(error);
   if (browser) browser->Start(core.BrowserHelper.get(), nullptr);
   WriteLog(p, LogSeparator);
   if (!browser) StartFailure(p, "Unable to start VMBrowser");
+}
 
-  int step = 0;
-  bool started = false;
-  [&] {
+// The Fusion application with its token, its libraries, and its current library connected.
+// `step` tells how far a failed session came (0 before the current library is asked for).
+bool OpenSession(Program& p, fusion::CallError& error, int& step) {
+  auto& core = p.core;
+  auto& ui = *p.ports.ui;
+  core.Fusion.reset();
+  SetStatus(p, "Creating Fusion Application Object");
+  core.Fusion = p.ports.fusion_factory->CreateApplication(fusion::kApplicationProgId, error);
+  WriteLog(p, LogSeparator);
+  if (!core.Fusion) {
+    StartFailure(p, "Error: Unable to set FUSION object - cannot start " + ProductName());
+    return false;
+  }
+  core.Fusion->SetParentWindow(ui.MainWindowHandle());
+  ui.SetBusyPointer(true);
+  if (auto current = core.Fusion->CurrentLibrary()) {
+    SetStatus(p, "Logging on to DM Session library " + current->Name());
+  }
+  core.DST = core.Fusion->DST();
+  WriteLog(p, LogSeparator);
+  if (core.DST.empty()) {
+    StartFailure(p, "Error: Unable to set Fusion Security Token - cannot start " + ProductName());
     core.Fusion.reset();
-    SetStatus(p, "Creating Fusion Application Object");
-    core.Fusion = factory.CreateApplication(fusion::kApplicationProgId, error);
-    WriteLog(p, LogSeparator);
-    if (!core.Fusion) {
-      StartFailure(p, "Error: Unable to set FUSION object - cannot start " + ProductName());
-      return;
-    }
-    core.Fusion->SetParentWindow(ui.MainWindowHandle());
-    ui.SetBusyPointer(true);
-    if (auto current = core.Fusion->CurrentLibrary()) {
-      SetStatus(p, "Logging on to DM Session library " + current->Name());
-    }
-    core.DST = core.Fusion->DST();
-    WriteLog(p, LogSeparator);
-    if (core.DST.empty()) {
-      StartFailure(p, "Error: Unable to set Fusion Security Token - cannot start " + ProductName());
-      core.Fusion.reset();
-      return;
-    }
+    return false;
+  }
 
-    ui.SetBusyPointer(true);
-    SetStatus(p, "Setting Fusion Libraries Object");
-    core.Libs = core.Fusion->GetLibraries();
-    WriteLog(p, LogSeparator);
-    if (!core.Libs) {
-      StartFailure(p, "Error: Unable to set Libs object - cannot start " + ProductName());
-      return;
-    }
+  ui.SetBusyPointer(true);
+  SetStatus(p, "Setting Fusion Libraries Object");
+  core.Libs = core.Fusion->GetLibraries();
+  WriteLog(p, LogSeparator);
+  if (!core.Libs) {
+    StartFailure(p, "Error: Unable to set Libs object - cannot start " + ProductName());
+    return false;
+  }
 
-    ui.SetBusyPointer(true);
-    SetStatus(p, "Identifying CurrentLibrary Object");
-    step = 8;
-    const std::string current = LibraryName(core.Fusion->CurrentLibrary());
-    if (current.empty()) {
-      StartFailure(
-          p, "Error: Unable to identify CurrentLibrary object - cannot start " + ProductName());
-      return;
-    }
+  ui.SetBusyPointer(true);
+  SetStatus(p, "Identifying CurrentLibrary Object");
+  step = 8;
+  const std::string current = LibraryName(core.Fusion->CurrentLibrary());
+  if (current.empty()) {
+    StartFailure(p,
+                 "Error: Unable to identify CurrentLibrary object - cannot start " + ProductName());
+    return false;
+  }
 
-    WriteLog(p, LogSeparator);
-    ui.SetBusyPointer(true);
-    step = 9;
-    if (!ConnectLibrary(p, current)) return;
+  WriteLog(p, LogSeparator);
+  ui.SetBusyPointer(true);
+  step = 9;
+  if (!ConnectLibrary(p, current)) return false;
 
-    step = 10;
-    SetStatus(p, ProductName() + " started with connection to " + current);
-    WriteLog(p, LogSeparator);
-    started = true;
-  }();
+  step = 10;
+  SetStatus(p, ProductName() + " started with connection to " + current);
+  WriteLog(p, LogSeparator);
+  return true;
+}
+
+}  // namespace
+
+bool StartFusion(Program& p) {
+  if (p.core.Ended) return false;
+  auto& ui = *p.ports.ui;
+  const bool kept_busy = ui.BusyPointer();
+  ui::Label* label = StatusFormLabel(p);
+  const std::string kept_caption = label ? label->Caption() : std::string();
+  p.core.last_error_.clear();
+  WriteLog(p, LogSeparator);
+
+  fusion::CallError error;
+  StartBrowser(p, error);
+  int step = 0;
+  const bool started = OpenSession(p, error, step);
 
   if (p.core.Ended) return false;
   if (!started) {

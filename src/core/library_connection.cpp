@@ -144,6 +144,243 @@ std::string EngineName(std::int32_t engine) {
   return "MSSQL";
 }
 
+// One switch of the current library to another. Each step goes on or ends the switch on the
+// library current before (Fallback), so that a failed switch changes nothing.
+class LibrarySwitch {
+ public:
+  LibrarySwitch(Program& p, const std::string& name) : p_(p), name_(name), kept_(Keep(p)) {}
+
+  bool Run() {
+    p_.core.connected_library_.clear();
+    if (!FindRecord()) return false;
+    if (!LearnOwner()) return false;
+    // A run switches libraries several times a row: the lines of a switch are built only when
+    // they are to be written.
+    if (LogWrites(p_, "Connecting to library ")) WriteLog(p_, "Connecting to library " + name_);
+    WriteLog(p_, LogSeparator);
+    if (!SetLibObject()) return false;
+    if (!Activate()) return false;
+    if (!MakeSqlObject()) return false;
+    if (!PointSqlAtLibrary()) return false;
+    if (!LearnEngine()) return false;
+    LearnSession();
+    MarkLibraryMenu(p_, lib_name_);
+    PublishTableFlags(p_, *info_);
+    if (!oracle_) LearnServerVersion();
+    ShowInstalled(p_);
+    if (p_.core.Ended) return false;
+    Connected();
+    return true;
+  }
+
+ private:
+  bool Fail() { return Fallback(p_, name_, kept_); }
+  bool Trap(const fusion::CallError& error) { return Trapped(p_, error, name_, kept_); }
+
+  // The library's record in LibraryArray, which is filled on the first switch.
+  bool FindRecord() {
+    auto& core = p_.core;
+    if (core.LibraryArray.empty()) {
+      const std::int32_t count = core.Libs->Count();
+      for (std::int32_t i = 1; i <= count; ++i) {
+        auto item = core.Libs->Item(i);
+        core.LibraryArray.emplace_back().Name = item ? UCase(item->Name()) : "";
+      }
+    }
+    std::size_t record = 0;
+    while (record < core.LibraryArray.size() && core.LibraryArray[record].Name != name_) ++record;
+    if (record == core.LibraryArray.size()) {
+      WriteLog(p_, "Warning: Unable to define library " + name_ + " in requisite Library Array");
+      WriteLog(p_, LogSeparator);
+      return Fail();
+    }
+    // LibraryArray is never resized from here on, so the record stays put.
+    info_ = &core.LibraryArray[record];
+    return true;
+  }
+
+  // The owner comes from the record, or once from the current library's REMOTE_LIBRARIES.
+  bool LearnOwner() {
+    auto& core = p_.core;
+    if (info_->Owner.empty()) {
+      CheckSQLSettings(p_, name_);
+      if (core.Ended) return false;
+    } else {
+      core.LibraryOwner = info_->Owner;
+    }
+    if (!core.LibraryOwner.empty()) info_->Owner = core.LibraryOwner;
+    return true;
+  }
+
+  bool SetLibObject() {
+    auto& core = p_.core;
+    core.Lib.reset();
+    const std::int32_t count = core.Libs->Count();
+    for (std::int32_t i = 1; i <= count; ++i) {
+      auto item = core.Libs->Item(i);
+      if (!item || core.Libs->LastError().Failed()) {
+        const std::string text = std::string(
+                                     "Error: The LIBS object is not set - this indicates a "
+                                     "problem with how ") +
+                                 kProductName + " accesses the Fusion API on your computer";
+        WriteLog(p_, text);
+        WriteLog(p_, LogSeparator);
+        ShowRunPathMessage(p_, text, mb::kExclamation);
+        return Fail();
+      }
+      if (EqualsNoCase(item->Name(), name_)) {
+        if (LogWrites(p_, "Setting Lib object to ")) {
+          WriteLog(p_, "Setting Lib object to " + item->Name());
+        }
+        core.Lib = item;
+        WriteLog(p_, LogSeparator);
+        break;
+      }
+    }
+    if (!core.Lib) {
+      WriteLog(p_, "Error: Unable to set LIB object to " + name_);
+      WriteLog(p_, LogSeparator);
+      return Fail();
+    }
+    lib_name_ = core.Lib->Name();
+    return true;
+  }
+
+  // The library is activated and its user shown in the window.
+  bool Activate() {
+    auto& lib = *p_.core.Lib;
+    auto& form = p_.KestSync;
+    if (!lib.Activate()) return Trap(lib.LastError());
+    const std::string user = lib.UserName();
+    if (user.empty()) {
+      WriteLog(p_, "Error: Library UserName not identified");
+      WriteLog(p_, LogSeparator);
+      return Fail();
+    }
+    form.LabelUserName.SetCaption(user);
+    form.LabelPrimaryGroup.SetCaption(lib.PrimaryGroup());
+    form.LabelLibraryName.SetCaption(lib_name_);
+    auto primary = p_.core.Fusion->PrimaryLibrary();
+    form.LabelUserName.SetToolTipText(user + " primary library is " +
+                                      (primary ? primary->Name() : std::string()));
+    return true;
+  }
+
+  // The SQL object, made on the first switch with the session's security token.
+  bool MakeSqlObject() {
+    auto& core = p_.core;
+    if (core.pSQL) return true;
+    WriteLog(p_, "Setting PCDClient.PCDSQL Object");
+    fusion::CallError error;
+    core.pSQL = p_.ports.fusion_factory->CreateSql(fusion::kSqlProgId, error);
+    WriteLog(p_, LogSeparator);
+    if (!core.pSQL) {
+      if (error.Failed()) return Trap(error);
+      WriteLog(p_, std::string("Error: Unable to set SQL object - cannot start ") + kProductName);
+      WriteLog(p_, LogSeparator);
+      return Trap({});
+    }
+    WriteLog(p_, "Setting pSQL Security Token");
+    core.pSQL->SetDST(core.Fusion->DST());
+    if (core.pSQL->LastError().Failed()) return Trap(core.pSQL->LastError());
+    WriteLog(p_, LogSeparator);
+    return true;
+  }
+
+  bool PointSqlAtLibrary() {
+    auto& sql = *p_.core.pSQL;
+    if (LogWrites(p_, "Setting pSQL library to ")) {
+      WriteLog(p_, "Setting pSQL library to " + lib_name_);
+    }
+    sql.SetLibrary(lib_name_);
+    if (sql.LastError().Failed()) return Trap(sql.LastError());
+    WriteLog(p_, LogSeparator);
+    return true;
+  }
+
+  // The database engine, from the SQL object or else REMOTE_LIBRARIES; none ends the switch.
+  bool LearnEngine() {
+    auto& core = p_.core;
+    core.DatabaseEngine = core.pSQL->EngineCode();
+    if (core.DatabaseEngine == 0) {
+      core.DatabaseEngine = ValInt(
+          LookUp(p_, "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                         Quoted(lib_name_) + "'"));
+      WriteLog(p_, "SQL Database_Engine value for library " + lib_name_ + " is " +
+                       std::to_string(core.DatabaseEngine));
+      WriteLog(p_, LogSeparator);
+    }
+    core.LibraryOwner = info_->Owner;
+    engine_ = core.DatabaseEngine;
+    oracle_ = IsOracle(engine_);
+    core.DatabaseEngineName = EngineName(engine_);
+    if (engine_ == 0) {
+      WriteLog(p_, "Warning: Unable to determine the SQL Server for library " + lib_name_);
+      WriteLog(p_, LogSeparator);
+      return Fail();
+    }
+    core.OuterJoinOperator = oracle_ ? " (+) = " : " =* ";
+    return true;
+  }
+
+  void LearnSession() {
+    auto& core = p_.core;
+    if (info_->SessionUser.empty()) {
+      info_->SessionUser = LookUp(p_, oracle_ ? "SELECT USER FROM DUAL" : "SELECT SESSION_USER");
+      WriteLog(p_, "Session_User is " + info_->SessionUser);
+      WriteLog(p_, LogSeparator);
+    }
+    core.SessionUser = info_->SessionUser;
+    if (LogWrites(p_, "Database_Engine is ")) {
+      WriteLog(p_, "Database_Engine is " + std::to_string(engine_) + " (" +
+                       core.DatabaseEngineName + ")");
+    }
+    WriteLog(p_, LogSeparator);
+    p_.KestSync.CheckUseAlternateDateFormat.SetVisible(oracle_);
+  }
+
+  // The server's version and the database's compatibility level, learned once.
+  void LearnServerVersion() {
+    auto& core = p_.core;
+    LibraryInfo& info = *info_;
+    if (info.DatabaseVersion.empty()) {
+      info.DatabaseVersion = LookUp(p_, "select serverproperty('ProductVersion')");
+      WriteLog(p_, "Database Version is " + info.DatabaseVersion);
+      WriteLog(p_, LogSeparator);
+    }
+    core.DatabaseVersion = info.DatabaseVersion;
+    if (info.CompatibilityLevel.empty()) {
+      const std::string database =
+          LookUp(p_, "SELECT DATABASE_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                         Quoted(lib_name_) + "'");
+      info.CompatibilityLevel =
+          LookUp(p_, "SELECT compatibility_level FROM sys.databases WHERE name = '" +
+                         Quoted(database) + "'");
+      WriteLog(p_, "Database Compatibility Level is " + info.CompatibilityLevel);
+      WriteLog(p_, LogSeparator);
+    }
+    core.CompatibilityLevel = info.CompatibilityLevel;
+  }
+
+  void Connected() {
+    auto& core = p_.core;
+    if (LogWrites(p_, "Connected to ")) {
+      WriteLog(p_, "Connected to " + core.DatabaseEngineName + " Library Object " + lib_name_ +
+                       " at " + TimeOfDay(p_.ports.clock->Now()));
+    }
+    WriteLog(p_, LogSeparator);
+    core.connected_library_ = name_;
+  }
+
+  Program& p_;
+  const std::string name_;
+  const KeptLibrary kept_;
+  LibraryInfo* info_ = nullptr;
+  std::string lib_name_;
+  std::int32_t engine_ = 0;
+  bool oracle_ = false;
+};
+
 }  // namespace
 
 void MarkLibraryMenu(Program& p, const std::string& library) {
@@ -160,179 +397,14 @@ std::string CurrentLibraryName(Program& p) {
 
 bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (!CheckFusion(p, "ConnectLibrary")) return false;
-  auto& core = p.core;
-  auto& form = p.KestSync;
   const std::string name = UCase(Trim(library_name));
   if (name.empty()) return Fallback(p, name, Keep(p));
-
   // Already current: only when the SQL object and the published values belong to it too.
+  auto& core = p.core;
   if (core.Lib && core.connected_library_ == name && EqualsNoCase(core.Lib->Name(), name)) {
     return true;
   }
-  const KeptLibrary kept = Keep(p);
-  core.connected_library_.clear();
-
-  if (core.LibraryArray.empty()) {
-    const std::int32_t count = core.Libs->Count();
-    for (std::int32_t i = 1; i <= count; ++i) {
-      auto item = core.Libs->Item(i);
-      core.LibraryArray.emplace_back().Name = item ? UCase(item->Name()) : "";
-    }
-  }
-  std::size_t record = 0;
-  while (record < core.LibraryArray.size() && core.LibraryArray[record].Name != name) ++record;
-  if (record == core.LibraryArray.size()) {
-    WriteLog(p, "Warning: Unable to define library " + name + " in requisite Library Array");
-    WriteLog(p, LogSeparator);
-    return Fallback(p, name, kept);
-  }
-  // LibraryArray is never resized from here on, so the record stays put.
-  LibraryInfo& info = core.LibraryArray[record];
-
-  if (info.Owner.empty()) {
-    CheckSQLSettings(p, name);
-    if (core.Ended) return false;
-  } else {
-    core.LibraryOwner = info.Owner;
-  }
-  if (!core.LibraryOwner.empty()) info.Owner = core.LibraryOwner;
-  // A run switches libraries several times a row: the lines of a switch are built only when
-  // they are to be written.
-  if (LogWrites(p, "Connecting to library ")) WriteLog(p, "Connecting to library " + name);
-  WriteLog(p, LogSeparator);
-
-  core.Lib.reset();
-  const std::int32_t count = core.Libs->Count();
-  for (std::int32_t i = 1; i <= count; ++i) {
-    auto item = core.Libs->Item(i);
-    if (!item || core.Libs->LastError().Failed()) {
-      const std::string text = std::string(
-                                   "Error: The LIBS object is not set - this indicates a "
-                                   "problem with how ") +
-                               kProductName + " accesses the Fusion API on your computer";
-      WriteLog(p, text);
-      WriteLog(p, LogSeparator);
-      ShowRunPathMessage(p, text, mb::kExclamation);
-      return Fallback(p, name, kept);
-    }
-    if (EqualsNoCase(item->Name(), name)) {
-      if (LogWrites(p, "Setting Lib object to ")) {
-        WriteLog(p, "Setting Lib object to " + item->Name());
-      }
-      core.Lib = item;
-      WriteLog(p, LogSeparator);
-      break;
-    }
-  }
-  if (!core.Lib) {
-    WriteLog(p, "Error: Unable to set LIB object to " + name);
-    WriteLog(p, LogSeparator);
-    return Fallback(p, name, kept);
-  }
-  auto& lib = *core.Lib;
-  const std::string lib_name = lib.Name();
-
-  if (!lib.Activate()) return Trapped(p, lib.LastError(), name, kept);
-  const std::string user = lib.UserName();
-  if (user.empty()) {
-    WriteLog(p, "Error: Library UserName not identified");
-    WriteLog(p, LogSeparator);
-    return Fallback(p, name, kept);
-  }
-  form.LabelUserName.SetCaption(user);
-  form.LabelPrimaryGroup.SetCaption(lib.PrimaryGroup());
-  form.LabelLibraryName.SetCaption(lib_name);
-  auto primary = core.Fusion->PrimaryLibrary();
-  form.LabelUserName.SetToolTipText(user + " primary library is " +
-                                    (primary ? primary->Name() : std::string()));
-
-  if (!core.pSQL) {
-    WriteLog(p, "Setting PCDClient.PCDSQL Object");
-    fusion::CallError error;
-    core.pSQL = p.ports.fusion_factory->CreateSql(fusion::kSqlProgId, error);
-    WriteLog(p, LogSeparator);
-    if (!core.pSQL) {
-      if (error.Failed()) return Trapped(p, error, name, kept);
-      WriteLog(p, std::string("Error: Unable to set SQL object - cannot start ") + kProductName);
-      WriteLog(p, LogSeparator);
-      return Trapped(p, {}, name, kept);
-    }
-    WriteLog(p, "Setting pSQL Security Token");
-    core.pSQL->SetDST(core.Fusion->DST());
-    if (core.pSQL->LastError().Failed()) return Trapped(p, core.pSQL->LastError(), name, kept);
-    WriteLog(p, LogSeparator);
-  }
-  auto& sql = *core.pSQL;
-  if (LogWrites(p, "Setting pSQL library to ")) WriteLog(p, "Setting pSQL library to " + lib_name);
-  sql.SetLibrary(lib_name);
-  if (sql.LastError().Failed()) return Trapped(p, sql.LastError(), name, kept);
-  WriteLog(p, LogSeparator);
-
-  core.DatabaseEngine = sql.EngineCode();
-  if (core.DatabaseEngine == 0) {
-    core.DatabaseEngine = ValInt(
-        LookUp(p, "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
-                      Quoted(lib_name) + "'"));
-    WriteLog(p, "SQL Database_Engine value for library " + lib_name + " is " +
-                    std::to_string(core.DatabaseEngine));
-    WriteLog(p, LogSeparator);
-  }
-  core.LibraryOwner = info.Owner;
-  const std::int32_t engine = core.DatabaseEngine;
-  const bool oracle = IsOracle(engine);
-  core.DatabaseEngineName = EngineName(engine);
-  if (engine == 0) {
-    WriteLog(p, "Warning: Unable to determine the SQL Server for library " + lib_name);
-    WriteLog(p, LogSeparator);
-    return Fallback(p, name, kept);
-  }
-  core.OuterJoinOperator = oracle ? " (+) = " : " =* ";
-
-  if (info.SessionUser.empty()) {
-    info.SessionUser = LookUp(p, oracle ? "SELECT USER FROM DUAL" : "SELECT SESSION_USER");
-    WriteLog(p, "Session_User is " + info.SessionUser);
-    WriteLog(p, LogSeparator);
-  }
-  core.SessionUser = info.SessionUser;
-  if (LogWrites(p, "Database_Engine is ")) {
-    WriteLog(p,
-             "Database_Engine is " + std::to_string(engine) + " (" + core.DatabaseEngineName + ")");
-  }
-  WriteLog(p, LogSeparator);
-  form.CheckUseAlternateDateFormat.SetVisible(oracle);
-
-  MarkLibraryMenu(p, lib_name);
-  PublishTableFlags(p, info);
-
-  if (!oracle) {
-    if (info.DatabaseVersion.empty()) {
-      info.DatabaseVersion = LookUp(p, "select serverproperty('ProductVersion')");
-      WriteLog(p, "Database Version is " + info.DatabaseVersion);
-      WriteLog(p, LogSeparator);
-    }
-    core.DatabaseVersion = info.DatabaseVersion;
-    if (info.CompatibilityLevel.empty()) {
-      const std::string database =
-          LookUp(p, "SELECT DATABASE_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
-                        Quoted(lib_name) + "'");
-      info.CompatibilityLevel =
-          LookUp(p, "SELECT compatibility_level FROM sys.databases WHERE name = '" +
-                        Quoted(database) + "'");
-      WriteLog(p, "Database Compatibility Level is " + info.CompatibilityLevel);
-      WriteLog(p, LogSeparator);
-    }
-    core.CompatibilityLevel = info.CompatibilityLevel;
-  }
-  ShowInstalled(p);
-  if (core.Ended) return false;
-
-  if (LogWrites(p, "Connected to ")) {
-    WriteLog(p, "Connected to " + core.DatabaseEngineName + " Library Object " + lib_name + " at " +
-                    TimeOfDay(p.ports.clock->Now()));
-  }
-  WriteLog(p, LogSeparator);
-  core.connected_library_ = name;
-  return true;
+  return LibrarySwitch(p, name).Run();
 }
 
 void ForgetLibraryTables(Program& p, const std::string& library_name) {

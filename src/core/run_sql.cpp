@@ -1,5 +1,8 @@
 #include "core/run_sql.h"
 
+#include <optional>
+#include <utility>
+
 #include "base/text.h"
 #include "core/copied_values.h"
 #include "core/dm_connection.h"
@@ -64,33 +67,34 @@ std::int32_t TrappedError(Program& p, const fusion::CallError& error, const std:
 }
 
 // The library refused the work itself (PCDSQL::LibraryFailed): whoever watches for that reads it.
-void NoteRefusal(Program& p, const std::string& library) {
+void RecordRefusingLibrary(Program& p, const std::string& library) {
   p.core.RefusingLibrary = library;
   p.core.RefusalDescription = ErrorDetail(p.core.pSQL->ErrorDescription());
 }
 
-}  // namespace
-
-std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
-  if (sql.empty()) return 0;
-  if (!CheckFusion(p, "RunSQL")) return 0;
+// The library a statement runs on; nothing when it cannot run (what is missing has been told).
+std::optional<std::string> LibraryToRunOn(Program& p, const std::string& sql, CopiedValues values) {
   auto& core = p.core;
   if (!core.pSQL) {
     LostConnection(p, "Error: psql Object connection has been lost!");
-    return 0;
+    return std::nullopt;
   }
   if (!core.Lib) {
-    return TrappedError(p, {91, kProgramName, "Object variable or With block variable not set"},
-                        values == CopiedValues::kProtected ? Unprotect(sql) : sql, 0);
+    TrappedError(p, {91, kProgramName, "Object variable or With block variable not set"},
+                 values == CopiedValues::kProtected ? Unprotect(sql) : sql, 0);
+    return std::nullopt;
   }
-  const std::string library = core.Lib->Name();
+  std::string library = core.Lib->Name();
   if (library.empty()) {
     LostConnection(p, "Error: Library Name appears to have been lost");
-    return 0;
+    return std::nullopt;
   }
-  auto& sql_object = *core.pSQL;
-  sql_object.ReleaseResults();
+  return library;
+}
 
+// The statement in the current library's dialect, with its owner.
+std::string DialectStatement(Program& p, const std::string& sql, CopiedValues values) {
+  const auto& core = p.core;
   SqlDialectContext ctx;
   ctx.engine = core.DatabaseEngine;
   ctx.owner = core.LibraryOwner;
@@ -101,89 +105,138 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
   // Copied values pass the rewriting protected: a name holding "[OWNER]" stays as it is.
   std::string statement = RewriteSql(sql, ctx);
   if (values == CopiedValues::kProtected) statement = Unprotect(statement);
-  // INSERT, UPDATE or DELETE, in any case (six letters, no blank required).
-  const bool writes = StartsWithNoCase(statement, "INSERT") ||
-                      StartsWithNoCase(statement, "UPDATE") ||
-                      StartsWithNoCase(statement, "DELETE");
+  return statement;
+}
 
-  // A statement is run far more often than its lines are logged: they are built only when
-  // WriteLog is to write them.
-  if (LogWrites(p, "Executing ")) {
-    WriteLog(p, "Executing " + core.DatabaseEngineName + " SQL Instruction on " + library);
+// One statement run on the SQL object, and its outcome told in the log.
+class StatementRun {
+ public:
+  StatementRun(Program& p, std::string library, std::string statement)
+      : p_(p),
+        sql_(*p.core.pSQL),
+        library_(std::move(library)),
+        statement_(std::move(statement)),
+        // INSERT, UPDATE or DELETE, in any case (six letters, no blank required).
+        writes_(StartsWithNoCase(statement_, "INSERT") || StartsWithNoCase(statement_, "UPDATE") ||
+                StartsWithNoCase(statement_, "DELETE")) {}
+
+  std::int32_t Run() {
+    // A statement is run far more often than its lines are logged: they are built only when
+    // WriteLog is to write them.
+    if (LogWrites(p_, "Executing ")) {
+      WriteLog(p_, "Executing " + p_.core.DatabaseEngineName + " SQL Instruction on " + library_);
+    }
+    WriteLog(p_, statement_);
+    const std::int32_t status = sql_.Execute(statement_);
+    if (status == 0) {
+      // A failed move to the first row has been reported in full.
+      if (!TellSuccess()) return result_;
+      ReadResult();
+    } else {
+      TellFailure(status);
+    }
+    WriteLog(p_, LogSeparator);
+    return result_;
   }
-  WriteLog(p, statement);
-  const std::int32_t status = sql_object.Execute(statement);
-  const bool outcome_logged = LogWrites(p, "SQL Instruction ");
 
-  std::int32_t result = 0;
-  if (status == 0) {
-    const std::int32_t affected = sql_object.RowsAffected();
-    const std::int32_t rows = sql_object.RowCount();
+ private:
+  // What the statement did: rows changed, rows returned, or nothing. False when the move to the
+  // first returned row failed.
+  bool TellSuccess() {
+    const bool logged = LogWrites(p_, "SQL Instruction ");
+    const std::int32_t affected = sql_.RowsAffected();
+    const std::int32_t rows = sql_.RowCount();
     if (affected != 0) {
-      result = affected;
-      if (outcome_logged) {
-        WriteLog(p, "SQL Instruction Executed Successfully on library " + library + " with " +
-                        FormatWhole(affected < 0 ? -static_cast<double>(affected) : affected) +
-                        " row(s) processed.");
+      result_ = affected;
+      if (logged) {
+        WriteLog(p_, "SQL Instruction Executed Successfully on library " + library_ + " with " +
+                         FormatWhole(affected < 0 ? -static_cast<double>(affected) : affected) +
+                         " row(s) processed.");
       }
     } else if (rows != 0) {
-      result = rows;
-      sql_object.SetRow(1);
-      if (const auto error = sql_object.LastError(); error.Failed()) {
-        return TrappedError(p, error, statement, result);
+      result_ = rows;
+      sql_.SetRow(1);
+      if (const auto error = sql_.LastError(); error.Failed()) {
+        result_ = TrappedError(p_, error, statement_, result_);
+        return false;
       }
-      if (outcome_logged) {
-        WriteLog(p, "SQL Instruction Executed Successfully on library " + library + " with " +
-                        FormatWhole(rows) + " row(s) returned.");
+      if (logged) {
+        WriteLog(p_, "SQL Instruction Executed Successfully on library " + library_ + " with " +
+                         FormatWhole(rows) + " row(s) returned.");
       }
-    } else if (writes && statement[6] == ' ') {  // here the blank is required
-      result = -1;
-      if (outcome_logged) {
-        WriteLog(p, "SQL Instruction Executed with nothing added or changed in library " + library);
+    } else if (writes_ && statement_[6] == ' ') {  // here the blank is required
+      result_ = -1;
+      if (logged) {
+        WriteLog(p_,
+                 "SQL Instruction Executed with nothing added or changed in library " + library_);
       }
-    } else if (outcome_logged) {
-      WriteLog(p, "SQL Instruction Executed Successfully on library " + library);
+    } else if (logged) {
+      WriteLog(p_, "SQL Instruction Executed Successfully on library " + library_);
     }
-    const bool results_logged = LogWrites(p, "Results: ");
-    if (StartsWithNoCase(statement, "SELECT COUNT(*)")) {
-      result = ValInt(sql_object.ColumnValue(1));
-      if (results_logged) WriteLog(p, "Results: " + FormatWhole(result));
-    } else if (sql_object.ColumnCount() == 1 && sql_object.RowCount() == 1) {
-      const std::string value = sql_object.ColumnValue(1);
-      result = ValInt(value);
-      if (results_logged) WriteLog(p, "Results: " + value);
+    return true;
+  }
+
+  // A count, or a single value, is the result.
+  void ReadResult() {
+    const bool logged = LogWrites(p_, "Results: ");
+    if (StartsWithNoCase(statement_, "SELECT COUNT(*)")) {
+      result_ = ValInt(sql_.ColumnValue(1));
+      if (logged) WriteLog(p_, "Results: " + FormatWhole(result_));
+    } else if (sql_.ColumnCount() == 1 && sql_.RowCount() == 1) {
+      const std::string value = sql_.ColumnValue(1);
+      result_ = ValInt(value);
+      if (logged) WriteLog(p_, "Results: " + value);
     }
-  } else {
-    const std::int32_t code = sql_object.SqlErrorCode();
+  }
+
+  void TellFailure(std::int32_t status) {
+    const std::int32_t code = sql_.SqlErrorCode();
     if (NoSqlError(code)) {
-      if (writes && sql_object.RowsAffected() == 0) {
-        WriteLog(p, "SQL Instruction Executed on library " + library +
-                        " with nothing added or changed and API code " + FormatWhole(status) +
-                        " returned");
+      if (writes_ && sql_.RowsAffected() == 0) {
+        WriteLog(p_, "SQL Instruction Executed on library " + library_ +
+                         " with nothing added or changed and API code " + FormatWhole(status) +
+                         " returned");
       } else {
-        WriteLog(p, "SQL Instruction Executed Successfully on library " + library + ".");
+        WriteLog(p_, "SQL Instruction Executed Successfully on library " + library_ + ".");
       }
     } else if (code == kServerInterfaceMissing || status == kServerInterfaceMissing) {
-      ServerInterfaceMessage(p, library);
+      ServerInterfaceMessage(p_, library_);
     } else {
       // An error text, so that it reaches the log without Verbose Logging; the statement
       // follows it, as without Verbose Logging it was not logged before it ran.
-      const std::string detail = ErrorDetail(sql_object.ErrorDescription());
-      WriteLog(p, "Error: SQL Error #" + FormatWhole(code) +
-                      (detail.empty() ? "" : " (" + detail + ")") + " encountered in library " +
-                      library + "\r\n" + statement);
-      if (sql_object.LibraryFailed()) NoteRefusal(p, library);
+      const std::string detail = ErrorDetail(sql_.ErrorDescription());
+      WriteLog(p_, "Error: SQL Error #" + FormatWhole(code) +
+                       (detail.empty() ? "" : " (" + detail + ")") + " encountered in library " +
+                       library_ + "\r\n" + statement_);
+      if (sql_.LibraryFailed()) RecordRefusingLibrary(p_, library_);
     }
   }
-  WriteLog(p, LogSeparator);
-  return result;
+
+  Program& p_;
+  fusion::PCDSQL& sql_;
+  const std::string library_;
+  const std::string statement_;
+  const bool writes_;
+  std::int32_t result_ = 0;
+};
+
+}  // namespace
+
+std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
+  if (sql.empty()) return 0;
+  if (!CheckFusion(p, "RunSQL")) return 0;
+  const auto library = LibraryToRunOn(p, sql, values);
+  if (!library) return 0;
+  p.core.pSQL->ReleaseResults();
+  return StatementRun(p, *library, DialectStatement(p, sql, values)).Run();
 }
 
 std::int32_t NextSystemKey(Program& p) {
   auto& core = p.core;
   if (!core.pSQL) return 0;
   const std::int32_t key = core.pSQL->GetNextKey("SYSTEMKEY");
-  if (key <= 0 && core.pSQL->LibraryFailed() && core.Lib) NoteRefusal(p, core.Lib->Name());
+  if (key <= 0 && core.pSQL->LibraryFailed() && core.Lib)
+    RecordRefusingLibrary(p, core.Lib->Name());
   return key;
 }
 

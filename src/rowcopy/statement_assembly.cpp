@@ -21,7 +21,8 @@ bool CutFinal(std::string& text, char c) {
   return true;
 }
 
-std::string Quoted(const std::string& name) {
+// A column alias, in double quotes (the SQL layer's Quoted doubles apostrophes instead).
+std::string QuotedAlias(const std::string& name) {
   return "\"" + name + "\"";
 }
 
@@ -144,14 +145,15 @@ class Assembler {
       // Delivered as text in the form the INSERT and UPDATE templates' TO_DATE expects.
       const std::string source = e.join_alias.empty() ? e.tbname : e.join_alias;
       const std::string name = e.join_alias.empty() ? e.colname : e.candidate_key;
-      item = "TO_CHAR(" + source + "." + e.colname + ", 'YYYY-MM-DD HH24:MI:SS') " + Quoted(name);
+      item =
+          "TO_CHAR(" + source + "." + e.colname + ", 'YYYY-MM-DD HH24:MI:SS') " + QuotedAlias(name);
     } else if (!e.join_alias.empty()) {
-      item = e.join_alias + "." + e.colname + " " + Quoted(e.candidate_key);
+      item = e.join_alias + "." + e.colname + " " + QuotedAlias(e.candidate_key);
     } else if (e.colname == "FORM_DEFINITION" && !oracle_) {
       // Read in full and under its own name: a bare VARCHAR keeps 30 characters and an
       // unnamed expression could not be found by name in the row.
       item = "CAST(" + e.tbname + ".FORM_DEFINITION AS " +
-             (sybase_ ? "VARCHAR(16384)" : "VARCHAR(MAX)") + ") " + Quoted("FORM_DEFINITION");
+             (sybase_ ? "VARCHAR(16384)" : "VARCHAR(MAX)") + ") " + QuotedAlias("FORM_DEFINITION");
     } else {
       item = e.tbname + "." + e.colname;
     }
@@ -187,8 +189,9 @@ class Assembler {
     ++key_count_;
     const bool aliased = !e.join_alias.empty();
     const std::string item =
-        aliased ? "UPPER(" + e.join_alias + "." + e.candidate_key + ") " + Quoted(e.candidate_key)
-                : "UPPER(" + e.tbname + "." + e.colname + ") " + Quoted(e.colname);
+        aliased
+            ? "UPPER(" + e.join_alias + "." + e.candidate_key + ") " + QuotedAlias(e.candidate_key)
+            : "UPPER(" + e.tbname + "." + e.colname + ") " + QuotedAlias(e.colname);
     if (key_count_ > 2) {
       key_list_ = item + ", " + key_list_;
     } else {

@@ -84,11 +84,6 @@ bool AnyTicked(const ui::ListView& list) {
   return false;
 }
 
-// A name written into a quoted literal.
-std::string Quoted(const std::string& text) {
-  return "'" + ReplaceAll(text, "'", "''") + "'";
-}
-
 // The queue rows of the source that still wait for a target, the source itself excepted. A pass
 // takes at most one batch per table and target, so a long queue outlasts a pass. A count that
 // fails tells nothing to add: the run has reported what went wrong with the queue.
@@ -96,8 +91,8 @@ double RowsStillWaiting(Program& p, const std::string& source, int verbose) {
   if (!ConnectLibrary(p, source)) return 0;
   std::string error;
   return QuietCount(p,
-                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY <> " +
-                        Quoted(CurrentLibraryName(p)),
+                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY <> '" +
+                        Quoted(CurrentLibraryName(p)) + "'",
                     verbose, error)
       .value_or(0);
 }
@@ -174,8 +169,8 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
       std::string error;
       const auto queued =
           QuietCount(p,
-                     "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
-                         Quoted(UCase(item.text)),
+                     "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
+                         Quoted(UCase(item.text)) + "'",
                      verbose, error);
       if (p.core.Ended) return;
       if (!queued) {
@@ -190,6 +185,300 @@ void WalkTargets(Program& p, const std::string& source, int verbose) {
   }
 }
 
+// One click on Go!: what the run changes is kept on entry and given back at its end; between
+// them the start checks, the passes with their waits and restarts, and the end steps.
+class GoRun {
+ public:
+  explicit GoRun(Program& p)
+      : p_(p),
+        w_(p.KestSync),
+        previous_library_(CurrentLibraryName(p)),
+        previous_status_(w_.LabelStatus.Caption()),
+        kept_pause_tick_(w_.CheckPauseTime.Value()),
+        verbose_(w_.CheckLogMethod.Value()),
+        kept_batch_size_(w_.TextBatchSize.Text()),
+        kept_loop_(w_.CheckLoop.Value()),
+        source_(w_.SourceLibraryCombo.Text()) {}
+
+  // The run is announced and checked; false when it is refused (it has said why).
+  bool StartChecks() {
+    Announce();
+    refusal_ = Refusal();
+    if (refusal_.empty()) return true;
+    p_.run.RunHadFailures = true;
+    NoteEndReason(p_, "run", "the run was refused: " + refusal_);
+    return false;
+  }
+
+  void Passes() {
+    if (p_.core.Ended) return;
+    PrepareRun();
+    for (;;) {
+      if (!Pass()) return;
+      if (!AnotherPassFollows()) return;
+      if (!WaitBetweenPasses()) return;
+      if (!RestartAfterUnreachableTarget()) return;
+    }
+  }
+
+  // The run's end, up to the window's Go! state: what still waits is counted and the library
+  // current before comes back. False when the program ended under it.
+  bool Close() {
+    cancelled_ = !Refused() && p_.run.CancelRequested;
+    p_.KestProgress.Unload();
+    w_.LabelStatus.SetCaption("Finished processing");
+    waiting_ = Refused() ? 0 : RowsStillWaiting(p_, source_, verbose_);
+    if (p_.core.Ended) return false;
+    if (!previous_library_.empty() && !ConnectLibrary(p_, previous_library_)) {
+      if (p_.core.Ended) return false;
+      SetStatus(p_, "Error: unable to connect to library " + previous_library_);
+    }
+    w_.LabelStatus.SetForeColor(kIdleColour);
+    p_.run.TaskRunning = false;
+    p_.run.CancelRequested = false;
+    return true;
+  }
+
+  // The rest of the end steps: the window as it was, with what the run did in its status.
+  void GiveBack() {
+    w_.TabStrip.SetEnabled(true);
+    w_.CheckPauseTime.SetValue(kept_pause_tick_);
+    // The batch counters belong to the batch; a run that ran says what it did in place of the
+    // status it found (a refused run has said why in its box and its log).
+    w_.LabelTotal.SetCaption("");
+    w_.LabelRemaining.SetCaption("");
+    const std::string result = ResultLine();
+    if (!Refused()) WriteLogWithSeparator(p_, result);
+    w_.LabelStatus.SetCaption(Refused() ? previous_status_ : result);
+    p_.ports.ui->SetBusyPointer(false);
+    w_.Button_Go.SetFocus();
+    w_.TextBatchSize.SetText(kept_batch_size_);
+    w_.CheckLoop.SetValue(kept_loop_);
+  }
+
+ private:
+  bool Refused() const { return !refusal_.empty(); }
+  void Pump() { p_.ports.ui->PumpEvents(); }
+  // Ended: the program has ended under the run (a fatal DM failure); nothing more may happen.
+  bool Stopped() const { return p_.core.Ended || p_.run.CancelRequested; }
+
+  void Announce() {
+    w_.LabelStatus.SetCaption("Initiating launch sequences...");
+    Pump();
+    auto& run = p_.run;
+    run.LockOwner = platform::GetLocalComputerName(*p_.ports.system);
+    if (run.LockOwner.empty() && p_.core.Lib) run.LockOwner = p_.core.Lib->UserName();
+    // What the last run left undone is told at the end of the program; a new run starts afresh.
+    run.RunHadFailures = false;
+    p_.core.end_reasons_.clear();
+  }
+
+  // Why the run cannot start ("" when it can), told in the log and, off the run's path, a box.
+  std::string Refusal() {
+    std::string refusal;
+    if (!ConnectLibrary(p_, source_)) {
+      refusal = "unable to connect to library " + source_;
+      const std::string text = "Error: " + refusal;
+      WriteLogWithSeparator(p_, text);
+      RunPathBox(p_, text, mb::kCritical);
+    } else if (!p_.core.HasNeedsUpdating) {
+      refusal = "KestSync does not appear to be installed in library " + CurrentLibraryName(p_) +
+                " - if you wish for this library to be your Source Library, "
+                "please run Setup - Initial Setup - Setup Source";
+      const std::string text = "Error: " + refusal;
+      WriteLogWithSeparator(p_, text);
+      RunPathBox(p_, text, mb::kCritical);
+    } else if (!AnyTicked(w_.TableBox)) {
+      refusal = "No tables have been selected - cannot continue";
+      WriteLogWithSeparator(p_, refusal);
+      RunPathBox(p_, refusal, mb::kCritical);
+    } else if (!AnyTicked(w_.LibBox)) {
+      refusal = "No libraries have been selected - cannot continue";
+      WriteLogWithSeparator(p_, refusal);
+      // Held back by looping or by "/G", not by any switch: "/X" alone still shows it.
+      if (w_.CheckLoop.Value() != 1 && !Contains(p_.core.CommandLine, "/G")) {
+        p_.ports.ui->MessageBox(refusal, mb::kExclamation, p_.core.MessageTitle);
+      }
+    }
+    return refusal;
+  }
+
+  void PrepareRun() {
+    auto& run = p_.run;
+    Pump();
+    w_.ForceSourceReload = false;
+    run.SyncHadErrors = false;
+    run.RunRowsProcessed = 0;
+    run.RunRowErrors = 0;
+    if (Contains(p_.core.CommandLine, "/X")) w_.CheckLoop.SetValue(0);
+    MarkWorking();
+    if (w_.CheckLockComputer.Value() == 1) LockComputer();
+  }
+
+  void MarkWorking() {
+    w_.LabelStatus.SetForeColor(kWorkingColour);
+    p_.run.TaskRunning = true;
+    p_.run.CancelRequested = false;
+    w_.TabStrip.SetEnabled(false);
+  }
+
+  // A locked computer runs on in a loop.
+  void LockComputer() {
+    if (w_.CheckLoop.Value() != 1) {
+      w_.CheckLoop.SetValue(1);
+      if (Val(w_.TextLoopDelay.Text()) == 0) w_.TextLoopDelay.SetText("60");
+    }
+    WriteLog(p_, "Locking Computer");
+    // Not every desktop offers a lock; the run goes on unlocked, and the log says so.
+    if (!p_.ports.system->LockWorkStation()) {
+      WriteLog(p_,
+               "Warning: The workstation could not be locked: no screen locker is "
+               "available on this desktop");
+    }
+    WriteLog(p_, LogSeparator);
+  }
+
+  // One pass over the source's queue. False when the program ended under it.
+  bool Pass() {
+    WriteLogWithSeparator(p_, "Start of Loop at " + TimeOfDay(p_.ports.clock->Now()));
+    w_.CheckForPause();
+    if (p_.core.Ended) return false;
+    MarkWorking();
+    // Any target of the pass that could not be reached, or refused its rows, restarts the DM
+    // connection after the pass, not only the last one.
+    p_.run.TargetConnectFailed = false;
+    p_.run.SourceRefusedWork = false;
+    DrainQueue();
+    return !p_.core.Ended;
+  }
+
+  void DrainQueue() {
+    if (!ConnectLibrary(p_, source_)) {
+      if (p_.core.Ended) return;
+      p_.run.RunHadFailures = true;
+      NoteEndReason(p_, "source", "unable to connect to source library " + source_);
+      SetStatus(p_, "Error: unable to connect to library " + source_);
+      return;
+    }
+    const std::string source_name = CurrentLibraryName(p_);
+    std::string error;
+    const auto count =
+        QuietCount(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", verbose_, error);
+    if (p_.core.Ended) return;
+    if (!count) {
+      QueueUnreadable(p_, "source", source_name, error);
+      SetStatus(p_, "Error: unable to read the queue of library " + source_name);
+    } else if (*count == 0) {
+      // Written while still quiet, as the run has always done: these lines stay out of the log.
+      w_.CheckLogMethod.SetValue(0);
+      WriteLogWithSeparator(p_, "No rows found to process in library " + source_name);
+      w_.CheckLogMethod.SetValue(verbose_);
+      RunPathBox(p_, "No rows found to process in library " + source_name, mb::kCritical);
+    } else {
+      w_.CheckLogMethod.SetValue(0);
+      RunSQL(p_, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
+                     Quoted(source_name) + "'");
+      if (p_.core.pSQL) p_.core.pSQL->ReleaseResults();
+      w_.CheckLogMethod.SetValue(verbose_);
+      w_.LabelStatus.SetCaption("Looking for rows to process in library " + source_);
+      WalkTargets(p_, source_, verbose_);
+    }
+  }
+
+  // The end of a pass; false when no other follows (a cancel, or the run does not loop).
+  bool AnotherPassFollows() {
+    w_.CheckLogMethod.SetValue(verbose_);
+    WriteLogWithSeparator(p_, "End of Loop at " + TimeOfDay(p_.ports.clock->Now()));
+    Pump();
+    if (Stopped()) return false;
+    if (w_.CheckLoop.Value() == 1) return true;
+    WriteLogWithSeparator(p_, "Finished processing");
+    if (p_.core.CommandLine.empty()) {
+      p_.ports.ui->MessageBox("Finished processing", mb::kInformation, p_.core.MessageTitle);
+    }
+    return false;
+  }
+
+  // The loop's delay, counted down on the status line; false when the run is cancelled in it.
+  bool WaitBetweenPasses() {
+    auto& delay = w_.TextLoopDelay;
+    if (Val(delay.Text()) <= 0) delay.SetText("1");
+    p_.KestProgress.Unload();
+    // Halves go to the even neighbour: 2.5 waits two seconds, 3.5 four.
+    w_.DelaySecondsLeft = static_cast<std::int32_t>(std::nearbyint(Val(delay.Text())));
+    const std::string kept_status = w_.LabelStatus.Caption();
+    while (w_.DelaySecondsLeft > 0) {
+      const auto now = p_.ports.clock->Now();
+      w_.LabelStatus.SetCaption("Waiting " + std::to_string(w_.DelaySecondsLeft) +
+                                " seconds before starting (" + TimeOfDay(now) + " on " +
+                                DateYyyyMmDd(now) + ")");
+      Pump();
+      if (Stopped()) {
+        w_.DelaySecondsLeft = 0;
+        return false;
+      }
+      p_.ports.clock->SleepOneSecond();
+      --w_.DelaySecondsLeft;
+    }
+    w_.LabelStatus.SetCaption(kept_status);
+    w_.DelaySecondsLeft = 0;
+    return true;
+  }
+
+  // A target that could not be reached restarts the DM connection; false when that fails.
+  bool RestartAfterUnreachableTarget() {
+    if (!p_.run.TargetConnectFailed) return true;
+    if (!StartFusion(p_)) {
+      if (p_.core.Ended) return false;
+      p_.run.RunHadFailures = true;
+      NoteEndReason(p_, "restart", "Unable to restart the Fusion application.");
+      const std::string text = "Error: Unable to restart the Fusion application.";
+      WriteLogWithSeparator(p_, text);
+      RunPathBox(p_, text, mb::kCritical);
+      return false;
+    }
+    if (auto* status = StatusFormLabel(p_)) {
+      status->SetCaption("Fusion Restart successful - commencing next loop");
+    }
+    Pump();
+    return true;
+  }
+
+  // What the run did, and what still waits; with "/X" the rows left waiting are also kept for
+  // the exit status.
+  std::string ResultLine() {
+    const auto& run = p_.run;
+    std::string result = (cancelled_ ? "Run canceled: " : "Finished processing: ") +
+                         FormatWhole(run.RunRowsProcessed) + " row(s) processed and " +
+                         FormatWhole(run.RunRowErrors) + " error(s).";
+    p_.run.RowsLeftWaiting.clear();
+    if (waiting_ <= 0) return result;
+    const std::string left =
+        FormatWhole(waiting_) + " row(s) still wait in the queue of library " + source_;
+    result += " " + left + ".";
+    if (Contains(p_.core.CommandLine, "/X")) {
+      p_.run.RowsLeftWaiting = left;
+      if (Val(kept_batch_size_) > 0) {
+        p_.run.RowsLeftWaiting += "; a pass takes at most " + FormatWhole(Val(kept_batch_size_)) +
+                                  " row(s) per table and target (Batch Size)";
+      }
+    }
+    return result;
+  }
+
+  Program& p_;
+  ui::KestSync& w_;
+  const std::string previous_library_;
+  const std::string previous_status_;
+  const int kept_pause_tick_;
+  const int verbose_;
+  const std::string kept_batch_size_;
+  const int kept_loop_;
+  const std::string source_;
+  std::string refusal_;
+  bool cancelled_ = false;
+  double waiting_ = 0;
+};
 }  // namespace
 
 void ui::KestSync::Button_Exit_Click() {
@@ -203,238 +492,18 @@ void ui::KestSync::Button_Exit_Click() {
 
 void ui::KestSync::Button_Go_Click() {
   Program& p = program();
-  auto& run = p.run;
-  auto pump = [&] { p.ports.ui->PumpEvents(); };
-  // Ended: the program has ended under the run (a fatal DM failure); nothing more may happen.
-  auto stopped = [&] { return p.core.Ended || run.CancelRequested; };
-
   // A request to end (a signal from the system) may have ended the program before the run.
   if (p.core.Ended || p.core.ending_) return;
-
-  // --- Start of a run ---
   go_running_ = true;
   EnableGo();
   p.ports.ui->SetBusyPointer(true);
-  const std::string previous_library = CurrentLibraryName(p);
-  const std::string previous_status = LabelStatus.Caption();
-  const int kept_pause_tick = CheckPauseTime.Value();
-  const int verbose = CheckLogMethod.Value();
-  const std::string kept_batch_size = TextBatchSize.Text();
-  const int kept_loop = CheckLoop.Value();
-  const std::string source = SourceLibraryCombo.Text();
-
-  LabelStatus.SetCaption("Initiating launch sequences...");
-  pump();
-  run.LockOwner = platform::GetLocalComputerName(*p.ports.system);
-  if (run.LockOwner.empty() && p.core.Lib) run.LockOwner = p.core.Lib->UserName();
-
-  // What the last run left undone is told at the end of the program; a new run starts afresh.
-  run.RunHadFailures = false;
-  p.core.end_reasons_.clear();
-  std::string refusal;
-  if (!ConnectLibrary(p, source)) {
-    refusal = "unable to connect to library " + source;
-    const std::string text = "Error: " + refusal;
-    WriteLogWithSeparator(p, text);
-    RunPathBox(p, text, mb::kCritical);
-  } else if (!p.core.HasNeedsUpdating) {
-    refusal = "KestSync does not appear to be installed in library " + CurrentLibraryName(p) +
-              " - if you wish for this library to be your Source Library, "
-              "please run Setup - Initial Setup - Setup Source";
-    const std::string text = "Error: " + refusal;
-    WriteLogWithSeparator(p, text);
-    RunPathBox(p, text, mb::kCritical);
-  } else if (!AnyTicked(TableBox)) {
-    refusal = "No tables have been selected - cannot continue";
-    WriteLogWithSeparator(p, refusal);
-    RunPathBox(p, refusal, mb::kCritical);
-  } else if (!AnyTicked(LibBox)) {
-    refusal = "No libraries have been selected - cannot continue";
-    WriteLogWithSeparator(p, refusal);
-    // Held back by looping or by "/G", not by any switch: "/X" alone still shows it.
-    if (CheckLoop.Value() != 1 && !Contains(p.core.CommandLine, "/G")) {
-      p.ports.ui->MessageBox(refusal, mb::kExclamation, p.core.MessageTitle);
-    }
-  }
-  const bool refused = !refusal.empty();
-  if (refused) {
-    run.RunHadFailures = true;
-    NoteEndReason(p, "run", "the run was refused: " + refusal);
-  }
-
-  bool ended = p.core.Ended;
-  if (!refused && !ended) {
-    pump();
-    ForceSourceReload = false;
-    run.SyncHadErrors = false;
-    run.RunRowsProcessed = 0;
-    run.RunRowErrors = 0;
-    if (Contains(p.core.CommandLine, "/X")) CheckLoop.SetValue(0);
-    LabelStatus.SetForeColor(kWorkingColour);
-    run.TaskRunning = true;
-    run.CancelRequested = false;
-    TabStrip.SetEnabled(false);
-    if (CheckLockComputer.Value() == 1) {
-      if (CheckLoop.Value() != 1) {
-        CheckLoop.SetValue(1);
-        if (Val(TextLoopDelay.Text()) == 0) TextLoopDelay.SetText("60");
-      }
-      WriteLog(p, "Locking Computer");
-      // Not every desktop offers a lock; the run goes on unlocked, and the log says so.
-      if (!p.ports.system->LockWorkStation()) {
-        WriteLog(p,
-                 "Warning: The workstation could not be locked: no screen locker is "
-                 "available on this desktop");
-      }
-      WriteLog(p, LogSeparator);
-    }
-
-    // --- Passes ---
-    for (;;) {
-      WriteLogWithSeparator(p, "Start of Loop at " + TimeOfDay(p.ports.clock->Now()));
-      CheckForPause();
-      if (p.core.Ended) break;
-      LabelStatus.SetForeColor(kWorkingColour);
-      run.TaskRunning = true;
-      run.CancelRequested = false;
-      TabStrip.SetEnabled(false);
-      // Any target of the pass that could not be reached, or refused its rows, restarts the DM
-      // connection after the pass, not only the last one.
-      run.TargetConnectFailed = false;
-      run.SourceRefusedWork = false;
-
-      if (!ConnectLibrary(p, source)) {
-        if (p.core.Ended) break;
-        run.RunHadFailures = true;
-        NoteEndReason(p, "source", "unable to connect to source library " + source);
-        SetStatus(p, "Error: unable to connect to library " + source);
-      } else {
-        const std::string source_name = CurrentLibraryName(p);
-        std::string error;
-        const auto count =
-            QuietCount(p, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", verbose, error);
-        if (p.core.Ended) break;
-        if (!count) {
-          QueueUnreadable(p, "source", source_name, error);
-          SetStatus(p, "Error: unable to read the queue of library " + source_name);
-        } else if (*count == 0) {
-          // Written while still quiet, as the run has always done: these lines stay out of the log.
-          CheckLogMethod.SetValue(0);
-          WriteLogWithSeparator(p, "No rows found to process in library " + source_name);
-          CheckLogMethod.SetValue(verbose);
-          RunPathBox(p, "No rows found to process in library " + source_name, mb::kCritical);
-        } else {
-          CheckLogMethod.SetValue(0);
-          RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = " +
-                        Quoted(source_name));
-          if (p.core.pSQL) p.core.pSQL->ReleaseResults();
-          CheckLogMethod.SetValue(verbose);
-          LabelStatus.SetCaption("Looking for rows to process in library " + source);
-          WalkTargets(p, source, verbose);
-        }
-      }
-      if (p.core.Ended) break;
-
-      CheckLogMethod.SetValue(verbose);
-      WriteLogWithSeparator(p, "End of Loop at " + TimeOfDay(p.ports.clock->Now()));
-      pump();
-      if (stopped()) break;
-      if (CheckLoop.Value() != 1) {
-        WriteLogWithSeparator(p, "Finished processing");
-        if (p.core.CommandLine.empty()) {
-          p.ports.ui->MessageBox("Finished processing", mb::kInformation, p.core.MessageTitle);
-        }
-        break;
-      }
-
-      // --- The wait between passes ---
-      if (Val(TextLoopDelay.Text()) <= 0) TextLoopDelay.SetText("1");
-      p.KestProgress.Unload();
-      // Halves go to the even neighbour: 2.5 waits two seconds, 3.5 four.
-      DelaySecondsLeft = static_cast<std::int32_t>(std::nearbyint(Val(TextLoopDelay.Text())));
-      const std::string kept_status = LabelStatus.Caption();
-      bool cancelled = false;
-      while (DelaySecondsLeft > 0) {
-        const auto now = p.ports.clock->Now();
-        LabelStatus.SetCaption("Waiting " + std::to_string(DelaySecondsLeft) +
-                               " seconds before starting (" + TimeOfDay(now) + " on " +
-                               DateYyyyMmDd(now) + ")");
-        pump();
-        if (stopped()) {
-          DelaySecondsLeft = 0;
-          cancelled = true;
-          break;
-        }
-        p.ports.clock->SleepOneSecond();
-        --DelaySecondsLeft;
-      }
-      if (cancelled) break;
-      LabelStatus.SetCaption(kept_status);
-      DelaySecondsLeft = 0;
-
-      if (run.TargetConnectFailed) {
-        if (!StartFusion(p)) {
-          if (p.core.Ended) break;
-          run.RunHadFailures = true;
-          NoteEndReason(p, "restart", "Unable to restart the Fusion application.");
-          const std::string text = "Error: Unable to restart the Fusion application.";
-          WriteLogWithSeparator(p, text);
-          RunPathBox(p, text, mb::kCritical);
-          break;
-        }
-        if (auto* status = StatusFormLabel(p)) {
-          status->SetCaption("Fusion Restart successful - commencing next loop");
-        }
-        pump();
-      }
-    }
-    ended = p.core.Ended;
-  }
-  if (ended) return;
-  const bool cancelled = !refused && run.CancelRequested;
-
-  // --- End steps ---
-  p.KestProgress.Unload();
-  LabelStatus.SetCaption("Finished processing");
-  const double waiting = refused ? 0 : RowsStillWaiting(p, source, verbose);
+  GoRun run(p);
+  if (run.StartChecks()) run.Passes();
   if (p.core.Ended) return;
-  if (!previous_library.empty() && !ConnectLibrary(p, previous_library)) {
-    if (p.core.Ended) return;
-    SetStatus(p, "Error: unable to connect to library " + previous_library);
-  }
-  LabelStatus.SetForeColor(kIdleColour);
-  run.TaskRunning = false;
-  run.CancelRequested = false;
+  if (!run.Close()) return;
   go_running_ = false;
   EnableGo();
-  TabStrip.SetEnabled(true);
-  CheckPauseTime.SetValue(kept_pause_tick);
-  // The batch counters belong to the batch; a run that ran says what it did in place of the
-  // status it found (a refused run has said why in its box and its log).
-  LabelTotal.SetCaption("");
-  LabelRemaining.SetCaption("");
-  std::string result = (cancelled ? "Run canceled: " : "Finished processing: ") +
-                       FormatWhole(run.RunRowsProcessed) + " row(s) processed and " +
-                       FormatWhole(run.RunRowErrors) + " error(s).";
-  run.RowsLeftWaiting.clear();
-  if (waiting > 0) {
-    const std::string left =
-        FormatWhole(waiting) + " row(s) still wait in the queue of library " + source;
-    result += " " + left + ".";
-    if (Contains(p.core.CommandLine, "/X")) {
-      run.RowsLeftWaiting = left;
-      if (Val(kept_batch_size) > 0) {
-        run.RowsLeftWaiting += "; a pass takes at most " + FormatWhole(Val(kept_batch_size)) +
-                               " row(s) per table and target (Batch Size)";
-      }
-    }
-  }
-  if (!refused) WriteLogWithSeparator(p, result);
-  LabelStatus.SetCaption(refused ? previous_status : result);
-  p.ports.ui->SetBusyPointer(false);
-  Button_Go.SetFocus();
-  TextBatchSize.SetText(kept_batch_size);
-  CheckLoop.SetValue(kept_loop);
+  run.GiveBack();
   if (Contains(p.core.CommandLine, "/X")) {
     std::int16_t cancel = 0;
     Form_Unload(cancel);

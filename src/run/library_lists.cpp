@@ -30,6 +30,129 @@ void SetStatusFormCaption(Program& p, const std::string& text) {
   if (auto* label = StatusFormLabel(p)) label->SetCaption(text);
 }
 
+// The libraries of the installation as PlaceLibraries found them on entry, and the source
+// chosen among them ("" when there is none to choose).
+struct LibraryChoice {
+  std::shared_ptr<fusion::Libraries> libs;
+  int count = 0;
+  std::string source;
+};
+
+// The source: "/S=", else the stored one, else the current library. False when an unattended
+// run names no library of the installation: the program is ending.
+bool ChooseSource(Program& p, ui::KestSync& w, LibraryChoice& choice) {
+  const std::string& cl = p.core.CommandLine;
+  const std::string current = CurrentLibraryName(p);
+  choice.source = p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary", current);
+  if (!HasSwitch(cl, "/S=")) {
+    if (choice.source.empty()) choice.source = current;
+    return true;
+  }
+  choice.source = current;
+  const std::string value = SwitchValue(cl, "/S=");
+  for (int i = 1; i <= choice.count; ++i) {
+    const auto lib = choice.libs->Item(i);
+    if (lib && BeginsWithName(value, lib->Name())) {
+      choice.source = lib->Name();
+      WriteLogWithSeparator(p, "Command-switch set source library to " + choice.source);
+      return true;
+    }
+  }
+  const std::string named =
+      "Command-switch /S=" + SwitchName(value) + " names no library of this DM installation";
+  if (UnattendedRun(p)) {
+    // Copying from a library the administrator did not name is worse than not running.
+    WriteLogWithSeparator(p, "Error: " + named + " - cannot continue");
+    p.run.RunHadFailures = true;
+    NoteEndReason(p, "run", "the run was refused: " + named);
+    std::int16_t cancel = 0;
+    w.Form_Unload(cancel);
+    return false;
+  }
+  WriteLogWithSeparator(p, "Warning: " + named + "; the source library is " + choice.source);
+  return true;
+}
+
+// A source that cannot be connected is no source: the window comes up without one. False when
+// the program is ending (unattended, or ended under the switch).
+bool ConnectSource(Program& p, ui::KestSync& w, LibraryChoice& choice) {
+  w.UnreachableSource.clear();
+  if (ConnectLibrary(p, choice.source)) return true;
+  if (p.core.Ended) return false;
+  const std::string text = "Error! Unable to connect to source library " + choice.source;
+  WriteLogWithSeparator(p, text);
+  NoteEndReason(p, "start", "Unable to connect to source library " + choice.source);
+  if (w.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
+    p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
+  }
+  // Unattended, nobody is there to choose another source: the start fails. Otherwise the
+  // window comes up with no source chosen, so that the operator can choose one; ending here
+  // would refuse every later start as well, as the failed choice stays stored.
+  if (UnattendedRun(p)) {
+    p.run.StartupFailed = true;
+    std::int16_t cancel = 0;
+    w.Form_Unload(cancel);
+    return false;
+  }
+  w.UnreachableSource = choice.source;
+  choice.source.clear();
+  return true;
+}
+
+// Every library into the Libraries menu, the source combo and the target list. The index of
+// the source in the combo, -1 for none.
+int ListLibraries(Program& p, ui::KestSync& w, const LibraryChoice& choice) {
+  ResetColumn(w.LibBox, "Target libraries");
+  w.LibBox.Clear();
+  if (w.TableBox.ColumnHeaders().empty()) {
+    w.TableBox.AddColumnHeader("Tables", ColumnWidth(w.TableBox));
+  }
+  ResetColumn(w.ColumnBox, kExclusionColumnsHeader);
+
+  SetStatusFormCaption(p, "Setting Libraries");
+  w.SourceLibraryCombo.OnClick(nullptr);
+  w.SourceLibraryCombo.Clear();
+  w.SourceLibraryCombo.OnClick([&w] { w.SourceLibraryCombo_Click(); });
+  const std::string& source = choice.source;
+  int select = source.empty() ? -1 : 0;
+  for (int i = 1; i <= choice.count; ++i) {
+    const auto lib = choice.libs->Item(i);
+    const std::string name = lib ? lib->Name() : "";
+    // Element 0 of the Libraries menu is part of the window's design.
+    if (i - 1 < w.MNLibList.Count()) {
+      w.MNLibList.Item(i - 1).SetCaption(UCase(name));
+    } else {
+      w.MNLibList.Add(UCase(name));
+    }
+    w.SourceLibraryCombo.AddItem(UCase(name));
+    if (!source.empty() && UCase(source) == UCase(name)) select = i - 1;
+    w.LibBox.Add({.text = name});
+  }
+  // The switch to the current library came before the entries: the mark goes on here.
+  MarkLibraryMenu(p, CurrentLibraryName(p));
+  return select;
+}
+
+// The targets: those "/T=" names, else those stored ticked; never the source.
+void TickTargets(Program& p, ui::KestSync& w, const std::string& source) {
+  const std::string& cl = p.core.CommandLine;
+  for (int i = 1; i <= w.LibBox.Count(); ++i) {
+    const std::string name = w.LibBox.At(i).text;
+    if (!cl.empty()) {
+      w.LibBox.SetChecked(i, false);
+      if (SomeSwitchNames(cl, "/T=", name)) {
+        w.LibBox.SetChecked(i, true);
+        WriteLogWithSeparator(p, "Command-switch set target library to " + name);
+      }
+    } else if (!source.empty() && UCase(name) == UCase(source)) {
+      w.LibBox.SetChecked(i, false);
+    } else {
+      w.LibBox.SetChecked(i, Val(p.ports.settings->GetSetting(kProductName, "KestSync_Session",
+                                                              "Library " + name, "-1")) != 0);
+    }
+  }
+}
+
 }  // namespace
 
 void ui::KestSync::PlaceLibraries() {
@@ -38,115 +161,22 @@ void ui::KestSync::PlaceLibraries() {
   p.ports.ui->SetBusyPointer(true);
   SetStatusFormCaption(p, "Setting Tables and Libraries");
   p.ports.ui->PumpEvents();
-
   const std::string& cl = p.core.CommandLine;
   if (!cl.empty()) WriteLogWithSeparator(p, "Command-switches: " + cl);
 
-  const std::string current = CurrentLibraryName(p);
-  std::string source =
-      p.ports.settings->GetSetting(kProductName, "General", "SourceLibrary", current);
-  const auto libs = p.core.Libs;
-  const int count = libs ? libs->Count() : 0;
-  if (HasSwitch(cl, "/S=")) {
-    source = current;
-    const std::string value = SwitchValue(cl, "/S=");
-    bool found = false;
-    for (int i = 1; i <= count && !found; ++i) {
-      const auto lib = libs->Item(i);
-      if (lib && BeginsWithName(value, lib->Name())) {
-        found = true;
-        source = lib->Name();
-        WriteLogWithSeparator(p, "Command-switch set source library to " + source);
-      }
-    }
-    if (!found) {
-      const std::string named =
-          "Command-switch /S=" + SwitchName(value) + " names no library of this DM installation";
-      if (UnattendedRun(p)) {
-        // Copying from a library the administrator did not name is worse than not running.
-        WriteLogWithSeparator(p, "Error: " + named + " - cannot continue");
-        p.run.RunHadFailures = true;
-        NoteEndReason(p, "run", "the run was refused: " + named);
-        std::int16_t cancel = 0;
-        Form_Unload(cancel);
-        return;
-      }
-      WriteLogWithSeparator(p, "Warning: " + named + "; the source library is " + source);
-    }
-  } else if (source.empty()) {
-    source = current;
-  }
-
-  UnreachableSource.clear();
-  if (!ConnectLibrary(p, source)) {
-    if (p.core.Ended) return;
-    const std::string text = "Error! Unable to connect to source library " + source;
-    WriteLogWithSeparator(p, text);
-    NoteEndReason(p, "start", "Unable to connect to source library " + source);
-    if (CheckLoop.Value() != 1 && cl.empty()) {
-      p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
-    }
-    // Unattended, nobody is there to choose another source: the start fails. Otherwise the
-    // window comes up with no source chosen, so that the operator can choose one; ending here
-    // would refuse every later start as well, as the failed choice stays stored.
-    if (UnattendedRun(p)) {
-      p.run.StartupFailed = true;
-      std::int16_t cancel = 0;
-      Form_Unload(cancel);
-      return;
-    }
-    UnreachableSource = source;
-    source.clear();
-  }
-
-  ResetColumn(LibBox, "Target libraries");
-  LibBox.Clear();
-  if (TableBox.ColumnHeaders().empty()) TableBox.AddColumnHeader("Tables", ColumnWidth(TableBox));
-  ResetColumn(ColumnBox, kExclusionColumnsHeader);
-
-  SetStatusFormCaption(p, "Setting Libraries");
-  SourceLibraryCombo.OnClick(nullptr);
-  SourceLibraryCombo.Clear();
-  SourceLibraryCombo.OnClick([this] { SourceLibraryCombo_Click(); });
-  int select = source.empty() ? -1 : 0;
-  for (int i = 1; i <= count; ++i) {
-    const auto lib = libs->Item(i);
-    const std::string name = lib ? lib->Name() : "";
-    // Element 0 of the Libraries menu is part of the window's design.
-    if (i - 1 < MNLibList.Count()) {
-      MNLibList.Item(i - 1).SetCaption(UCase(name));
-    } else {
-      MNLibList.Add(UCase(name));
-    }
-    SourceLibraryCombo.AddItem(UCase(name));
-    if (!source.empty() && UCase(source) == UCase(name)) select = i - 1;
-    LibBox.Add({.text = name});
-  }
-  // The switch to the current library came before the entries: the mark goes on here.
-  MarkLibraryMenu(p, CurrentLibraryName(p));
-
-  for (int i = 1; i <= LibBox.Count(); ++i) {
-    const std::string name = LibBox.At(i).text;
-    if (!cl.empty()) {
-      LibBox.SetChecked(i, false);
-      if (SomeSwitchNames(cl, "/T=", name)) {
-        LibBox.SetChecked(i, true);
-        WriteLogWithSeparator(p, "Command-switch set target library to " + name);
-      }
-    } else if (!source.empty() && UCase(name) == UCase(source)) {
-      LibBox.SetChecked(i, false);
-    } else {
-      LibBox.SetChecked(i, Val(p.ports.settings->GetSetting(kProductName, "KestSync_Session",
-                                                            "Library " + name, "-1")) != 0);
-    }
-  }
+  LibraryChoice choice;
+  choice.libs = p.core.Libs;
+  choice.count = choice.libs ? choice.libs->Count() : 0;
+  if (!ChooseSource(p, *this, choice)) return;
+  if (!ConnectSource(p, *this, choice)) return;
+  const int select = ListLibraries(p, *this, choice);
+  TickTargets(p, *this, choice.source);
   WriteLog(p, LogSeparator);
 
   // Selecting the source runs the source-change handling, which lists the source's tables.
   if (select >= 0) SourceLibraryCombo.SetListIndex(select);
   if (p.core.Ended) return;
   EnableGo();
-
   LabelStatus.SetCaption(kept_caption);
   p.ports.ui->SetBusyPointer(false);
   p.ports.ui->PumpEvents();

@@ -122,46 +122,56 @@ void AbortStartup(Program& p, bool after_dm_start_failure) {
   p.KestSync.Form_Unload(cancel);
 }
 
-void Start(Program& p) {
+// The version texts, with the main window disabled and out of sight.
+void ReadVersions(Program& p) {
   auto& w = p.KestSync;
   auto& core = p.core;
   auto& ui = *p.ports.ui;
-  auto pump = [&] { ui.PumpEvents(); };
-
   SetStatusForm(p, w, w.LabelStatus);
   core.MessageTitle = FormMessageTitle();
   w.SetCaption(core.MessageTitle);
   ui.SetBusyPointer(true);
   w.SetEnabled(false);
-  pump();
+  ui.PumpEvents();
   core.ReleaseDate = FormReleaseDate(kVersionMajor, kVersionMinor, kVersionRevision);
   core.BuildNumber = FormBuildNumber(kVersionMajor, kVersionMinor, kVersionRevision);
   core.DmVersion = DmClientValue(p, "CurrentVersion");
   core.DmPatchLevel = DmClientValue(p, "PatchLevel");
   core.LibraryOwner = "DOCSADM";
   w.SetVisible(false);
-  pump();
+  ui.PumpEvents();
+}
 
+// The splash window takes the status line while the start-up works.
+void ShowSplash(Program& p) {
   auto& splash = p.KestSplash;
   splash.Load();
   SetStatusForm(p, splash, splash.LabelStatus);
   splash.AddDmVersionText();
-  splash.KestVersion.SetCaption("Build " + core.BuildNumber + " - " + core.ReleaseDate);
+  splash.KestVersion.SetCaption("Build " + p.core.BuildNumber + " - " + p.core.ReleaseDate);
   splash.Show();
-  pump();
+  p.ports.ui->PumpEvents();
   splash.SetFocus();
   SplashStatus(p, "One moment...");
-  pump();
+  p.ports.ui->PumpEvents();
+}
 
+void PrepareMainWindow(Program& p) {
+  auto& w = p.KestSync;
   p.run.SettingsLocked = Val(Setting(p, "General", "Locked", "0")) != 0;
   w.ApplyLockState();
   w.TVPause.Clear();
   for (const char* day : kDayNodes) w.TVPause.Add(day, false);
   PlaceMainWindow(p);
+}
 
+// The switches, and the log they and the settings name ("/P" empties it).
+void ReadCommandLineAndLog(Program& p) {
+  auto& w = p.KestSync;
+  auto& core = p.core;
   SplashStatus(p, "Getting Command Line Parameters");
-  pump();
-  core.CommandLine = FormCommandLine(ui.ProcessArguments());
+  p.ports.ui->PumpEvents();
+  core.CommandLine = FormCommandLine(p.ports.ui->ProcessArguments());
   core.LogFileName = Setting(p, "General", "LogFile", LogBesideProgram(p));
   if (core.LogFileName == LogBesideProgram(p)) core.LogFileName = WritableLogFile(p);
   w.ButtonLogDir.SetToolTipText(core.LogFileName);
@@ -173,73 +183,93 @@ void Start(Program& p) {
   }
   w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
   w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
+}
 
+// The DM connection; false when it cannot start, and the start-up has been abandoned (or the
+// program has ended).
+bool StartDm(Program& p) {
+  auto& core = p.core;
+  auto& ui = *p.ports.ui;
   SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " + core.DmPatchLevel);
   ui.SetBusyPointer(true);
-  pump();
+  ui.PumpEvents();
   const auto now = p.ports.clock->Now();
   WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" + core.ReleaseDate +
                   ") initiating startup on " + LongDate(now) + " at " + LongTime(now) +
                   " using DM " + core.DmVersion + " patch " + core.DmPatchLevel);
   WriteLog(p, LogSeparator);
+  if (StartFusion(p)) return true;
+  if (core.Ended) return false;
+  const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
+                           core.DmPatchLevel + ") application (" +
+                           p.KestSplash.LabelStatus.Caption() + ") - I will end the program now";
+  WriteLogWithSeparator(p, text);
+  // The box and the end status name the cause (a library file that is no database, ...),
+  // which the log has in the error report before.
+  const std::string cause = Trim(ReplaceAll(core.last_error_, "\r\n", " "));
+  StartupBox(p, cause.empty() ? text : text + "\r\n\r\n" + core.last_error_);
+  NoteEndReason(p, "start",
+                text.substr(std::string("Error: ").size()) + (cause.empty() ? "" : ": " + cause));
+  AbortStartup(p, true);
+  return false;
+}
 
-  if (!StartFusion(p)) {
-    if (core.Ended) return;
-    const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
-                             core.DmPatchLevel + ") application (" + splash.LabelStatus.Caption() +
-                             ") - I will end the program now";
-    WriteLogWithSeparator(p, text);
-    // The box and the end status name the cause (a library file that is no database, ...),
-    // which the log has in the error report before.
-    const std::string cause = Trim(ReplaceAll(core.last_error_, "\r\n", " "));
-    StartupBox(p, cause.empty() ? text : text + "\r\n\r\n" + core.last_error_);
-    NoteEndReason(p, "start",
-                  text.substr(std::string("Error: ").size()) + (cause.empty() ? "" : ": " + cause));
-    AbortStartup(p, true);
-    return;
-  }
-
+// The library lists and the stored configuration; false when the program ended in them.
+bool PlaceLibrariesAndConfiguration(Program& p) {
+  auto& w = p.KestSync;
   w.ForceSourceReload = true;
   p.rowcopy.ResetStatementCache();
   SplashStatus(p, "Placing Libraries");
-  splash.SetFocus();
-  pump();
+  p.KestSplash.SetFocus();
+  p.ports.ui->PumpEvents();
   w.PlaceLibraries();
-  if (core.Ended) return;
-  pump();
+  if (p.core.Ended) return false;
+  p.ports.ui->PumpEvents();
   const bool position_stored = RestoreConfiguration(p);
-  if (core.Ended) return;
+  if (p.core.Ended) return false;
   KeepMainWindowOnScreen(p, position_stored);
+  return true;
+}
 
-  if (Val(Setting(p, "Messages", "Check parameters", "0")) == 0) {
-    const std::string notice =
-        "With this update, please check all your parameters and settings, as the method to save "
-        "and retrieve them has changed. "
-        "If you are updating from a version dated after September 14, 2020 you can ignore this "
-        "message.";
-    WriteLogWithSeparator(p, notice);
-    if (w.CheckLoop.Value() != 1 && core.CommandLine.empty()) {
-      ui.MessageBox(notice, mb::kExclamation, core.MessageTitle);
-    }
-    p.ports.settings->SaveSetting(kProductName, "Messages", "Check parameters", "1");
+// Told once: the settings are stored another way since an earlier version.
+void CheckParametersNotice(Program& p) {
+  auto& core = p.core;
+  if (Val(Setting(p, "Messages", "Check parameters", "0")) != 0) return;
+  const std::string notice =
+      "With this update, please check all your parameters and settings, as the method to save "
+      "and retrieve them has changed. "
+      "If you are updating from a version dated after September 14, 2020 you can ignore this "
+      "message.";
+  WriteLogWithSeparator(p, notice);
+  if (p.KestSync.CheckLoop.Value() != 1 && core.CommandLine.empty()) {
+    p.ports.ui->MessageBox(notice, mb::kExclamation, core.MessageTitle);
   }
+  p.ports.settings->SaveSetting(kProductName, "Messages", "Check parameters", "1");
+}
 
+void ApplySwitches(Program& p) {
   SplashStatus(p, "Getting command-line parameters");
-  pump();
+  p.ports.ui->PumpEvents();
   ApplyOptionSwitches(p);
   SplashStatus(p, "Checking Lock Status");
-  pump();
-  w.ApplyLockState();
+  p.ports.ui->PumpEvents();
+  p.KestSync.ApplyLockState();
+}
 
+// The splash goes, the main window comes up and says it has started; then the loop switches.
+void ActivateMainWindow(Program& p) {
+  auto& w = p.KestSync;
+  auto& core = p.core;
+  auto& ui = *p.ports.ui;
   SplashStatus(p, "Activating main form");
-  pump();
-  splash.Unload();
+  ui.PumpEvents();
+  p.KestSplash.Unload();
   SetStatusForm(p, w, w.LabelStatus);
   w.SetVisible(true);
   w.Form_Activate();
   w.SetEnabled(true);
   w.SetFocus();
-  pump();
+  ui.PumpEvents();
 
   const auto started = p.ports.clock->Now();
   WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " Started on " +
@@ -251,11 +281,14 @@ void Start(Program& p) {
                                : "Error! Unable to connect to source library " +
                                      w.UnreachableSource);
   ui.SetBusyPointer(false);
-  pump();
+  ui.PumpEvents();
   ApplyLoopSwitches(p);
-  // A request to end from the system may have come while the start-up served events.
-  if (core.Ended) return;
+}
 
+// An installation of one library can do nothing; otherwise "/G" starts the run.
+void FirstRun(Program& p) {
+  auto& w = p.KestSync;
+  auto& core = p.core;
   if (core.Libs && core.Libs->Count() == 1) {
     const std::string warning = std::string("I'm letting you start ") + kProductName +
                                 ", but you can't do anything because you only have one library!";
@@ -271,12 +304,27 @@ void Start(Program& p) {
       return;
     }
     // Shown whatever else the switches say: with "/G" alone somebody may be there.
-    ui.MessageBox(warning, mb::kExclamation, core.MessageTitle);
+    p.ports.ui->MessageBox(warning, mb::kExclamation, core.MessageTitle);
     w.MNSetupMain.SetEnabled(false);
     w.EnableGo();
   } else if (HasSwitch(core.CommandLine, "/G") && !w.SourceLibraryCombo.Text().empty()) {
     w.Button_Go_Click();
   }
+}
+
+void Start(Program& p) {
+  ReadVersions(p);
+  ShowSplash(p);
+  PrepareMainWindow(p);
+  ReadCommandLineAndLog(p);
+  if (!StartDm(p)) return;
+  if (!PlaceLibrariesAndConfiguration(p)) return;
+  CheckParametersNotice(p);
+  ApplySwitches(p);
+  ActivateMainWindow(p);
+  // A request to end from the system may have come while the start-up served events.
+  if (p.core.Ended) return;
+  FirstRun(p);
 }
 
 }  // namespace

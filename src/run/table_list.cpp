@@ -62,6 +62,58 @@ void UpgradeQueueTable(Program& p) {
                  mb::kExclamation, p.core.MessageTitle);
 }
 
+// The tables with triggers, in the Setup menu's Exclusions submenu and the exclusions' combo.
+void ListExclusionTables(ui::KestSync& w, const std::vector<std::string>& tables) {
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (i == 0) {
+      w.MNExclusionTablesMain.SetEnabled(true);
+    } else {
+      w.MNExclusionTables.Add("");
+    }
+    w.MNExclusionTables.Item(static_cast<int>(i)).SetCaption(tables[i]);
+    w.ComboExcTable.AddItem(tables[i]);
+  }
+}
+
+// People, groups and their links come first, so that a run copies them before the rows that
+// refer to them.
+void ListTablesInRunOrder(ui::ListView& list, const std::vector<std::string>& tables) {
+  const char* const kFirst[] = {"PEOPLE", "GROUPS", "PEOPLEGROUPS", "NETWORK_ALIASES"};
+  auto is_first = [&](const std::string& t) {
+    for (const char* f : kFirst) {
+      if (t == f) return true;
+    }
+    return false;
+  };
+  for (const char* f : kFirst) {
+    for (const auto& t : tables) {
+      if (t == f) {
+        list.Add({.text = t});
+        break;
+      }
+    }
+  }
+  for (const auto& t : tables) {
+    if (!is_first(t)) list.Add({.text = t});
+  }
+}
+
+// The tables "/A=" names, else those stored ticked for the library.
+void TickTables(Program& p, ui::ListView& list, const std::string& library, bool switch_mode) {
+  for (int i = 1; i <= list.Count(); ++i) {
+    const std::string table = list.At(i).text;
+    if (switch_mode) {
+      const bool named = TableSwitchNames(p.core.CommandLine, table);
+      list.SetChecked(i, named);
+      if (named) WriteLog(p, "Command-switch set table " + table);
+    } else {
+      const std::string key = "[" + Trim(library) + "]Table[" + table + "]";
+      list.SetChecked(
+          i, Val(p.ports.settings->GetSetting("KestSync", "KestSync_Session", key, "-1")) != 0);
+    }
+  }
+}
+
 }  // namespace
 
 std::string TableTriggerQuery(std::int32_t engine, bool with_zr_dictionary) {
@@ -124,49 +176,9 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
       TableNotice(p, "Notice: There are no KestSync tables in library " + library +
                          " that are in the data dictionary.");
     } else {
-      for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (i == 0) {
-          MNExclusionTablesMain.SetEnabled(true);
-        } else {
-          MNExclusionTables.Add("");
-        }
-        MNExclusionTables.Item(static_cast<int>(i)).SetCaption(tables[i]);
-        ComboExcTable.AddItem(tables[i]);
-      }
-
-      // People, groups and their links come first, so that a run copies them before the rows
-      // that refer to them.
-      const char* const kFirst[] = {"PEOPLE", "GROUPS", "PEOPLEGROUPS", "NETWORK_ALIASES"};
-      auto is_first = [&](const std::string& t) {
-        for (const char* f : kFirst) {
-          if (t == f) return true;
-        }
-        return false;
-      };
-      for (const char* f : kFirst) {
-        for (const auto& t : tables) {
-          if (t == f) {
-            TableBox.Add({.text = t});
-            break;
-          }
-        }
-      }
-      for (const auto& t : tables) {
-        if (!is_first(t)) TableBox.Add({.text = t});
-      }
-
-      for (int i = 1; i <= TableBox.Count(); ++i) {
-        const std::string table = TableBox.At(i).text;
-        if (switch_mode) {
-          const bool named = TableSwitchNames(p.core.CommandLine, table);
-          TableBox.SetChecked(i, named);
-          if (named) WriteLog(p, "Command-switch set table " + table);
-        } else {
-          const std::string key = "[" + Trim(library) + "]Table[" + table + "]";
-          TableBox.SetChecked(
-              i, Val(p.ports.settings->GetSetting("KestSync", "KestSync_Session", key, "-1")) != 0);
-        }
-      }
+      ListExclusionTables(*this, tables);
+      ListTablesInRunOrder(TableBox, tables);
+      TickTables(p, TableBox, library, switch_mode);
       WriteLog(p, LogSeparator);
       UpgradeQueueTable(p);
       if (p.core.Ended) return;
