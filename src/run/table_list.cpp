@@ -116,6 +116,15 @@ void TickTables(Program& p, ui::ListView& list, const std::string& library, bool
 
 }  // namespace
 
+int ListColumnWidth(const ui::ListView& list) {
+  return list.Geometry().width * 93 / 100;
+}
+
+void ResetListColumn(ui::ListView& list, const char* header) {
+  list.ClearColumnHeaders();
+  list.AddColumnHeader(header, ListColumnWidth(list));
+}
+
 std::string TableTriggerQuery(std::int32_t engine, bool with_zr_dictionary) {
   if (IsOracle(engine)) {
     // The owner conditions are grouped: without the brackets every trigger owned by dbo would
@@ -154,11 +163,9 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
   MNExclusionTablesMain.SetEnabled(false);
   const bool switch_mode = Contains(p.core.CommandLine, "/A=");
   TableBox.Clear();
-  TableBox.ClearColumnHeaders();
-  TableBox.AddColumnHeader("Tables", TableBox.Geometry().width * 93 / 100);
+  ResetListColumn(TableBox, "Tables");
   ColumnBox.Clear();
-  ColumnBox.ClearColumnHeaders();
-  ColumnBox.AddColumnHeader(kExclusionColumnsHeader, ColumnBox.Geometry().width * 93 / 100);
+  ResetListColumn(ColumnBox, kExclusionColumnsHeader);
   ComboExcTable.Clear();
   // Element 0 of the exclusions submenu belongs to the window's design and stays.
   MNExclusionTables.RemoveFrom(1);
