@@ -72,9 +72,7 @@ bool ConnectSource(Program& p, ui::KestSync& w, LibraryChoice& choice) {
   const std::string text = "Error! Unable to connect to source library " + choice.source;
   WriteLogWithSeparator(p, text);
   NoteEndReason(p, "start", "Unable to connect to source library " + choice.source);
-  if (w.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
-    p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
-  }
+  ShowRunPathMessage(p, text, mb::kCritical);
   // Unattended, nobody is there to choose another source: the start fails. Otherwise the
   // window comes up with no source chosen, so that the operator can choose one; ending here
   // would refuse every later start as well, as the failed choice stays stored.

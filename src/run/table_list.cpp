@@ -23,9 +23,7 @@ namespace {
 // switch was given.
 void TableNotice(Program& p, const std::string& text) {
   WriteLogWithSeparator(p, text);
-  if (p.KestSync.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
-    p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
-  }
+  ShowRunPathMessage(p, text, mb::kCritical);
 }
 
 // The tables the query lists, trimmed and upper-cased, in its order; empty values skipped.
