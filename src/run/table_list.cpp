@@ -73,9 +73,9 @@ void ListExclusionTables(ui::KestSync& w, const std::vector<std::string>& tables
   }
 }
 
-// People, groups and their links come first, so that a run copies them before the rows that
-// refer to them.
-void ListTablesInRunOrder(ui::ListView& list, const std::vector<std::string>& tables) {
+// People, groups and their links head the list, the other tables follow in the query's order.
+// A pass does not work the list from the top: it takes each table after those it refers to.
+void ListTables(ui::ListView& list, const std::vector<std::string>& tables) {
   const char* const kFirst[] = {"PEOPLE", "GROUPS", "PEOPLEGROUPS", "NETWORK_ALIASES"};
   auto is_first = [&](const std::string& t) {
     for (const char* f : kFirst) {
@@ -182,7 +182,7 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
                          " that are in the data dictionary.");
     } else {
       ListExclusionTables(*this, tables);
-      ListTablesInRunOrder(TableBox, tables);
+      ListTables(TableBox, tables);
       TickTables(p, TableBox, library, switch_mode);
       WriteLog(p, LogSeparator);
       UpgradeQueueTable(p);
