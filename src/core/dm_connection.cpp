@@ -40,9 +40,10 @@ bool FatalEnd(Program& p, const std::string& caller) {
 }
 
 // The DM browser object. Up to the token a failing action is skipped and the start goes on.
-void StartBrowser(Program& p, fusion::CallError& error) {
+void StartBrowser(Program& p) {
   auto& core = p.core;
   auto& factory = *p.ports.fusion_factory;
+  fusion::CallError error;
   SetStatus(p, "Starting DM Browser Object");
   auto browser = factory.CreateBrowser(error);
   if (!core.BrowserHelper) core.BrowserHelper = factory.CreateBrowserHelper(error);
@@ -53,11 +54,12 @@ void StartBrowser(Program& p, fusion::CallError& error) {
 
 // The Fusion application with its token, its libraries, and its current library connected.
 // `step` tells how far a failed session came (0 before the current library is asked for).
-bool OpenSession(Program& p, fusion::CallError& error, int& step) {
+bool OpenSession(Program& p, int& step) {
   auto& core = p.core;
   auto& ui = *p.ports.ui;
   core.Fusion.reset();
   SetStatus(p, "Creating Fusion Application Object");
+  fusion::CallError error;
   core.Fusion = p.ports.fusion_factory->CreateApplication(fusion::kApplicationProgId, error);
   WriteLog(p, LogSeparator);
   if (!core.Fusion) {
@@ -118,10 +120,9 @@ bool StartFusion(Program& p) {
   p.core.last_error_.clear();
   WriteLog(p, LogSeparator);
 
-  fusion::CallError error;
-  StartBrowser(p, error);
+  StartBrowser(p);
   int step = 0;
-  const bool started = OpenSession(p, error, step);
+  const bool started = OpenSession(p, step);
 
   if (p.core.Ended) return false;
   if (!started) {

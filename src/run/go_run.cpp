@@ -57,12 +57,6 @@ void QueueUnreadable(Program& p, const std::string& key, const std::string& sour
                     (error.empty() ? "" : " (" + error + ")"));
 }
 
-// A box on the run's path, shown only while the run does not loop and no switch was given.
-void RunPathBox(Program& p, const std::string& text, std::int32_t icon) {
-  if (p.KestSync.CheckLoop.Value() == 1 || !p.core.CommandLine.empty()) return;
-  p.ports.ui->MessageBox(text, icon, p.core.MessageTitle);
-}
-
 void HandTableToQueue(Program& p, const std::string& source, const std::string& target,
                       const std::string& table) {
   // Tables whose names begin "PD_" (exactly so) are copied whole; the queue is not read.
@@ -280,18 +274,18 @@ class GoRun {
       refusal = "unable to connect to library " + source_;
       const std::string text = "Error: " + refusal;
       WriteLogWithSeparator(p_, text);
-      RunPathBox(p_, text, mb::kCritical);
+      ShowRunPathMessage(p_, text, mb::kCritical);
     } else if (!p_.core.HasNeedsUpdating) {
       refusal = "KestSync does not appear to be installed in library " + CurrentLibraryName(p_) +
                 " - if you wish for this library to be your Source Library, "
                 "please run Setup - Initial Setup - Setup Source";
       const std::string text = "Error: " + refusal;
       WriteLogWithSeparator(p_, text);
-      RunPathBox(p_, text, mb::kCritical);
+      ShowRunPathMessage(p_, text, mb::kCritical);
     } else if (!AnyTicked(w_.TableBox)) {
       refusal = "No tables have been selected - cannot continue";
       WriteLogWithSeparator(p_, refusal);
-      RunPathBox(p_, refusal, mb::kCritical);
+      ShowRunPathMessage(p_, refusal, mb::kCritical);
     } else if (!AnyTicked(w_.LibBox)) {
       refusal = "No libraries have been selected - cannot continue";
       WriteLogWithSeparator(p_, refusal);
@@ -373,7 +367,7 @@ class GoRun {
       w_.CheckLogMethod.SetValue(0);
       WriteLogWithSeparator(p_, "No rows found to process in library " + source_name);
       w_.CheckLogMethod.SetValue(verbose_);
-      RunPathBox(p_, "No rows found to process in library " + source_name, mb::kCritical);
+      ShowRunPathMessage(p_, "No rows found to process in library " + source_name, mb::kCritical);
     } else {
       w_.CheckLogMethod.SetValue(0);
       RunSQL(p_, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
@@ -434,7 +428,7 @@ class GoRun {
       NoteEndReason(p_, "restart", "Unable to restart the Fusion application.");
       const std::string text = "Error: Unable to restart the Fusion application.";
       WriteLogWithSeparator(p_, text);
-      RunPathBox(p_, text, mb::kCritical);
+      ShowRunPathMessage(p_, text, mb::kCritical);
       return false;
     }
     if (auto* status = StatusFormLabel(p_)) {

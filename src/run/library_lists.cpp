@@ -16,16 +16,6 @@ namespace kest {
 
 namespace {
 
-// Lists' single column takes this share of the list's width.
-int ColumnWidth(const ui::Control& list) {
-  return list.Geometry().width * 93 / 100;
-}
-
-void ResetColumn(ui::ListView& list, const char* header) {
-  list.ClearColumnHeaders();
-  list.AddColumnHeader(header, ColumnWidth(list));
-}
-
 void SetStatusFormCaption(Program& p, const std::string& text) {
   if (auto* label = StatusFormLabel(p)) label->SetCaption(text);
 }
@@ -82,9 +72,7 @@ bool ConnectSource(Program& p, ui::KestSync& w, LibraryChoice& choice) {
   const std::string text = "Error! Unable to connect to source library " + choice.source;
   WriteLogWithSeparator(p, text);
   NoteEndReason(p, "start", "Unable to connect to source library " + choice.source);
-  if (w.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
-    p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
-  }
+  ShowRunPathMessage(p, text, mb::kCritical);
   // Unattended, nobody is there to choose another source: the start fails. Otherwise the
   // window comes up with no source chosen, so that the operator can choose one; ending here
   // would refuse every later start as well, as the failed choice stays stored.
@@ -102,12 +90,12 @@ bool ConnectSource(Program& p, ui::KestSync& w, LibraryChoice& choice) {
 // Every library into the Libraries menu, the source combo and the target list. The index of
 // the source in the combo, -1 for none.
 int ListLibraries(Program& p, ui::KestSync& w, const LibraryChoice& choice) {
-  ResetColumn(w.LibBox, "Target libraries");
+  ResetListColumn(w.LibBox, "Target libraries");
   w.LibBox.Clear();
   if (w.TableBox.ColumnHeaders().empty()) {
-    w.TableBox.AddColumnHeader("Tables", ColumnWidth(w.TableBox));
+    w.TableBox.AddColumnHeader("Tables", ListColumnWidth(w.TableBox));
   }
-  ResetColumn(w.ColumnBox, kExclusionColumnsHeader);
+  ResetListColumn(w.ColumnBox, kExclusionColumnsHeader);
 
   SetStatusFormCaption(p, "Setting Libraries");
   w.SourceLibraryCombo.OnClick(nullptr);

@@ -96,12 +96,6 @@ void SplashStatus(Program& p, const std::string& text) {
   p.KestSplash.LabelStatus.SetCaption(text);
 }
 
-// A box the start-up shows itself, only while the run does not loop and no switch was given.
-void StartupBox(Program& p, const std::string& text) {
-  if (p.KestSync.CheckLoop.Value() == 1 || !p.core.CommandLine.empty()) return;
-  p.ports.ui->MessageBox(text, mb::kExclamation, p.core.MessageTitle);
-}
-
 // Start-up is abandoned: the stop text goes to the log and the program ends with a failure
 // status. The settings are not saved, as none were restored.
 void AbortStartup(Program& p, bool after_dm_start_failure) {
@@ -116,7 +110,7 @@ void AbortStartup(Program& p, bool after_dm_start_failure) {
   WriteLogWithSeparator(p, stop);
   if (!after_dm_start_failure) {
     WriteLogWithSeparator(p, stop);
-    StartupBox(p, stop);
+    ShowRunPathMessage(p, stop, mb::kExclamation);
   }
   std::int16_t cancel = 0;
   p.KestSync.Form_Unload(cancel);
@@ -207,7 +201,8 @@ bool StartDm(Program& p) {
   // The box and the end status name the cause (a library file that is no database, ...),
   // which the log has in the error report before.
   const std::string cause = Trim(ReplaceAll(core.last_error_, "\r\n", " "));
-  StartupBox(p, cause.empty() ? text : text + "\r\n\r\n" + core.last_error_);
+  ShowRunPathMessage(p, cause.empty() ? text : text + "\r\n\r\n" + core.last_error_,
+                     mb::kExclamation);
   NoteEndReason(p, "start",
                 text.substr(std::string("Error: ").size()) + (cause.empty() ? "" : ": " + cause));
   AbortStartup(p, true);
@@ -233,7 +228,6 @@ bool PlaceLibrariesAndConfiguration(Program& p) {
 
 // Told once: the settings are stored another way since an earlier version.
 void CheckParametersNotice(Program& p) {
-  auto& core = p.core;
   if (Val(Setting(p, "Messages", "Check parameters", "0")) != 0) return;
   const std::string notice =
       "With this update, please check all your parameters and settings, as the method to save "
@@ -241,9 +235,7 @@ void CheckParametersNotice(Program& p) {
       "If you are updating from a version dated after September 14, 2020 you can ignore this "
       "message.";
   WriteLogWithSeparator(p, notice);
-  if (p.KestSync.CheckLoop.Value() != 1 && core.CommandLine.empty()) {
-    p.ports.ui->MessageBox(notice, mb::kExclamation, core.MessageTitle);
-  }
+  ShowRunPathMessage(p, notice, mb::kExclamation);
   p.ports.settings->SaveSetting(kProductName, "Messages", "Check parameters", "1");
 }
 

@@ -23,9 +23,7 @@ namespace {
 // switch was given.
 void TableNotice(Program& p, const std::string& text) {
   WriteLogWithSeparator(p, text);
-  if (p.KestSync.CheckLoop.Value() != 1 && p.core.CommandLine.empty()) {
-    p.ports.ui->MessageBox(text, mb::kCritical, p.core.MessageTitle);
-  }
+  ShowRunPathMessage(p, text, mb::kCritical);
 }
 
 // The tables the query lists, trimmed and upper-cased, in its order; empty values skipped.
@@ -75,9 +73,9 @@ void ListExclusionTables(ui::KestSync& w, const std::vector<std::string>& tables
   }
 }
 
-// People, groups and their links come first, so that a run copies them before the rows that
-// refer to them.
-void ListTablesInRunOrder(ui::ListView& list, const std::vector<std::string>& tables) {
+// People, groups and their links head the list, the other tables follow in the query's order.
+// A pass does not work the list from the top: it takes each table after those it refers to.
+void ListTables(ui::ListView& list, const std::vector<std::string>& tables) {
   const char* const kFirst[] = {"PEOPLE", "GROUPS", "PEOPLEGROUPS", "NETWORK_ALIASES"};
   auto is_first = [&](const std::string& t) {
     for (const char* f : kFirst) {
@@ -115,6 +113,15 @@ void TickTables(Program& p, ui::ListView& list, const std::string& library, bool
 }
 
 }  // namespace
+
+int ListColumnWidth(const ui::ListView& list) {
+  return list.Geometry().width * 93 / 100;
+}
+
+void ResetListColumn(ui::ListView& list, const char* header) {
+  list.ClearColumnHeaders();
+  list.AddColumnHeader(header, ListColumnWidth(list));
+}
 
 std::string TableTriggerQuery(std::int32_t engine, bool with_zr_dictionary) {
   if (IsOracle(engine)) {
@@ -154,11 +161,9 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
   MNExclusionTablesMain.SetEnabled(false);
   const bool switch_mode = Contains(p.core.CommandLine, "/A=");
   TableBox.Clear();
-  TableBox.ClearColumnHeaders();
-  TableBox.AddColumnHeader("Tables", TableBox.Geometry().width * 93 / 100);
+  ResetListColumn(TableBox, "Tables");
   ColumnBox.Clear();
-  ColumnBox.ClearColumnHeaders();
-  ColumnBox.AddColumnHeader(kExclusionColumnsHeader, ColumnBox.Geometry().width * 93 / 100);
+  ResetListColumn(ColumnBox, kExclusionColumnsHeader);
   ComboExcTable.Clear();
   // Element 0 of the exclusions submenu belongs to the window's design and stays.
   MNExclusionTables.RemoveFrom(1);
@@ -177,7 +182,7 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
                          " that are in the data dictionary.");
     } else {
       ListExclusionTables(*this, tables);
-      ListTablesInRunOrder(TableBox, tables);
+      ListTables(TableBox, tables);
       TickTables(p, TableBox, library, switch_mode);
       WriteLog(p, LogSeparator);
       UpgradeQueueTable(p);
