@@ -26,12 +26,16 @@
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "ui/dialogs/kest_sync_summary_view.h"
 
+#include "bench_figures.h"
 #include "bench_program.h"
 #include "bench_sqlite.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::IsWholeNumber;
+using bench::Median;
+using bench::Seconds;
 namespace dm = kest::fusion::sqlite;
 
 constexpr int kDefaultRows = 10000;
@@ -42,10 +46,6 @@ const char* const kDetail =
 const char* const kHeaders[] = {"TABLE",          "TARGET LIB", "SID",
                                 "RETRY COUNT",    "LOCKED BY",  "OLD CANDIDATE KEY",
                                 "OLD FOREIGN KEY"};
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // The sample installation with `rows` queue rows in LONDON, half of them for each target.
 std::string QueuedRows(int rows) {
@@ -83,12 +83,6 @@ void FillDirectly(sqlite3* db, QTreeWidget* list) {
   QApplication::processEvents();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +92,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
+    } else if (IsWholeNumber(arg)) {
       rows = std::max(1, std::stoi(arg));
     } else {
       std::fprintf(stderr, "usage: pending_rows_bench [ROWS] [--rounds N]\n");

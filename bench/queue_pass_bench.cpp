@@ -37,15 +37,19 @@
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "queue/process_table.h"
 
+#include "bench_figures.h"
 #include "bench_program.h"
 #include "bench_sqlite.h"
 
 namespace {
 
 using bench::Check;
+using bench::IsWholeNumber;
 using bench::LibraryFile;
+using bench::Median;
 using bench::OpenLibrary;
 using bench::QueuedDepartments;
+using bench::Seconds;
 using bench::Stmt;
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
@@ -68,7 +72,7 @@ class Stretch {
   }
   // The wall and processor seconds since Start.
   std::pair<double, double> Stop() {
-    const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double wall = Seconds(start_);
     const double cpu = CpuSeconds() - cpu_start_;
     CALLGRIND_TOGGLE_COLLECT;
     return {wall, cpu};
@@ -256,12 +260,6 @@ void Usage() {
                "       queue_pass_bench ROWS --side direct|processor\n");
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 std::string Figures(const std::vector<double>& values) {
   std::string text;
   char buffer[32];
@@ -279,18 +277,15 @@ int main(int argc, char** argv) {
   int rounds = 3;
   bool instructions = true;
   std::string side;
-  auto number = [](const std::string& arg) {
-    return !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos;
-  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-instructions") {
       instructions = false;
     } else if (arg == "--side" && i + 1 < argc) {
       side = argv[++i];
-    } else if (arg == "--rounds" && i + 1 < argc && number(argv[i + 1])) {
+    } else if (arg == "--rounds" && i + 1 < argc && IsWholeNumber(argv[i + 1])) {
       rounds = std::atoi(argv[++i]);
-    } else if (number(arg)) {
+    } else if (IsWholeNumber(arg)) {
       rows = std::atoi(arg.c_str());
     } else {
       Usage();

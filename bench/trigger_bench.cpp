@@ -35,6 +35,7 @@
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "sample/sample_installation.h"
 
+#include "bench_figures.h"
 #include "bench_sqlite.h"
 
 namespace {
@@ -42,7 +43,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace dm = kest::fusion::sqlite;
 using bench::Exec;
+using bench::IsWholeNumber;
+using bench::Median;
 using bench::OpenLibrary;
+using bench::Seconds;
 using bench::Stmt;
 
 constexpr int kSingleRowStatements = 2000;
@@ -84,16 +88,6 @@ std::string Load() {
   std::string a, b, c;
   in >> a >> b >> c;
   return a.empty() ? "unknown" : a + " " + b + " " + c;
-}
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // A new sample installation whose LONDON holds `rows` more matters, spread over its clients.
@@ -300,19 +294,17 @@ int main(int argc, char** argv) {
   bool instructions = false;
   std::string side;
   int side_rows = 0;
-  auto number = [](const std::string& arg) {
-    return !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos;
-  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--side" && i + 2 < argc && number(argv[i + 2])) {
+    if (arg == "--side" && i + 2 < argc && IsWholeNumber(argv[i + 2])) {
       side = argv[++i];
       side_rows = std::atoi(argv[++i]);
     } else if (arg == "--instructions") {
       instructions = true;
     } else if (arg == "--no-large") {
       large = 0;
-    } else if ((arg == "--rounds" || arg == "--large") && i + 1 < argc && number(argv[i + 1])) {
+    } else if ((arg == "--rounds" || arg == "--large") && i + 1 < argc &&
+               IsWholeNumber(argv[i + 1])) {
       (arg == "--rounds" ? rounds : large) = std::atoi(argv[++i]);
     } else {
       Usage();

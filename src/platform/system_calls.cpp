@@ -46,15 +46,23 @@ bool PosixSystemCalls::GetComputerName(std::string& buffer) {
 
 namespace {
 // Starts the program without a shell; each argument reaches it as one argument, blanks,
-// quotes and all. 0 when it cannot be started.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
+// quotes and all. `errors`, where not -1, becomes its standard error. 0 when it cannot be
+// started, with the reason (an errno value) in `failure`.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int errors = -1,
+            int* failure = nullptr) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  return pid;
+  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) return pid;
+  if (failure != nullptr) *failure = spawned;
+  return 0;
 }
 
 // Runs a command and waits for it; true when it exited with status 0.
@@ -65,18 +73,15 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& args
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-}  // namespace
 
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
-  const pid_t pid = Spawn(program, args);
-  if (pid == 0) return false;
-  // Collect the child's exit in the background so that it does not linger as a zombie.
+// Collects the child's exit in the background so that it does not linger as a zombie.
+void ReapInBackground(pid_t pid) {
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();
-  return true;
 }
+}  // namespace
 
 bool PosixSystemCalls::LockWorkStation() {
   // Desktop sessions differ; try the common lockers in turn.
@@ -91,17 +96,11 @@ bool PosixSystemCalls::OpenInViewer(const std::string& path, std::string& reason
       (std::filesystem::temp_directory_path() / "kestsync-viewer-XXXXXX").string();
   const int errors = mkstemp(errors_path.data());
   if (errors >= 0) unlink(errors_path.c_str());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-  std::vector<char*> argv = {const_cast<char*>(viewer_.c_str()), const_cast<char*>(path.c_str()),
-                             nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, viewer_.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  int failure = 0;
+  const pid_t pid = Spawn(viewer_, {path}, errors, &failure);
+  if (pid == 0) {
     if (errors >= 0) close(errors);
-    reason = viewer_ + " cannot be started: " + std::strerror(spawned);
+    reason = viewer_ + " cannot be started: " + std::strerror(failure);
     return false;
   }
   int status = 0;
@@ -111,13 +110,9 @@ bool PosixSystemCalls::OpenInViewer(const std::string& path, std::string& reason
     if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (ended == 0) {
-    // Still running: it shows the file. Its end is collected in the background, so that it does
-    // not linger as a zombie.
+    // Still running: it shows the file.
     if (errors >= 0) close(errors);
-    std::thread([pid] {
-      int s = 0;
-      waitpid(pid, &s, 0);
-    }).detach();
+    ReapInBackground(pid);
     return true;
   }
   const bool done = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace kest::platform {
 
@@ -47,8 +46,5 @@ class PosixSystemCalls : public SystemCalls {
  private:
   std::string viewer_;
 };
-
-// Starts `program` with `args` as separate arguments, without a shell, and does not wait.
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace kest::platform

@@ -21,12 +21,7 @@ void ListView::SetItems(std::vector<Item> items) {
 }
 
 void ListView::SetAllSelected(bool v) {
-  bool changed = false;
-  for (Item& item : items_) {
-    changed = changed || item.selected != v;
-    item.selected = v;
-  }
-  if (changed) Notify();
+  SetSelection(std::vector<bool>(items_.size(), v));
 }
 
 void ListView::SetSelection(const std::vector<bool>& selected) {
