@@ -1,11 +1,11 @@
 #include "setup/queue_triggers.h"
 
-#include <cctype>
 #include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "core/library_connection.h"
+#include "handlers/handler_frame.h"
 
 namespace kest::setup {
 
@@ -79,11 +79,8 @@ const std::string kKeyType = "VARCHAR(8000) ";
 
 // A column the dictionary names, as it stands in a statement.
 std::string ColumnRef(const std::string& alias, const std::string& column) {
-  bool plain = !column.empty();
-  for (const char c : column) {
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-  }
-  return alias + "." + (plain ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
+  return alias + "." +
+         (handlers::IsPlainName(column) ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
 }
 
 // Whether a column of the changed row has the value it had (NULL as a value of its own).
