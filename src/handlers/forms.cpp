@@ -42,7 +42,7 @@ bool NullColumns(HandlerCall& call, const std::string& sid, const handlers::Name
 
 // The target's form to update: the one under the form's old name, when it was renamed and that
 // form is not the copy of another form that holds the name now, else the one under its name.
-// "0" when there is none.
+// "" when there is none.
 bool TargetForm(HandlerCall& call, const std::string& source, const std::string& target,
                 const std::string& sid, const std::string& name, const std::string& old_name,
                 std::string& found) {
@@ -67,8 +67,7 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
       found.clear();
     }
   }
-  return call.Value(
-      "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(name) + "'", found);
+  return call.KeyByName("FORMS", "FORM_NAME", name, found);
 }
 
 // Reads the source form and writes it into the target. False when it was not written.

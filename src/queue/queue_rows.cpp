@@ -1,6 +1,5 @@
 #include "queue/queue_rows.h"
 
-#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -60,13 +59,6 @@ std::string OldKeyIs(const char* column, const std::string& key) {
   const std::string trimmed = std::string("LTRIM(RTRIM(") + column + "))";
   if (key.empty()) return std::string(" AND (") + column + " IS NULL OR " + trimmed + " = '')";
   return " AND " + trimmed + " = '" + Copied(key) + "'";
-}
-
-// A waiting row: neither locked nor owned. `prefix` qualifies the columns ("NEEDS_UPDATING.").
-std::string WaitingCondition(std::string_view prefix = "") {
-  const std::string p(prefix);
-  return "(" + p + "STATUS = 0 OR " + p + "STATUS IS NULL) AND (" + p + "LOCKED_BY = '' OR " + p +
-         "LOCKED_BY IS NULL)";
 }
 
 // The lock time goes with the lock, so that a later lock by a computer that does not stamp one

@@ -90,17 +90,7 @@ class CatalogueBuilder {
     if (mode_ != "INSERT" && mode_ != "UPDATE" && mode_ != "UPDATEFROMKEY" && mode_ != "SELECT") {
       return "";
     }
-    std::string condition;
-    if (TableExists(p_, "KESTSYNC_EXCLUSION")) {
-      condition =
-          "AND COLNAME NOT IN (SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION "
-          "WHERE TBNAME = '" +
-          Quoted(table_) + "') ";
-    }
-    if (table_ == "PEOPLE")
-      condition += "AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME') ";
-    condition += "AND COLNAME <> 'LAST_UPDATE' ";
-    return condition;
+    return UnsentColumnsCondition(p_, table_);
   }
 
   bool ReadOwnColumns() {
@@ -327,6 +317,21 @@ void JoinAliasGenerator::Advance() {
   } else {
     ++second_;
   }
+}
+
+std::string UnsentColumnsCondition(Program& p, const std::string& table) {
+  std::string condition;
+  if (TableExists(p, "KESTSYNC_EXCLUSION")) {
+    // An exclusion row without a column name leaves nothing out; in NOT IN it would leave out
+    // every column.
+    condition =
+        "AND COLNAME NOT IN (SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION "
+        "WHERE TBNAME = '" +
+        Quoted(table) + "' AND COLNAME IS NOT NULL) ";
+  }
+  if (table == "PEOPLE") condition += "AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME') ";
+  condition += "AND COLNAME <> 'LAST_UPDATE' ";
+  return condition;
 }
 
 std::string ColumnDictionary(const std::string& table) {

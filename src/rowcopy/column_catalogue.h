@@ -40,6 +40,11 @@ class JoinAliasGenerator {
   char second_ = 'A';
 };
 
+// The conditions on a dictionary row's COLNAME, each beginning "AND " and ending with a blank,
+// that leave out of `table`'s columns those a row copy never sends: the ones KESTSYNC_EXCLUSION
+// names for the table (in the current library), LAST_UPDATE, and a person's login columns.
+std::string UnsentColumnsCondition(Program& p, const std::string& table);
+
 // "ZR_DOCSCOLUMN" for a table whose name begins "ZR_", else "DOCSCOLUMN".
 std::string ColumnDictionary(const std::string& table);
 

@@ -208,9 +208,7 @@ class RowCopy {
   const std::vector<std::string>& CandidateColumns() {
     const std::string key = UCase(CurrentLibraryName(p_)) + ":" + UCase(table_);
     auto& known = p_.rowcopy.CandidateKeyColumns;
-    for (const auto& [k, columns] : known) {
-      if (k == key) return columns;
-    }
+    if (const auto it = known.find(key); it != known.end()) return it->second;
     RunSQL(p_, "SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table_) + " WHERE TBNAME = '" +
                    Quoted(table_) + "' AND CMSKEY = 'C'");
     const bool read = !LastStatementFailed(p_);
@@ -224,8 +222,7 @@ class RowCopy {
       static const std::vector<std::string> none;
       return none;
     }
-    known.emplace_back(key, std::move(columns));
-    return known.back().second;
+    return known.emplace(key, std::move(columns)).first->second;
   }
 
   // --- the target row -------------------------------------------------------------------------

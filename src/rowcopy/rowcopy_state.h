@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kest {
@@ -35,7 +34,7 @@ struct RowCopyState : StatementSet {
 
   // The candidate-key columns of tables, by "LIBRARY:TABLE", learned from the source's
   // dictionary at their first row and kept for the program's life.
-  std::vector<std::pair<std::string, std::vector<std::string>>> CandidateKeyColumns;
+  std::map<std::string, std::vector<std::string>> CandidateKeyColumns;
 
   // The renames the row copier applied, kept for the program's life: "LIBRARY\tTABLE\tOLD KEY"
   // (upper-cased) -> the new key. A row's old foreign key names its parent by the key the parent

@@ -292,15 +292,8 @@ class TriggerInstallation {
         login_time_listed = listed == 1;
         // What else the targets receive of a person, as the row copier reads it: a login
         // changes none of it.
-        RunSQL(p_,
-               "SELECT DISTINCT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' AND "
-               "COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME', 'LAST_UPDATE') " +
-                   std::string(TableExists(p_, "KESTSYNC_EXCLUSION")
-                                   ? "AND COLNAME NOT IN (SELECT COLNAME FROM "
-                                     "[OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = 'PEOPLE' AND "
-                                     "COLNAME IS NOT NULL) "
-                                   : "") +
-                   "ORDER BY COLNAME");
+        RunSQL(p_, "SELECT DISTINCT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PEOPLE' " +
+                       UnsentColumnsCondition(p_, "PEOPLE") + "ORDER BY COLNAME");
         for (auto& column : ReadColumn(p_)) {
           if (!Trim(column).empty()) plan.PeopleColumns.push_back(Trim(column));
         }

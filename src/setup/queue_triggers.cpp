@@ -1,11 +1,12 @@
 #include "setup/queue_triggers.h"
 
-#include <cctype>
 #include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "core/library_connection.h"
+#include "handlers/handler_frame.h"
+#include "queue/queue_support.h"
 
 namespace kest::setup {
 
@@ -79,11 +80,8 @@ const std::string kKeyType = "VARCHAR(8000) ";
 
 // A column the dictionary names, as it stands in a statement.
 std::string ColumnRef(const std::string& alias, const std::string& column) {
-  bool plain = !column.empty();
-  for (const char c : column) {
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-  }
-  return alias + "." + (plain ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
+  return alias + "." +
+         (handlers::IsPlainName(column) ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
 }
 
 // Whether a column of the changed row has the value it had (NULL as a value of its own).
@@ -340,8 +338,8 @@ void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key
   const std::string known_name =
       "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = "
       "@MSID AND R.TABLE_NAME = @TBNAME AND R.TARGET_LIBRARY = RL.LIBRARY_NAME AND "
-      "R.OLD_CANDIDATE_KEY <> '' AND (R.STATUS = 0 OR R.STATUS IS NULL) AND (R.LOCKED_BY = '' OR "
-      "R.LOCKED_BY IS NULL)), @OLDCKEY)";
+      "R.OLD_CANDIDATE_KEY <> '' AND " +
+      queue_support::WaitingCondition("R.") + "), @OLDCKEY)";
   t.Line("/* queue the application of each deleted launch method, with its description */")
       .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
       .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION, DELETED." + key +

@@ -273,11 +273,14 @@ TEST_F(StatementBuilderTest, ExcludedColumnsAndTheModesThatHonourThem) {
             {"PEOPLE", "LAST_LOGIN_TIME", "", "0"},
             {"PEOPLE", "LAST_UPDATE", "", "1"},
             {"PEOPLE", "PHONE", "", "0"}});
-  // The source's exclusion table, as the setup made it, with this test's rows only.
+  // The source's exclusion table, as the setup made it, with this test's rows only; a row
+  // without a column name leaves nothing out.
   ASSERT_GE(inst.Exec("LONDON", "DELETE FROM DOCSADM.KESTSYNC_EXCLUSION"), 0) << inst.last_error();
-  inst.Exec("LONDON",
-            "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES ('PEOPLE', 'PHONE'), "
-            "('GROUPS', 'FULL_NAME')");
+  ASSERT_EQ(inst.Exec("LONDON",
+                      "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES ('PEOPLE', "
+                      "'PHONE'), ('GROUPS', 'FULL_NAME'), ('PEOPLE', NULL)"),
+            3)
+      << inst.last_error();
   EXPECT_EQ(BuildSQLStmt(p, "PEOPLE", "SELECT"),
             "SELECT [OWNER].PEOPLE.USER_ID, [OWNER].PEOPLE.FULL_NAME,[OWNER].PEOPLE.SYSTEM_ID "
             "FROM [OWNER].PEOPLE");
