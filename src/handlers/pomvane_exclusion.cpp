@@ -11,16 +11,33 @@ namespace {
 
 using handlers::HandlerCall;
 
-constexpr const char* kColumns =
-    "DOMAIN_NAME, TABLE_NAME, DOMAIN_ITEM, DOMAIN_SID, PATTERN, INCLUDE";
+constexpr const char* kColumnNames[] = {"DOMAIN_NAME", "TABLE_NAME", "DOMAIN_ITEM",
+                                        "DOMAIN_SID",  "PATTERN",    "INCLUDE"};
+constexpr std::size_t kColumnCount = std::size(kColumnNames);
+constexpr std::size_t kDomainSid = 3;
+const std::string kColumns = [] {
+  std::string list;
+  for (const char* column : kColumnNames) list += (list.empty() ? "" : ", ") + std::string(column);
+  return list;
+}();
 
-// The rows of the table in the current library, in the copy's order. False when they cannot be
-// read.
+// The rows of the table in the current library, in the copy's order: the six columns, then for
+// each a flag that is 1 where it holds NULL, so that NULL is written back as NULL and not as ''
+// or 0. False when they cannot be read.
 bool ReadRows(HandlerCall& call, handlers::Rows& rows) {
-  return call.Query(std::string("SELECT ") + kColumns +
+  std::string null_flags;
+  for (const char* column : kColumnNames) {
+    null_flags += std::string(", CASE WHEN ") + column + " IS NULL THEN 1 ELSE 0 END";
+  }
+  return call.Query("SELECT " + kColumns + null_flags +
                         " FROM [OWNER].POMVANE_EXCLUSION ORDER BY DOMAIN_NAME, TABLE_NAME, "
                         "DOMAIN_ITEM",
-                    6, rows);
+                    2 * kColumnCount, rows);
+}
+
+// Column `i` of a row read by ReadRows holds NULL.
+bool IsNull(const std::vector<std::string>& row, std::size_t i) {
+  return ValInt(row[kColumnCount + i]) == 1;
 }
 
 // A row is known by its domain, table and item.
@@ -57,13 +74,22 @@ std::int32_t CopyTable(HandlerCall& call, const std::string& source, const std::
   // Were the old rows to stay, every row copied would be there twice.
   if (!call.Execute("DELETE FROM [OWNER].POMVANE_EXCLUSION")) return 0;
   auto write = [&](const std::vector<std::string>& r, const std::string& domain_sid) {
+    std::string values;
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+      if (!values.empty()) values += ", ";
+      values += IsNull(r, i)      ? std::string("NULL")
+                : i == kDomainSid ? domain_sid
+                                  : "'" + call.Literal(r[i]) + "'";
+    }
     std::int32_t added = 0;
-    call.Execute(std::string("INSERT INTO [OWNER].POMVANE_EXCLUSION (") + kColumns + ") VALUES ('" +
-                     call.Literal(r[0]) + "', '" + call.Literal(r[1]) + "', '" +
-                     call.Literal(r[2]) + "', " + domain_sid + ", '" + call.Literal(r[4]) + "', '" +
-                     call.Literal(r[5]) + "')",
+    call.Execute("INSERT INTO [OWNER].POMVANE_EXCLUSION (" + kColumns + ") VALUES (" + values + ")",
                  &added);
     return added;
+  };
+  // A DOMAIN_SID that is there must be a number; one that is NULL stays NULL.
+  auto domain_sid_of = [&](const std::vector<std::string>& r, const std::string& row,
+                           std::string& domain_sid) {
+    return IsNull(r, kDomainSid) || call.Number(row, "DOMAIN_SID", r[kDomainSid], domain_sid);
   };
   std::int32_t inserted = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -72,8 +98,8 @@ std::int32_t CopyTable(HandlerCall& call, const std::string& source, const std::
     // target's own row of that key goes back in its place.
     std::string domain_sid;
     const std::int32_t added =
-        call.Number("POMVANE_EXCLUSION row " + FormatWhole(static_cast<double>(i + 1)),
-                    "DOMAIN_SID", r[3], domain_sid)
+        domain_sid_of(r, "POMVANE_EXCLUSION row " + FormatWhole(static_cast<double>(i + 1)),
+                      domain_sid)
             ? write(r, domain_sid)
             : 0;
     inserted += added;
@@ -81,7 +107,7 @@ std::int32_t CopyTable(HandlerCall& call, const std::string& source, const std::
     for (auto& own : kept) {
       if (own.empty() || KeyOf(own) != KeyOf(r)) continue;
       std::string own_sid;
-      if (call.Number("POMVANE_EXCLUSION row", "DOMAIN_SID", own[3], own_sid)) write(own, own_sid);
+      if (domain_sid_of(own, "POMVANE_EXCLUSION row", own_sid)) write(own, own_sid);
       own.clear();
     }
   }

@@ -45,8 +45,14 @@ TEST_F(PomvaneExclusionTest, TheTargetEndsWithExactlyTheSourcesRows) {
   p.KestSync.LabelStatus.SetCaption("Before");
   EXPECT_EQ(Copy(), 3);
   EXPECT_EQ(Rows("NEWYORK"),
-            (std::vector<std::string>{"AAA|CLIENT|C002|7|{OWNER}|", "CORP|CLIENT|C001|0|%|N",
+            (std::vector<std::string>{"AAA|CLIENT|C002|7|{OWNER}|", "CORP|CLIENT|C001||%|N",
                                       "CORP|MATTER|M'001 [OWNER]|12|#M%|Y"}));
+  // NULL arrives as NULL, not as 0 or ''.
+  EXPECT_EQ(Table("NEWYORK",
+                  "SELECT DOMAIN_ITEM, CASE WHEN DOMAIN_SID IS NULL THEN 'null' ELSE 'set' END, "
+                  "CASE WHEN INCLUDE IS NULL THEN 'null' ELSE 'set' END FROM "
+                  "DOCSADM.POMVANE_EXCLUSION ORDER BY 1"),
+            (std::vector<std::string>{"C001|null|set", "C002|set|null", "M'001 [OWNER]|set|set"}));
   // Inserted in the source's order.
   const auto inserts = StatementsOn("NEWYORK", "INSERT");
   ASSERT_EQ(inserts.size(), 3u);
