@@ -163,6 +163,14 @@ bool IsName(const Token& t) {
   return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
 }
 
+bool IsComparison(const Token& t) {
+  if (t.kind != TokenKind::kPunct) return false;
+  for (const std::string_view op : {"=", "<>", "!=", "<", "<=", ">", ">=", "!<", "!>"}) {
+    if (t.text == op) return true;
+  }
+  return false;
+}
+
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
   tokens.reserve(sql.size() / 3 + 4);

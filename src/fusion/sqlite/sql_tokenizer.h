@@ -52,6 +52,8 @@ std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end);
 bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words);
 // A name, quoted or not.
 bool IsName(const Token& t);
+// A comparison operator: = <> != < > <= >= !< !>
+bool IsComparison(const Token& t);
 
 // A statement's shape: its text with every string literal and every decimal number that
 // ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two

@@ -69,14 +69,6 @@ bool IsBinary(const Tokens& t, std::size_t i) {
   return prev != kNoToken && EndsOperand(t[prev]);
 }
 
-bool IsComparison(const Token& t) {
-  if (t.kind != TokenKind::kPunct) return false;
-  for (const auto op : {"="sv, "<>"sv, "!="sv, "<"sv, ">"sv, "<="sv, ">="sv, "!<"sv, "!>"sv}) {
-    if (t.text == op) return true;
-  }
-  return false;
-}
-
 bool IsUnicodePrefix(const Tokens& t, std::size_t i) {
   return t[i].Is(TokenKind::kWord) && (t[i].text == "N" || t[i].text == "n") &&
          i + 1 < t.size() && t[i + 1].Is(TokenKind::kString);

@@ -49,14 +49,6 @@ bool BeginsStatement(std::string_view word) {
   return false;
 }
 
-bool IsComparison(const Token& t) {
-  if (t.kind != TokenKind::kPunct) return false;
-  for (const auto op : {"="sv, "<>"sv, "!="sv, "<"sv, "<="sv, ">"sv, ">="sv, "!<"sv, "!>"sv}) {
-    if (t.text == op) return true;
-  }
-  return false;
-}
-
 bool IsArithmetic(const Token& t) {
   return t.IsPunct("+") || t.IsPunct("-") || t.IsPunct("*") || t.IsPunct("/") || t.IsPunct("%");
 }
