@@ -163,9 +163,7 @@ class Rewriter {
       const bool call = next < end && t_[next].IsPunct("(");
 
       // N'text' is a Unicode literal on SQL Server; SQLite's texts are Unicode already.
-      if ((tok.text == "N" || tok.text == "n") && i + 1 < end && t_[i + 1].Is(TokenKind::kString)) {
-        continue;
-      }
+      if (IsUnicodePrefix(t_, i)) continue;
       if (!ctx_.inserted_table.empty() && !after_dot && !call) {
         // A trigger's statement: its pseudo tables and its variables.
         if (tok.IsWord("INSERTED") || tok.IsWord("DELETED")) {
@@ -261,10 +259,7 @@ class Rewriter {
     if (ordering_[i]) return false;
     std::size_t prev = PrevSig(t_, i);
     // N'text' is a value as 'text' is.
-    if (prev != kNoToken && prev + 1 == i && tok.Is(TokenKind::kString) &&
-        (t_[prev].text == "N" || t_[prev].text == "n") && t_[prev].Is(TokenKind::kWord)) {
-      prev = PrevSig(t_, prev);
-    }
+    if (prev != kNoToken && IsUnicodePrefix(t_, prev)) prev = PrevSig(t_, prev);
     if (prev == kNoToken) return false;
     const Token& p = t_[prev];
     if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");

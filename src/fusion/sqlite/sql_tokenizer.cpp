@@ -171,6 +171,11 @@ bool IsComparison(const Token& t) {
   return false;
 }
 
+bool IsUnicodePrefix(const Tokens& t, std::size_t i) {
+  return t[i].Is(TokenKind::kWord) && (t[i].text == "N" || t[i].text == "n") &&
+         i + 1 < t.size() && t[i + 1].Is(TokenKind::kString);
+}
+
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
   tokens.reserve(sql.size() / 3 + 4);

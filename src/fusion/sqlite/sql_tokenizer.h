@@ -54,6 +54,8 @@ bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words);
 bool IsName(const Token& t);
 // A comparison operator: = <> != < > <= >= !< !>
 bool IsComparison(const Token& t);
+// Whether the token at i is the N of a Unicode literal (N'text'), written right before it.
+bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 
 // A statement's shape: its text with every string literal and every decimal number that
 // ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two

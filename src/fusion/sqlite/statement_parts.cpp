@@ -69,11 +69,6 @@ bool IsBinary(const Tokens& t, std::size_t i) {
   return prev != kNoToken && EndsOperand(t[prev]);
 }
 
-bool IsUnicodePrefix(const Tokens& t, std::size_t i) {
-  return t[i].Is(TokenKind::kWord) && (t[i].text == "N" || t[i].text == "n") &&
-         i + 1 < t.size() && t[i + 1].Is(TokenKind::kString);
-}
-
 // The "(" that the ")" at `close` closes, else kNoToken.
 std::size_t OpeningParen(const Tokens& t, std::size_t close) {
   int depth = 0;

@@ -700,8 +700,7 @@ class Parser {
       Next();
       return e;
     }
-    if ((t.text == "N" || t.text == "n") && At(1).Is(TokenKind::kString) &&
-        sig_[p_] + 1 == sig_[p_ + 1]) {
+    if (!AtEnd() && IsUnicodePrefix(tokens_, sig_[p_])) {
       Next();
       e->literal = Value::Text(StringValue(At()));
       Next();
