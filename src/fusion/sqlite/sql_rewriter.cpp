@@ -398,22 +398,6 @@ class Rewriter {
   std::string error_;
 };
 
-// The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
-std::string TakeName(const Tokens& t, std::size_t& i, std::size_t end) {
-  i = NextSig(t, i, end);
-  std::string name;
-  while (i < end && IsName(t[i])) {
-    name = t[i].Name();
-    if (i + 2 < end && t[i + 1].IsPunct(".") && IsName(t[i + 2])) {
-      i += 2;
-      continue;
-    }
-    ++i;
-    break;
-  }
-  return name;
-}
-
 std::string Words(const Tokens& t, std::size_t count) {
   std::string words;
   std::size_t found = 0;
@@ -670,11 +654,11 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     std::size_t i = first;
     while (i < end && !t[i].IsWord("TRIGGER")) ++i;
     ++i;
-    r.name = TakeName(t, i, end);
+    r.name = QualifiedName(t, i, end);
     for (; i < end; ++i) {
       if (t[i].IsWord("ON")) {
         ++i;
-        r.table = TakeName(t, i, end);
+        r.table = QualifiedName(t, i, end);
         break;
       }
     }
@@ -686,13 +670,13 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     std::size_t i = first;
     while (i < end && !t[i].IsWord("TRIGGER")) ++i;
     ++i;
-    r.name = TakeName(t, i, end);
+    r.name = QualifiedName(t, i, end);
     if (r.name.empty()) r.error = "Incorrect syntax near 'TRIGGER'.";
     return r;
   }
   if (starts("EXEC") || starts("EXECUTE")) {
     std::size_t i = NextSig(t, first + 1, end);
-    const std::string procedure = TakeName(t, i, end);
+    const std::string procedure = QualifiedName(t, i, end);
     if (!EqualsNoCase(procedure, "sp_settriggerorder")) {
       r.error = "Could not find stored procedure '" + procedure + "'.";
       return r;
@@ -724,7 +708,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     for (std::size_t i = first; i < end; ++i) {
       if (t[i].IsWord("ON")) {
         ++i;
-        r.table = TakeName(t, i, end);
+        r.table = QualifiedName(t, i, end);
         break;
       }
     }
@@ -737,7 +721,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     while (i < end && !t[i].IsWord("TABLE")) ++i;
     ++i;
     r.drops_table = true;
-    r.table = TakeName(t, i, end);
+    r.table = QualifiedName(t, i, end);
   }
   // A change after common tables (WITH x AS (...) UPDATE ...) is a change all the same: its
   // table's triggers fire for it.
@@ -751,7 +735,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     if (r.change == Change::kUpdate) r.set_columns = SetColumns(t);
     std::size_t i = NextSig(t, verb + 1, end);
     if (i < end && (t[i].IsWord("INTO") || t[i].IsWord("FROM"))) ++i;
-    r.table = TakeName(t, i, end);
+    r.table = QualifiedName(t, i, end);
     if (const std::string refusal = WriteRefusal(t, verb, r); !refusal.empty()) {
       r.error = refusal;
       return r;

@@ -309,24 +309,6 @@ std::size_t ItemLiteral(const Tokens& t, std::pair<std::size_t, std::size_t> ite
   return literal;
 }
 
-// The name (NAME or OWNER.NAME) at i without its owner; i moves past it.
-std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end) {
-  std::string name;
-  i = NextSig(t, i, end);
-  while (i < end && IsName(t[i])) {
-    name = t[i].Name();
-    const std::size_t dot = NextSig(t, i + 1, end);
-    const std::size_t next = dot < end ? NextSig(t, dot + 1, end) : end;
-    if (dot < end && t[dot].IsPunct(".") && next < end && IsName(t[next])) {
-      i = next;
-      continue;
-    }
-    ++i;
-    break;
-  }
-  return name;
-}
-
 // The table reference at or after k (a name with its alias, or a part in parentheses or a
 // function with its alias); k moves past it. False when none stands there.
 bool ReadReference(const Tokens& t, std::size_t& k, bool into, TableReference& ref) {
