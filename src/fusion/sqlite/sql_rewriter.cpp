@@ -54,21 +54,6 @@ bool IsCharType(const Token& t) {
                        "TEXT"sv, "NTEXT"sv, "CHARACTER"sv});
 }
 
-// The kind of number kest_number converts to for a type, else "".
-std::string NumberType(const std::string& type) {
-  const std::string u = UCase(type);
-  if (u == "INT" || u == "INTEGER") return "int";
-  if (u == "BIGINT" || u == "SMALLINT" || u == "TINYINT") return LCase(u);
-  if (u == "FLOAT" || u == "REAL") return "float";
-  if (u == "DECIMAL" || u == "NUMERIC") return "decimal";
-  return "";
-}
-
-bool IsDateType(const std::string& type) {
-  const std::string u = UCase(type);
-  return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
-}
-
 std::string TrimSpace(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
@@ -358,10 +343,10 @@ class Rewriter {
         if (!t_[k].IsSpace()) length += t_[k].text;
       }
     }
-    const std::string number = NumberType(type);
+    const std::string number = NumberKind(type);
     if (EqualsNoCase(type, "DATE")) {
       out = "kest_datetime(" + expr + (strict ? ", 1, 1)" : ", 0, 1)");
-    } else if (IsDateType(type)) {
+    } else if (IsDateTypeName(type)) {
       out = "kest_datetime(" + expr + (strict ? ", 1)" : ", 0)");
     } else if (!number.empty()) {
       // SQLite would read 'abc' as 0 and keep the decimals a DECIMAL(p, s) drops.

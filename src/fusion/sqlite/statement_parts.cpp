@@ -205,8 +205,7 @@ bool GivesDate(const Tokens& t, std::size_t name, std::size_t open, std::size_t 
     if (t[k].IsPunct(")")) --depth;
     if (depth == 1 && t[k].IsWord("AS")) {
       const std::size_t type = NextSig(t, k + 1, close);
-      return type < close && IsAnyWord(t[type], {"DATE"sv, "DATETIME"sv, "SMALLDATETIME"sv,
-                                                 "DATETIME2"sv});
+      return type < close && t[type].Is(TokenKind::kWord) && IsDateTypeName(t[type].text);
     }
   }
   return false;
@@ -372,9 +371,7 @@ bool GivesNoText(const Tokens& t, std::size_t first, std::size_t last) {
   for (std::size_t k = open; k < last; ++k) {
     if (t[k].IsWord("AS")) {
       const std::size_t type = NextSig(t, k + 1, last);
-      return type < last &&
-             IsAnyWord(t[type], {"INT"sv, "INTEGER"sv, "BIGINT"sv, "SMALLINT"sv, "TINYINT"sv,
-                                 "FLOAT"sv, "REAL"sv, "DECIMAL"sv, "NUMERIC"sv});
+      return type < last && t[type].Is(TokenKind::kWord) && !NumberKind(t[type].text).empty();
     }
   }
   return false;
@@ -450,6 +447,20 @@ void InsertTargets(const Tokens& t, std::size_t insert,
 }
 
 }  // namespace
+
+bool IsDateTypeName(std::string_view type) {
+  const std::string u = UCase(type);
+  return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
+}
+
+std::string NumberKind(std::string_view type) {
+  const std::string u = UCase(type);
+  if (u == "INT" || u == "INTEGER") return "int";
+  if (u == "BIGINT" || u == "SMALLINT" || u == "TINYINT") return LCase(u);
+  if (u == "FLOAT" || u == "REAL") return "float";
+  if (u == "DECIMAL" || u == "NUMERIC") return "decimal";
+  return "";
+}
 
 bool WithServerArithmetic(const Tokens& t, Tokens& out) {
   struct Call {

@@ -7,11 +7,18 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fusion/sqlite/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
+
+// The types a CAST converts to that the rewriting converts itself: a date type (DATE,
+// DATETIME, SMALLDATETIME, DATETIME2), and a number type, by the kind of number kest_number
+// converts to ("int", "bigint", "smallint", "tinyint", "float", "decimal"; "" for none).
+bool IsDateTypeName(std::string_view type);
+std::string NumberKind(std::string_view type);
 
 // The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
 // kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays
