@@ -690,6 +690,8 @@ TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
        "String or binary data would be truncated"},
       {"a new row too wide", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990010, 'WIDE', '" + too_long + "')", false, kAny, kAny, {}, {},
        "column 'GROUP_NAME'"},
+      {"a cast within a cast too wide", "UPDATE [OWNER].GROUPS SET DISABLED = CAST(CAST(12 AS INT) AS VARCHAR(2)) WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "column 'DISABLED'"},
       {"nothing changed, counted", "SELECT COUNT(*), MAX(LEN(GROUP_ID)) FROM [OWNER].GROUPS", true, 1, 0, {"4", "16"}},
       {"the person as before", "SELECT FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'KLEE'", true, 1, 0, {"Kim Lee (left)"}},
       {"blanks beyond the width are no loss", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' + '                    ' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},

@@ -323,13 +323,7 @@ class Rewriter {
   // CAST(x AS type): dates would become their year on SQLite, and a SQL Server text type
   // without length is the whole value here.
   bool Cast(bool strict, std::size_t open, std::size_t close, std::string& out) {
-    std::size_t as = kNoToken;
-    int depth = 0;
-    for (std::size_t k = open + 1; k < close; ++k) {
-      if (t_[k].IsPunct("(")) ++depth;
-      if (t_[k].IsPunct(")")) --depth;
-      if (depth == 0 && t_[k].IsWord("AS")) as = k;
-    }
+    const std::size_t as = CastAs(t_, open, close);
     if (as == kNoToken) return false;
     const std::string expr = TrimSpace(Range(open + 1, as));
     const std::size_t type_at = NextSig(t_, as + 1, close);

@@ -192,23 +192,23 @@ std::optional<std::string> Resolve(const std::string& qualifier,
   return qualifier;
 }
 
+// The type word of the CAST or TRY_CAST at `name`, whose parentheses are at `open` and
+// `close`, else kNoToken.
+std::size_t CastType(const Tokens& t, std::size_t name, std::size_t open, std::size_t close) {
+  if (!IsAnyWord(t[name], {"CAST"sv, "TRY_CAST"sv})) return kNoToken;
+  const std::size_t as = CastAs(t, open, close);
+  const std::size_t type = as == kNoToken ? close : NextSig(t, as + 1, close);
+  return type < close && t[type].Is(TokenKind::kWord) ? type : kNoToken;
+}
+
 // A call that gives a date: GETDATE() and its kin, CAST and TRY_CAST to a date type.
 bool GivesDate(const Tokens& t, std::size_t name, std::size_t open, std::size_t close) {
   if (IsAnyWord(t[name], {"GETDATE"sv, "GETUTCDATE"sv, "SYSDATETIME"sv, "SYSUTCDATETIME"sv,
                           "CURRENT_TIMESTAMP"sv})) {
     return true;
   }
-  if (!IsAnyWord(t[name], {"CAST"sv, "TRY_CAST"sv})) return false;
-  int depth = 0;
-  for (std::size_t k = open; k < close; ++k) {
-    if (t[k].IsPunct("(")) ++depth;
-    if (t[k].IsPunct(")")) --depth;
-    if (depth == 1 && t[k].IsWord("AS")) {
-      const std::size_t type = NextSig(t, k + 1, close);
-      return type < close && t[type].Is(TokenKind::kWord) && IsDateTypeName(t[type].text);
-    }
-  }
-  return false;
+  const std::size_t type = CastType(t, name, open, close);
+  return type != kNoToken && IsDateTypeName(t[type].text);
 }
 
 bool MayNameColumn(const Token& t) {
@@ -367,14 +367,8 @@ bool GivesNoText(const Tokens& t, std::size_t first, std::size_t last) {
     return false;
   }
   if (GivesDate(t, first, open, last)) return true;
-  if (!IsAnyWord(t[first], {"CAST"sv, "TRY_CAST"sv, "kest_number"sv})) return false;
-  for (std::size_t k = open; k < last; ++k) {
-    if (t[k].IsWord("AS")) {
-      const std::size_t type = NextSig(t, k + 1, last);
-      return type < last && t[type].Is(TokenKind::kWord) && !NumberKind(t[type].text).empty();
-    }
-  }
-  return false;
+  const std::size_t type = CastType(t, first, open, last);
+  return type != kNoToken && !NumberKind(t[type].text).empty();
 }
 
 // What an INSERT writes: into its table, its columns (none when they go unnamed), from each row
@@ -460,6 +454,17 @@ std::string NumberKind(std::string_view type) {
   if (u == "FLOAT" || u == "REAL") return "float";
   if (u == "DECIMAL" || u == "NUMERIC") return "decimal";
   return "";
+}
+
+std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close) {
+  std::size_t as = kNoToken;
+  int depth = 0;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    if (t[k].IsPunct("(")) ++depth;
+    if (t[k].IsPunct(")")) --depth;
+    if (depth == 0 && t[k].IsWord("AS")) as = k;
+  }
+  return as;
 }
 
 bool WithServerArithmetic(const Tokens& t, Tokens& out) {

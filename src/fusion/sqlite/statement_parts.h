@@ -19,6 +19,9 @@ namespace kest::fusion::sqlite {
 // converts to ("int", "bigint", "smallint", "tinyint", "float", "decimal"; "" for none).
 bool IsDateTypeName(std::string_view type);
 std::string NumberKind(std::string_view type);
+// The AS of a CAST(value AS type) whose parentheses are at `open` and `close`: the last on
+// their own level, else kNoToken.
+std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close);
 
 // The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
 // kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays
