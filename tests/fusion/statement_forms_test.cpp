@@ -696,6 +696,11 @@ TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
       {"the person as before", "SELECT FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'KLEE'", true, 1, 0, {"Kim Lee (left)"}},
       {"blanks beyond the width are no loss", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' + '                    ' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
       {"a text that just fits", "UPDATE [OWNER].GROUPS SET GROUP_ID = N'ÖKONOMI_UND_FINANZEN' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"a CASE too wide in a query's row", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, DISABLED) SELECT 990012, GROUP_ID + '2', CASE WHEN DISABLED = 'Y' THEN 'No' ELSE 'Yes' END FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'",
+       false, kAny, kAny, {}, {}, "column 'DISABLED'"},
+      {"a CASE in a query's row", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, DISABLED) SELECT 990012, GROUP_ID + '2', CASE WHEN DISABLED = 'Y' THEN 'N' ELSE 'Y' END FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'",
+       true, 0, 1},
+      {"as written", "SELECT DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION2'", true, 1, 0, {"Y"}},
   });
 }
 

@@ -409,9 +409,16 @@ bool ReadInsert(const Tokens& t, std::size_t insert, InsertParts& parts) {
     if (first < end && (t[first].IsWord("DISTINCT") || t[first].IsWord("ALL"))) ++first;
     const std::size_t top = NextSig(t, first, end);
     if (top < end && t[top].IsWord("TOP")) return false;  // its count is no item
+    // The items end at the first clause word of their own: a CASE's words end none.
     std::size_t stop = first;
     while (stop < end && !(IsClauseWord(t[stop]) || t[stop].IsPunct(";"))) {
-      stop = t[stop].IsPunct("(") ? MatchParen(t, stop, end) + 1 : stop + 1;
+      if (t[stop].IsPunct("(")) {
+        stop = MatchParen(t, stop, end) + 1;
+      } else if (t[stop].IsWord("CASE")) {
+        stop = CaseEnd(t, stop, end) + 1;
+      } else {
+        ++stop;
+      }
     }
     parts.rows.push_back(Items(t, first, std::min(stop, end)));
   }
