@@ -498,20 +498,6 @@ std::vector<std::string> SetColumns(const Tokens& t) {
   return columns;
 }
 
-// The verb after a WITH clause's common tables: the index of its INSERT, UPDATE, DELETE or
-// SELECT, or `end`.
-std::size_t VerbAfterCommonTables(const Tokens& t, std::size_t first, std::size_t end) {
-  for (std::size_t i = NextSig(t, first + 1, end); i < end; i = NextSig(t, i + 1, end)) {
-    if (t[i].IsPunct("(")) {
-      i = MatchParen(t, i, end);
-      if (i == end) return end;
-      continue;
-    }
-    if (IsAnyWord(t[i], {"INSERT"sv, "UPDATE"sv, "DELETE"sv, "SELECT"sv})) return i;
-  }
-  return end;
-}
-
 // Why a change in a form SQLite would read otherwise than the server is refused, else "".
 std::string WriteRefusal(const Tokens& t, std::size_t first, const RewrittenStatement& r) {
   const std::size_t end = t.size();
@@ -704,7 +690,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   }
   // A change after common tables (WITH x AS (...) UPDATE ...) is a change all the same: its
   // table's triggers fire for it.
-  const std::size_t verb = starts("WITH") ? VerbAfterCommonTables(t, first, end) : first;
+  const std::size_t verb = StatementVerb(t);
   auto verb_is = [&](std::string_view word) { return verb < end && t[verb].IsWord(word); };
   r.writes = verb_is("INSERT") || verb_is("UPDATE") || verb_is("DELETE");
   if (r.writes) {

@@ -340,7 +340,7 @@ bool ReadReference(const Tokens& t, std::size_t& k, bool into, TableReference& r
 // The SET list of an UPDATE on the statement's own level: from after SET to before its end.
 bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
   const std::size_t size = t.size();
-  const std::size_t update = NextSig(t, 0, size);
+  const std::size_t update = StatementVerb(t);
   if (update >= size || !t[update].IsWord("UPDATE")) return false;
   begin = size;
   for (std::size_t k = update + 1; k < size; ++k) {
@@ -472,6 +472,21 @@ std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close) {
     if (depth == 0 && t[k].IsWord("AS")) as = k;
   }
   return as;
+}
+
+std::size_t StatementVerb(const Tokens& t) {
+  const std::size_t end = t.size();
+  const std::size_t first = NextSig(t, 0, end);
+  if (first >= end || !t[first].IsWord("WITH")) return first;
+  for (std::size_t i = NextSig(t, first + 1, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (t[i].IsPunct("(")) {
+      i = MatchParen(t, i, end);
+      if (i == end) return end;
+      continue;
+    }
+    if (IsAnyWord(t[i], {"INSERT"sv, "UPDATE"sv, "DELETE"sv, "SELECT"sv})) return i;
+  }
+  return end;
 }
 
 bool WithServerArithmetic(const Tokens& t, Tokens& out) {
@@ -614,9 +629,13 @@ std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
                                                     const std::vector<TableReference>& tables) {
   std::map<std::size_t, LiteralTarget> targets;
   const std::size_t end = t.size();
-  // The "=" of an UPDATE's SET list write, where others compare.
+  // The "=" of an UPDATE's SET list write into the UPDATE's table, where others compare.
   std::size_t set_begin = end, set_end = end;
-  SetList(t, set_begin, set_end);
+  std::string changed;
+  if (SetList(t, set_begin, set_end)) {
+    std::size_t after = StatementVerb(t) + 1;
+    changed = QualifiedName(t, after, end);
+  }
   std::vector<bool> assigns(end);
   for (std::size_t k = set_begin; k < set_end; ++k) {
     if (t[k].IsPunct("(")) k = MatchParen(t, k, set_end);
@@ -638,7 +657,7 @@ std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
         if (auto target = OperandEndingAt(t, left, tables)) {
           if (assigns[i]) {
             target->assigned = true;
-            if (target->table.empty() && !tables.empty()) target->table = tables.front().name;
+            if (target->table.empty()) target->table = changed;
           }
           targets[literal] = *target;
         }
@@ -705,7 +724,7 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
         fit(eq + 1, item_end, t[name].Name());
       }
     }
-  } else if (const std::size_t insert = NextSig(t, 0, end);
+  } else if (const std::size_t insert = StatementVerb(t);
              insert < end && t[insert].IsWord("INSERT")) {
     // Columns that go unnamed get only their literals checked.
     InsertParts parts;

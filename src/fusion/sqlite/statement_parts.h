@@ -23,6 +23,10 @@ std::string NumberKind(std::string_view type);
 // their own level, else kNoToken.
 std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close);
 
+// The index of the statement's verb: its first word, or after a WITH clause's common tables
+// its INSERT, UPDATE, DELETE or SELECT (the size of `t` when there is none).
+std::size_t StatementVerb(const Tokens& t);
+
 // The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
 // kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays
 // empty when the statement has none. False when the operands of one cannot be told apart.
