@@ -690,10 +690,23 @@ TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
        "String or binary data would be truncated"},
       {"a new row too wide", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990010, 'WIDE', '" + too_long + "')", false, kAny, kAny, {}, {},
        "column 'GROUP_NAME'"},
+      {"a cast within a cast too wide", "UPDATE [OWNER].GROUPS SET DISABLED = CAST(CAST(12 AS INT) AS VARCHAR(2)) WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "column 'DISABLED'"},
+      {"a change after common tables too wide", "WITH X AS (SELECT GROUP_ID FROM [OWNER].PEOPLE P, [OWNER].GROUPS G WHERE G.SYSTEM_ID = P.PRIMARY_GROUP) UPDATE [OWNER].GROUPS SET DISABLED = 'Yes' WHERE GROUP_ID IN (SELECT GROUP_ID FROM X)",
+       false, kAny, kAny, {}, {}, "in table 'GROUPS', column 'DISABLED'"},
+      {"a value after common tables too wide", "WITH X AS (SELECT 'Yes' AS A) UPDATE [OWNER].GROUPS SET DISABLED = (SELECT A FROM X) WHERE GROUP_ID = 'FINANCE'",
+       false, kAny, kAny, {}, {}, "column 'DISABLED'"},
+      {"a new row after common tables too wide", "WITH X AS (SELECT 'Yes' AS A) INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, DISABLED) SELECT 990011, 'NEW', A FROM X",
+       false, kAny, kAny, {}, {}, "column 'DISABLED'"},
       {"nothing changed, counted", "SELECT COUNT(*), MAX(LEN(GROUP_ID)) FROM [OWNER].GROUPS", true, 1, 0, {"4", "16"}},
       {"the person as before", "SELECT FULL_NAME FROM [OWNER].PEOPLE WHERE USER_ID = 'KLEE'", true, 1, 0, {"Kim Lee (left)"}},
       {"blanks beyond the width are no loss", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' + '                    ' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
       {"a text that just fits", "UPDATE [OWNER].GROUPS SET GROUP_ID = N'ÖKONOMI_UND_FINANZEN' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"a CASE too wide in a query's row", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, DISABLED) SELECT 990012, GROUP_ID + '2', CASE WHEN DISABLED = 'Y' THEN 'No' ELSE 'Yes' END FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'",
+       false, kAny, kAny, {}, {}, "column 'DISABLED'"},
+      {"a CASE in a query's row", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, DISABLED) SELECT 990012, GROUP_ID + '2', CASE WHEN DISABLED = 'Y' THEN 'N' ELSE 'Y' END FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'",
+       true, 0, 1},
+      {"as written", "SELECT DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION2'", true, 1, 0, {"Y"}},
   });
 }
 

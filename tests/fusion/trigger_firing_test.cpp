@@ -149,6 +149,8 @@ TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
        "",
        1,
        {"fired 0 1"}},
+      // Blanks around the point of a qualified name leave it the table's name.
+      {"UPDATE main . T SET N = 21 WHERE ID = 2", "", 1, {"fired 1 1"}},
       {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')",
        "A statement that changes rows must be an INSERT, UPDATE or DELETE",
        0,

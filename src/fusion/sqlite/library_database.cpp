@@ -501,14 +501,10 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
     for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
       const LiteralTarget& target = s.targets[k];
       if (!target.Any()) continue;
-      kept.dates[k] = MeetsDate(s, target);
+      const std::string column = TargetColumn(target);
+      kept.dates[k] = MeetsDate(s, target, column);
       if (target.assigned && !target.table.empty()) {
-        const char* declared = nullptr;
-        if (sqlite3_table_column_metadata(db_, "main", target.table.c_str(),
-                                          TargetColumn(target).c_str(), &declared, nullptr,
-                                          nullptr, nullptr, nullptr) == SQLITE_OK) {
-          kept.widths[k] = DeclaredWidth(declared ? declared : "");
-        }
+        kept.widths[k] = ColumnWidth(db_, target.table.c_str(), column.c_str());
       }
     }
     kept.generation = schema_generation_;
@@ -556,9 +552,9 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
   return true;
 }
 
-bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target) {
+bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target,
+                                const std::string& column) {
   if (target.date) return true;
-  const std::string column = TargetColumn(target);
   if (column.empty()) return false;
   if (!target.table.empty()) return IsDateColumn(target.table, column).value_or(false);
   // A column named without its table: a date where every table of the statement that has

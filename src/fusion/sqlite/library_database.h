@@ -130,8 +130,10 @@ class LibraryDatabase {
   // that meets a date is none.
   bool Bind(KeptStatement& kept, const RewrittenStatement& statement,
             const tsql::Bindings* bindings, std::vector<std::string>& values, std::string& error);
-  // Whether a literal that meets `target` is read as a date.
-  bool MeetsDate(const RewrittenStatement& statement, const LiteralTarget& target);
+  // Whether a literal that meets `target`, whose column is `column` (TargetColumn), is read as
+  // a date.
+  bool MeetsDate(const RewrittenStatement& statement, const LiteralTarget& target,
+                 const std::string& column);
   // The column a target names, also by its position; "" when there is none.
   std::string TargetColumn(const LiteralTarget& target);
   // Whether the column is a date column (nothing: the table has no such column).

@@ -239,12 +239,9 @@ void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (const auto* kept = static_cast<const int*>(sqlite3_get_auxdata(ctx, 2))) {
     width = *kept;
   } else {
-    const char* declared = nullptr;
-    const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
-    sqlite3_table_column_metadata(sqlite3_context_db_handle(ctx), "main", table, column,
-                                  &declared, nullptr, nullptr, nullptr, nullptr);
-    width = DeclaredWidth(declared ? declared : "");
+    width = ColumnWidth(sqlite3_context_db_handle(ctx),
+                        reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                        reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
     sqlite3_set_auxdata(ctx, 2, new int(width), [](void* p) { delete static_cast<int*>(p); });
   }
   if (width > 0 && WiderThan(TextOf(argv[0]), width)) {
@@ -274,6 +271,13 @@ int DeclaredWidth(std::string_view type) {
                     kind == "CHARACTER VARYING";
   const std::string width = Trim(type.substr(open + 1, close - open - 1));
   return text && IsPlainNumber(width) ? ValInt(width) : 0;
+}
+
+int ColumnWidth(sqlite3* db, const char* table, const char* column) {
+  const char* declared = nullptr;
+  sqlite3_table_column_metadata(db, "main", table, column, &declared, nullptr, nullptr, nullptr,
+                                nullptr);
+  return DeclaredWidth(declared ? declared : "");
 }
 
 bool WiderThan(std::string_view text, int width) {

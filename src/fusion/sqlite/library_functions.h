@@ -32,6 +32,9 @@ std::optional<std::string> DateOfLiteral(std::string_view text, bool is_number);
 // The width a text column is declared with (VARCHAR(32), NCHAR(1)); 0 for none (TEXT,
 // VARCHAR(MAX), a number or a date).
 int DeclaredWidth(std::string_view type);
+// The width of a column of a table of the file, by its declared type; 0 for none or no such
+// column.
+int ColumnWidth(sqlite3* db, const char* table, const char* column);
 // Whether a text is wider than `width` characters, trailing blanks left out: the server drops
 // those without a word.
 bool WiderThan(std::string_view text, int width);

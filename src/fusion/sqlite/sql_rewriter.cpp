@@ -54,21 +54,6 @@ bool IsCharType(const Token& t) {
                        "TEXT"sv, "NTEXT"sv, "CHARACTER"sv});
 }
 
-// The kind of number kest_number converts to for a type, else "".
-std::string NumberType(const std::string& type) {
-  const std::string u = UCase(type);
-  if (u == "INT" || u == "INTEGER") return "int";
-  if (u == "BIGINT" || u == "SMALLINT" || u == "TINYINT") return LCase(u);
-  if (u == "FLOAT" || u == "REAL") return "float";
-  if (u == "DECIMAL" || u == "NUMERIC") return "decimal";
-  return "";
-}
-
-bool IsDateType(const std::string& type) {
-  const std::string u = UCase(type);
-  return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
-}
-
 std::string TrimSpace(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
@@ -163,9 +148,7 @@ class Rewriter {
       const bool call = next < end && t_[next].IsPunct("(");
 
       // N'text' is a Unicode literal on SQL Server; SQLite's texts are Unicode already.
-      if ((tok.text == "N" || tok.text == "n") && i + 1 < end && t_[i + 1].Is(TokenKind::kString)) {
-        continue;
-      }
+      if (IsUnicodePrefix(t_, i)) continue;
       if (!ctx_.inserted_table.empty() && !after_dot && !call) {
         // A trigger's statement: its pseudo tables and its variables.
         if (tok.IsWord("INSERTED") || tok.IsWord("DELETED")) {
@@ -261,10 +244,7 @@ class Rewriter {
     if (ordering_[i]) return false;
     std::size_t prev = PrevSig(t_, i);
     // N'text' is a value as 'text' is.
-    if (prev != kNoToken && prev + 1 == i && tok.Is(TokenKind::kString) &&
-        (t_[prev].text == "N" || t_[prev].text == "n") && t_[prev].Is(TokenKind::kWord)) {
-      prev = PrevSig(t_, prev);
-    }
+    if (prev != kNoToken && IsUnicodePrefix(t_, prev)) prev = PrevSig(t_, prev);
     if (prev == kNoToken) return false;
     const Token& p = t_[prev];
     if (p.Is(TokenKind::kPunct)) return !p.IsPunct(")") && !p.IsPunct(".");
@@ -343,13 +323,7 @@ class Rewriter {
   // CAST(x AS type): dates would become their year on SQLite, and a SQL Server text type
   // without length is the whole value here.
   bool Cast(bool strict, std::size_t open, std::size_t close, std::string& out) {
-    std::size_t as = kNoToken;
-    int depth = 0;
-    for (std::size_t k = open + 1; k < close; ++k) {
-      if (t_[k].IsPunct("(")) ++depth;
-      if (t_[k].IsPunct(")")) --depth;
-      if (depth == 0 && t_[k].IsWord("AS")) as = k;
-    }
+    const std::size_t as = CastAs(t_, open, close);
     if (as == kNoToken) return false;
     const std::string expr = TrimSpace(Range(open + 1, as));
     const std::size_t type_at = NextSig(t_, as + 1, close);
@@ -363,10 +337,10 @@ class Rewriter {
         if (!t_[k].IsSpace()) length += t_[k].text;
       }
     }
-    const std::string number = NumberType(type);
+    const std::string number = NumberKind(type);
     if (EqualsNoCase(type, "DATE")) {
       out = "kest_datetime(" + expr + (strict ? ", 1, 1)" : ", 0, 1)");
-    } else if (IsDateType(type)) {
+    } else if (IsDateTypeName(type)) {
       out = "kest_datetime(" + expr + (strict ? ", 1)" : ", 0)");
     } else if (!number.empty()) {
       // SQLite would read 'abc' as 0 and keep the decimals a DECIMAL(p, s) drops.
@@ -402,22 +376,6 @@ class Rewriter {
   std::map<std::size_t, int> member_ends_;      // how many members end at an index
   std::string error_;
 };
-
-// The name at `i` (NAME or OWNER.NAME) without its owner; `i` moves past it.
-std::string TakeName(const Tokens& t, std::size_t& i, std::size_t end) {
-  i = NextSig(t, i, end);
-  std::string name;
-  while (i < end && IsName(t[i])) {
-    name = t[i].Name();
-    if (i + 2 < end && t[i + 1].IsPunct(".") && IsName(t[i + 2])) {
-      i += 2;
-      continue;
-    }
-    ++i;
-    break;
-  }
-  return name;
-}
 
 std::string Words(const Tokens& t, std::size_t count) {
   std::string words;
@@ -538,20 +496,6 @@ std::vector<std::string> SetColumns(const Tokens& t) {
     }
   }
   return columns;
-}
-
-// The verb after a WITH clause's common tables: the index of its INSERT, UPDATE, DELETE or
-// SELECT, or `end`.
-std::size_t VerbAfterCommonTables(const Tokens& t, std::size_t first, std::size_t end) {
-  for (std::size_t i = NextSig(t, first + 1, end); i < end; i = NextSig(t, i + 1, end)) {
-    if (t[i].IsPunct("(")) {
-      i = MatchParen(t, i, end);
-      if (i == end) return end;
-      continue;
-    }
-    if (IsAnyWord(t[i], {"INSERT"sv, "UPDATE"sv, "DELETE"sv, "SELECT"sv})) return i;
-  }
-  return end;
 }
 
 // Why a change in a form SQLite would read otherwise than the server is refused, else "".
@@ -675,11 +619,11 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     std::size_t i = first;
     while (i < end && !t[i].IsWord("TRIGGER")) ++i;
     ++i;
-    r.name = TakeName(t, i, end);
+    r.name = QualifiedName(t, i, end);
     for (; i < end; ++i) {
       if (t[i].IsWord("ON")) {
         ++i;
-        r.table = TakeName(t, i, end);
+        r.table = QualifiedName(t, i, end);
         break;
       }
     }
@@ -691,13 +635,13 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     std::size_t i = first;
     while (i < end && !t[i].IsWord("TRIGGER")) ++i;
     ++i;
-    r.name = TakeName(t, i, end);
+    r.name = QualifiedName(t, i, end);
     if (r.name.empty()) r.error = "Incorrect syntax near 'TRIGGER'.";
     return r;
   }
   if (starts("EXEC") || starts("EXECUTE")) {
     std::size_t i = NextSig(t, first + 1, end);
-    const std::string procedure = TakeName(t, i, end);
+    const std::string procedure = QualifiedName(t, i, end);
     if (!EqualsNoCase(procedure, "sp_settriggerorder")) {
       r.error = "Could not find stored procedure '" + procedure + "'.";
       return r;
@@ -729,7 +673,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     for (std::size_t i = first; i < end; ++i) {
       if (t[i].IsWord("ON")) {
         ++i;
-        r.table = TakeName(t, i, end);
+        r.table = QualifiedName(t, i, end);
         break;
       }
     }
@@ -742,11 +686,11 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     while (i < end && !t[i].IsWord("TABLE")) ++i;
     ++i;
     r.drops_table = true;
-    r.table = TakeName(t, i, end);
+    r.table = QualifiedName(t, i, end);
   }
   // A change after common tables (WITH x AS (...) UPDATE ...) is a change all the same: its
   // table's triggers fire for it.
-  const std::size_t verb = starts("WITH") ? VerbAfterCommonTables(t, first, end) : first;
+  const std::size_t verb = StatementVerb(t);
   auto verb_is = [&](std::string_view word) { return verb < end && t[verb].IsWord(word); };
   r.writes = verb_is("INSERT") || verb_is("UPDATE") || verb_is("DELETE");
   if (r.writes) {
@@ -756,7 +700,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     if (r.change == Change::kUpdate) r.set_columns = SetColumns(t);
     std::size_t i = NextSig(t, verb + 1, end);
     if (i < end && (t[i].IsWord("INTO") || t[i].IsWord("FROM"))) ++i;
-    r.table = TakeName(t, i, end);
+    r.table = QualifiedName(t, i, end);
     if (const std::string refusal = WriteRefusal(t, verb, r); !refusal.empty()) {
       r.error = refusal;
       return r;

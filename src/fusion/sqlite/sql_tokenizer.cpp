@@ -163,6 +163,36 @@ bool IsName(const Token& t) {
   return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
 }
 
+bool IsComparison(const Token& t) {
+  if (t.kind != TokenKind::kPunct) return false;
+  for (const std::string_view op : {"=", "<>", "!=", "<", "<=", ">", ">=", "!<", "!>"}) {
+    if (t.text == op) return true;
+  }
+  return false;
+}
+
+std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end) {
+  std::string name;
+  i = NextSig(t, i, end);
+  while (i < end && IsName(t[i])) {
+    name = t[i].Name();
+    const std::size_t dot = NextSig(t, i + 1, end);
+    const std::size_t next = dot < end ? NextSig(t, dot + 1, end) : end;
+    if (dot < end && t[dot].IsPunct(".") && next < end && IsName(t[next])) {
+      i = next;
+      continue;
+    }
+    ++i;
+    break;
+  }
+  return name;
+}
+
+bool IsUnicodePrefix(const Tokens& t, std::size_t i) {
+  return t[i].Is(TokenKind::kWord) && (t[i].text == "N" || t[i].text == "n") &&
+         i + 1 < t.size() && t[i + 1].Is(TokenKind::kString);
+}
+
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
   tokens.reserve(sql.size() / 3 + 4);

@@ -52,6 +52,13 @@ std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end);
 bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words);
 // A name, quoted or not.
 bool IsName(const Token& t);
+// A comparison operator: = <> != < > <= >= !< !>
+bool IsComparison(const Token& t);
+// The name (NAME or OWNER.NAME, blanks around the point or not) at or after i, without its
+// owner; i moves past it. "" when no name stands there.
+std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end);
+// Whether the token at i is the N of a Unicode literal (N'text'), written right before it.
+bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 
 // A statement's shape: its text with every string literal and every decimal number that
 // ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two

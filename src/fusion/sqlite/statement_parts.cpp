@@ -69,19 +69,6 @@ bool IsBinary(const Tokens& t, std::size_t i) {
   return prev != kNoToken && EndsOperand(t[prev]);
 }
 
-bool IsComparison(const Token& t) {
-  if (t.kind != TokenKind::kPunct) return false;
-  for (const auto op : {"="sv, "<>"sv, "!="sv, "<"sv, ">"sv, "<="sv, ">="sv, "!<"sv, "!>"sv}) {
-    if (t.text == op) return true;
-  }
-  return false;
-}
-
-bool IsUnicodePrefix(const Tokens& t, std::size_t i) {
-  return t[i].Is(TokenKind::kWord) && (t[i].text == "N" || t[i].text == "n") &&
-         i + 1 < t.size() && t[i + 1].Is(TokenKind::kString);
-}
-
 // The "(" that the ")" at `close` closes, else kNoToken.
 std::size_t OpeningParen(const Tokens& t, std::size_t close) {
   int depth = 0;
@@ -205,24 +192,23 @@ std::optional<std::string> Resolve(const std::string& qualifier,
   return qualifier;
 }
 
+// The type word of the CAST or TRY_CAST at `name`, whose parentheses are at `open` and
+// `close`, else kNoToken.
+std::size_t CastType(const Tokens& t, std::size_t name, std::size_t open, std::size_t close) {
+  if (!IsAnyWord(t[name], {"CAST"sv, "TRY_CAST"sv})) return kNoToken;
+  const std::size_t as = CastAs(t, open, close);
+  const std::size_t type = as == kNoToken ? close : NextSig(t, as + 1, close);
+  return type < close && t[type].Is(TokenKind::kWord) ? type : kNoToken;
+}
+
 // A call that gives a date: GETDATE() and its kin, CAST and TRY_CAST to a date type.
 bool GivesDate(const Tokens& t, std::size_t name, std::size_t open, std::size_t close) {
   if (IsAnyWord(t[name], {"GETDATE"sv, "GETUTCDATE"sv, "SYSDATETIME"sv, "SYSUTCDATETIME"sv,
                           "CURRENT_TIMESTAMP"sv})) {
     return true;
   }
-  if (!IsAnyWord(t[name], {"CAST"sv, "TRY_CAST"sv})) return false;
-  int depth = 0;
-  for (std::size_t k = open; k < close; ++k) {
-    if (t[k].IsPunct("(")) ++depth;
-    if (t[k].IsPunct(")")) --depth;
-    if (depth == 1 && t[k].IsWord("AS")) {
-      const std::size_t type = NextSig(t, k + 1, close);
-      return type < close && IsAnyWord(t[type], {"DATE"sv, "DATETIME"sv, "SMALLDATETIME"sv,
-                                                 "DATETIME2"sv});
-    }
-  }
-  return false;
+  const std::size_t type = CastType(t, name, open, close);
+  return type != kNoToken && IsDateTypeName(t[type].text);
 }
 
 bool MayNameColumn(const Token& t) {
@@ -322,24 +308,6 @@ std::size_t ItemLiteral(const Tokens& t, std::pair<std::size_t, std::size_t> ite
   return literal;
 }
 
-// The name (NAME or OWNER.NAME) at i without its owner; i moves past it.
-std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end) {
-  std::string name;
-  i = NextSig(t, i, end);
-  while (i < end && IsName(t[i])) {
-    name = t[i].Name();
-    const std::size_t dot = NextSig(t, i + 1, end);
-    const std::size_t next = dot < end ? NextSig(t, dot + 1, end) : end;
-    if (dot < end && t[dot].IsPunct(".") && next < end && IsName(t[next])) {
-      i = next;
-      continue;
-    }
-    ++i;
-    break;
-  }
-  return name;
-}
-
 // The table reference at or after k (a name with its alias, or a part in parentheses or a
 // function with its alias); k moves past it. False when none stands there.
 bool ReadReference(const Tokens& t, std::size_t& k, bool into, TableReference& ref) {
@@ -372,7 +340,7 @@ bool ReadReference(const Tokens& t, std::size_t& k, bool into, TableReference& r
 // The SET list of an UPDATE on the statement's own level: from after SET to before its end.
 bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
   const std::size_t size = t.size();
-  const std::size_t update = NextSig(t, 0, size);
+  const std::size_t update = StatementVerb(t);
   if (update >= size || !t[update].IsWord("UPDATE")) return false;
   begin = size;
   for (std::size_t k = update + 1; k < size; ++k) {
@@ -399,16 +367,8 @@ bool GivesNoText(const Tokens& t, std::size_t first, std::size_t last) {
     return false;
   }
   if (GivesDate(t, first, open, last)) return true;
-  if (!IsAnyWord(t[first], {"CAST"sv, "TRY_CAST"sv, "kest_number"sv})) return false;
-  for (std::size_t k = open; k < last; ++k) {
-    if (t[k].IsWord("AS")) {
-      const std::size_t type = NextSig(t, k + 1, last);
-      return type < last &&
-             IsAnyWord(t[type], {"INT"sv, "INTEGER"sv, "BIGINT"sv, "SMALLINT"sv, "TINYINT"sv,
-                                 "FLOAT"sv, "REAL"sv, "DECIMAL"sv, "NUMERIC"sv});
-    }
-  }
-  return false;
+  const std::size_t type = CastType(t, first, open, last);
+  return type != kNoToken && !NumberKind(t[type].text).empty();
 }
 
 // What an INSERT writes: into its table, its columns (none when they go unnamed), from each row
@@ -449,9 +409,16 @@ bool ReadInsert(const Tokens& t, std::size_t insert, InsertParts& parts) {
     if (first < end && (t[first].IsWord("DISTINCT") || t[first].IsWord("ALL"))) ++first;
     const std::size_t top = NextSig(t, first, end);
     if (top < end && t[top].IsWord("TOP")) return false;  // its count is no item
+    // The items end at the first clause word of their own: a CASE's words end none.
     std::size_t stop = first;
     while (stop < end && !(IsClauseWord(t[stop]) || t[stop].IsPunct(";"))) {
-      stop = t[stop].IsPunct("(") ? MatchParen(t, stop, end) + 1 : stop + 1;
+      if (t[stop].IsPunct("(")) {
+        stop = MatchParen(t, stop, end) + 1;
+      } else if (t[stop].IsWord("CASE")) {
+        stop = CaseEnd(t, stop, end) + 1;
+      } else {
+        ++stop;
+      }
     }
     parts.rows.push_back(Items(t, first, std::min(stop, end)));
   }
@@ -481,6 +448,46 @@ void InsertTargets(const Tokens& t, std::size_t insert,
 }
 
 }  // namespace
+
+bool IsDateTypeName(std::string_view type) {
+  const std::string u = UCase(type);
+  return u == "DATETIME" || u == "DATE" || u == "SMALLDATETIME" || u == "DATETIME2";
+}
+
+std::string NumberKind(std::string_view type) {
+  const std::string u = UCase(type);
+  if (u == "INT" || u == "INTEGER") return "int";
+  if (u == "BIGINT" || u == "SMALLINT" || u == "TINYINT") return LCase(u);
+  if (u == "FLOAT" || u == "REAL") return "float";
+  if (u == "DECIMAL" || u == "NUMERIC") return "decimal";
+  return "";
+}
+
+std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close) {
+  std::size_t as = kNoToken;
+  int depth = 0;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    if (t[k].IsPunct("(")) ++depth;
+    if (t[k].IsPunct(")")) --depth;
+    if (depth == 0 && t[k].IsWord("AS")) as = k;
+  }
+  return as;
+}
+
+std::size_t StatementVerb(const Tokens& t) {
+  const std::size_t end = t.size();
+  const std::size_t first = NextSig(t, 0, end);
+  if (first >= end || !t[first].IsWord("WITH")) return first;
+  for (std::size_t i = NextSig(t, first + 1, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (t[i].IsPunct("(")) {
+      i = MatchParen(t, i, end);
+      if (i == end) return end;
+      continue;
+    }
+    if (IsAnyWord(t[i], {"INSERT"sv, "UPDATE"sv, "DELETE"sv, "SELECT"sv})) return i;
+  }
+  return end;
+}
 
 bool WithServerArithmetic(const Tokens& t, Tokens& out) {
   struct Call {
@@ -622,9 +629,13 @@ std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
                                                     const std::vector<TableReference>& tables) {
   std::map<std::size_t, LiteralTarget> targets;
   const std::size_t end = t.size();
-  // The "=" of an UPDATE's SET list write, where others compare.
+  // The "=" of an UPDATE's SET list write into the UPDATE's table, where others compare.
   std::size_t set_begin = end, set_end = end;
-  SetList(t, set_begin, set_end);
+  std::string changed;
+  if (SetList(t, set_begin, set_end)) {
+    std::size_t after = StatementVerb(t) + 1;
+    changed = QualifiedName(t, after, end);
+  }
   std::vector<bool> assigns(end);
   for (std::size_t k = set_begin; k < set_end; ++k) {
     if (t[k].IsPunct("(")) k = MatchParen(t, k, set_end);
@@ -646,7 +657,7 @@ std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
         if (auto target = OperandEndingAt(t, left, tables)) {
           if (assigns[i]) {
             target->assigned = true;
-            if (target->table.empty() && !tables.empty()) target->table = tables.front().name;
+            if (target->table.empty()) target->table = changed;
           }
           targets[literal] = *target;
         }
@@ -713,7 +724,7 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
         fit(eq + 1, item_end, t[name].Name());
       }
     }
-  } else if (const std::size_t insert = NextSig(t, 0, end);
+  } else if (const std::size_t insert = StatementVerb(t);
              insert < end && t[insert].IsWord("INSERT")) {
     // Columns that go unnamed get only their literals checked.
     InsertParts parts;

@@ -7,11 +7,25 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fusion/sqlite/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
+
+// The types a CAST converts to that the rewriting converts itself: a date type (DATE,
+// DATETIME, SMALLDATETIME, DATETIME2), and a number type, by the kind of number kest_number
+// converts to ("int", "bigint", "smallint", "tinyint", "float", "decimal"; "" for none).
+bool IsDateTypeName(std::string_view type);
+std::string NumberKind(std::string_view type);
+// The AS of a CAST(value AS type) whose parentheses are at `open` and `close`: the last on
+// their own level, else kNoToken.
+std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close);
+
+// The index of the statement's verb: its first word, or after a WITH clause's common tables
+// its INSERT, UPDATE, DELETE or SELECT (the size of `t` when there is none).
+std::size_t StatementVerb(const Tokens& t);
 
 // The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
 // kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays

@@ -49,14 +49,6 @@ bool BeginsStatement(std::string_view word) {
   return false;
 }
 
-bool IsComparison(const Token& t) {
-  if (t.kind != TokenKind::kPunct) return false;
-  for (const auto op : {"="sv, "<>"sv, "!="sv, "<"sv, "<="sv, ">"sv, ">="sv, "!<"sv, "!>"sv}) {
-    if (t.text == op) return true;
-  }
-  return false;
-}
-
 bool IsArithmetic(const Token& t) {
   return t.IsPunct("+") || t.IsPunct("-") || t.IsPunct("*") || t.IsPunct("/") || t.IsPunct("%");
 }
@@ -708,8 +700,7 @@ class Parser {
       Next();
       return e;
     }
-    if ((t.text == "N" || t.text == "n") && At(1).Is(TokenKind::kString) &&
-        sig_[p_] + 1 == sig_[p_ + 1]) {
+    if (!AtEnd() && IsUnicodePrefix(tokens_, sig_[p_])) {
       Next();
       e->literal = Value::Text(StringValue(At()));
       Next();
