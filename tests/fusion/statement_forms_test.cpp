@@ -797,12 +797,16 @@ TEST_F(StatementForms, TopLimitsItsOwnMemberOfAUnion) {
 // Forms the library does not run are refused, naming what it does not run; nothing changes.
 TEST_F(StatementForms, FormsItDoesNotRunAreRefusedByName) {
   Check({
-      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "DATEADD"},
-      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "DATEDIFF"},
-      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "CONVERT"},
+      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "DATEADD is not among the functions"},
+      {"DATEADD of now", "SELECT DATEADD(day, 1, GETDATE())", false, kAny, kAny, {}, {}, "DATEADD is not among the functions"},
+      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "DATEDIFF is not among the functions"},
+      {"DATEPART", "SELECT DATEPART(year, GETDATE())", false, kAny, kAny, {}, {}, "DATEPART is not among the functions"},
+      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "CONVERT is not among the functions"},
+      {"CONVERT of a literal", "SELECT CONVERT(INT, '5')", false, kAny, kAny, {}, {}, "CONVERT is not among the functions"},
       {"LEFT", "SELECT LEFT(GROUP_ID, 4) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "LEFT is not among the functions"},
       {"RIGHT", "UPDATE [OWNER].GROUPS SET GROUP_NAME = RIGHT(GROUP_NAME, 3)", false, kAny, kAny, {}, {}, "RIGHT is not among the functions"},
-      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "CHARINDEX"},
+      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "CHARINDEX is not among the functions"},
+      {"a BEGIN ... END block", "BEGIN DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
       {"UPDATE through a join by an alias", "UPDATE G SET GROUP_NAME = 'x' FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
        false, kAny, kAny, {}, {}, "UPDATE through a join"},
       {"UPDATE through a join by the table's name", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'x' FROM [OWNER].GROUPS JOIN [OWNER].PEOPLE ON PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID WHERE PEOPLE.USER_ID = 'KLEE'",

@@ -17,6 +17,9 @@ constexpr const char* kNow = "strftime('%Y-%m-%d %H:%M:%S','now')";
 constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%S','now','localtime')";
 // A result column a SQL Server library leaves without a name.
 constexpr const char* kNoName = " AS \"\"";
+constexpr const char* kBlocksRefused =
+    "BEGIN ... END blocks are not among the forms this library runs: send the block's statements "
+    "one at a time.";
 
 using namespace std::string_view_literals;
 
@@ -300,8 +303,10 @@ class Rewriter {
     if (name.IsWord("CAST") || name.IsWord("TRY_CAST"))
       return Cast(name.IsWord("CAST"), open, close, out);
     if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
-    if (name.IsWord("LEFT") || name.IsWord("RIGHT")) {
-      // SQLite knows LEFT and RIGHT only as joins; without this, the refusal would name a "(".
+    if (IsAnyWord(name, {"LEFT"sv, "RIGHT"sv, "DATEADD"sv, "DATEDIFF"sv, "DATEPART"sv,
+                         "DATENAME"sv, "CONVERT"sv, "CHARINDEX"sv})) {
+      // Named here: SQLite would name a "(" for LEFT and RIGHT, which it knows only as joins,
+      // and the date part or type word ("no such column: day") for the others.
       error_ = UCase(name.text) + " is not among the functions this library runs.";
       out = name.text;
       return true;
@@ -582,8 +587,7 @@ RewrittenStatement IfExists(const Tokens& t, std::size_t first, bool negated,
     return k < end && t[k].IsWord("BEGIN");
   };
   if (r.error.empty() && (block(close + 1) || (otherwise < end && block(otherwise + 1)))) {
-    r.error = "BEGIN ... END blocks are not among the forms this library runs: send the block's "
-              "statements one at a time.";
+    r.error = kBlocksRefused;
   }
   if (r.error.empty() && r.then_text.empty()) r.error = "Incorrect syntax near ')'.";
   return r;
@@ -607,6 +611,13 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
 
   if (starts("IF EXISTS") || starts("IF NOT EXISTS")) {
     return IfExists(t, first, starts("IF NOT EXISTS"), context);
+  }
+  // A transaction may begin; a block may not.
+  if (starts("BEGIN") && !starts("BEGIN TRAN") && !starts("BEGIN TRANSACTION") &&
+      !starts("BEGIN DISTRIBUTED") && !starts("BEGIN IMMEDIATE") && !starts("BEGIN EXCLUSIVE") &&
+      !starts("BEGIN DEFERRED") && NextSig(t, first + 1, end) != end) {
+    r.error = kBlocksRefused;
+    return r;
   }
   if (starts("IF")) {
     r.error = "Only IF EXISTS (...) and IF NOT EXISTS (...) are among the forms of IF this "
