@@ -676,6 +676,9 @@ TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
        true, 1, 0, {"ABFINANCE", "7", "15", "20", "-2", "2", ""}},
       {"in a condition", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE FULL_NAME = 'Kim' + ' Lee' + ' (left)'", true, 1, 0, {"1"}},
       {"a text that is no number", "SELECT 'abc' + 1", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value 'abc' to data type int"},
+      // A text meets a number as a CAST would read it: hexadecimal is no number.
+      {"a hexadecimal text that meets a number", "SELECT '0x10' + 1.5", false, kAny, kAny, {}, {}, "converting"},
+      {"a text with blanks that meets a number", "SELECT ' 7 ' + 1, '-9223372036854775808' + 0", true, 1, 0, {"8", "-9223372036854775808"}},
       {"division by zero", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS / 0", false, kAny, kAny, {}, {}, "Divide by zero error encountered"},
       {"modulo by zero", "SELECT 5 % (2 - 2)", false, kAny, kAny, {}, {}, "Divide by zero"},
       {"the retention days are as they were", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS IS NULL", true, 1, 0, {"0"}},

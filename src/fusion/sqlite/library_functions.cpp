@@ -138,39 +138,6 @@ constexpr NumberType kNumberTypes[] = {
     {"decimal", false, 0, 0},
 };
 
-// A text read as a whole number as the server reads one: blanks around, a sign, digits; an
-// empty text is 0.
-bool WholeOfText(std::string_view text, std::int64_t& out) {
-  text = TrimView(text);
-  if (text.empty()) {
-    out = 0;
-    return true;
-  }
-  const bool negative = text.front() == '-';
-  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return false;
-  std::uint64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  const std::uint64_t limit =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
-  if (magnitude > limit) return false;
-  out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
-
-bool RealOfText(std::string_view text, double& out) {
-  const std::string s(TrimView(text));
-  if (s.empty()) {
-    out = 0;
-    return true;
-  }
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(out) &&
-         s.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, infinity or NaN
-}
-
 // kest_number(value, type, strict, scale)
 void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const NumberType* type = nullptr;
@@ -200,9 +167,9 @@ void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       whole = static_cast<std::int64_t>(real);
     } else {
       const std::string_view text = TextOf(argv[0]);
-      if (!WholeOfText(text, whole)) {
-        return refuse("Conversion failed when converting the varchar value '" +
-                      std::string(text) + "' to data type " + type_name + ".");
+      if (!tsql::WholeOfText(text, whole)) {
+        return refuse("Conversion failed when converting the varchar value '" + std::string(text) +
+                      "' to data type " + type_name + ".");
       }
       if (whole < type->least || whole > type->most) {
         return refuse("The conversion of the varchar value '" + std::string(text) +
@@ -215,7 +182,7 @@ void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   double real = 0;
   if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
     real = sqlite3_value_double(argv[0]);
-  } else if (!RealOfText(TextOf(argv[0]), real)) {
+  } else if (!tsql::RealOfText(TextOf(argv[0]), real)) {
     return refuse("Error converting data type varchar to " + type_name + ".");
   }
   if (type->name == "decimal") {
@@ -299,7 +266,7 @@ std::string TruncationMessage(const std::string& table, const std::string& colum
 std::optional<std::string> DateOfLiteral(std::string_view text, bool is_number) {
   if (!is_number) return NormaliseDateTime(text);
   double days = 0;
-  if (!RealOfText(text, days)) return std::nullopt;
+  if (!tsql::RealOfText(text, days)) return std::nullopt;
   return DateOfNumber(days);
 }
 
@@ -325,8 +292,7 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);
   for (const auto& f : functions) {
     if (rc != SQLITE_OK) break;
-    rc = sqlite3_create_function(db, f.name, f.arguments, kPure, nullptr, f.call, nullptr,
-                                 nullptr);
+    rc = sqlite3_create_function(db, f.name, f.arguments, kPure, nullptr, f.call, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
   return rc == SQLITE_OK;

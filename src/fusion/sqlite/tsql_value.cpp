@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/text.h"
 #include "fusion/sqlite/collation.h"
 
 namespace kest::fusion::sqlite::tsql {
@@ -14,50 +15,9 @@ namespace {
 
 using Kind = Value::Kind;
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 std::string ConversionError(const Value& value, const char* type) {
   return "Conversion failed when converting the varchar value '" + value.text + "' to data type " +
          type + ".";
-}
-
-// A text read as a whole number, as the server converts it: blanks around, an optional sign,
-// digits; an empty text is 0.
-bool TextToInt(const Value& value, std::int64_t& out) {
-  std::string_view s = TrimBlanks(value.text);
-  if (s.empty()) {
-    out = 0;
-    return true;
-  }
-  bool negative = false;
-  if (s.front() == '+' || s.front() == '-') {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  std::uint64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
-  if (ec != std::errc() || end != s.data() + s.size()) return false;
-  if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return false;
-  }
-  out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
-
-bool TextToReal(const Value& value, double& out) {
-  const std::string s(TrimBlanks(value.text));
-  if (s.empty()) {
-    out = 0;
-    return true;
-  }
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 double AsReal(const Value& v) {
@@ -68,7 +28,7 @@ double AsReal(const Value& v) {
 bool ToNumberLike(const Value& text, const Value& number, Value& out, std::string& error) {
   if (number.kind == Kind::kInt) {
     std::int64_t i = 0;
-    if (!TextToInt(text, i)) {
+    if (!WholeOfText(text.text, i)) {
       error = ConversionError(text, "int");
       return false;
     }
@@ -76,7 +36,7 @@ bool ToNumberLike(const Value& text, const Value& number, Value& out, std::strin
     return true;
   }
   double r = 0;
-  if (!TextToReal(text, r)) {
+  if (!RealOfText(text.text, r)) {
     error = "Error converting data type varchar to float.";
     return false;
   }
@@ -141,7 +101,7 @@ bool ToInt(const Value& value, Value& out, std::string& error) {
       i = static_cast<std::int64_t>(value.real);  // the server cuts the fraction off
       break;
     case Kind::kText:
-      if (!TextToInt(value, i)) {
+      if (!WholeOfText(value.text, i)) {
         error = ConversionError(value, "int");
         return false;
       }
@@ -270,6 +230,38 @@ bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string
       break;
   }
   return true;
+}
+
+// Blanks (spaces) around, a sign, digits; an empty text is 0.
+bool WholeOfText(std::string_view text, std::int64_t& out) {
+  text = TrimView(text);
+  if (text.empty()) {
+    out = 0;
+    return true;
+  }
+  const bool negative = text.front() == '-';
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return false;
+  std::uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  const std::uint64_t limit =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+  if (magnitude > limit) return false;
+  out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool RealOfText(std::string_view text, double& out) {
+  const std::string s(TrimView(text));
+  if (s.empty()) {
+    out = 0;
+    return true;
+  }
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out) &&
+         s.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, infinity or NaN
 }
 
 }  // namespace kest::fusion::sqlite::tsql

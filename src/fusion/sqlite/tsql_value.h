@@ -29,6 +29,12 @@ struct Value {
   std::string ToText() const;
 };
 
+// A text read as a number as the server reads one: spaces around, a sign, digits (and for a
+// real a point and an exponent, never hexadecimal, infinity or NaN); an empty text is 0. False
+// when the text is no number of that kind.
+bool WholeOfText(std::string_view text, std::int64_t& out);
+bool RealOfText(std::string_view text, double& out);
+
 // The value a variable of type INT holds after an assignment.
 bool ToInt(const Value& value, Value& out, std::string& error);
 // The value a VARCHAR(length) variable holds after an assignment: at most `length` characters.
