@@ -35,24 +35,24 @@ bool ApplicationRows(HandlerCall& call, const std::string& app, std::vector<std:
   return true;
 }
 
-// The old key a row's own queued rename for `target` carries ("" for none), from the source's
-// queue (current). Copied without it, a renamed row would be added a second time.
-bool QueuedOldKey(HandlerCall& call, const std::string& target, const std::string& sid,
-                  std::string& old_key) {
-  std::vector<std::string> keys;
-  if (!call.List("SELECT OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = "
-                 "'LAUNCH_METHODS' OR TABLE_NAME = '[OWNER].LAUNCH_METHODS') AND "
-                 "TARGET_LIBRARY = '" +
-                     call.Literal(target) + "' AND SID = " + sid,
-                 keys)) {
+// The old keys a row's own queued rename or move for `target` carries ("" for none), from the
+// source's queue (current). Copied without them, a renamed or moved row would be added a second
+// time.
+bool QueuedOldKeys(HandlerCall& call, const std::string& target, const std::string& sid,
+                   std::string& old_key, std::string& old_parent) {
+  handlers::Rows keys;
+  if (!call.Query("SELECT OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING WHERE "
+                  "(TABLE_NAME = 'LAUNCH_METHODS' OR TABLE_NAME = '[OWNER].LAUNCH_METHODS') AND "
+                  "TARGET_LIBRARY = '" +
+                      call.Literal(target) + "' AND SID = " + sid,
+                  2, keys)) {
     return false;
   }
   old_key.clear();
-  for (const auto& key : keys) {
-    if (!Trim(key).empty()) {
-      old_key = Trim(key);
-      break;
-    }
+  old_parent.clear();
+  for (const auto& row : keys) {
+    if (old_key.empty()) old_key = Trim(row[0]);
+    if (old_parent.empty()) old_parent = Trim(row[1]);
   }
   return true;
 }
@@ -60,7 +60,7 @@ bool QueuedOldKey(HandlerCall& call, const std::string& target, const std::strin
 // The application's methods in the order to copy them: a method renamed from a description
 // another method of the application holds now goes first (RenameOrder).
 bool OrderRenames(HandlerCall& call, const std::string& app, std::vector<std::string>& rows,
-                  std::vector<std::string>& old_keys) {
+                  std::vector<std::string>& old_keys, std::vector<std::string>& old_parents) {
   bool renamed = false;
   for (const auto& key : old_keys) renamed = renamed || !key.empty();
   if (!renamed) return true;
@@ -76,20 +76,23 @@ bool OrderRenames(HandlerCall& call, const std::string& app, std::vector<std::st
     holds.push_back(description[rows[i]]);
     gave_up.push_back(UCase(old_keys[i]));
   }
-  std::vector<std::string> ordered_rows, ordered_keys;
+  std::vector<std::string> ordered_rows, ordered_keys, ordered_parents;
   for (const std::size_t i : RenameOrder(holds, gave_up)) {
     ordered_rows.push_back(rows[i]);
     ordered_keys.push_back(old_keys[i]);
+    ordered_parents.push_back(old_parents[i]);
   }
   rows = std::move(ordered_rows);
   old_keys = std::move(ordered_keys);
+  old_parents = std::move(ordered_parents);
   return true;
 }
 
 // Copies the rows through the row copier with the table's templates in force, each with its old
-// candidate key; the set in force on entry is put back.
+// candidate key and its old application's key; the set in force on entry is put back.
 bool CopyRows(HandlerCall& call, const std::string& source, const std::string& target,
-              const std::vector<std::string>& rows, const std::vector<std::string>& old_keys) {
+              const std::vector<std::string>& rows, const std::vector<std::string>& old_keys,
+              const std::vector<std::string>& old_parents) {
   Program& p = call.program();
   const RowCopier& copier = p.queue.row_copier;
   if (!copier.Available()) {
@@ -106,7 +109,7 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
     copied = false;
   } else {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!copier.SyncTableRow(p, source, target, kTable, rows[i], old_keys[i], "")) {
+      if (!copier.SyncTableRow(p, source, target, kTable, rows[i], old_keys[i], old_parents[i])) {
         call.Status("Error: Unable to synchronize Launch_Methods");
         copied = false;
       }
@@ -153,7 +156,7 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
 
 bool SyncLaunchMethods(Program& p, const std::string& source_library,
                        const std::string& target_library, const std::string& key, std::int32_t mode,
-                       const std::string& old_candidate_key) {
+                       const std::string& old_candidate_key, const std::string& old_foreign_key) {
   if (handlers::AnyEmpty({source_library, target_library, key})) return false;
   HandlerCall call(p, "SyncLaunchMethods");
   bool result = call.Connect(source_library, handlers::kUnableToConnectLower);
@@ -167,17 +170,19 @@ bool SyncLaunchMethods(Program& p, const std::string& source_library,
       }
       if (result && !removed) {
         rows.push_back(id);
-        result = CopyRows(call, source_library, target_library, rows, {old_candidate_key});
+        result = CopyRows(call, source_library, target_library, rows, {old_candidate_key},
+                          {old_foreign_key});
       }
     } else if (ApplicationRows(call, handlers::WholeKey(key), rows)) {
       // An application's rows are found as their own queued rows would find them: the old key
       // given was the application's, a row's own is in the queue.
-      std::vector<std::string> old_keys(rows.size());
+      std::vector<std::string> old_keys(rows.size()), old_parents(rows.size());
       for (std::size_t i = 0; i < rows.size() && result; ++i) {
-        result = QueuedOldKey(call, target_library, rows[i], old_keys[i]);
+        result = QueuedOldKeys(call, target_library, rows[i], old_keys[i], old_parents[i]);
       }
-      result = result && OrderRenames(call, handlers::WholeKey(key), rows, old_keys) &&
-               (rows.empty() || CopyRows(call, source_library, target_library, rows, old_keys));
+      result = result && OrderRenames(call, handlers::WholeKey(key), rows, old_keys, old_parents) &&
+               (rows.empty() ||
+                CopyRows(call, source_library, target_library, rows, old_keys, old_parents));
     }
   }
   if (call.Failed()) call.ReportFailure();

@@ -75,7 +75,7 @@ constexpr Dispatch kDispatch[] = {
     {"LAUNCH_METHODS", [](const TableHandlers& h) { return bool(h.SyncLaunchMethods); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
         const QueueEntry& r) {
-       return h.SyncLaunchMethods(p, s, t, r.sid, 1, r.old_candidate_key);
+       return h.SyncLaunchMethods(p, s, t, r.sid, 1, r.old_candidate_key, r.old_foreign_key);
      }},
     {"VOZARODE_ZODA", [](const TableHandlers& h) { return bool(h.SyncKestWallLinks); },
      [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
@@ -339,7 +339,6 @@ class TableBatch {
     if (candidate.size() != 1 || part.size() > 1) return;
     std::string select = "SELECT T.SYSTEM_ID, T." + candidate[0][0];
     std::string from = " FROM [OWNER]." + table_ + " T";
-    const std::string parent_table = part.empty() ? "" : part[0][1];
     if (part.size() == 1) {
       const auto parent =
           KeyColumns("[OWNER]." + ColumnDictionary(part[0][1]), part[0][1], "C", "COLNAME");
@@ -367,10 +366,7 @@ class TableBatch {
       auto key = key_of[row.sid];
       holds.push_back(key.first + "\t" + key.second);
       if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
-      // The parent named by its old key may have been renamed in this run since.
-      if (!row.old_foreign_key.empty()) {
-        key.second = UCase(KeyAfterRenames(p_, target_, parent_table, row.old_foreign_key));
-      }
+      if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
       gave_up.push_back(key.first + "\t" + key.second);
     }
     std::vector<QueueEntry> ordered;
@@ -410,6 +406,7 @@ class TableBatch {
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
       p_.rowcopy.MissingReference = false;
+      p_.rowcopy.GivenUpKeys.clear();
       const bool ok = HandleRow(row);
       const bool waits_for_reference = p_.rowcopy.MissingReference;
       // A library that refuses all work failed the row, not the row's values: the row keeps
@@ -422,6 +419,9 @@ class TableBatch {
         // Only the queue rows of this entry that this computer locked: another entry of the
         // key, or a change queued for it while it was being copied, waits for its own turn.
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, 1);
+        // Again, now that the row's own queue rows are gone: a change of a row that referred to
+        // it queued meanwhile took the key it gave up from them.
+        FollowGivenUpKeys(p_, source_, target_, p_.rowcopy.GivenUpKeys);
       } else if (!refused) {
         p_.run.SyncHadErrors = true;
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
@@ -524,7 +524,7 @@ class TableBatch {
       }
     } else if (upper_ == "APPS") {
       if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
-          h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key)) {
+          h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key, "")) {
         // A launch method deleted in the source waits under its application's key with its
         // description as the old key: copying the application's methods does not remove it.
         DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner, true);

@@ -26,7 +26,12 @@ TableHandlers RealTableHandlers() {
   h.SyncFormUser = &SyncFormUser;
   h.SyncSearchForms = &SyncSearchForms;
   h.SyncUserEntryForms = &SyncUserEntryForms;
-  h.SyncLaunchMethods = &SyncLaunchMethods;
+  h.SyncLaunchMethods = [](Program& p, const std::string& source, const std::string& target,
+                           const std::string& key, std::int32_t mode,
+                           const std::string& old_candidate_key,
+                           const std::string& old_foreign_key) {
+    return SyncLaunchMethods(p, source, target, key, mode, old_candidate_key, old_foreign_key);
+  };
   h.SyncKestWallLinks = &SyncKestWallLinks;
   h.SyncAppFileExtns = &SyncAppFileExtns;
   h.SyncCompatApps = &SyncCompatApps;

@@ -22,7 +22,8 @@ struct TableHandlers {
       const std::string& sid, const std::string& old_candidate_key)>;
   using LaunchMethods = std::function<bool(
       Program& p, const std::string& source_library, const std::string& target_library,
-      const std::string& key, std::int32_t mode, const std::string& old_candidate_key)>;
+      const std::string& key, std::int32_t mode, const std::string& old_candidate_key,
+      const std::string& old_foreign_key)>;
   using WholeTable = std::function<std::int32_t(Program& p, const std::string& source_library,
                                                 const std::string& target_library)>;
 

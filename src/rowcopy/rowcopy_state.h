@@ -8,6 +8,13 @@
 
 namespace kest {
 
+// A key a row of `table` gave up in a target for `new_key`.
+struct GivenUpKey {
+  std::string table;
+  std::string old_key;
+  std::string new_key;
+};
+
 // One built template, kept for the program's life.
 struct StatementCacheEntry {
   std::string key;      // table (without owner) + ":" + mode
@@ -36,10 +43,10 @@ struct RowCopyState : StatementSet {
   // dictionary at their first row and kept for the program's life.
   std::map<std::string, std::vector<std::string>> CandidateKeyColumns;
 
-  // The renames the row copier applied, kept for the program's life: "LIBRARY\tTABLE\tOLD KEY"
-  // (upper-cased) -> the new key. A row's old foreign key names its parent by the key the parent
-  // had then; the parent may have been renamed in the target since.
-  std::map<std::string, std::string> AppliedRenames;
+  // The keys the row in hand gave up in its target (the row copier renamed it there, or found
+  // it renamed already): queued changes of rows that name it by one of them as their old parent
+  // are to name it by its new key. The queue processor clears them before each row.
+  std::vector<GivenUpKey> GivenUpKeys;
 
   // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
   // such a row waits in the queue for the row it needs. The queue processor clears it before

@@ -39,12 +39,16 @@ std::string Referenced(const std::string& sub_select) {
 
 }  // namespace
 
-bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
+bool FillKeyQuery(std::string& query, const SourceRow& row, const std::vector<KeyOverride>& keys,
                   EmptyValue empty, const LogSink& log, std::string& refused) {
   for (const auto& entry : row) {
     if (entry.name.empty()) continue;
-    const bool is_key = !key.column.empty() && entry.name == key.column;
-    const std::string& value = is_key ? key.value : entry.value;
+    const KeyOverride* key = nullptr;
+    for (const auto& k : keys) {
+      if (key == nullptr && !k.column.empty() && entry.name == k.column) key = &k;
+    }
+    const bool is_key = key != nullptr;
+    const std::string& value = is_key ? key->value : entry.value;
     const PlaceholderKind kind = FillPlaceholder(query, entry.name, value, empty);
     if (kind == PlaceholderKind::kRefused) {
       refused = entry.name;
@@ -52,7 +56,7 @@ bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& k
     }
     if (kind == PlaceholderKind::kNone) continue;
     if (is_key) {
-      log("Setting " + entry.name + " to " + key.log_value);
+      log("Setting " + entry.name + " to " + key->log_value);
     } else {
       const bool null = value.empty() && empty != EmptyValue::kEmptyText;
       log("Setting " + entry.name + " to " + (null ? std::string(kNullText) : value));

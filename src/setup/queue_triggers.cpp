@@ -314,6 +314,38 @@ void GenericQueueInsert(Text& t, const TriggerRun& run, const std::string& old_c
   t.Line().Line("END ");
 }
 
+// The key a target knows the row's old parent by, for the target named by `library` (an
+// expression): while a rename of the parent waits for that target, the key the rename carries.
+std::string KnownOldParent(const TriggerPlan& plan, const std::string& library) {
+  const std::string parent = "[OWNER]." + plan.ForeignTable;
+  return "CASE WHEN @OLDFKEY IS NULL OR @OLDFKEY = '' THEN @OLDFKEY ELSE COALESCE((SELECT "
+         "MAX(P.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING P WHERE P.SID = @OLDFSID AND "
+         "P.TABLE_NAME IN ('" +
+         parent + "', '" + plan.ForeignTable + "') AND P.TARGET_LIBRARY = " + library +
+         " AND P.OLD_CANDIDATE_KEY <> ''), @OLDFKEY) END";
+}
+
+// A row changed again while a change of it waits: the waiting row keeps the keys the targets
+// still know, and takes from this change only an old key it lacks (a move after a rename, a
+// rename after a move).
+void MergeIntoWaitingRows(Text& t, const TriggerPlan& plan, bool ck, bool fk) {
+  t.Line("/* a waiting change keeps the keys the targets know */")
+      .Line("UPDATE [OWNER].NEEDS_UPDATING SET")
+      .LineIf(ck, std::string("OLD_CANDIDATE_KEY = CASE WHEN OLD_CANDIDATE_KEY IS NULL OR "
+                              "OLD_CANDIDATE_KEY = '' THEN @OLDCKEY ELSE OLD_CANDIDATE_KEY END") +
+                      (fk ? "," : ""))
+      .LineIf(fk,
+              "OLD_FOREIGN_KEY = CASE WHEN OLD_FOREIGN_KEY IS NULL OR OLD_FOREIGN_KEY = '' "
+              "THEN " +
+                  (fk ? KnownOldParent(plan, "NEEDS_UPDATING.TARGET_LIBRARY") : "") +
+                  " ELSE OLD_FOREIGN_KEY END")
+      .Line("WHERE TABLE_NAME = @TBNAME AND SID = @SID")
+      .Line(std::string(kWaiting))
+      .Line(std::string("AND (") + (ck ? "OLD_CANDIDATE_KEY <> ''" : "") +
+            (ck && fk ? " OR " : "") + (fk ? "OLD_FOREIGN_KEY <> ''" : "") + ")")
+      .Line();
+}
+
 // The generic text's queue rows for @SID: its waiting rows without old keys go, and every
 // remote library that holds no waiting row for it gets one, with these old keys.
 void GenericQueueRows(Text& t, const TriggerRun& run, bool ck, bool fk,
@@ -397,6 +429,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("DECLARE @OLDCKEY " + kKeyType)
       .LineIf(fk, "DECLARE @FOREIGN_KEY " + kKeyType)
       .LineIf(fk, "DECLARE @OLDFKEY " + kKeyType)
+      .LineIf(fk, "DECLARE @OLDFSID INT ")
       .LineIf(plan.TableName == "LAUNCH_METHODS", "DECLARE @MSID INT ")
       .Line("SET @TBNAME = '[OWNER]." + plan.TableName + "' ")
       .Line()
@@ -439,8 +472,12 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .LineIf(fk, "BEGIN ")
       .LineIf(fk, "SET @OLDFKEY = ''")
       .LineIf(fk, "END ")
+      .LineIf(fk)
+      .LineIf(fk, "SET @OLDFSID = (SELECT " + plan.ForeignKeyColumn + deleted_row)
       .LineIf(fk);
-  GenericQueueRows(t, run, ck, fk, ck ? "@OLDCKEY" : "''", fk ? "@OLDFKEY" : "''");
+  if (ck || fk) MergeIntoWaitingRows(t, plan, ck, fk);
+  GenericQueueRows(t, run, ck, fk, ck ? "@OLDCKEY" : "''",
+                   fk ? KnownOldParent(plan, "RL.LIBRARY_NAME") : "''");
   t.LineIf(people, "SKIPTOEND:")
       .LineIf(people)
       .Line("FETCH NEXT FROM IC INTO " + into)

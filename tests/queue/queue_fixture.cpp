@@ -107,10 +107,10 @@ void QueueTest::ScriptHandlers() {
   h.SyncSearchForms = text("SyncSearchForms");
   h.SyncUserEntryForms = text("SyncUserEntryForms");
   h.SyncLaunchMethods = [record](Program&, const std::string& s, const std::string& t,
-                                 const std::string& key, std::int32_t mode,
-                                 const std::string& ock) {
+                                 const std::string& key, std::int32_t mode, const std::string& ock,
+                                 const std::string& ofk) {
     return record("SyncLaunchMethods(" + s + "," + t + "," + key + "," + std::to_string(mode) +
-                      "," + ock + ")",
+                      "," + ock + (ofk.empty() ? "" : "," + ofk) + ")",
                   "SyncLaunchMethods");
   };
   h.SyncKestWallLinks = text("SyncKestWallLinks");

@@ -1,0 +1,230 @@
+// Rows changed twice before a run, moved to another owner, renamed while a run holds their queued
+// change, or changed while a follow-up copies them, end to end on the embedded installation:
+// LONDON's own triggers queue the changes, a run of the whole program copies them, and the rows
+// of both targets are compared with LONDON's afterwards.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "road/road_fixture.h"
+
+namespace kest {
+namespace {
+
+using testing::EmbeddedProgram;
+using testing::kUnattendedRun;
+using testing::TempInstallation;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
+
+Rows Matters(TempInstallation& inst, const std::string& library) {
+  return inst.Rows(library,
+                   "SELECT M.MATTER_ID, C.CLIENT_ID, M.MATTER_NAME FROM DOCSADM.MATTER M LEFT "
+                   "JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID ORDER BY 1, 2, 3");
+}
+
+Rows Methods(TempInstallation& inst, const std::string& library) {
+  return inst.Rows(library,
+                   "SELECT A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM "
+                   "DOCSADM.LAUNCH_METHODS L LEFT JOIN DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID "
+                   "ORDER BY 1, 2, 3");
+}
+
+void Exec(TempInstallation& inst, const std::string& sql) {
+  ASSERT_GE(inst.Exec("LONDON", sql), 0) << sql << ": " << inst.last_error();
+}
+
+// Every client, matter, application and launch method of LONDON in both targets, by a run.
+void BringInStep(EmbeddedProgram& r) {
+  for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                          "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                          "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION",
+                          "UPDATE DOCSADM.LAUNCH_METHODS SET EXECUTABLE = EXECUTABLE"}) {
+    Exec(r.inst, sql);
+  }
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  for (const char* target : kTargets) {
+    ASSERT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
+    ASSERT_EQ(Methods(r.inst, target), Methods(r.inst, "LONDON")) << target;
+  }
+}
+
+// The target's copies of a row, by SYSTEM_ID: one and the same row before and after.
+std::string CopyOf(TempInstallation& inst, const std::string& library, const std::string& table,
+                   const std::string& where) {
+  return inst.Value(library, "SELECT MIN(SYSTEM_ID) || '/' || COUNT(*) FROM DOCSADM." + table +
+                                 " WHERE " + where);
+}
+
+TEST(SecondChanges, ARowMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
+  struct Case {
+    const char* name;
+    const char* table;
+    std::vector<std::string> changes;  // %OWNER% is the new owner's SYSTEM_ID
+    const char* copy_before;           // the row in the targets before, by natural key
+    const char* copy_after;
+  } cases[] = {
+      {"a matter moved, then renamed",
+       "MATTER",
+       {"UPDATE DOCSADM.MATTER SET CLIENT_ID = %OWNER% WHERE MATTER_ID = 'M002'",
+        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE MATTER_ID = 'M002'"},
+       "MATTER_ID = 'M002'",
+       "MATTER_ID = 'M009'"},
+      {"a matter renamed, then moved",
+       "MATTER",
+       {"UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE MATTER_ID = 'M002'",
+        "UPDATE DOCSADM.MATTER SET CLIENT_ID = %OWNER% WHERE MATTER_ID = 'M009'"},
+       "MATTER_ID = 'M002'",
+       "MATTER_ID = 'M009'"},
+      {"a matter renamed twice, then moved",
+       "MATTER",
+       {"UPDATE DOCSADM.MATTER SET MATTER_ID = 'M008' WHERE MATTER_ID = 'M002'",
+        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE MATTER_ID = 'M008'",
+        "UPDATE DOCSADM.MATTER SET CLIENT_ID = %OWNER% WHERE MATTER_ID = 'M009'"},
+       "MATTER_ID = 'M002'",
+       "MATTER_ID = 'M009'"},
+      {"a launch method moved, then renamed",
+       "LAUNCH_METHODS",
+       {"UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = %OWNER% WHERE DESCRIPTION = 'Word Launch'",
+        "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Reader Launch' WHERE DESCRIPTION = "
+        "'Word Launch'"},
+       "DESCRIPTION = 'Word Launch'",
+       "DESCRIPTION = 'Reader Launch'"},
+      {"a launch method renamed, then moved",
+       "LAUNCH_METHODS",
+       {"UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Reader Launch' WHERE DESCRIPTION = "
+        "'Word Launch'",
+        "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = %OWNER% WHERE DESCRIPTION = 'Reader Launch'"},
+       "DESCRIPTION = 'Word Launch'",
+       "DESCRIPTION = 'Reader Launch'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    BringInStep(r);
+    const std::string table = c.table;
+    const std::string owner = table == "MATTER"
+                                  ? r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002")
+                                  : r.inst.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) {
+      copies.push_back(CopyOf(r.inst, target, table, c.copy_before));
+    }
+    for (const auto& change : c.changes) {
+      Exec(r.inst, ReplaceAll(change, "%OWNER%", owner));
+    }
+
+    EmbeddedProgram again(r.inst, "WORKSTATION1");
+    again.Start(kUnattendedRun);
+    EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    int t = 0;
+    for (const char* target : kTargets) {
+      EXPECT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
+      EXPECT_EQ(Methods(r.inst, target), Methods(r.inst, "LONDON")) << target;
+      // The row the target had is the row that moved.
+      EXPECT_EQ(CopyOf(r.inst, target, table, c.copy_after), copies[t++]) << target;
+    }
+  }
+}
+
+TEST(SecondChanges, ALaunchMethodMovedToAnotherApplicationArrivesAsAMove) {
+  EmbeddedProgram r;
+  BringInStep(r);
+  const std::string acrobat = r.inst.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
+  const std::string method = r.inst.Id("LONDON", "LAUNCH_METHODS", "DESCRIPTION", "Word Launch");
+  std::vector<std::string> copies;
+  for (const char* target : kTargets) {
+    copies.push_back(CopyOf(r.inst, target, "LAUNCH_METHODS", "DESCRIPTION = 'Word Launch'"));
+  }
+  Exec(r.inst,
+       "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = " + acrobat + " WHERE SYSTEM_ID = " + method);
+
+  EmbeddedProgram again(r.inst, "WORKSTATION1");
+  again.Start(kUnattendedRun);
+  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  int t = 0;
+  for (const char* target : kTargets) {
+    EXPECT_EQ(Methods(r.inst, target), Methods(r.inst, "LONDON")) << target;
+    EXPECT_EQ(CopyOf(r.inst, target, "LAUNCH_METHODS", "DESCRIPTION = 'Word Launch'"), copies[t++])
+        << target;
+  }
+}
+
+// What a later run needs to find a target's row is in the libraries, not in the memory of the
+// process that renamed the row's parent there.
+TEST(SecondChanges, AMoveThatWaitsForItsNewOwnerFindsItsRowAfterItsOldOwnerWasRenamed) {
+  EmbeddedProgram r;
+  BringInStep(r);
+  // SYDNEY's C003 is gone: the matter that moves to it waits there.
+  ASSERT_EQ(r.inst.Exec("SYDNEY", "DELETE FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C003'"), 1);
+  const std::string c001 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c003 = r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003");
+  const std::string copy = CopyOf(r.inst, "SYDNEY", "MATTER", "MATTER_NAME = 'General advice'");
+  Exec(r.inst,
+       "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c003 + " WHERE MATTER_NAME = 'General advice'");
+  Exec(r.inst, "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C100' WHERE SYSTEM_ID = " + c001);
+
+  EmbeddedProgram first(r.inst, "WORKSTATION1");
+  first.Start(kUnattendedRun);
+  EXPECT_EQ(*first.ui.ended_with, 2) << first.Log();
+  EXPECT_EQ(r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C100'"),
+            "1");
+  // C003 comes back to SYDNEY with an edit; a new process runs.
+  Exec(r.inst, "UPDATE DOCSADM.CLIENT SET CLIENT_NAME = 'Zurich Re AG' WHERE SYSTEM_ID = " + c003);
+  EmbeddedProgram second(r.inst, "WORKSTATION1");
+  second.Start(kUnattendedRun);
+  EXPECT_EQ(*second.ui.ended_with, 0) << second.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  for (const char* target : kTargets) {
+    EXPECT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
+  }
+  EXPECT_EQ(CopyOf(r.inst, "SYDNEY", "MATTER", "MATTER_NAME = 'General advice'"), copy);
+}
+
+// A run fetched a row's queued edit; the row's key is renamed before the run copies it.
+TEST(SecondChanges, AKeyRenamedWhileARunHoldsTheRowsQueuedEditArrivesOnce) {
+  EmbeddedProgram r;
+  Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME");
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  auto departments = [&](const std::string& library) {
+    return r.inst.Rows(library,
+                       "SELECT DEPT_ID, DEPT_NAME FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID");
+  };
+  Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME || ' (edited)'");
+
+  EmbeddedProgram run(r.inst, "WORKSTATION1");
+  bool renamed = false;
+  run.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                     const std::string& sql, bool ran) {
+    if (renamed || !ran || library != "LONDON" || !StartsWith(sql, "SELECT DISTINCT SID") ||
+        !Contains(sql, "'DEPARTMENT'")) {
+      return;
+    }
+    renamed = true;
+    Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = DEPT_ID || '2'");
+  };
+  run.Start(kUnattendedRun);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(*run.ui.ended_with, 0) << run.Log();
+  // Whatever the pass left for the rename, the next one settles.
+  EmbeddedProgram next(r.inst, "WORKSTATION1");
+  next.Start(kUnattendedRun);
+  EXPECT_EQ(*next.ui.ended_with, 0) << next.Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  for (const char* target : kTargets) {
+    EXPECT_EQ(departments(target), departments("LONDON")) << target;
+  }
+}
+
+}  // namespace
+}  // namespace kest
