@@ -68,52 +68,99 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
   TriggerRun run;
   run.TargetList = "'NEWYORK', 'O''BRIEN'";
   run.AllTargetsTicked = false;
+  // A row changed again while its change waits keeps the keys the targets know.
+  const std::string waiting = kWaiting.substr(0, kWaiting.size() - 1);
+  const std::string merged_client =
+      "OLD_FOREIGN_KEY = CASE WHEN OLD_FOREIGN_KEY IS NULL OR OLD_FOREIGN_KEY = '' THEN " +
+      KnownOldClient("NEEDS_UPDATING.TARGET_LIBRARY") + " ELSE OLD_FOREIGN_KEY END";
+  // The old client as each target knows it: by the key a rename of it waiting for that target
+  // carries.
+  const std::string old_keys =
+      "@OLDCKEY, " + KnownOldClient("RL.LIBRARY_NAME") + ", 0, GETUTCDATE() ";
   const std::string expected =
       Lines({"CREATE TRIGGER [OWNER].MATTER_NEEDS_UPDATING ON [OWNER].MATTER ",
              "FOR INSERT, UPDATE AS "}) +
       kHead +
-      Lines({"", "/* declare variables */", "DECLARE @SID INT ", "DECLARE @TBNAME VARCHAR(32) ",
-             "DECLARE @CANDIDATE_KEY VARCHAR(8000) ", "DECLARE @OLDCKEY VARCHAR(8000) ",
-             "DECLARE @FOREIGN_KEY VARCHAR(8000) ", "DECLARE @OLDFKEY VARCHAR(8000) ",
-             "DECLARE @OLDFSID INT ", "SET @TBNAME = '[OWNER].MATTER' ", "",
+      Lines({"",
+             "/* declare variables */",
+             "DECLARE @SID INT ",
+             "DECLARE @TBNAME VARCHAR(32) ",
+             "DECLARE @CANDIDATE_KEY VARCHAR(8000) ",
+             "DECLARE @OLDCKEY VARCHAR(8000) ",
+             "DECLARE @FOREIGN_KEY VARCHAR(8000) ",
+             "DECLARE @OLDFKEY VARCHAR(8000) ",
+             "DECLARE @OLDFSID INT ",
+             "SET @TBNAME = '[OWNER].MATTER' ",
+             "",
              "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
              "SELECT INSERTED.SYSTEM_ID, INSERTED.MATTER_ID, CLIENT.CLIENT_ID FROM INSERTED ",
              "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = INSERTED.CLIENT_ID",
-             "WHERE INSERTED.SYSTEM_ID IS NOT NULL", "BEGIN ", "OPEN IC", "FETCH NEXT FROM IC",
-             "INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY", "", "WHILE @@FETCH_STATUS = 0", "BEGIN ",
-             "", "SET @OLDCKEY = (SELECT MATTER_ID FROM DELETED WHERE SYSTEM_ID = @SID)", "",
-             "IF @OLDCKEY = @CANDIDATE_KEY", "BEGIN ", "SET @OLDCKEY = ''", "END ", "",
+             "WHERE INSERTED.SYSTEM_ID IS NOT NULL",
+             "BEGIN ",
+             "OPEN IC",
+             "FETCH NEXT FROM IC",
+             "INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY",
+             "",
+             "WHILE @@FETCH_STATUS = 0",
+             "BEGIN ",
+             "",
+             "SET @OLDCKEY = (SELECT MATTER_ID FROM DELETED WHERE SYSTEM_ID = @SID)",
+             "",
+             "IF @OLDCKEY = @CANDIDATE_KEY",
+             "BEGIN ",
+             "SET @OLDCKEY = ''",
+             "END ",
+             "",
              "SET @OLDFKEY = (SELECT CLIENT.CLIENT_ID FROM DELETED",
              "LEFT OUTER JOIN [OWNER].CLIENT ON CLIENT.SYSTEM_ID = DELETED.CLIENT_ID",
-             "WHERE DELETED.SYSTEM_ID = @SID)", "", "IF @OLDFKEY = @FOREIGN_KEY", "BEGIN ",
-             "SET @OLDFKEY = ''", "END ", "",
-             "SET @OLDFSID = (SELECT CLIENT_ID FROM DELETED WHERE SYSTEM_ID = @SID)", "",
-             // A row changed again while its change waits keeps the keys the targets know.
+             "WHERE DELETED.SYSTEM_ID = @SID)",
+             "",
+             "IF @OLDFKEY = @FOREIGN_KEY",
+             "BEGIN ",
+             "SET @OLDFKEY = ''",
+             "END ",
+             "",
+             "SET @OLDFSID = (SELECT CLIENT_ID FROM DELETED WHERE SYSTEM_ID = @SID)",
+             "",
              "/* a waiting change keeps the keys the targets know */",
              "UPDATE [OWNER].NEEDS_UPDATING SET",
              "OLD_CANDIDATE_KEY = CASE WHEN OLD_CANDIDATE_KEY IS NULL OR OLD_CANDIDATE_KEY = '' "
              "THEN @OLDCKEY ELSE OLD_CANDIDATE_KEY END,",
-             "OLD_FOREIGN_KEY = CASE WHEN OLD_FOREIGN_KEY IS NULL OR OLD_FOREIGN_KEY = '' THEN " +
-                 KnownOldClient("NEEDS_UPDATING.TARGET_LIBRARY") + " ELSE OLD_FOREIGN_KEY END",
-             "WHERE TABLE_NAME = @TBNAME AND SID = @SID", kWaiting.substr(0, kWaiting.size() - 1),
-             "AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')", "", "BEGIN ", "",
-             "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME", "AND SID = @SID",
+             merged_client,
+             "WHERE TABLE_NAME = @TBNAME AND SID = @SID",
+             waiting,
+             "AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')",
+             "",
+             "BEGIN ",
+             "",
+             "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME",
+             "AND SID = @SID",
              "AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)",
-             "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)", "END ", "", "BEGIN ", "",
+             "AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL)",
+             "END ",
+             "",
+             "BEGIN ",
+             "",
              "INSERT INTO [OWNER].NEEDS_UPDATING",
              "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, "
              "OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE)",
              "SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ",
-             // The old client as each target knows it: by the key a rename of it waiting for
-             // that target carries.
-             "@OLDCKEY, " + KnownOldClient("RL.LIBRARY_NAME") + ", 0, GETUTCDATE() ",
+             old_keys,
              "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ",
              "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))",
-             " AND RL.LIBRARY_NAME IN ('NEWYORK', 'O''BRIEN')", "AND RL.LIBRARY_NAME NOT IN ",
+             " AND RL.LIBRARY_NAME IN ('NEWYORK', 'O''BRIEN')",
+             "AND RL.LIBRARY_NAME NOT IN ",
              "(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = @SID AND TABLE_NAME "
              "= @TBNAME",
-             kWaiting, "", "END ", "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY",
-             "END ", "CLOSE IC ", "END ", "DEALLOCATE IC ", ""});
+             kWaiting,
+             "",
+             "END ",
+             "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY, @FOREIGN_KEY",
+             "END ",
+             "CLOSE IC ",
+             "END ",
+             "DEALLOCATE IC ",
+             ""});
   EXPECT_EQ(GenericTriggerText(run, Matter(), "May 4, 2022", false), expected);
 }
 
