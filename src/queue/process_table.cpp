@@ -494,25 +494,31 @@ class TableBatch {
     return false;
   }
 
+  // Runs a follow-up that copies the key's rows of `table` with their owner. The queue rows it
+  // answers for are those waiting when it starts: held meanwhile, they go when it succeeds and
+  // wait again when it fails; a change queued while it copies waits for its own turn.
+  template <typename FollowUp>
+  bool Covering(const char* table, std::int32_t sid, const FollowUp& follow_up,
+                bool without_old_keys = false, const std::string& parent_column = "") {
+    HoldFollowUpRows(p_, source_, table, target_, sid, p_.run.LockOwner, without_old_keys,
+                     parent_column);
+    const bool ok = follow_up();
+    ReleaseNeedsUpdatingRows(p_, source_, table, target_, -1, p_.run.LockOwner, ok ? 1 : 0);
+    return ok;
+  }
+
   void FollowUps(const QueueEntry& row) {
     const auto& h = p_.queue.handlers;
     const std::int32_t sid = ValInt(row.sid);
-    // The rows of the key that this copy has covered; another computer's locked rows are its
-    // own to finish.
-    auto covered = [&](const char* table) {
-      DeleteWaitingOrOwnRows(p_, source_, table, target_, sid, p_.run.LockOwner);
-    };
     if (upper_ == "PEOPLE" || upper_ == "GROUPS") {
       if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
-        if (h.SyncPeopleGroups(p_, source_, target_, row.sid)) {
-          covered("PEOPLEGROUPS");
-        } else if (ConnectLibrary(p_, source_)) {
-          RequeueParent(p_, target_, row.sid);
-        }
+        const bool copied = Covering(
+            "PEOPLEGROUPS", sid, [&] { return h.SyncPeopleGroups(p_, source_, target_, row.sid); });
+        if (!copied && ConnectLibrary(p_, source_)) RequeueParent(p_, target_, row.sid);
       }
-      if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES") &&
-          h.SyncNetworkAliases(p_, source_, target_, row.sid)) {
-        covered("NETWORK_ALIASES");
+      if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES")) {
+        Covering("NETWORK_ALIASES", sid,
+                 [&] { return h.SyncNetworkAliases(p_, source_, target_, row.sid); });
       }
       if (Have(h.SyncFormUser, "FORM_USER")) h.SyncFormUser(p_, source_, target_, row.sid);
       if (upper_ == "GROUPS") {
@@ -523,15 +529,18 @@ class TableBatch {
         h.SyncUserEntryForms(p_, source_, target_, row.sid);
       }
     } else if (upper_ == "APPS") {
-      if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
-          h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key, "")) {
-        // A launch method deleted in the source waits under its application's key with its
-        // description as the old key: copying the application's methods does not remove it.
-        DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner, true);
-        // Every method of the application was copied with it: their own queued rows (whose SID
-        // is the method's) are done, and copied again they would find what this copy wrote.
-        DeleteWaitingOrOwnRowsOfParent(p_, source_, "LAUNCH_METHODS", target_, "APP_ID", sid,
-                                       p_.run.LockOwner);
+      if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS")) {
+        // Every method of the application is copied with it: their own queued rows (whose SID
+        // is the method's) are done, and so are the application's own without an old key. A
+        // method deleted in the source waits under the application's key with its description
+        // as the old key: copying the application's methods does not remove it.
+        Covering(
+            "LAUNCH_METHODS", sid,
+            [&] {
+              return h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key,
+                                         "");
+            },
+            /*without_old_keys=*/true, "APP_ID");
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
     }

@@ -259,31 +259,27 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
   return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
 }
 
-std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
-                                    const std::string& table_name,
-                                    const std::string& target_library, std::int32_t sid,
-                                    const std::string& lock_owner, bool without_old_keys) {
-  RowSet rows;
-  rows.sid = rows.shown_sid = FormatWhole(sid);
-  rows.owner = Owner::kWaitingOrHolding;
-  rows.lock_owner = lock_owner;
-  if (without_old_keys) {
-    rows.more = OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
+std::int32_t HoldFollowUpRows(Program& p, const std::string& source_library,
+                              const std::string& table_name, const std::string& target_library,
+                              std::int32_t sid, const std::string& lock_owner,
+                              bool without_old_keys, const std::string& parent_column) {
+  ReleaseNeedsUpdatingRows(p, source_library, table_name, target_library, -1, lock_owner, 0);
+  const std::string entry_library = CurrentLibraryName(p);
+  std::int32_t held = 0;
+  if (ConnectLibrary(p, source_library) && p.core.HasNeedsUpdating) {
+    std::string rows = "SID = " + FormatWhole(sid);
+    if (without_old_keys)
+      rows += OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
+    if (!parent_column.empty()) {
+      rows = "(" + rows + ") OR SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
+             parent_column + " = " + FormatWhole(sid) + ")";
+    }
+    RunSQL(p, LockStatement(p, table_name, target_library, lock_owner, 0) + " AND (" + rows + ")");
+    held = RowsAffected(p);
+    Release(p);
   }
-  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
-}
-
-std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
-                                            const std::string& table_name,
-                                            const std::string& target_library,
-                                            const std::string& parent_column, std::int32_t parent,
-                                            const std::string& lock_owner) {
-  RowSet rows;
-  rows.owner = Owner::kWaitingOrHolding;
-  rows.lock_owner = lock_owner;
-  rows.more = " AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
-              parent_column + " = " + FormatWhole(parent) + ")";
-  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
+  if (!entry_library.empty()) ConnectLibrary(p, entry_library);
+  return held;
 }
 
 std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,

@@ -226,5 +226,77 @@ TEST(SecondChanges, AKeyRenamedWhileARunHoldsTheRowsQueuedEditArrivesOnce) {
   }
 }
 
+// A follow-up copies an owner's rows with the owner; a change of those rows made while it writes
+// them was not read by it and must arrive still.
+TEST(SecondChanges, AChangeMadeWhileAFollowUpWritesItsTableArrivesAfterIt) {
+  struct Case {
+    const char* name;
+    const char* owner_change;  // queues the owner
+    const char* table;         // the follow-up's table: its first write in NEWYORK is the moment
+    const char* change;        // made in LONDON then
+    const char* view;          // what must agree afterwards
+    bool memberships;          // /IPG
+  } cases[] = {
+      {"an alias added while the person's aliases are written",
+       "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'John Smith Jr' WHERE USER_ID = 'JSMITH'",
+       "NETWORK_ALIASES",
+       "INSERT INTO DOCSADM.NETWORK_ALIASES (SYSTEM_ID, PERSONORGROUP, NETWORK_ID, NETWORK_TYPE, "
+       "PARENT_ORG) SELECT 9901, SYSTEM_ID, 'CORP\\jsmith2', 8, 0 FROM DOCSADM.PEOPLE WHERE "
+       "USER_ID = 'JSMITH'",
+       "SELECT A.NETWORK_ID FROM DOCSADM.NETWORK_ALIASES A JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID "
+       "= A.PERSONORGROUP WHERE P.USER_ID = 'JSMITH' ORDER BY 1",
+       false},
+      {"a membership added while the person's memberships are written",
+       "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'John Smith Jr' WHERE USER_ID = 'JSMITH'",
+       "PEOPLEGROUPS",
+       "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, "
+       "G.SYSTEM_ID FROM DOCSADM.PEOPLE P, DOCSADM.GROUPS G WHERE P.USER_ID = 'JSMITH' AND "
+       "G.GROUP_ID = 'DOCS_SUPERVISORS'",
+       "SELECT G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS M JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = "
+       "M.PEOPLE_SYSTEM_ID JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = M.GROUPS_SYSTEM_ID WHERE "
+       "P.USER_ID = 'JSMITH' ORDER BY 1",
+       true},
+      {"a copied launch method changed while its application's methods are written",
+       "UPDATE DOCSADM.APPS SET DESCRIPTION = 'Word 365' WHERE APPLICATION = 'MS WORD'",
+       "LAUNCH_METHODS",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET EXECUTABLE = 'WINWORD365.EXE' WHERE DESCRIPTION = "
+       "'Word Launch'",
+       "SELECT A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM DOCSADM.LAUNCH_METHODS L JOIN "
+       "DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID ORDER BY 1, 2, 3",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    std::vector<std::string> run = kUnattendedRun;
+    if (c.memberships) run.push_back("/IPG");
+    // Groups and people in both targets first, with their memberships and aliases.
+    Exec(r.inst, "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+    Exec(r.inst, "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+    r.Start(run);
+    ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+
+    Exec(r.inst, c.owner_change);
+    EmbeddedProgram during(r.inst, "WORKSTATION1");
+    bool changed = false;
+    during.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                          const std::string& sql, bool ran) {
+      if (changed || !ran || library != "NEWYORK") return;
+      for (const char* write : {"INSERT INTO DOCSADM.", "UPDATE DOCSADM.", "DELETE FROM DOCSADM."}) {
+        if (StartsWith(sql, std::string(write) + c.table)) changed = true;
+      }
+      if (changed) Exec(r.inst, c.change);
+    };
+    during.Start(run);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(*during.ui.ended_with, 0) << during.Log();
+    EmbeddedProgram next(r.inst, "WORKSTATION1");
+    next.Start(run);
+    EXPECT_EQ(*next.ui.ended_with, 0) << next.Log();
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    EXPECT_EQ(r.inst.Rows("NEWYORK", c.view), r.inst.Rows("LONDON", c.view));
+  }
+}
+
 }  // namespace
 }  // namespace kest
