@@ -2,6 +2,7 @@
 // table, once or in a loop, and the Exit button that cancels it.
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -275,6 +276,12 @@ class GoRun {
       const std::string text = "Error: " + refusal;
       WriteLogWithSeparator(p_, text);
       ShowRunPathMessage(p_, text, mb::kCritical);
+    } else if (!HoldRunLock()) {
+      refusal = "Another run of computer " + p_.run.LockOwner + " is already working on library " +
+                CurrentLibraryName(p_) + " - this run does not start beside it";
+      const std::string text = "Error: " + refusal;
+      WriteLogWithSeparator(p_, text);
+      ShowRunPathMessage(p_, text, mb::kCritical);
     } else if (!p_.core.HasNeedsUpdating) {
       refusal = "KestSync does not appear to be installed in library " + CurrentLibraryName(p_) +
                 " - if you wish for this library to be your Source Library, "
@@ -295,6 +302,16 @@ class GoRun {
       }
     }
     return refusal;
+  }
+
+  // The rows a run locks carry its computer's name, and a run gives back its computer's rows as
+  // left by a run that ended: a second run of the computer on the source would take the rows a
+  // live one is copying. Held for the run's life; a run that is killed gives it up with its
+  // process, and the next run gives back what it left.
+  bool HoldRunLock() {
+    run_lock_ = p_.ports.system->HoldLock("KestSync run of " + UCase(p_.run.LockOwner) +
+                                          " on library " + UCase(CurrentLibraryName(p_)));
+    return run_lock_ != nullptr;
   }
 
   void PrepareRun() {
@@ -470,6 +487,7 @@ class GoRun {
   const int kept_loop_;
   const std::string source_;
   std::string refusal_;
+  std::unique_ptr<platform::HeldLock> run_lock_;
   bool cancelled_ = false;
   double waiting_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,8 @@ TEST(SecondChanges, AChangeMadeWhileAFollowUpWritesItsTableArrivesAfterIt) {
     during.faults().after_statement = [&](std::int64_t, const std::string& library,
                                           const std::string& sql, bool ran) {
       if (changed || !ran || library != "NEWYORK") return;
-      for (const char* write : {"INSERT INTO DOCSADM.", "UPDATE DOCSADM.", "DELETE FROM DOCSADM."}) {
+      for (const char* write :
+           {"INSERT INTO DOCSADM.", "UPDATE DOCSADM.", "DELETE FROM DOCSADM."}) {
         if (StartsWith(sql, std::string(write) + c.table)) changed = true;
       }
       if (changed) Exec(r.inst, c.change);
@@ -296,6 +298,61 @@ TEST(SecondChanges, AChangeMadeWhileAFollowUpWritesItsTableArrivesAfterIt) {
     EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
     EXPECT_EQ(r.inst.Rows("NEWYORK", c.view), r.inst.Rows("LONDON", c.view));
   }
+}
+
+// A scheduler starts the next run while the last one still copies: both are runs of one
+// computer, whose rows carry the same owner.
+TEST(SecondChanges, ARunDoesNotStartBesideALiveRunOfTheSameComputer) {
+  EmbeddedProgram r;
+  Exec(r.inst, "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+  Exec(r.inst, "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+  r.Start(kUnattendedRun);
+  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+  const std::string memberships =
+      "SELECT P.USER_ID, G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS M JOIN DOCSADM.PEOPLE P ON "
+      "P.SYSTEM_ID = M.PEOPLE_SYSTEM_ID JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+      "M.GROUPS_SYSTEM_ID WHERE P.USER_ID = 'JSMITH' ORDER BY 1, 2";
+  Exec(r.inst,
+       "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, "
+       "G.SYSTEM_ID FROM DOCSADM.PEOPLE P, DOCSADM.GROUPS G WHERE P.USER_ID = 'JSMITH' AND "
+       "G.GROUP_ID = 'DOCS_SUPERVISORS'");
+
+  EmbeddedProgram first(r.inst, "WORKSTATION1");
+  std::unique_ptr<EmbeddedProgram> second;
+  int second_writes = 0;
+  first.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                       const std::string& sql, bool ran) {
+    if (second || !ran || library != "LONDON" || !StartsWith(sql, "SELECT DISTINCT SID") ||
+        !Contains(sql, "'PEOPLEGROUPS'")) {
+      return;
+    }
+    second = std::make_unique<EmbeddedProgram>(r.inst, "WORKSTATION1");
+    second->faults().after_statement = [&](std::int64_t, const std::string& lib,
+                                           const std::string& statement, bool done) {
+      if (done && lib != "LONDON" && !StartsWith(statement, "SELECT")) ++second_writes;
+    };
+    second->Start(kUnattendedRun);
+  };
+  first.Start(kUnattendedRun);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*first.ui.ended_with, 0) << first.Log();
+  // The second run took none of the first's rows: it says why it does not start, and its status
+  // says it did nothing.
+  EXPECT_EQ(second_writes, 0);
+  EXPECT_EQ(*second->ui.ended_with, 2);
+  EXPECT_TRUE(StartsWith(testing::LineWith(second->Log(),
+                                           "Another run of computer WORKSTATION1 is already "
+                                           "working on library LONDON - this run does not start"),
+                         "Error:"))
+      << second->Log();
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  for (const char* target : kTargets) {
+    EXPECT_EQ(r.inst.Rows(target, memberships), r.inst.Rows("LONDON", memberships)) << target;
+  }
+  // Once the first has ended, a run of the computer starts again.
+  EmbeddedProgram third(r.inst, "WORKSTATION1");
+  third.Start(kUnattendedRun);
+  EXPECT_EQ(*third.ui.ended_with, 0) << third.Log();
 }
 
 }  // namespace
