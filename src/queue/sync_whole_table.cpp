@@ -79,6 +79,10 @@ class WholeTableCopy {
       return false;
     }
     SetStatus(p_, "Synchronizing table " + table_);
+    // What a run of this computer that ended left locked waits again, as for any other table:
+    // no live run of the computer holds rows beside this one.
+    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
+    GiveBackExpiredLocks(p_, table_, target_);
     if (!ReadColumns()) return false;
     // The queued rows this copy answers for: those waiting before the source is read.
     queue_locked_ = LockWaitingRows(p_, table_, target_, p_.run.LockOwner) > 0;
