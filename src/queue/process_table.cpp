@@ -225,6 +225,8 @@ class TableBatch {
     if (locked == 0 && LastStatementFailed(p_)) return QueueFailed("locked");
     if (locked == 0) return;
     locked_ = true;
+    const std::int32_t batch_size = ValInt(p_.KestSync.TextBatchSize.Text());
+    if (batch_size > 0 && locked >= batch_size) p_.run.BatchWasFull = true;
     EventLoop(p_);
     if (Cancelled()) return;
     EventLoop(p_);

@@ -79,15 +79,30 @@ bool AnyTicked(const ui::ListView& list) {
   return false;
 }
 
-// The queue rows of the source that still wait for a target, the source itself excepted. A pass
-// takes at most one batch per table and target, so a long queue outlasts a pass. A count that
-// fails tells nothing to add: the run has reported what went wrong with the queue.
+// The queue rows of the source that still wait for the run's ticked targets (the source itself
+// excepted) and ticked tables: rows of the others were not the run's to copy. A pass takes at
+// most one batch per table and target, so a long queue outlasts a pass. A count that fails tells
+// nothing to add: the run has reported what went wrong with the queue.
 double RowsStillWaiting(Program& p, const std::string& source, int verbose) {
   if (!ConnectLibrary(p, source)) return 0;
+  const auto& w = p.KestSync;
+  std::string targets, tables;
+  for (int i = 1; i <= w.LibBox.Count(); ++i) {
+    const auto& item = w.LibBox.At(i);
+    if (!item.checked || UCase(item.text) == UCase(CurrentLibraryName(p))) continue;
+    targets += (targets.empty() ? "'" : ", '") + Quoted(UCase(item.text)) + "'";
+  }
+  for (int i = 1; i <= w.TableBox.Count(); ++i) {
+    const auto& item = w.TableBox.At(i);
+    if (!item.checked) continue;
+    const std::string table = Quoted(item.text);
+    tables += (tables.empty() ? "'" : ", '") + table + "', '[OWNER]." + table + "'";
+  }
+  if (targets.empty() || tables.empty()) return 0;
   std::string error;
   return QuietCount(p,
-                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY <> '" +
-                        Quoted(CurrentLibraryName(p)) + "'",
+                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY IN (" +
+                        targets + ") AND TABLE_NAME IN (" + tables + ")",
                     verbose, error)
       .value_or(0);
 }
@@ -321,6 +336,7 @@ class GoRun {
     run.SyncHadErrors = false;
     run.RunRowsProcessed = 0;
     run.RunRowErrors = 0;
+    run.BatchWasFull = false;
     if (Contains(p_.core.CommandLine, "/X")) w_.CheckLoop.SetValue(0);
     MarkWorking();
     if (w_.CheckLockComputer.Value() == 1) LockComputer();
@@ -469,7 +485,7 @@ class GoRun {
     result += " " + left + ".";
     if (Contains(p_.core.CommandLine, "/X")) {
       p_.run.RowsLeftWaiting = left;
-      if (Val(kept_batch_size_) > 0) {
+      if (Val(kept_batch_size_) > 0 && run.BatchWasFull) {
         p_.run.RowsLeftWaiting += "; a pass takes at most " + FormatWhole(Val(kept_batch_size_)) +
                                   " row(s) per table and target (Batch Size)";
       }
