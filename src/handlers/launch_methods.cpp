@@ -137,7 +137,16 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
   }
   if (Trim(application).empty()) return true;
   handled = true;
-  const std::string named = " AND DESCRIPTION = '" + call.Literal(description) + "'";
+  // The name the method is known by is its candidate key, as the trigger that queued it took it.
+  std::string column;
+  if (!call.Value("SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'LAUNCH_METHODS' AND "
+                  "CMSKEY = 'C'",
+                  column)) {
+    return false;
+  }
+  column = Trim(column);
+  if (!handlers::IsPlainName(column)) column = "DESCRIPTION";
+  const std::string named = " AND " + column + " = '" + call.Literal(description) + "'";
   if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + key + named,
                   count)) {
     return false;

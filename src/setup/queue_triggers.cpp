@@ -362,11 +362,13 @@ void GenericQueueRows(Text& t, const TriggerRun& run, bool ck, bool fk,
 }
 
 // The walk over the launch methods a statement deleted. The row is gone from the source, so its
-// own key would tell the run nothing: it is queued by its application, with the description the
-// target knows as the old key, which the launch-method handler removes from that application in
-// the target. A target still waiting for a rename of the method knows it by the old name the
-// rename carries, not by the name it was deleted under.
-void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key) {
+// own key would tell the run nothing: it is queued by its application, with the candidate key
+// (the description) the target knows as the old key, which the launch-method handler removes
+// from that application in the target. A target still waiting for a rename of the method knows
+// it by the old name the rename carries, not by the name it was deleted under.
+void DeletedLaunchMethods(Text& t, const TriggerRun& run, const TriggerPlan& plan) {
+  const std::string& key = plan.ParentKey;
+  const std::string name = ColumnRef("DELETED", plan.CandidateKey);
   const std::string known_name =
       "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = "
       "@MSID AND R.TABLE_NAME = @TBNAME AND R.TARGET_LIBRARY = RL.LIBRARY_NAME AND "
@@ -374,10 +376,10 @@ void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key
       queue_support::WaitingCondition("R.") + "), @OLDCKEY)";
   t.Line("/* queue the application of each deleted launch method, with its description */")
       .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
-      .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION, DELETED." + key +
+      .Line("SELECT DISTINCT DELETED.APP_ID, " + name + ", DELETED." + key +
             " FROM DELETED WHERE DELETED." + key + " NOT IN (SELECT INSERTED." + key +
             " FROM INSERTED WHERE INSERTED." + key + " IS NOT NULL)")
-      .Line("AND DELETED.APP_ID IS NOT NULL AND DELETED.DESCRIPTION IS NOT NULL")
+      .Line("AND DELETED.APP_ID IS NOT NULL AND " + name + " IS NOT NULL")
       .Line("BEGIN ")
       .Line("OPEN DC")
       .Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY, @MSID")
@@ -487,7 +489,9 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("DEALLOCATE IC ")
       .Line();
   if (plan.TableName == "LAUNCH_METHODS") {
-    DeletedLaunchMethods(t, run, key);
+    // Without a single candidate key in the dictionary a deleted method has no name to be
+    // removed by: its deletion is not queued, and the rest of the trigger stands.
+    if (ck) DeletedLaunchMethods(t, run, plan);
   } else if (FiresOnEveryChange(plan)) {
     // A deleted row (or one moved to another owner) is queued by the key it had, so that the
     // table's handler rebuilds what the target holds for the key from what the source holds.

@@ -312,6 +312,32 @@ TEST_F(QueueTriggerRuns, ADeletedLaunchMethodIsQueuedByTheNameEachTargetKnows) {
                   Queued("LAUNCH_METHODS", word, "Word Standard", "''", {"NEWYORK"})}));
 }
 
+// A library whose launch methods are known by a candidate key of another name: the trigger takes
+// the name from the dictionary, is created, and queues a deleted method by it; the run removes the
+// method from the targets.
+TEST_F(QueueTriggerRuns, ALaunchMethodKeyOfAnotherNameGetsItsTriggerAndItsDeletionsArrive) {
+  for (const auto& library : kEveryLibrary) {
+    Exec("ALTER TABLE DOCSADM.LAUNCH_METHODS RENAME COLUMN DESCRIPTION TO METHOD_NAME", library);
+    Exec(
+        "UPDATE DOCSADM.DOCSCOLUMN SET COLNAME = 'METHOD_NAME' WHERE TBNAME = 'LAUNCH_METHODS' "
+        "AND COLNAME = 'DESCRIPTION'",
+        library);
+  }
+  MakeTriggers({"LAUNCH_METHODS"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string word = inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  ClearQueue();
+  Exec("DELETE FROM DOCSADM.LAUNCH_METHODS WHERE METHOD_NAME = 'Word Launch'");
+  EXPECT_EQ(Queue(), Join({Queued("LAUNCH_METHODS", word, "Word Launch", "''")}));
+
+  EmbeddedProgram run(inst, "WORKSTATION1");
+  run.Start({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X"});
+  EXPECT_EQ(*run.ui.ended_with, 0) << run.Log();
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.LAUNCH_METHODS"), "0") << target;
+  }
+}
+
 // With a candidate key in the dictionary, a table rebuilt by owner still takes a change of
 // several rows of one owner, and queues the owner.
 TEST_F(QueueTriggerRuns, TablesRebuiltByOwnerTakeAChangeOfSeveralRowsOfOneOwner) {
