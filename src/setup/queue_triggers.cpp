@@ -79,9 +79,11 @@ std::string ForClause(const TriggerPlan& plan) {
 const std::string kKeyType = "VARCHAR(8000) ";
 
 // A column the dictionary names, as it stands in a statement.
+std::string ColumnName(const std::string& column) {
+  return handlers::IsPlainName(column) ? column : "[" + ReplaceAll(column, "]", "]]") + "]";
+}
 std::string ColumnRef(const std::string& alias, const std::string& column) {
-  return alias + "." +
-         (handlers::IsPlainName(column) ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
+  return alias + "." + ColumnName(column);
 }
 
 // Whether a column of the changed row has the value it had (NULL as a value of its own).
@@ -417,8 +419,16 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
   if (login_time_listed) login_changed += " OR " + Changed("LAST_LOGIN_TIME");
   login_changed += ")";
   std::vector<std::string> others;
+  std::string not_set;
   for (const auto& column : plan.PeopleColumns) {
-    if (UCase(column) != UCase(key)) others.push_back("AND " + Unchanged(column));
+    if (UCase(column) == UCase(key)) continue;
+    bool large = false;
+    for (const auto& l : plan.PeopleLargeColumns) large = large || UCase(l) == UCase(column);
+    if (large) {
+      not_set += "NOT UPDATE(" + ColumnName(column) + ") AND ";
+    } else {
+      others.push_back("AND " + Unchanged(column));
+    }
   }
   if (!others.empty()) others.back() += ")";
   Text t;
@@ -451,7 +461,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line()
       // An inserted person has no old values and is never a login.
       .LineIf(people, "/* do not process if this is a login */")
-      .LineIf(people, "IF EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE " +
+      .LineIf(people, "IF " + not_set + "EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE " +
                           ColumnRef("I", key) + " = @SID AND " + ColumnRef("D", key) + " = @SID")
       .LineIf(people, login_changed + (others.empty() ? ")" : ""));
   for (const auto& line : others) t.LineIf(people, line);

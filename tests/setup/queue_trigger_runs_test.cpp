@@ -232,6 +232,47 @@ TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
   }
 }
 
+// A person with a column SQL Server cannot compare (text, ntext, image, xml) that the targets
+// receive: a trigger comparing it would not be created, and PEOPLE would go unqueued. It is left
+// out of the comparison; a statement that sets it is no login.
+TEST_F(QueueTriggerRuns, PeopleWithANotesTextColumnGetTheirTriggerAndLoginsStillPassOver) {
+  Exec("ALTER TABLE DOCSADM.PEOPLE ADD NOTES TEXT NULL");
+  Exec(
+      "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY, CMSTYPE) VALUES "
+      "(29998, 'PEOPLE', 'NOTES', '', 0)");
+  // The server's refusal of a comparison of such a column.
+  EXPECT_EQ(inst.Exec("LONDON",
+                      "CREATE TRIGGER DOCSADM.PEOPLE_NOTES ON DOCSADM.PEOPLE FOR UPDATE AS IF "
+                      "EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE I.NOTES = D.NOTES) "
+                      "DELETE FROM DOCSADM.NEEDS_UPDATING"),
+            -1);
+  EXPECT_TRUE(Contains(inst.last_error(),
+                       "The data types text and text are incompatible in the equal to operator."))
+      << inst.last_error();
+  MakeTriggers({"PEOPLE"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string admin = inst.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");
+  const std::string login =
+      "SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '09:00', LAST_UPDATE = GETUTCDATE()";
+  struct Case {
+    const char* what;
+    std::string statement;
+    Rows queued;
+  } cases[] = {
+      {"a login", "UPDATE DOCSADM.PEOPLE " + login + " WHERE USER_ID = 'ADMIN'", {}},
+      {"a login that sets the notes too",
+       "UPDATE DOCSADM.PEOPLE " + login + ", NOTES = 'Back from leave' WHERE USER_ID = 'ADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+      {"the notes alone", "UPDATE DOCSADM.PEOPLE SET NOTES = 'Left' WHERE USER_ID = 'ADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    Exec(c.statement);
+    EXPECT_EQ(Queue(), c.queued) << c.what;
+  }
+}
+
 // A row deleted, or moved to another owner by an UPDATE, is queued by the key the table's
 // handler rebuilds the target from: the owner it had, and the one it has.
 TEST_F(QueueTriggerRuns, DeletionsAndMovesQueueTheKeysTheHandlerRebuilds) {

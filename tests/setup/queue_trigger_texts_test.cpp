@@ -269,6 +269,18 @@ TEST(GenericTrigger, PeoplePassesOverLogins) {
                                       "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY"})));
     EXPECT_FALSE(Contains(text, "UPDATE(")) << "the statement's columns decide nothing";
   }
+  // A column the server cannot compare (text, ntext, image, xml) is not compared: a statement
+  // that sets it is no login.
+  plan.PeopleColumns.push_back("NOTES");
+  plan.PeopleLargeColumns = {"NOTES"};
+  const std::string with_notes = GenericTriggerText({}, plan, "May 4, 2022", true);
+  EXPECT_TRUE(Contains(with_notes,
+                       "\r\nIF NOT UPDATE(NOTES) AND EXISTS (SELECT * FROM INSERTED I, "
+                       "DELETED D WHERE I.SYSTEM_ID = @SID"))
+      << with_notes;
+  EXPECT_FALSE(Contains(with_notes, "I.NOTES")) << with_notes;
+  plan.PeopleColumns.pop_back();
+  plan.PeopleLargeColumns.clear();
   // Only PEOPLE has the exception, and only when its columns are known: without them no change
   // is taken for a login.
   plan.TableName = "PEOPLE_NOTES";
