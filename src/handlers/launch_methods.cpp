@@ -120,12 +120,14 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
 }
 
 // A launch method deleted in the source is queued by its application's key with its
-// description as the old key (its own row is gone and names nothing). When `key` names no
-// launch method but an application, the method of that name goes from the application in the
-// target, unless the source application has one of that name again. `handled` when it was such
-// a key; false when the call cannot go on.
+// description as the old key (its own row is gone and names nothing), and, when a move of it
+// was queued, with the name of the application it left as the old foreign key. When `key` names
+// no launch method but an application, the method of that name goes from that application (or
+// the one it left) in the target, unless the source application of that name has one of that
+// name again. `handled` when it was such a key; false when the call cannot go on.
 bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::string& key,
-                   const std::string& description, bool& handled) {
+                   const std::string& description, const std::string& left_application,
+                   bool& handled) {
   handled = false;
   std::string count, application;
   if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE SYSTEM_ID = " + key, count)) {
@@ -147,7 +149,10 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
   column = Trim(column);
   if (!handlers::IsPlainName(column)) column = "DESCRIPTION";
   const std::string named = " AND " + column + " = '" + call.Literal(description) + "'";
-  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + key + named,
+  if (!left_application.empty()) application = left_application;
+  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID IN (SELECT SYSTEM_ID "
+                  "FROM [OWNER].APPS WHERE APPLICATION = '" +
+                      call.Literal(Trim(application)) + "')" + named,
                   count)) {
     return false;
   }
@@ -175,7 +180,8 @@ bool SyncLaunchMethods(Program& p, const std::string& source_library,
       const std::string id = handlers::WholeKey(key);
       bool removed = false;
       if (!old_candidate_key.empty()) {
-        result = RemoveDeleted(call, target_library, id, old_candidate_key, removed);
+        result =
+            RemoveDeleted(call, target_library, id, old_candidate_key, old_foreign_key, removed);
       }
       if (result && !removed) {
         rows.push_back(id);

@@ -267,14 +267,28 @@ class TableBatch {
     Separator(p_);
   }
 
+  std::string FetchStatement() const {
+    return "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
+           "WHERE " +
+           TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
+           "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) + "' ORDER BY SID ASC";
+  }
+
+  // The entries this computer holds for the table and target, those with a usable SID.
+  std::vector<QueueEntry> HeldEntries() {
+    RunSQL(p_, FetchStatement());
+    std::vector<QueueEntry> entries;
+    for (const auto& row : ReadRows(p_, 3)) {
+      const std::string sid = SidKey(row[0]);
+      if (!sid.empty()) entries.push_back({sid, Trim(row[1]), Trim(row[2])});
+    }
+    Release(p_);
+    return entries;
+  }
+
   // Reads the batch this computer locked, in SID order. False ends the call.
   bool Fetch() {
-    RunSQL(p_,
-           "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
-           "WHERE " +
-               TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
-               "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) +
-               "' ORDER BY SID ASC");
+    RunSQL(p_, FetchStatement());
     auto* sql = Sql(p_);
     const std::int32_t row_count = sql ? sql->RowCount() : 0;
     if (row_count == 0) {
@@ -332,7 +346,13 @@ class TableBatch {
     for (const auto& row : rows_) {
       renames = renames || !row.old_candidate_key.empty() || !row.old_foreign_key.empty();
     }
-    if (!renames) return;
+    // Renames that wait outside the batch (a batch takes at most Batch Size rows).
+    RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + WaitingCondition() +
+                   " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND " + TableNameIn(table_) +
+                   " AND OLD_CANDIDATE_KEY <> ''");
+    const bool waiting_renames = ValInt(FirstValue(p_)) > 0;
+    Release(p_);
+    if (!renames && !waiting_renames) return;
     // The natural key: the candidate column, and the candidate column of the table its one
     // foreign key part refers to.
     const std::string dictionary = "[OWNER]." + ColumnDictionary(upper_);
@@ -350,16 +370,41 @@ class TableBatch {
     }
     // The key each row holds now, by SID.
     std::map<std::string, std::pair<std::string, std::string>> key_of;
-    for (std::size_t first = 0; first < rows_.size(); first += 1000) {
-      std::string ids;
-      for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
-        ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
+    auto learn_keys = [&](std::size_t from_row) {
+      for (std::size_t first = from_row; first < rows_.size(); first += 1000) {
+        std::string ids;
+        for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
+          ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
+        }
+        RunSQL(p_, select + from + " WHERE T.SYSTEM_ID IN (" + ids + ")");
+        for (const auto& row : ReadRows(p_, 3)) {
+          key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
+        }
+        Release(p_);
       }
-      RunSQL(p_, select + from + " WHERE T.SYSTEM_ID IN (" + ids + ")");
-      for (const auto& row : ReadRows(p_, 3)) {
-        key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
+    };
+    learn_keys(0);
+    // A row that gave up a key a row of the batch takes now goes before it, into the batch: left
+    // for a later batch, its copy would keep the key in the target, and the row taking it could
+    // neither take it nor be told from it. Those it depends on in turn follow it.
+    for (std::size_t known = 0; waiting_renames && known < rows_.size();) {
+      std::vector<std::string> keys;
+      for (std::size_t i = known; i < rows_.size(); ++i) {
+        const std::string& key = key_of[rows_[i].sid].first;
+        if (!key.empty()) keys.push_back(key);
       }
-      Release(p_);
+      known = rows_.size();
+      if (LockRowsThatGaveUp(p_, table_, target_, p_.run.LockOwner, keys) <= 0) break;
+      for (auto& entry : HeldEntries()) {
+        bool have = false;
+        for (const auto& row : rows_) {
+          have =
+              have || (row.sid == entry.sid && row.old_candidate_key == entry.old_candidate_key &&
+                       row.old_foreign_key == entry.old_foreign_key);
+        }
+        if (!have) rows_.push_back(std::move(entry));
+      }
+      learn_keys(known);
     }
     // The key each row holds now and the key it gave up: its old values where its change
     // altered them.

@@ -259,6 +259,21 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
   return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
 }
 
+std::int32_t LockRowsThatGaveUp(Program& p, const std::string& table_name,
+                                const std::string& target_library, const std::string& lock_owner,
+                                const std::vector<std::string>& keys) {
+  if (keys.empty()) return 0;
+  std::string list;
+  for (const auto& key : keys) list += (list.empty() ? "'" : ", '") + Copied(key) + "'";
+  RunSQL(p,
+         LockStatement(p, table_name, target_library, lock_owner, 0) +
+             " AND LTRIM(RTRIM(OLD_CANDIDATE_KEY)) IN (" + list + ")",
+         CopiedValues::kProtected);
+  const std::int32_t locked = RowsAffected(p);
+  Release(p);
+  return locked;
+}
+
 std::int32_t HoldFollowUpRows(Program& p, const std::string& source_library,
                               const std::string& table_name, const std::string& target_library,
                               std::int32_t sid, const std::string& lock_owner,

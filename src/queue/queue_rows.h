@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -53,6 +54,13 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
                                const std::string& table_name, const std::string& target_library,
                                const QueueEntry& entry, const std::string& lock_owner,
                                std::int32_t delete_rows);
+
+// In the current library: locks under `lock_owner` the waiting rows of the table and target whose
+// old candidate key is one of `keys` (the rows that gave up keys the rows of a batch take now),
+// whatever the batch size. The number of rows locked.
+std::int32_t LockRowsThatGaveUp(Program& p, const std::string& table_name,
+                                const std::string& target_library, const std::string& lock_owner,
+                                const std::vector<std::string>& keys);
 
 // In the source library, the queue rows a follow-up answers for, locked under `lock_owner`
 // before it reads the source: the waiting rows of the table and target whose SID is `sid` (with

@@ -122,12 +122,14 @@ constexpr const char* kWaiting =
     "AND TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
     "LOCKED_BY IS NULL)";
 
-// The libraries that hold a waiting queue row of the record (with `old_key` when given): two
-// lines, the second closing the sub-select.
-void QueuedAlready(Text& t, const std::string& sid, const std::string& old_key = "") {
+// The libraries that hold a waiting queue row of the record (with `old_key` and `old_parent`
+// when given): two lines, the second closing the sub-select.
+void QueuedAlready(Text& t, const std::string& sid, const std::string& old_key = "",
+                   const std::string& old_parent = "") {
   t.Line("(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
          " AND TABLE_NAME = @TBNAME" +
-         (old_key.empty() ? "" : " AND OLD_CANDIDATE_KEY = " + old_key))
+         (old_key.empty() ? "" : " AND OLD_CANDIDATE_KEY = " + old_key) +
+         (old_parent.empty() ? "" : " AND COALESCE(OLD_FOREIGN_KEY, '') = " + old_parent))
       .Line(std::string(kWaiting) + ")");
 }
 
@@ -299,9 +301,11 @@ std::string OracleTriggerText(const TriggerRun& run, const TriggerPlan& plan) {
 }
 
 // The generic text's queue insert for @SID with these old keys: a row for every remote library
-// that holds no waiting row for it (nor, with `queued_by_old_key`, one with this old key).
+// that holds no waiting row for it (nor, with `queued_by_old_key`, one with these old keys), and
+// for which `only_where` (a condition, when given) holds.
 void GenericQueueInsert(Text& t, const TriggerRun& run, const std::string& old_candidate_key,
-                        const std::string& old_foreign_key, bool queued_by_old_key) {
+                        const std::string& old_foreign_key, bool queued_by_old_key,
+                        const std::string& only_where = "") {
   t.Line("BEGIN ")
       .Line()
       .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
@@ -311,8 +315,10 @@ void GenericQueueInsert(Text& t, const TriggerRun& run, const std::string& old_c
       .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
       .LineIf(run.ArchiveAnswer != mb::kAnswerYes, kNotDisabled)
       .LineIf(RestrictsTargets(run), " AND RL.LIBRARY_NAME IN (" + run.TargetList + ")")
+      .LineIf(!only_where.empty(), "AND " + only_where)
       .Line("AND RL.LIBRARY_NAME NOT IN ");
-  QueuedAlready(t, "@SID", queued_by_old_key ? old_candidate_key : "");
+  QueuedAlready(t, "@SID", queued_by_old_key ? old_candidate_key : "",
+                queued_by_old_key && old_foreign_key != "''" ? old_foreign_key : "");
   t.Line().Line("END ");
 }
 
@@ -367,15 +373,20 @@ void GenericQueueRows(Text& t, const TriggerRun& run, bool ck, bool fk,
 // own key would tell the run nothing: it is queued by its application, with the candidate key
 // (the description) the target knows as the old key, which the launch-method handler removes
 // from that application in the target. A target still waiting for a rename of the method knows
-// it by the old name the rename carries, not by the name it was deleted under.
+// it by the old name the rename carries, not by the name it was deleted under; one for which a
+// move of the method to this application is queued may know it under the application it left,
+// whose name the move carries: the deletion is queued with that name too.
 void DeletedLaunchMethods(Text& t, const TriggerRun& run, const TriggerPlan& plan) {
   const std::string& key = plan.ParentKey;
   const std::string name = ColumnRef("DELETED", plan.CandidateKey);
-  const std::string known_name =
-      "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = "
-      "@MSID AND R.TABLE_NAME = @TBNAME AND R.TARGET_LIBRARY = RL.LIBRARY_NAME AND "
-      "R.OLD_CANDIDATE_KEY <> '' AND " +
-      queue_support::WaitingCondition("R.") + "), @OLDCKEY)";
+  const std::string own_rows =
+      "FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = @MSID AND R.TABLE_NAME = @TBNAME AND "
+      "R.TARGET_LIBRARY = RL.LIBRARY_NAME AND ";
+  const std::string known_name = "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) " + own_rows +
+                                 "R.OLD_CANDIDATE_KEY <> '' AND " +
+                                 queue_support::WaitingCondition("R.") + "), @OLDCKEY)";
+  const std::string left_application =
+      "(SELECT MAX(R.OLD_FOREIGN_KEY) " + own_rows + "R.OLD_FOREIGN_KEY <> '')";
   t.Line("/* queue the application of each deleted launch method, with its description */")
       .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
       .Line("SELECT DISTINCT DELETED.APP_ID, " + name + ", DELETED." + key +
@@ -390,6 +401,10 @@ void DeletedLaunchMethods(Text& t, const TriggerRun& run, const TriggerPlan& pla
       .Line("BEGIN ")
       .Line();
   GenericQueueInsert(t, run, known_name, "''", true);
+  if (plan.HasForeignKey) {
+    GenericQueueInsert(t, run, known_name, left_application, true,
+                       left_application + " IS NOT NULL");
+  }
   t.Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY, @MSID")
       .Line("END ")
       .Line("CLOSE DC ")

@@ -67,6 +67,10 @@ enum class Change {
   kTightenLookup,
   kReuseGivenUpKey,  // a row added and renamed, then an older row renamed to the key it gave up
   kRowWithoutKey,    // cannot arrive: it must wait, named, and never be merged with another
+  kRenameTwice,      // a row renamed, then renamed again before a run
+  kMoveLaunchMethod,
+  kMoveAndRenameMatter,        // in either order, before a run
+  kMoveAndRenameLaunchMethod,  // in either order, before a run
   kCount
 };
 
