@@ -172,6 +172,7 @@ bool HandlerCall::Resolve(const std::string& row, const std::vector<Reference>& 
     const std::string seen = r.table + "\t" + r.column + "\t" + r.name;
     auto it = found.find(seen);
     if (it == found.end()) {
+      if (WaitsForRename(p_, row, r.table, r.column, r.name)) return false;
       std::string id;
       if (!KeyByName(r.table, r.column, r.name, id)) return false;
       if (id.empty()) {

@@ -133,8 +133,10 @@ class HandlerCall {
   // The SYSTEM_IDs, in the current library (the target), of the rows `references` name, in
   // order. False when a look-up did not run (see error()), or when one of the rows is missing
   // there: the row copier's missing-reference error then names it for `row` ("FORM_USER row
-  // 1174") and the row waits for it in the queue. Handlers resolve every reference before they
-  // change anything, so that a missing row leaves the target as it was.
+  // 1174") and the row waits for it in the queue; so too when the target holds one of the keys
+  // as the copy of another row whose rename is queued for it (WaitsForRename). Handlers resolve
+  // every reference before they change anything, so that a missing row leaves the target as it
+  // was.
   bool Resolve(const std::string& row, const std::vector<Reference>& references,
                std::vector<std::string>& ids);
   // Reports the row `reference` names as missing in the current library for `row`, as Resolve

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/rename_order.h"
 
 namespace kest {
@@ -139,6 +140,11 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
   }
   if (Trim(application).empty()) return true;
   handled = true;
+  // Known by its application's old name while a rename of the application waits.
+  if (left_application.empty() &&
+      WaitsForRenameOf(call.program(), "LAUNCH_METHODS row " + key, "APPS", key)) {
+    return false;
+  }
   // The name the method is known by is its candidate key, as the trigger that queued it took it.
   std::string column;
   if (!call.Value("SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'LAUNCH_METHODS' AND "

@@ -212,6 +212,7 @@ class TableBatch {
     }
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
 
+    LoadPendingRenames();
     if (upper_ == "PEOPLEGROUPS" && p_.KestSync.CheckPeopleGroupsReplace.Value() == 0) {
       CleanUpMembershipOrphans(p_, source_, target_, upper_);
     }
@@ -267,28 +268,33 @@ class TableBatch {
     Separator(p_);
   }
 
-  std::string FetchStatement() const {
-    return "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
-           "WHERE " +
-           TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
-           "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) + "' ORDER BY SID ASC";
-  }
-
-  // The entries this computer holds for the table and target, those with a usable SID.
-  std::vector<QueueEntry> HeldEntries() {
-    RunSQL(p_, FetchStatement());
-    std::vector<QueueEntry> entries;
+  // The renames queued for the target: its rows and the keys they gave up, by table. A row that
+  // refers to such a key waits for the rename (WaitsForRename).
+  void LoadPendingRenames() {
+    auto& pending = p_.rowcopy.PendingRenamesInTarget;
+    pending.Clear();
+    RunSQL(p_,
+           "SELECT DISTINCT TABLE_NAME, SID, OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING "
+           "WHERE TARGET_LIBRARY = '" +
+               Quoted(target_) + "' AND OLD_CANDIDATE_KEY <> ''");
     for (const auto& row : ReadRows(p_, 3)) {
-      const std::string sid = SidKey(row[0]);
-      if (!sid.empty()) entries.push_back({sid, Trim(row[1]), Trim(row[2])});
+      std::string table = UCase(Trim(row[0]));
+      if (const auto dot = table.find('.'); dot != std::string::npos) table.erase(0, dot + 1);
+      pending.keys[table].insert(UCase(Trim(row[2])));
+      const std::string sid = SidKey(row[1]);
+      if (!sid.empty()) pending.rows[table].insert(sid);
     }
     Release(p_);
-    return entries;
   }
 
   // Reads the batch this computer locked, in SID order. False ends the call.
   bool Fetch() {
-    RunSQL(p_, FetchStatement());
+    RunSQL(p_,
+           "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING "
+           "WHERE " +
+               TableNameIn(table_) + " AND TARGET_LIBRARY = '" + Quoted(target_) +
+               "' AND STATUS = 1 AND LOCKED_BY = '" + Quoted(p_.run.LockOwner) +
+               "' ORDER BY SID ASC");
     auto* sql = Sql(p_);
     const std::int32_t row_count = sql ? sql->RowCount() : 0;
     if (row_count == 0) {
@@ -346,10 +352,10 @@ class TableBatch {
     for (const auto& row : rows_) {
       renames = renames || !row.old_candidate_key.empty() || !row.old_foreign_key.empty();
     }
-    // Renames that wait outside the batch (a batch takes at most Batch Size rows).
+    // Renames and moves that wait outside the batch (a batch takes at most Batch Size rows).
     RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + WaitingCondition() +
                    " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND " + TableNameIn(table_) +
-                   " AND OLD_CANDIDATE_KEY <> ''");
+                   " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')");
     const bool waiting_renames = ValInt(FirstValue(p_)) > 0;
     Release(p_);
     if (!renames && !waiting_renames) return;
@@ -384,27 +390,47 @@ class TableBatch {
       }
     };
     learn_keys(0);
-    // A row that gave up a key a row of the batch takes now goes before it, into the batch: left
-    // for a later batch, its copy would keep the key in the target, and the row taking it could
-    // neither take it nor be told from it. Those it depends on in turn follow it.
-    for (std::size_t known = 0; waiting_renames && known < rows_.size();) {
-      std::vector<std::string> keys;
-      for (std::size_t i = known; i < rows_.size(); ++i) {
-        const std::string& key = key_of[rows_[i].sid].first;
-        if (!key.empty()) keys.push_back(key);
+    // A row that gave up the key a row of the batch holds now goes before it, into the batch:
+    // left for a later batch, its copy would keep the key in the target, and the row holding it
+    // could neither take it nor be told from it. Those it depends on in turn follow it.
+    if (waiting_renames) {
+      std::vector<QueueEntry> outside;
+      RunSQL(p_,
+             "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
+             "[OWNER].NEEDS_UPDATING WHERE " +
+                 WaitingCondition() + " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND " +
+                 TableNameIn(table_) + " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')");
+      for (const auto& row : ReadRows(p_, 3)) {
+        const std::string sid = SidKey(row[0]);
+        if (!sid.empty()) outside.push_back({sid, Trim(row[1]), Trim(row[2])});
       }
-      known = rows_.size();
-      if (LockRowsThatGaveUp(p_, table_, target_, p_.run.LockOwner, keys) <= 0) break;
-      for (auto& entry : HeldEntries()) {
-        bool have = false;
-        for (const auto& row : rows_) {
-          have =
-              have || (row.sid == entry.sid && row.old_candidate_key == entry.old_candidate_key &&
-                       row.old_foreign_key == entry.old_foreign_key);
+      Release(p_);
+      const std::size_t batch = rows_.size();
+      rows_.insert(rows_.end(), outside.begin(), outside.end());
+      learn_keys(batch);
+      rows_.resize(batch);
+      auto gave_up = [&](const QueueEntry& row) {
+        auto key = key_of[row.sid];
+        if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
+        if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
+        return key;
+      };
+      for (bool joined = true; joined;) {
+        joined = false;
+        std::set<std::pair<std::string, std::string>> held;
+        for (const auto& row : rows_) held.insert(key_of[row.sid]);
+        for (const auto& row : outside) {
+          if (held.count(gave_up(row)) == 0 || gave_up(row) == key_of[row.sid]) continue;
+          bool have = false;
+          for (const auto& r : rows_) {
+            have = have || (r.sid == row.sid && r.old_candidate_key == row.old_candidate_key &&
+                            r.old_foreign_key == row.old_foreign_key);
+          }
+          if (have || LockQueueEntry(p_, table_, target_, row, p_.run.LockOwner) <= 0) continue;
+          rows_.push_back(row);
+          joined = true;
         }
-        if (!have) rows_.push_back(std::move(entry));
       }
-      learn_keys(known);
     }
     // The key each row holds now and the key it gave up: its old values where its change
     // altered them.
@@ -453,9 +479,11 @@ class TableBatch {
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
       p_.rowcopy.MissingReference = false;
+      p_.rowcopy.WaitsForRename = false;
       p_.rowcopy.GivenUpKeys.clear();
       const bool ok = HandleRow(row);
       const bool waits_for_reference = p_.rowcopy.MissingReference;
+      const bool waits_for_rename = p_.rowcopy.WaitsForRename;
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
       const bool refused = !p_.core.RefusingLibrary.empty();
@@ -469,6 +497,12 @@ class TableBatch {
         // Again, now that the row's own queue rows are gone: a change of a row that referred to
         // it queued meanwhile took the key it gave up from them.
         FollowGivenUpKeys(p_, source_, target_, p_.rowcopy.GivenUpKeys);
+        // The rename has arrived: the target no longer holds the key as this row's.
+        if (!row.old_candidate_key.empty()) {
+          auto& pending = p_.rowcopy.PendingRenamesInTarget;
+          pending.keys[upper_].erase(UCase(row.old_candidate_key));
+          pending.rows[upper_].erase(row.sid);
+        }
       } else if (!refused) {
         p_.run.SyncHadErrors = true;
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
@@ -480,7 +514,9 @@ class TableBatch {
         // queued too, and the change arrives after it.
         const bool drop =
             (upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS") && !waits_for_reference;
-        ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
+        // A wait for a rename that is queued ends when it arrives: it costs no retry.
+        ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0,
+                          /*count_retry=*/!waits_for_rename);
       }
       Separator(p_);
       if (!p_.core.RefusingLibrary.empty()) {
@@ -594,6 +630,7 @@ class TableBatch {
   }
 
   void EndSteps() {
+    p_.rowcopy.PendingRenamesInTarget.Clear();
     p_.KestSync.CheckLogMethod.SetValue(entry_verbose_);
     Separator(p_);
     UndoDictionarySwitch(p_, source_, table_, switched_);

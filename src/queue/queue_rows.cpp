@@ -31,7 +31,8 @@ struct RowSet {
   std::string shown_sid;  // the SID as the retry-limit message names it
   Owner owner = Owner::kAny;
   std::string lock_owner;
-  std::string more;  // further conditions, each beginning " AND "
+  std::string more;         // further conditions, each beginning " AND "
+  bool count_retry = true;  // an unlock of one SID's rows raises their retry count
 };
 
 // A point in time as a date literal of the current library's dialect.
@@ -210,7 +211,8 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
 
   std::int32_t retries = 0;
   const std::int32_t retry_limit = ValInt(p.KestSync.TextRetryCount.Text());
-  if (retry_limit > 0 && !rows.sid.empty()) {
+  const bool counted = rows.count_retry && !rows.sid.empty();
+  if (retry_limit > 0 && counted) {
     RunSQL(p, "SELECT RETRY_COUNT FROM [OWNER].NEEDS_UPDATING " + where, CopiedValues::kProtected);
     retries = ValInt(FirstValue(p));
     Release(p);
@@ -226,7 +228,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
   SetStatus(p, "Unlocking NEEDS_UPDATING row(s) " + Unprotect(where));
   Separator(p);
   std::string sql = kUnlock;
-  if (!rows.sid.empty()) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
+  if (counted) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
   RunSQL(p, sql + " " + where, CopiedValues::kProtected);
   result = RowsAffected(p);
   Release(p);
@@ -249,9 +251,10 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
 std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
                                const std::string& table_name, const std::string& target_library,
                                const QueueEntry& entry, const std::string& lock_owner,
-                               std::int32_t delete_rows) {
+                               std::int32_t delete_rows, bool count_retry) {
   RowSet rows;
   rows.sid = rows.shown_sid = entry.sid;
+  rows.count_retry = count_retry;
   rows.owner = Owner::kHolding;
   rows.lock_owner = lock_owner;
   rows.more = OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +
@@ -259,15 +262,13 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
   return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
 }
 
-std::int32_t LockRowsThatGaveUp(Program& p, const std::string& table_name,
-                                const std::string& target_library, const std::string& lock_owner,
-                                const std::vector<std::string>& keys) {
-  if (keys.empty()) return 0;
-  std::string list;
-  for (const auto& key : keys) list += (list.empty() ? "'" : ", '") + Copied(key) + "'";
+std::int32_t LockQueueEntry(Program& p, const std::string& table_name,
+                            const std::string& target_library, const QueueEntry& entry,
+                            const std::string& lock_owner) {
   RunSQL(p,
-         LockStatement(p, table_name, target_library, lock_owner, 0) +
-             " AND LTRIM(RTRIM(OLD_CANDIDATE_KEY)) IN (" + list + ")",
+         LockStatement(p, table_name, target_library, lock_owner, 0) + " AND SID = " + entry.sid +
+             OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +
+             OldKeyIs("OLD_FOREIGN_KEY", entry.old_foreign_key),
          CopiedValues::kProtected);
   const std::int32_t locked = RowsAffected(p);
   Release(p);

@@ -18,4 +18,17 @@ std::string ReferencedRow(const std::string& table, const std::string& column,
 // for the row it refers to (RowCopyState::MissingReference).
 void ReportMissingReference(Program& p, const std::string& row, const std::string& referenced);
 
+// Whether a reference to the row of `table` with natural key `key` is to wait, as the target
+// holds that key as the copy of another row whose rename is queued for it: resolved now, the
+// reference would name that other row. Logs "Error: <row> refers to <referenced>, which library
+// <current library> knows as another row until a rename queued for it arrives - the row is not
+// copied until it has" and marks the row as waiting for a rename when so.
+bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
+                    const std::string& column, const std::string& key);
+// Whether a change that finds the row `sid` of `table` in the target by its key is to wait, as a
+// rename of that row is queued for the target: the target knows it by its old key until then.
+// Logs and marks the row as WaitsForRename does.
+bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,
+                      const std::string& sid);
+
 }  // namespace kest

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,22 @@ struct GivenUpKey {
   std::string table;
   std::string old_key;
   std::string new_key;
+};
+
+// The rows of each table that a change queued for a batch's target renames, and the keys they
+// give up, read from the queue's old candidate keys as the batch begins: until such a change
+// arrives, the target knows the row by its old key, and holds that key as the row's copy.
+struct PendingRenames {
+  std::map<std::string, std::set<std::string>> keys;  // table -> old keys, upper-cased
+  std::map<std::string, std::set<std::string>> rows;  // table -> SIDs
+  void Clear() {
+    keys.clear();
+    rows.clear();
+  }
+  // Whether the target holds `key` of `table` as the copy of a row whose rename waits.
+  bool KeyGivenUp(const std::string& table, const std::string& key) const;
+  // Whether the target knows the row `sid` of `table` by a key it has given up since.
+  bool Renamed(const std::string& table, const std::string& sid) const;
 };
 
 // One built template, kept for the program's life.
@@ -52,6 +69,11 @@ struct RowCopyState : StatementSet {
   // such a row waits in the queue for the row it needs. The queue processor clears it before
   // each row.
   bool MissingReference = false;
+  // It waits for a rename of the row it refers to that is queued for its target: it is not
+  // charged a retry for the wait. Cleared with MissingReference.
+  bool WaitsForRename = false;
+  // The renames queued for the target of the batch in hand (the queue processor's).
+  PendingRenames PendingRenamesInTarget;
 
   const StatementSet& CurrentStatements() const { return *this; }
   void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }
