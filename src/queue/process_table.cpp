@@ -488,6 +488,13 @@ class TableBatch {
       // its retries and waits with the rest of the batch.
       const bool refused = !p_.core.RefusingLibrary.empty();
       if (ok) {
+        // The rename has arrived: the target holds the row by its key now, and the old key no
+        // more as this row's (its follow-ups find it so).
+        if (!row.old_candidate_key.empty()) {
+          auto& pending = p_.rowcopy.PendingRenamesInTarget;
+          pending.keys[upper_].erase(UCase(row.old_candidate_key));
+          pending.rows[upper_].erase(row.sid);
+        }
         FollowUps(row);
         ++processed_;
         ++p_.run.RunRowsProcessed;
@@ -497,12 +504,7 @@ class TableBatch {
         // Again, now that the row's own queue rows are gone: a change of a row that referred to
         // it queued meanwhile took the key it gave up from them.
         FollowGivenUpKeys(p_, source_, target_, p_.rowcopy.GivenUpKeys);
-        // The rename has arrived: the target no longer holds the key as this row's.
-        if (!row.old_candidate_key.empty()) {
-          auto& pending = p_.rowcopy.PendingRenamesInTarget;
-          pending.keys[upper_].erase(UCase(row.old_candidate_key));
-          pending.rows[upper_].erase(row.sid);
-        }
+
       } else if (!refused) {
         p_.run.SyncHadErrors = true;
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
