@@ -19,6 +19,7 @@
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/rename_order.h"
 #include "rowcopy/row_copier.h"
 
@@ -504,7 +505,6 @@ class TableBatch {
         // Again, now that the row's own queue rows are gone: a change of a row that referred to
         // it queued meanwhile took the key it gave up from them.
         FollowGivenUpKeys(p_, source_, target_, p_.rowcopy.GivenUpKeys);
-
       } else if (!refused) {
         p_.run.SyncHadErrors = true;
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
@@ -552,10 +552,46 @@ class TableBatch {
     NoteRefusal(p_, source_, table_, target_);
   }
 
+  // The tables of the owner whose key the table's queue rows carry, where its handler finds the
+  // owner in the target by the owner's key.
+  std::vector<const char*> OwnerTables() const {
+    if (upper_ == "PEOPLEGROUPS" || upper_ == "NETWORK_ALIASES" || upper_ == "FORM_USER") {
+      return {"PEOPLE", "GROUPS"};
+    }
+    if (upper_ == "SEARCH_FORM") return {"GROUPS"};
+    if (upper_ == "USER_ENTRY_FORM") return {"PEOPLE"};
+    if (upper_ == "APP_FILE_EXTNS") return {"APPS"};
+    return {};
+  }
+
+  // The owner table of the row `sid` when a rename of it is queued for the target, else "".
+  std::string OwnerRenameQueued(const std::string& sid) {
+    std::string tables;
+    for (const char* owner : OwnerTables()) {
+      tables +=
+          std::string(tables.empty() ? "" : ", ") + "'" + owner + "', '[OWNER]." + owner + "'";
+    }
+    if (tables.empty()) return "";
+    RunSQL(p_, "SELECT TABLE_NAME FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
+                   Quoted(target_) + "' AND SID = " + sid + " AND OLD_CANDIDATE_KEY <> '' AND " +
+                   "TABLE_NAME IN (" + tables + ")");
+    std::string owner = UCase(Trim(FirstValue(p_)));
+    Release(p_);
+    if (const auto dot = owner.find('.'); dot != std::string::npos) owner.erase(0, dot + 1);
+    return owner;
+  }
+
   bool HandleRow(const QueueEntry& row) {
     if (dispatch_ == nullptr) {
       return p_.queue.row_copier.SyncTableRow(p_, source_, target_, table_, row.sid,
                                               row.old_candidate_key, row.old_foreign_key);
+    }
+    // Until a rename of the owner queued for the target arrives, the target knows the owner by
+    // its old key: found by its new one, it would seem to have nothing to rebuild. Asked as the
+    // row is taken, so that a rename made while the batch runs counts too.
+    if (const std::string owner = OwnerRenameQueued(row.sid); !owner.empty()) {
+      ReportWaitForRenameOf(p_, table_ + " row " + row.sid, owner, row.sid);
+      return false;
     }
     const bool ok = dispatch_->call(p_, p_.queue.handlers, source_, target_, row);
     if (ok) {

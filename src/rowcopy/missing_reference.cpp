@@ -32,9 +32,8 @@ bool WaitsForRename(Program& p, const std::string& row, const std::string& table
   return true;
 }
 
-bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,
-                      const std::string& sid) {
-  if (!p.rowcopy.PendingRenamesInTarget.Renamed(table, sid)) return false;
+void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,
+                           const std::string& sid) {
   WriteLog(p, "Error: " + row + " refers to the " + table + " row " + sid + ", which library " +
                   CurrentLibraryName(p) +
                   " knows by another key until a rename queued for it arrives - the row is not "
@@ -42,6 +41,12 @@ bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& tab
   WriteLog(p, LogSeparator);
   p.rowcopy.MissingReference = true;
   p.rowcopy.WaitsForRename = true;
+}
+
+bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,
+                      const std::string& sid) {
+  if (!p.rowcopy.PendingRenamesInTarget.Renamed(table, sid)) return false;
+  ReportWaitForRenameOf(p, row, table, sid);
   return true;
 }
 

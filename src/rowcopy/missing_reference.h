@@ -30,5 +30,9 @@ bool WaitsForRename(Program& p, const std::string& row, const std::string& table
 // Logs and marks the row as WaitsForRename does.
 bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,
                       const std::string& sid);
+// Logs and marks `row` as waiting for the rename of the row `sid` of `table` queued for its
+// target, as WaitsForRenameOf does when it finds one.
+void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,
+                           const std::string& sid);
 
 }  // namespace kest

@@ -188,7 +188,6 @@ class RowCopy {
   // with an error naming the row, when it cannot.
   bool HasNaturalKey() {
     const std::vector<std::string>& columns = CandidateColumns();
-    candidates_ = columns;
     if (columns.empty()) return true;
     std::string names;
     for (const auto& column : columns) {
@@ -629,7 +628,6 @@ class RowCopy {
   std::string entry_library_;
   SourceRow row_;
   TargetMatch match_;
-  std::vector<std::string> candidates_;  // the table's candidate-key columns
   // The target's candidate column of the table and of its parent, read when old keys need them.
   std::string candidate_column_;
   std::string parent_column_;

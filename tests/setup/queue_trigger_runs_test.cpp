@@ -145,6 +145,53 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
   }
 }
 
+// A row changed again while its change waits: the waiting row keeps the keys the targets know,
+// and takes from the later change only an old key it lacks. An old client is named as each
+// target knows it, by the old key of its own rename still queued for that target.
+TEST_F(QueueTriggerRuns, AChangeOfARowWhoseChangeWaitsKeepsTheKeysTheTargetsKnow) {
+  const std::string c001 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string m002 = inst.Id("LONDON", "MATTER", "MATTER_ID", "M002");
+  auto matter_rows = [&] {
+    Rows rows;
+    for (const auto& row : Queue()) {
+      if (StartsWith(row, "DOCSADM.MATTER ")) rows.push_back(row);
+    }
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;
+    Rows queued;
+  } cases[] = {
+      {"moved, then renamed",
+       {"UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE SYSTEM_ID = " + m002,
+        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE SYSTEM_ID = " + m002},
+       Queued("MATTER", m002, "M002", "C001")},
+      {"renamed twice, then moved",
+       {"UPDATE DOCSADM.MATTER SET MATTER_ID = 'M008' WHERE SYSTEM_ID = " + m002,
+        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE SYSTEM_ID = " + m002,
+        "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE SYSTEM_ID = " + m002},
+       Queued("MATTER", m002, "M002", "C001")},
+      // NEWYORK has had the client's rename; SYDNEY and LONDON still wait for it.
+      {"moved from a client whose rename waits",
+       {"UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C100' WHERE SYSTEM_ID = " + c001,
+        "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'",
+        "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE SYSTEM_ID = " + m002},
+       Join({Queued("MATTER", m002, "''", "C001", {"LONDON", "SYDNEY"}),
+             Queued("MATTER", m002, "''", "C100", {"NEWYORK"})})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C001' WHERE SYSTEM_ID = " + c001);
+    Exec("UPDATE DOCSADM.MATTER SET MATTER_ID = 'M002', CLIENT_ID = " + c001 +
+         " WHERE SYSTEM_ID = " + m002);
+    ClearQueue();
+    for (const auto& statement : c.statements) Exec(statement);
+    EXPECT_EQ(matter_rows(), c.queued);
+  }
+}
+
 TEST_F(QueueTriggerRuns, AChangeWhileARunHoldsTheRowIsQueuedAgain) {
   const std::string group = inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   Exec("UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE SYSTEM_ID = " + group);

@@ -1095,7 +1095,8 @@ std::string Check(TempInstallation& inst, const Pass& pass, const Allowed& allow
 
 // A seed's shape, drawn from the seed.
 Shape ShapeOf(std::uint32_t seed) {
-  std::mt19937 rng(seed * 2654435761u + 17u);
+  std::seed_seq seeds{seed, 0x51ed270bu};
+  std::mt19937 rng(seeds);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   Shape shape;
   // Odd seeds run with memberships following their people and groups (/IPG).
@@ -1188,6 +1189,10 @@ void LoopingRun(TempInstallation& inst, int number, const Shape& shape, Generato
 
 }  // namespace
 
+std::string DescribeSeed(std::uint32_t seed) {
+  return Describe(ShapeOf(seed));
+}
+
 std::string RunSeed(std::uint32_t seed, const Options& options) {
   const Shape shape = ShapeOf(seed);
   const std::string name = "seed " + std::to_string(seed) + " (" + Describe(shape) + ")";
@@ -1238,8 +1243,8 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
         const auto before = of_away();
         RunOnce(inst, ++passes, shape, allowed.away);
         if (of_away() != before) {
-          return report(1, "  the rows queued for " + allowed.away +
-                               " changed while it was away\n");
+          return report(1,
+                        "  the rows queued for " + allowed.away + " changed while it was away\n");
         }
         allowed.away.clear();
       }
