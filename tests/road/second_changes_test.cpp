@@ -57,6 +57,15 @@ void BringInStep(EmbeddedProgram& r) {
   }
 }
 
+// A run that follows, as a scheduler starts the next: it ends with success and the queue empty.
+void NextRunSettles(TempInstallation& inst,
+                    const std::vector<std::string>& switches = kUnattendedRun) {
+  EmbeddedProgram next(inst, "WORKSTATION1");
+  next.Start(switches);
+  EXPECT_EQ(*next.ui.ended_with, 0) << next.Log();
+  EXPECT_TRUE(testing::Road(inst).QueueLeft().empty());
+}
+
 // The target's copies of a row, by SYSTEM_ID: one and the same row before and after.
 std::string CopyOf(TempInstallation& inst, const std::string& library, const std::string& table,
                    const std::string& where) {
@@ -122,10 +131,7 @@ TEST(SecondChanges, ARowMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
       Exec(r.inst, ReplaceAll(change, "%OWNER%", owner));
     }
 
-    EmbeddedProgram again(r.inst, "WORKSTATION1");
-    again.Start(kUnattendedRun);
-    EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
-    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    NextRunSettles(r.inst);
     int t = 0;
     for (const char* target : kTargets) {
       EXPECT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
@@ -148,10 +154,7 @@ TEST(SecondChanges, ALaunchMethodMovedToAnotherApplicationArrivesAsAMove) {
   Exec(r.inst,
        "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = " + acrobat + " WHERE SYSTEM_ID = " + method);
 
-  EmbeddedProgram again(r.inst, "WORKSTATION1");
-  again.Start(kUnattendedRun);
-  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
-  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  NextRunSettles(r.inst);
   int t = 0;
   for (const char* target : kTargets) {
     EXPECT_EQ(Methods(r.inst, target), Methods(r.inst, "LONDON")) << target;
@@ -181,10 +184,7 @@ TEST(SecondChanges, AMoveThatWaitsForItsNewOwnerFindsItsRowAfterItsOldOwnerWasRe
             "1");
   // C003 comes back to SYDNEY with an edit; a new process runs.
   Exec(r.inst, "UPDATE DOCSADM.CLIENT SET CLIENT_NAME = 'Zurich Re AG' WHERE SYSTEM_ID = " + c003);
-  EmbeddedProgram second(r.inst, "WORKSTATION1");
-  second.Start(kUnattendedRun);
-  EXPECT_EQ(*second.ui.ended_with, 0) << second.Log();
-  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  NextRunSettles(r.inst);
   for (const char* target : kTargets) {
     EXPECT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
   }
@@ -218,10 +218,7 @@ TEST(SecondChanges, AKeyRenamedWhileARunHoldsTheRowsQueuedEditArrivesOnce) {
   ASSERT_TRUE(renamed);
   EXPECT_EQ(*run.ui.ended_with, 0) << run.Log();
   // Whatever the pass left for the rename, the next one settles.
-  EmbeddedProgram next(r.inst, "WORKSTATION1");
-  next.Start(kUnattendedRun);
-  EXPECT_EQ(*next.ui.ended_with, 0) << next.Log();
-  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  NextRunSettles(r.inst);
   for (const char* target : kTargets) {
     EXPECT_EQ(departments(target), departments("LONDON")) << target;
   }
@@ -292,10 +289,7 @@ TEST(SecondChanges, AChangeMadeWhileAFollowUpWritesItsTableArrivesAfterIt) {
     during.Start(run);
     ASSERT_TRUE(changed);
     EXPECT_EQ(*during.ui.ended_with, 0) << during.Log();
-    EmbeddedProgram next(r.inst, "WORKSTATION1");
-    next.Start(run);
-    EXPECT_EQ(*next.ui.ended_with, 0) << next.Log();
-    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    NextRunSettles(r.inst, run);
     EXPECT_EQ(r.inst.Rows("NEWYORK", c.view), r.inst.Rows("LONDON", c.view));
   }
 }

@@ -676,12 +676,17 @@ class Generator {
          " WHERE SYSTEM_ID = " + id);
     Did("LAUNCH_METHODS: edited " + id);
   }
-  void RenameLaunchMethod() {
+  // (SYSTEM_ID, APP_ID, DESCRIPTION) of the launch methods whose key this round left alone.
+  std::vector<std::vector<std::string>> UnrenamedLaunchMethods() {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r :
          Rows("SELECT SYSTEM_ID, APP_ID, DESCRIPTION FROM DOCSADM.LAUNCH_METHODS")) {
       if (renamed_.count("LAUNCH_METHODS" + r[0]) == 0) rows.push_back(r);
     }
+    return rows;
+  }
+  void RenameLaunchMethod() {
+    const auto rows = UnrenamedLaunchMethods();
     if (rows.empty()) return;
     const auto row = Any(rows);
     const std::string key = LaunchKey(row[1]);
@@ -699,11 +704,7 @@ class Generator {
   }
   // A launch method moved to another application, and with `rename` renamed before or after.
   void MoveLaunchMethod(bool rename) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& r :
-         Rows("SELECT SYSTEM_ID, APP_ID, DESCRIPTION FROM DOCSADM.LAUNCH_METHODS")) {
-      if (renamed_.count("LAUNCH_METHODS" + r[0]) == 0) rows.push_back(r);
-    }
+    const auto rows = UnrenamedLaunchMethods();
     if (rows.empty()) return;
     const auto row = Any(rows);
     const std::string app = AnyApp();
