@@ -193,21 +193,23 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.Button(m.Button_Exit, buttons, [&m] { m.Button_Exit_Click(); }), "Button_Exit");
   Named(b.Label(m.LabelLocked, buttons), "LabelLocked");
 
+  // A batch counts down its rows, and every row it copies makes the target library current and
+  // then the source again: those labels are drawn at a pace, not for every row.
   QGroupBox* counters = Named(b.Frame(m.FrameCounters, central), "FrameCounters");
-  Named(b.Label(m.LabelKestStatus, counters), "LabelKestStatus");
+  Named(b.PacedLabel(m.LabelKestStatus, counters), "LabelKestStatus");
   Named(b.Label(m.LabelTotalText, counters), "LabelTotalText");
-  Named(b.Label(m.LabelTotal, counters), "LabelTotal");
+  Named(b.PacedLabel(m.LabelTotal, counters), "LabelTotal");
   Named(b.Label(m.LabelRemainingText, counters), "LabelRemainingText");
-  Named(b.Label(m.LabelRemaining, counters), "LabelRemaining");
+  Named(b.PacedLabel(m.LabelRemaining, counters), "LabelRemaining");
 
   QGroupBox* status = Named(b.Frame(m.FrameStatus, central), "FrameStatus");
   Named(b.Label(m.LabelStatus, status), "LabelStatus");
 
   QGroupBox* info = Named(b.Frame(m.FrameInfo, central), "FrameInfo");
-  QLabel* library_name = Named(b.Label(m.LabelLibraryName, info), "LabelLibraryName");
+  QLabel* library_name = Named(b.PacedLabel(m.LabelLibraryName, info), "LabelLibraryName");
   library_name->installEventFilter(this);
-  Named(b.Label(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
-  Named(b.Label(m.LabelUserName, info), "LabelUserName");
+  Named(b.PacedLabel(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
+  Named(b.PacedLabel(m.LabelUserName, info), "LabelUserName");
 
   b.Timer(m.CloseTimer, this, [&m] { m.CloseTimer_Timer(); });
 }
