@@ -6,15 +6,15 @@
 //   kestsync /S=LONDON /T=NEWYORK /T=SYDNEY /A=DEPARTMENT /G /X
 //
 // runs under the offscreen platform with Batch Size 0 (the whole queue in one pass), its
-// settings and log in the installation's folder. The same program on the same installation with
-// an empty queue, run just before, is taken off: what is left is the pass's cost for its rows.
+// settings and log in the installation's folder. Its start, the same run on the same installation
+// with the queue empty (twice before the pass and once after it), is taken off: what is left is
+// the pass's cost for its rows.
 //
 //   program_pass_bench [ROWS...] [--rounds N] [--instructions] [--program PATH]
 //
 // ROWS 1000 10000 100000 by default, N 3; the program is the kestsync beside the bench's folder
 // unless PATH names one. Prints per size the time per queue row of both sides and the ratio,
-// from the medians of N rounds on fresh copies (the program's start from three runs a round),
-// and the ratio of the processor time spent. With
+// the medians of N rounds on fresh copies, and the ratio of the processor time spent. With
 // --instructions it also counts under callgrind the instructions of both sides at the first size
 // (the program's start on an empty queue taken off the same way), which does not move with the
 // load of the machine as the times do.
@@ -41,6 +41,7 @@
 
 namespace {
 
+using bench::Figures;
 using bench::IsWholeNumber;
 using bench::Median;
 using bench::Outcome;
@@ -98,19 +99,19 @@ struct Round {
   Outcome direct;
 };
 
-// The program's start varies more from run to run than 1,000 rows take: it is run on the empty
-// queue this many times a round.
-constexpr int kEmptyRuns = 3;
-
 Round RunRound(const std::string& program, int queue_rows, bool program_first) {
   Round round;
   const std::string a = bench::SampleSource("program");
   const std::string b = bench::QueuedDepartments("direct", queue_rows / 2, kTargets);
+  // The program's start varies more from run to run than 1,000 rows take, and with the load of
+  // the machine: it runs on the empty queue twice before the pass and once after (the pass
+  // leaves the queue empty), and the middle one of the three is taken off.
   auto program_side = [&] {
     ProgramRuns runs(program, a);
-    for (int i = 0; i < kEmptyRuns; ++i) round.empty.push_back(runs.Run());
+    for (int i = 0; i < 2; ++i) round.empty.push_back(runs.Run());
     bench::QueueDepartments(a, queue_rows / 2, kTargets);
     round.full = runs.Run();
+    round.empty.push_back(runs.Run());
   };
   if (program_first) {
     program_side();
@@ -126,16 +127,6 @@ Round RunRound(const std::string& program, int queue_rows, bool program_first) {
   return round;
 }
 
-std::string Figures(const std::vector<double>& values) {
-  std::string text;
-  char buffer[32];
-  for (double v : values) {
-    std::snprintf(buffer, sizeof buffer, " %.2f", v);
-    text += buffer;
-  }
-  return text;
-}
-
 struct SizeFigures {
   int queue_rows = 0;
   double direct_us = 0;
@@ -143,11 +134,11 @@ struct SizeFigures {
   double ratio = 0;
 };
 
-// All rounds of one size, printed; false when the two sides did not leave the same rows. The
-// program's cost for its rows is the median of its runs on the queue less the median of its
-// runs on the empty queue, over all rounds.
+// All rounds of one size, printed; false when the two sides did not leave the same rows. A
+// round's cost of the program for its rows is its run on the queue less the middle one of its
+// runs on the empty queue; the figures are the medians of the rounds.
 bool RunSize(const std::string& program, int queue_rows, int rounds, SizeFigures& figures) {
-  std::vector<double> direct_wall, direct_cpu, full_wall, full_cpu, empty_wall, empty_cpu;
+  std::vector<double> direct_wall, pass_wall, start_wall, ratios, cpu_ratios;
   bool same = true;
   Round last;
   for (int r = 0; r < rounds; ++r) {
@@ -155,32 +146,35 @@ bool RunSize(const std::string& program, int queue_rows, int rounds, SizeFigures
     last = RunRound(program, queue_rows, r % 2 == 1);
     same = same && last.program.target_rows == last.direct.target_rows &&
            last.program.queue_left == "0" && last.direct.queue_left == "0";
-    direct_wall.push_back(last.direct.seconds);
-    direct_cpu.push_back(last.direct.cpu_seconds);
-    full_wall.push_back(last.full.seconds);
-    full_cpu.push_back(last.full.cpu_seconds);
+    std::vector<double> empty_wall, empty_cpu;
     for (const auto& run : last.empty) {
       empty_wall.push_back(run.seconds);
       empty_cpu.push_back(run.cpu_seconds);
     }
+    const double pass = last.full.seconds - Median(empty_wall);
+    direct_wall.push_back(last.direct.seconds);
+    pass_wall.push_back(pass);
+    start_wall.push_back(Median(empty_wall));
+    ratios.push_back(pass / last.direct.seconds);
+    cpu_ratios.push_back((last.full.cpu_seconds - Median(empty_cpu)) / last.direct.cpu_seconds);
   }
-  const double direct = Median(direct_wall);
-  const double pass = Median(full_wall) - Median(empty_wall);
-  const double cpu_ratio = (Median(full_cpu) - Median(empty_cpu)) / Median(direct_cpu);
   const double per_row = 1e6 / queue_rows;
-  figures = {queue_rows, direct * per_row, pass * per_row, pass / direct};
+  figures = {queue_rows, Median(direct_wall) * per_row, Median(pass_wall) * per_row,
+             Median(ratios)};
   std::printf(
       "%d queue rows (%d departments for %zu targets, half of them new in each); %d "
       "round(s), medians\n",
       queue_rows, queue_rows / 2, kTargets.size(), rounds);
-  std::printf("  direct prepared SQLite: %8.3f s  %7.1f us per queue row   (rounds:%s)\n", direct,
-              figures.direct_us, Figures(direct_wall).c_str());
-  std::printf("  kestsync pass:          %8.3f s  %7.1f us per queue row   (runs:%s)\n", pass,
-              figures.program_us, Figures(full_wall).c_str());
-  std::printf("    its start on an empty queue, taken off: %.3f s   (runs:%s)\n",
-              Median(empty_wall), Figures(empty_wall).c_str());
-  std::printf("  ratio (program / direct) per queue row: %.2f\n", figures.ratio);
-  std::printf("  ratio of processor (user + system) time: %.2f\n", cpu_ratio);
+  std::printf("  direct prepared SQLite: %8.3f s  %7.1f us per queue row   (rounds:%s)\n",
+              Median(direct_wall), figures.direct_us, Figures(direct_wall).c_str());
+  std::printf("  kestsync pass:          %8.3f s  %7.1f us per queue row   (rounds:%s)\n",
+              Median(pass_wall), figures.program_us, Figures(pass_wall).c_str());
+  std::printf("    its start on an empty queue, taken off: %.3f s   (rounds:%s)\n",
+              Median(start_wall), Figures(start_wall).c_str());
+  std::printf("  ratio (program / direct) per queue row: %.2f   (rounds:%s)\n", figures.ratio,
+              Figures(ratios).c_str());
+  std::printf("  ratio of processor (user + system) time: %.2f   (rounds:%s)\n", Median(cpu_ratios),
+              Figures(cpu_ratios).c_str());
   for (const auto& target : kTargets) {
     std::printf("  %s: %s rows copied by the program, %s directly\n", target.c_str(),
                 last.program.target_rows[target].c_str(), last.direct.target_rows[target].c_str());

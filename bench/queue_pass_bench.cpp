@@ -45,6 +45,7 @@
 namespace {
 
 using bench::Direct;
+using bench::Figures;
 using bench::Inspect;
 using bench::IsWholeNumber;
 using bench::Median;
@@ -112,16 +113,6 @@ void Usage() {
   std::fprintf(stderr,
                "usage: queue_pass_bench [ROWS] [--rounds N] [--no-instructions]\n"
                "       queue_pass_bench ROWS --side direct|processor\n");
-}
-
-std::string Figures(const std::vector<double>& values) {
-  std::string text;
-  char buffer[32];
-  for (double v : values) {
-    std::snprintf(buffer, sizeof buffer, " %.2f", v);
-    text += buffer;
-  }
-  return text;
 }
 
 }  // namespace
