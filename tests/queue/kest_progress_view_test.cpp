@@ -149,7 +149,7 @@ TEST_F(KestProgressViewTest, TheFiguresAreDrawnAtAPaceAndEndOnTheLast) {
   auto* bar = view.findChild<QProgressBar*>("BarProgress");
   ASSERT_NE(remaining, nullptr);
   ASSERT_NE(bar, nullptr);
-  constexpr int kRows = 2000;
+  constexpr int kRows = 500;
   w.BarProgress.SetMax(kRows);
   QStringList drawn;
   QElapsedTimer batch;

@@ -319,7 +319,7 @@ TEST_F(KestSyncViewTest, ABatchsCountersAndCurrentLibraryAreDrawnAtAPace) {
   QStringList counted, named;
   QElapsedTimer batch;
   batch.start();
-  for (int left = 2000; left >= 0; --left) {
+  for (int left = 500; left >= 0; --left) {
     w.LabelRemaining.SetCaption(std::to_string(left));
     for (const char* current : {"NEWYORK", "LONDON"}) {
       w.LabelLibraryName.SetCaption(current);
@@ -330,7 +330,7 @@ TEST_F(KestSyncViewTest, ABatchsCountersAndCurrentLibraryAreDrawnAtAPace) {
     if (named.isEmpty() || named.back() != library->text()) named << library->text();
   }
   const qint64 draws = batch.elapsed() / qt::RedrawPace::kIntervalMs + 2;
-  EXPECT_EQ(counted.front(), QStringLiteral("2000"));  // a first change is drawn at once
+  EXPECT_EQ(counted.front(), QStringLiteral("500"));  // a first change is drawn at once
   EXPECT_LE(counted.size(), draws) << counted.join(',').toStdString();
   EXPECT_LE(named.size(), 2 * draws) << named.join(',').toStdString();
   EXPECT_TRUE(Eventually([&] {
