@@ -212,6 +212,9 @@ class GoRun {
       if (!AnotherPassFollows()) return;
       if (!WaitBetweenPasses()) return;
       if (!RestartAfterUnreachableTarget()) return;
+      // A cancel the box confirmed while the restart served events ends the run: the next
+      // pass would clear it.
+      if (Stopped()) return;
     }
   }
 
@@ -411,8 +414,14 @@ class GoRun {
         w_.DelaySecondsLeft = 0;
         return false;
       }
+      // The window is served while the program sleeps: a cancel may come in the last second
+      // too, and the next pass would clear it.
       p_.ports.clock->SleepOneSecond();
       --w_.DelaySecondsLeft;
+      if (Stopped()) {
+        w_.DelaySecondsLeft = 0;
+        return false;
+      }
     }
     w_.LabelStatus.SetCaption(kept_status);
     w_.DelaySecondsLeft = 0;

@@ -32,6 +32,7 @@ class FakeClock : public platform::Clock {
   void SleepOneSecond() override {
     ++sleeps;
     Advance(1);
+    if (on_sleep) on_sleep();
   }
   void Advance(std::int64_t seconds) {
     now = platform::DateTime::FromSeconds(now.ToSeconds() + seconds);
@@ -39,6 +40,9 @@ class FakeClock : public platform::Clock {
   platform::DateTime now;
   double fraction = 0;  // of the present second, for the log stamp's hundredths
   int sleeps = 0;
+  // Runs at the end of each sleep, as the window system serves clicks and keys while the
+  // program sleeps.
+  std::function<void()> on_sleep;
 };
 
 class ScriptedUi : public UiPort {
