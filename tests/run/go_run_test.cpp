@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "base/text.h"
 #include "core/dm_connection.h"
@@ -79,6 +80,30 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   EXPECT_FALSE(p.core.Ended);
   EXPECT_FALSE(r.ui.busy);
   for (int i = 1; i <= w.TableBox.Count(); ++i) EXPECT_FALSE(w.TableBox.At(i).selected);
+}
+
+// Rows of a target out of reach are neither copied nor failed: the run's result on the status
+// line names the target, and what still waits for it.
+TEST_F(GoRunTest, TheResultNamesTheTargetsThatCouldNotBeReached) {
+  r.inst.Queue("GROUPS", "6", "SYDNEY");
+  p.run.queue_work.process_table = {};  // the queue processor itself
+  w.CheckLoop.SetValue(0);
+  struct Case {
+    std::set<std::string> out_of_reach;
+    const char* result;
+  } cases[] = {
+      {{"NEWYORK", "SYDNEY"},
+       "Finished processing: 0 row(s) processed and 0 error(s). Libraries NEWYORK and SYDNEY "
+       "could not be reached. 2 row(s) still wait in the queue of library LONDON."},
+      {{"SYDNEY"},
+       "Finished processing: 1 row(s) processed and 0 error(s). Library SYDNEY could not be "
+       "reached. 1 row(s) still wait in the queue of library LONDON."},
+  };
+  for (const auto& c : cases) {
+    r.inst.faults().fail_activate = c.out_of_reach;
+    w.Button_Go_Click();
+    EXPECT_EQ(w.LabelStatus.Caption(), c.result);
+  }
 }
 
 // The end of a run says what it left: the rows that still wait for a target (a pass takes one
