@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -171,6 +172,62 @@ TEST_F(PendingRowsView, AClickSelectsOneRowCtrlAndShiftAddAndDeleteCountsWhatIsS
     ASSERT_FALSE(e.ui.boxes.empty());
     EXPECT_EQ(e.ui.boxes.back().prompt,
               "Are you sure you want to remove 3 selected item(s) from NEEDS_UPDATING?");
+    modal->close();
+  });
+  p.KestSync_Summary.Show();
+  EXPECT_TRUE(checked);
+}
+
+// After a refresh (F5, Remove, Reset Lock) End goes to the last row, as it does before one, and
+// Delete asks about that row: the operator removes no row he never chose.
+TEST_F(PendingRowsView, EndGoesToTheLastRowAfterEveryRefresh) {
+  QueueMany(30);
+  e.ui.answers.push_back(mb::kAnswerYes);  // the detail list
+  bool checked = false;
+  WhenModal([&](QWidget* modal) {
+    checked = true;
+    KestSync_Summary& m = p.KestSync_Summary;
+    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    struct Refresh {
+      const char* name;
+      std::function<void()> run;
+      int rows_after;
+    } refreshes[] = {
+        {"F5", [&] { Key(modal->windowHandle(), Qt::Key_F5); }, 30},
+        {"Remove",
+         [&] {
+           Click(list, 5);
+           e.ui.answers.push_back(mb::kAnswerYes);
+           Key(list, Qt::Key_Delete);
+         },
+         29},
+        {"Reset Lock",
+         [&] {
+           Click(list, 5);
+           e.ui.answers.push_back(mb::kAnswerYes);
+           m.MNReset_Click();
+         },
+         29},
+    };
+    for (const auto& r : refreshes) {
+      r.run();
+      ASSERT_EQ(list->topLevelItemCount(), r.rows_after) << r.name;
+      Key(list, Qt::Key_End);
+      EXPECT_EQ(ShownSelected(list), 1) << r.name;
+      EXPECT_TRUE(list->topLevelItem(r.rows_after - 1)->isSelected()) << r.name;
+      EXPECT_EQ(m.ListResults.SelectedCount(), 1) << r.name;
+      EXPECT_TRUE(m.ListResults.At(r.rows_after).selected) << r.name;
+    }
+    // Delete now asks about the last row alone, with No as the answer Enter gives.
+    e.ui.boxes.clear();
+    e.ui.answers.push_back(mb::kAnswerNo);
+    Key(list, Qt::Key_Delete);
+    ASSERT_EQ(e.ui.boxes.size(), 1u);
+    EXPECT_EQ(e.ui.boxes[0].prompt,
+              "Are you sure you want to remove 1 selected item(s) from NEEDS_UPDATING?");
+    EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion + mb::kDefaultButton2);
     modal->close();
   });
   p.KestSync_Summary.Show();

@@ -586,6 +586,13 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
       }
     }
     ShowSelection(tree, model);
+    // A list refilled while it has the focus has no current row, and then End, Home and the
+    // arrows all go to the first row: the first row becomes current, unselected, as focusing
+    // the list makes it.
+    if (tree->topLevelItemCount() > 0 && !tree->currentIndex().isValid()) {
+      tree->selectionModel()->setCurrentIndex(tree->model()->index(0, 0),
+                                              QItemSelectionModel::NoUpdate);
+    }
     ApplyCommon(model, tree);
     if (changed && on_refilled) on_refilled();
   });
