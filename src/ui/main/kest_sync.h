@@ -208,6 +208,9 @@ class KestSync : public Form {
   void TextLoopDelay_LostFocus();
   // The exclusions of the Exclusions tab are saved here when the operator leaves the tab.
   void ComboExcTable_Validate(bool& Cancel);
+  // A table picked in the combo: the one shown is saved and the picked one shown at once, not
+  // only when the focus leaves the combo.
+  void ComboExcTable_Click();
 
   void ButtonLock_Click();
   void ApplyLockState();

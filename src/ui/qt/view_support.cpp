@@ -487,13 +487,9 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
 }
 
 QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
-                              std::function<void()> on_got_focus,
-                              std::function<void()> on_lost_focus) {
+                              std::function<void()> on_got_focus) {
   auto* combo = new QComboBox(parent);
-  if (on_got_focus || on_lost_focus) {
-    combo->installEventFilter(
-        new FocusFilter(combo, std::move(on_got_focus), std::move(on_lost_focus)));
-  }
+  if (on_got_focus) combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), {}));
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
   Observe(model, [&model, combo, focus = FocusFollower(model)]() mutable {

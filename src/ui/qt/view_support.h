@@ -108,10 +108,10 @@ class Bindings {
   // `on_lost_focus` runs when the box loses the input focus, `on_got_focus` when it gets it.
   QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus,
                      std::function<void()> on_got_focus = nullptr);
-  // Choosing an entry selects it in the model, which runs the combo's click handler.
+  // Choosing an entry selects it in the model, which runs the combo's click handler;
+  // `on_got_focus` runs when the combo gets the input focus.
   QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
-                      std::function<void()> on_got_focus = nullptr,
-                      std::function<void()> on_lost_focus = nullptr);
+                      std::function<void()> on_got_focus = nullptr);
   // A mouse button released over a list, at (x, y) in twips within it.
   using MouseUp = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
   // `on_column_click` gets the clicked header's index, counted from 1. The list answers the
