@@ -199,10 +199,11 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.Label(m.LabelStatus, status), "LabelStatus");
 
   QGroupBox* info = Named(b.Frame(m.FrameInfo, central), "FrameInfo");
-  QLabel* library_name = Named(b.Label(m.LabelLibraryName, info), "LabelLibraryName");
+  // A long library, group or user name is cut visibly and shown whole in the tooltip.
+  QLabel* library_name = Named(b.ElidedLabel(m.LabelLibraryName, info), "LabelLibraryName");
   library_name->installEventFilter(this);
-  Named(b.Label(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
-  Named(b.Label(m.LabelUserName, info), "LabelUserName");
+  Named(b.ElidedLabel(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
+  Named(b.ElidedLabel(m.LabelUserName, info), "LabelUserName");
 
   b.Timer(m.CloseTimer, this, [&m] { m.CloseTimer_Timer(); });
 }

@@ -437,6 +437,29 @@ QLabel* Bindings::Label(ui::Label& model, QWidget* parent, bool opaque) {
   return label;
 }
 
+QLabel* Bindings::ElidedLabel(ui::Label& model, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Observe(model, [&model, label] {
+    SetColours(label, model, false);
+    ApplyCommon(model, label);
+    const QString whole = ToQString(model.Caption());
+    const QString shown =
+        label->fontMetrics().elidedText(whole, Qt::ElideRight, label->contentsRect().width());
+    label->setText(shown);
+    if (shown == whole) return;
+    // The tooltip names what the label is and what it holds.
+    const QString tip = label->toolTip();
+    if (tip.isEmpty()) {
+      label->setToolTip(whole);
+    } else if (!tip.contains(whole)) {
+      label->setToolTip(tip + QStringLiteral(": ") + whole);
+    }
+  });
+  return label;
+}
+
 QPushButton* Bindings::Button(CommandButton& model, QWidget* parent,
                               std::function<void()> on_click) {
   auto* button = new QPushButton(parent);

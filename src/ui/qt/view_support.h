@@ -103,6 +103,9 @@ class Bindings {
 
   // Labels are transparent unless `opaque`, which paints the model's back colour.
   QLabel* Label(ui::Label& model, QWidget* parent, bool opaque = false);
+  // A one-line label whose caption, when it does not fit, ends in an ellipsis, the whole caption
+  // then in its tooltip.
+  QLabel* ElidedLabel(ui::Label& model, QWidget* parent);
   QPushButton* Button(CommandButton& model, QWidget* parent, std::function<void()> on_click);
   QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
   // `on_lost_focus` runs when the box loses the input focus, `on_got_focus` when it gets it.
