@@ -195,6 +195,18 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   EXPECT_EQ(Setting("General", "Library NEWYORK"), "-1");
 }
 
+// The window of an unattended run stands on a screen nobody sees, of a size of its own: the
+// place the operator left it stays stored for the next start with windows.
+TEST_F(KestSyncProgram, AnOffscreenRunLeavesTheStoredWindowPlace) {
+  SaveSetting("General", "Screen.Left", "14000");
+  SaveSetting("General", "Screen.Top", "6000");
+  QueueFinance();
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 0) << Errors();
+  EXPECT_EQ(Setting("General", "Screen.Left"), "14000");
+  EXPECT_EQ(Setting("General", "Screen.Top"), "6000");
+  EXPECT_EQ(Setting("General", "SourceLibrary"), "LONDON");  // the rest was saved
+}
+
 // A pass takes one batch per table and target; what it leaves of a long queue is told on
 // standard error too, although the run did all it took and ends with success.
 TEST_F(KestSyncProgram, AnUnattendedPassThatLeavesRowsWaitingSaysHowMany) {

@@ -104,6 +104,8 @@ class ScriptedUi : public UiPort {
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
   std::pair<int, int> ScreenSizeTwips() override { return screen_twips; }
+  bool Offscreen() override { return offscreen; }
+  bool offscreen = false;
 
  private:
   std::function<std::string()> status_caption_;
