@@ -17,5 +17,8 @@ std::int32_t ShowMessageBox(Program& p, const std::string& prompt, std::int32_t 
 void ShowRunPathMessage(Program& p, const std::string& text, std::int32_t style);
 void PurgeLogFile(Program& p, const std::string& path);
 void ViewLogFile(Program& p, const std::string& path);
+// Looks after the viewers ViewLogFile started: one that has failed is reported (log and box).
+// The main window's ViewerTimer calls it while any is left.
+void WatchLogViewers(Program& p);
 
 }  // namespace kest

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,9 +118,13 @@ class FakeSystemCalls : public platform::SystemCalls {
   std::optional<std::string> computer_name = std::string("WORKSTATION1");
   bool lock_available = true;
   int locks = 0;
+  // The file each viewer started shows; a viewer's number is its place here, from 1.
   std::vector<std::string> viewed;
   // Runs as the viewer starts, e.g. to look at the status line then.
   std::function<void()> on_view;
+  // Viewers that have ended, by number: "" when done, else why they failed. A started viewer
+  // not named here runs on.
+  std::map<int, std::string> viewer_ends;
 
   bool GetComputerName(std::string& buffer) override {
     if (!computer_name || computer_name->size() >= buffer.size()) return false;
@@ -132,13 +137,20 @@ class FakeSystemCalls : public platform::SystemCalls {
     ++locks;
     return true;
   }
-  bool OpenInViewer(const std::string& path, std::string& reason) override {
+  int StartViewer(const std::string& path, std::string& reason) override {
     viewed.push_back(path);
     if (on_view) on_view();
     reason = viewer_failure;
-    return viewer_failure.empty();
+    return viewer_failure.empty() ? static_cast<int>(viewed.size()) : 0;
   }
-  // Why the viewer fails; empty: it shows the file.
+  ViewerState CheckViewer(int viewer, std::string& reason) override {
+    const auto it = viewer_ends.find(viewer);
+    if (it == viewer_ends.end()) return ViewerState::kRunning;
+    reason = it->second;
+    viewer_ends.erase(it);
+    return reason.empty() ? ViewerState::kDone : ViewerState::kFailed;
+  }
+  // Why the viewer cannot be started; empty: it starts.
   std::string viewer_failure;
   // Folders this process may not write to, as a system-wide installation's folder is.
   std::set<std::string> read_only_folders;

@@ -229,6 +229,8 @@ void KestSync::DesignControls() {
 
   CloseTimer.SetInterval(100);
   CloseTimer.SetEnabled(false);
+  ViewerTimer.SetInterval(250);
+  ViewerTimer.SetEnabled(false);
 }
 
 void KestSync::DesignMenus() {

@@ -206,6 +206,7 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.ElidedLabel(m.LabelUserName, info), "LabelUserName");
 
   b.Timer(m.CloseTimer, this, [&m] { m.CloseTimer_Timer(); });
+  b.Timer(m.ViewerTimer, this, [&m] { m.ViewerTimer_Timer(); });
 }
 
 void KestSyncView::BuildMenus() {
