@@ -92,6 +92,19 @@ void KeepMainWindowOnScreen(Program& p, bool position_stored) {
   w.SetGeometry(g.left, g.top, g.width, g.height);
 }
 
+// The DM client's version and patch level as the start's texts name them, each left out when
+// the registry does not give it: " 16.7 patch 3", " 16.7", " patch 3" or "" (the patch level
+// in parentheses for the failure text).
+std::string DmClientText(const CoreState& core, bool patch_in_parentheses) {
+  std::string text;
+  if (!core.DmVersion.empty()) text += " " + core.DmVersion;
+  if (!core.DmPatchLevel.empty()) {
+    text +=
+        patch_in_parentheses ? " (patch " + core.DmPatchLevel + ")" : " patch " + core.DmPatchLevel;
+  }
+  return text;
+}
+
 void SplashStatus(Program& p, const std::string& text) {
   p.KestSplash.LabelStatus.SetCaption(text);
 }
@@ -184,19 +197,19 @@ void ReadCommandLineAndLog(Program& p) {
 bool StartDm(Program& p) {
   auto& core = p.core;
   auto& ui = *p.ports.ui;
-  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " + core.DmPatchLevel);
+  SplashStatus(p, "Connecting to OpenText eDOCS" + DmClientText(core, false));
   ui.SetBusyPointer(true);
   ui.PumpEvents();
   const auto now = p.ports.clock->Now();
   WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" + core.ReleaseDate +
                   ") initiating startup on " + LongDate(now) + " at " + LongTime(now) +
-                  " using DM " + core.DmVersion + " patch " + core.DmPatchLevel);
+                  " using DM" + DmClientText(core, false));
   WriteLog(p, LogSeparator);
   if (StartFusion(p)) return true;
   if (core.Ended) return false;
-  const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
-                           core.DmPatchLevel + ") application (" +
-                           p.KestSplash.LabelStatus.Caption() + ") - I will end the program now";
+  const std::string text = "Error: Unable to start the DM" + DmClientText(core, true) +
+                           " application (" + p.KestSplash.LabelStatus.Caption() +
+                           ") - I will end the program now";
   WriteLogWithSeparator(p, text);
   // The box and the end status name the cause (a library file that is no database, ...),
   // which the log has in the error report before.
