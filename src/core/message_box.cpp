@@ -46,8 +46,12 @@ void ViewerFailed(Program& p, const std::string& path, const std::string& reason
 }  // namespace
 
 bool UnattendedRun(Program& p) {
+  return UnattendedArguments(p.ports.ui->ProcessArguments());
+}
+
+bool UnattendedArguments(const std::vector<std::string>& arguments) {
   std::string args;
-  for (const auto& a : p.ports.ui->ProcessArguments()) args += " " + a;
+  for (const auto& a : arguments) args += " " + a;
   args = UCase(args);
   return Contains(args, "/G") && Contains(args, "/X");
 }

@@ -63,6 +63,9 @@ struct RunState {
 
   // The folder of the program's executable: where the log file goes unless one is configured.
   std::string ProgramFolder;
+  // Why no display answered, when an unattended start runs under the offscreen platform for
+  // want of one (set by main(); the log says so); empty otherwise.
+  std::string NoDisplay;
 
   QueueWork queue_work;
 };

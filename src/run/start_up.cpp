@@ -17,6 +17,7 @@
 #include "run/command_line.h"
 #include "run/configuration.h"
 #include "run/screen_fit.h"
+#include "run/start_up.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -172,24 +173,30 @@ void PrepareMainWindow(Program& p) {
   PlaceMainWindow(p);
 }
 
+// The log the settings name, and its options.
+void ReadLogSettings(Program& p) {
+  auto& w = p.KestSync;
+  auto& core = p.core;
+  core.LogFileName = Setting(p, "General", "LogFile", LogBesideProgram(p));
+  if (core.LogFileName == LogBesideProgram(p)) core.LogFileName = WritableLogFile(p);
+  w.ButtonLogDir.SetToolTipText(core.LogFileName);
+  w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
+  w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
+}
+
 // The switches, and the log they and the settings name ("/P" empties it).
 void ReadCommandLineAndLog(Program& p) {
-  auto& w = p.KestSync;
   auto& core = p.core;
   SplashStatus(p, "Getting Command Line Parameters");
   p.ports.ui->PumpEvents();
   core.CommandLine = FormCommandLine(p.ports.ui->ProcessArguments());
-  core.LogFileName = Setting(p, "General", "LogFile", LogBesideProgram(p));
-  if (core.LogFileName == LogBesideProgram(p)) core.LogFileName = WritableLogFile(p);
-  w.ButtonLogDir.SetToolTipText(core.LogFileName);
+  ReadLogSettings(p);
   if (HasSwitch(core.CommandLine, "/P")) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(core.LogFileName, ec)) {
       std::filesystem::remove(core.LogFileName, ec);
     }
   }
-  w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
-  w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
 }
 
 // The DM connection; false when it cannot start, and the start-up has been abandoned (or the
@@ -288,6 +295,11 @@ void ActivateMainWindow(Program& p) {
   ui.SetBusyPointer(false);
   ui.PumpEvents();
   ApplyLoopSwitches(p);
+  // Told where the window would have come up, with "/V" already in force.
+  if (!p.run.NoDisplay.empty()) {
+    WriteLogWithSeparator(p, "Notice: No display is available (" + p.run.NoDisplay + ") - " +
+                                 kProductName + " runs unattended under the offscreen platform");
+  }
 }
 
 // An installation of one library can do nothing; otherwise "/G" starts the run.
@@ -333,6 +345,20 @@ void Start(Program& p) {
 }
 
 }  // namespace
+
+void RefuseStart(Program& p, const std::string& reason) {
+  auto& core = p.core;
+  core.MessageTitle = FormMessageTitle();
+  core.ReleaseDate = FormReleaseDate(kVersionMajor, kVersionMinor, kVersionRevision);
+  core.BuildNumber = FormBuildNumber(kVersionMajor, kVersionMinor, kVersionRevision);
+  core.CommandLine = FormCommandLine(p.ports.ui->ProcessArguments());
+  ReadLogSettings(p);
+  p.run.StartupFailed = true;
+  NoteEndReason(p, "start", reason);
+  // Where windows can be shown and somebody may be there, a box says it too.
+  ShowRunPathMessage(p, "Error: " + reason, mb::kCritical);
+  EndProgram(p, 1);
+}
 
 void ui::KestSync::Form_Load() {
   Program& p = program();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/qt/display_probe.h"
 #include "platform/qt/qt_termination_notifier.h"
 #include "platform/system_calls.h"
 #include "platform/termination_signals.h"
@@ -21,6 +22,23 @@
 
 namespace kest::platform {
 namespace {
+
+// An environment variable a test sets (nullptr: unsets), put back as it was afterwards.
+struct Env {
+  const char* name;
+  std::optional<std::string> kept;
+  explicit Env(const char* n) : name(n) {
+    if (const char* v = std::getenv(n)) kept = v;
+  }
+  void Set(const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~Env() { Set(kept ? kept->c_str() : nullptr); }
+};
 
 TEST(GetLocalComputerName, GivesTheNameBeforeTheNulOrNothing) {
   testing::FakeSystemCalls calls;
@@ -167,21 +185,7 @@ TEST(PosixSystemCalls, WritableFoldersAndTheUsersDataFolder) {
   EXPECT_EQ(calls.CanWriteFolder(read_only.string()), geteuid() == 0);
   std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);
 
-  struct Env {
-    const char* name;
-    std::optional<std::string> kept;
-    explicit Env(const char* n) : name(n) {
-      if (const char* v = std::getenv(n)) kept = v;
-    }
-    void Set(const char* value) {
-      if (value) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-    ~Env() { Set(kept ? kept->c_str() : nullptr); }
-  } home("HOME"), data("XDG_DATA_HOME");
+  Env home("HOME"), data("XDG_DATA_HOME");
   struct Case {
     const char* home;
     const char* data;
@@ -197,6 +201,44 @@ TEST(PosixSystemCalls, WritableFoldersAndTheUsersDataFolder) {
     home.Set(c.home);
     data.Set(c.data);
     EXPECT_EQ(calls.UserDataFolder(), c.folder) << (c.data ? c.data : "(no XDG_DATA_HOME)");
+  }
+}
+
+// Whether the windows can be shown: the platform Qt is told to use decides what must answer.
+TEST(DisplayAvailable, ThePlatformQtIsToldDecidesWhatMustAnswer) {
+  Env platform("QT_QPA_PLATFORM"), display("DISPLAY"), wayland("WAYLAND_DISPLAY"),
+      session("XDG_SESSION_TYPE");
+  struct Case {
+    const char* name;
+    const char* platform;
+    const char* display;
+    std::vector<std::string> arguments;
+    const char* why;  // nullptr: windows can be shown
+  } cases[] = {
+      {"offscreen", "offscreen", nullptr, {}, nullptr},
+      {"a platform argument", nullptr, nullptr, {"/G", "-platform", "minimal"}, nullptr},
+      {"no display", nullptr, nullptr, {"/G", "/X"}, "DISPLAY is not set"},
+      {"X named, no display", "xcb", nullptr, {}, "DISPLAY is not set"},
+      {"the argument wins", "offscreen", nullptr, {"-platform", "xcb"}, "DISPLAY is not set"},
+      {"a display that does not answer",
+       nullptr,
+       ":4711",
+       {},
+       "the X display :4711 does not answer"},
+      {"Wayland without its socket",
+       "wayland",
+       nullptr,
+       {},
+       "no Wayland display answers at /nowhere/wayland-9"},
+  };
+  wayland.Set("/nowhere/wayland-9");
+  session.Set(nullptr);
+  for (const auto& c : cases) {
+    platform.Set(c.platform);
+    display.Set(c.display);
+    std::string why;
+    EXPECT_EQ(DisplayAvailable(c.arguments, why), c.why == nullptr) << c.name;
+    if (c.why != nullptr) EXPECT_EQ(why, c.why) << c.name;
   }
 }
 
