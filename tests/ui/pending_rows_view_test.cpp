@@ -72,6 +72,23 @@ class PendingRowsView : public testing::EmbeddedWindows {
   static int ShownSelected(QTreeWidget* list) {
     return static_cast<int>(list->selectedItems().size());
   }
+  // Opens the row-by-row list of `rows` queued rows and runs `check` on the window and its
+  // list, then closes the window.
+  void WithDetailList(int rows,
+                      const std::function<void(QWidget* modal, QTreeWidget* list)>& check) {
+    QueueMany(rows);
+    e.ui.answers.push_back(mb::kAnswerYes);  // the detail list
+    bool checked = false;
+    WhenModal([&](QWidget* modal) {
+      checked = true;
+      auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
+      ASSERT_NE(list, nullptr);
+      check(modal, list);
+      modal->close();
+    });
+    p.KestSync_Summary.Show();
+    EXPECT_TRUE(checked);
+  }
 
   std::unique_ptr<KestSyncView> main_view;
   std::unique_ptr<KestSync_SummaryView> summary;
@@ -80,13 +97,7 @@ class PendingRowsView : public testing::EmbeddedWindows {
 // The widget gets the rows of a refresh in one insertion, and a refresh (F5, or after Delete) in
 // one more, not one layout per row: a queue of thousands of rows once took minutes to show.
 TEST_F(PendingRowsView, ALongQueueIsShownAndShownAgainInOnePiece) {
-  QueueMany(kQueued);
-  e.ui.answers.push_back(mb::kAnswerYes);  // the detail list
-  bool checked = false;
-  WhenModal([&](QWidget* modal) {
-    checked = true;
-    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
-    ASSERT_NE(list, nullptr);
+  WithDetailList(kQueued, [&](QWidget* modal, QTreeWidget* list) {
     EXPECT_EQ(modal->windowTitle(), QStringLiteral("Pending rows (total: 10000)"));
     EXPECT_EQ(list->topLevelItemCount(), kQueued);
     EXPECT_EQ(list->topLevelItem(kQueued - 1)->text(2), QStringLiteral("10000"));
@@ -114,21 +125,12 @@ TEST_F(PendingRowsView, ALongQueueIsShownAndShownAgainInOnePiece) {
     Key(list, Qt::Key_Delete);
     EXPECT_EQ(list->topLevelItemCount(), kQueued + 3);  // the two rows of SID 1 went
     EXPECT_EQ(insertions, 1);
-    modal->close();
   });
-  p.KestSync_Summary.Show();
-  EXPECT_TRUE(checked);
 }
 
 TEST_F(PendingRowsView, AClickSelectsOneRowCtrlAndShiftAddAndDeleteCountsWhatIsShown) {
-  QueueMany(60);
-  e.ui.answers.push_back(mb::kAnswerYes);
-  bool checked = false;
-  WhenModal([&](QWidget* modal) {
-    checked = true;
+  WithDetailList(60, [&](QWidget* modal, QTreeWidget* list) {
     KestSync_Summary& m = p.KestSync_Summary;
-    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
-    ASSERT_NE(list, nullptr);
 
     struct Step {
       const char* what;
@@ -172,23 +174,14 @@ TEST_F(PendingRowsView, AClickSelectsOneRowCtrlAndShiftAddAndDeleteCountsWhatIsS
     ASSERT_FALSE(e.ui.boxes.empty());
     EXPECT_EQ(e.ui.boxes.back().prompt,
               "Are you sure you want to remove 3 selected item(s) from NEEDS_UPDATING?");
-    modal->close();
   });
-  p.KestSync_Summary.Show();
-  EXPECT_TRUE(checked);
 }
 
 // After a refresh (F5, Remove, Reset Lock) End goes to the last row, as it does before one, and
 // Delete asks about that row: the operator removes no row he never chose.
 TEST_F(PendingRowsView, EndGoesToTheLastRowAfterEveryRefresh) {
-  QueueMany(30);
-  e.ui.answers.push_back(mb::kAnswerYes);  // the detail list
-  bool checked = false;
-  WhenModal([&](QWidget* modal) {
-    checked = true;
+  WithDetailList(30, [&](QWidget* modal, QTreeWidget* list) {
     KestSync_Summary& m = p.KestSync_Summary;
-    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
-    ASSERT_NE(list, nullptr);
     list->setFocus();
     struct Refresh {
       const char* name;
@@ -228,10 +221,7 @@ TEST_F(PendingRowsView, EndGoesToTheLastRowAfterEveryRefresh) {
     EXPECT_EQ(e.ui.boxes[0].prompt,
               "Are you sure you want to remove 1 selected item(s) from NEEDS_UPDATING?");
     EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion + mb::kDefaultButton2);
-    modal->close();
   });
-  p.KestSync_Summary.Show();
-  EXPECT_TRUE(checked);
 }
 
 }  // namespace
