@@ -67,8 +67,8 @@ TEST(Demo, EndsAsItSaysAndPrintsTheReadmesExcerpt) {
   testing::TempDir temp("kest_demo");
   const std::string build = fs::path(KESTSYNC_PROGRAM).parent_path().string();
   const std::string command = "KESTSYNC_DEMO_BUILD='" + build + "' KESTSYNC_DEMO_DIR='" +
-                              temp.File("demo") + "' bash '" KESTSYNC_SOURCE_DIR
-                              "/scripts/demo.sh' 2>&1";
+                              temp.File("demo") +
+                              "' bash '" KESTSYNC_SOURCE_DIR "/scripts/demo.sh' 2>&1";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -117,8 +117,8 @@ TEST_F(Exclusions, APickedTableShowsItsColumnsAtOnce) {
   Tick("DESCRIPTION", true);
   w.ComboExcTable.SetListIndex(1);
   EXPECT_EQ(Columns(), "DISABLED GROUP_NAME LAST_UPDATE");
-  EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{
-                          {"DOCUMENTTYPES", "DESCRIPTION"}, {"DOCUMENTTYPES", "RETENTION_DAYS"}}));
+  EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"DOCUMENTTYPES", "DESCRIPTION"},
+                                                             {"DOCUMENTTYPES", "RETENTION_DAYS"}}));
   const auto statements = e.faults().statements;
   bool cancel = false;
   w.ComboExcTable_Validate(cancel);
