@@ -302,6 +302,20 @@ TEST_F(KestSyncViewTest, ModelChangesReachTheWidgets) {
   // The status line follows the window that is the status window: here the main window.
   SetStatus(p, "Connecting to library SYDNEY");
   EXPECT_EQ(status->text(), QStringLiteral("Connecting to library SYDNEY"));
+
+  // A name too long for the information row is cut visibly and shown whole in the tooltip.
+  auto* library = Find<QLabel>("LabelLibraryName");
+  w.LabelLibraryName.SetCaption("LONDON");
+  EXPECT_EQ(library->text(), QStringLiteral("LONDON"));
+  EXPECT_EQ(library->toolTip(), QStringLiteral("Current library"));
+  w.LabelLibraryName.SetCaption("ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT");
+  EXPECT_TRUE(library->text().endsWith(QChar(0x2026))) << library->text().toStdString();
+  EXPECT_TRUE(QStringLiteral("ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT")
+                  .startsWith(library->text().chopped(1)));
+  EXPECT_EQ(library->toolTip(),
+            QStringLiteral("Current library: ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT"));
+  EXPECT_LE(library->fontMetrics().horizontalAdvance(library->text()),
+            library->contentsRect().width());
 }
 
 // A batch counts its rows down faster than anyone can read them, and every row it copies makes

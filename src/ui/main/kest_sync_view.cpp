@@ -168,14 +168,9 @@ void KestSyncView::BuildTabs(QWidget* central) {
   QGroupBox* exclusions = Named(b.Frame(m.FrameExclusions, central), "FrameExclusions");
   QGroupBox* exc_table = Named(b.Frame(m.FrameExcTable, exclusions), "FrameExcTable");
   QLabel* exc_label = Named(b.Label(m.LabelExcTable, exc_table), "LabelExcTable");
-  // Moving the focus on from the combo is its validation: the table shown is saved and the
-  // chosen one loaded.
-  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table, nullptr,
-                                       [&m] {
-                                         bool cancel = false;
-                                         m.ComboExcTable_Validate(cancel);
-                                       }),
-                            "ComboExcTable"));
+  // A pick in the combo (ComboExcTable_Click) saves the table shown and loads the picked one;
+  // the focus moving on has nothing left to do.
+  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table), "ComboExcTable"));
   Named(b.ListView(m.ColumnBox, exclusions), "ColumnBox");
   selection_buttons(m.FrameExclusionButtons, exclusions, "FrameExclusionButtons", "ButtonExc",
                     m.ButtonExcSelect, m.ButtonExcDeselect, m.ButtonExcToggle,
@@ -206,12 +201,14 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.Label(m.LabelStatus, status), "LabelStatus");
 
   QGroupBox* info = Named(b.Frame(m.FrameInfo, central), "FrameInfo");
-  QLabel* library_name = Named(b.PacedLabel(m.LabelLibraryName, info), "LabelLibraryName");
+  // A long library, group or user name is cut visibly and shown whole in the tooltip.
+  QLabel* library_name = Named(b.ElidedLabel(m.LabelLibraryName, info, true), "LabelLibraryName");
   library_name->installEventFilter(this);
-  Named(b.PacedLabel(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
-  Named(b.PacedLabel(m.LabelUserName, info), "LabelUserName");
+  Named(b.ElidedLabel(m.LabelPrimaryGroup, info, true), "LabelPrimaryGroup");
+  Named(b.ElidedLabel(m.LabelUserName, info, true), "LabelUserName");
 
   b.Timer(m.CloseTimer, this, [&m] { m.CloseTimer_Timer(); });
+  b.Timer(m.ViewerTimer, this, [&m] { m.ViewerTimer_Timer(); });
 }
 
 void KestSyncView::BuildMenus() {

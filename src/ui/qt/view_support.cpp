@@ -505,6 +505,34 @@ QLabel* Bindings::PacedLabel(ui::Label& model, QWidget* parent) {
   return label;
 }
 
+QLabel* Bindings::ElidedLabel(ui::Label& model, QWidget* parent, bool paced) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  auto draw = [&model, label] {
+    SetColours(label, model, false);
+    ApplyCommon(model, label);
+    const QString whole = ToQString(model.Caption());
+    const QString shown =
+        label->fontMetrics().elidedText(whole, Qt::ElideRight, label->contentsRect().width());
+    label->setText(shown);
+    if (shown == whole) return;
+    // The tooltip names what the label is and what it holds.
+    const QString tip = label->toolTip();
+    if (tip.isEmpty()) {
+      label->setToolTip(whole);
+    } else if (!tip.contains(whole)) {
+      label->setToolTip(tip + QStringLiteral(": ") + whole);
+    }
+  };
+  if (paced) {
+    ObservePaced(model, &model, std::move(draw));
+  } else {
+    Observe(model, std::move(draw));
+  }
+  return label;
+}
+
 QPushButton* Bindings::Button(CommandButton& model, QWidget* parent,
                               std::function<void()> on_click) {
   auto* button = new QPushButton(parent);
@@ -555,13 +583,9 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
 }
 
 QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
-                              std::function<void()> on_got_focus,
-                              std::function<void()> on_lost_focus) {
+                              std::function<void()> on_got_focus) {
   auto* combo = new QComboBox(parent);
-  if (on_got_focus || on_lost_focus) {
-    combo->installEventFilter(
-        new FocusFilter(combo, std::move(on_got_focus), std::move(on_lost_focus)));
-  }
+  if (on_got_focus) combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), {}));
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
   Observe(model, [&model, combo, focus = FocusFollower(model)]() mutable {
@@ -654,6 +678,13 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
       }
     }
     ShowSelection(tree, model);
+    // A list refilled while it has the focus has no current row, and then End, Home and the
+    // arrows all go to the first row: the first row becomes current, unselected, as focusing
+    // the list makes it.
+    if (tree->topLevelItemCount() > 0 && !tree->currentIndex().isValid()) {
+      tree->selectionModel()->setCurrentIndex(tree->model()->index(0, 0),
+                                              QItemSelectionModel::NoUpdate);
+    }
     ApplyCommon(model, tree);
     if (changed && on_refilled) on_refilled();
   });

@@ -136,15 +136,18 @@ class Bindings {
   // A label whose caption changes faster than anyone can read it, drawn at the pace of the
   // window's other such controls (RedrawPace).
   QLabel* PacedLabel(ui::Label& model, QWidget* parent);
+  // A one-line label whose caption, when it does not fit, ends in an ellipsis, the whole caption
+  // then in its tooltip; `paced` draws it at the pace of PacedLabel.
+  QLabel* ElidedLabel(ui::Label& model, QWidget* parent, bool paced = false);
   QPushButton* Button(CommandButton& model, QWidget* parent, std::function<void()> on_click);
   QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
   // `on_lost_focus` runs when the box loses the input focus, `on_got_focus` when it gets it.
   QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus,
                      std::function<void()> on_got_focus = nullptr);
-  // Choosing an entry selects it in the model, which runs the combo's click handler.
+  // Choosing an entry selects it in the model, which runs the combo's click handler;
+  // `on_got_focus` runs when the combo gets the input focus.
   QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
-                      std::function<void()> on_got_focus = nullptr,
-                      std::function<void()> on_lost_focus = nullptr);
+                      std::function<void()> on_got_focus = nullptr);
   // A mouse button released over a list, at (x, y) in twips within it.
   using MouseUp = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
   // `on_column_click` gets the clicked header's index, counted from 1. The list answers the
