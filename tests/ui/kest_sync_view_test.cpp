@@ -309,6 +309,8 @@ TEST_F(KestSyncViewTest, ModelChangesReachTheWidgets) {
   EXPECT_EQ(library->text(), QStringLiteral("LONDON"));
   EXPECT_EQ(library->toolTip(), QStringLiteral("Current library"));
   w.LabelLibraryName.SetCaption("ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT");
+  // The current library is drawn at the pace of the run's counters.
+  EXPECT_TRUE(Eventually([&] { return library->text() != QStringLiteral("LONDON"); }));
   EXPECT_TRUE(library->text().endsWith(QChar(0x2026))) << library->text().toStdString();
   EXPECT_TRUE(QStringLiteral("ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT")
                   .startsWith(library->text().chopped(1)));
