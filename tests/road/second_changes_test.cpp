@@ -73,14 +73,41 @@ std::string CopyOf(TempInstallation& inst, const std::string& library, const std
                                  " WHERE " + where);
 }
 
-TEST(SecondChanges, ARowMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
-  struct Case {
-    const char* name;
-    const char* table;
-    std::vector<std::string> changes;  // %OWNER% is the new owner's SYSTEM_ID
-    const char* copy_before;           // the row in the targets before, by natural key
-    const char* copy_after;
-  } cases[] = {
+// Two or three changes of one row before a run, each of them altering a key the targets know it by.
+struct ChangesOfOneRow {
+  const char* name;
+  const char* table;
+  std::vector<std::string> changes;  // %OWNER% is the new owner's SYSTEM_ID
+  const char* copy_before;           // the row in the targets before, by natural key
+  const char* copy_after;
+};
+
+// The changes arrive as one row in both targets: the one the targets had, changed.
+void ArrivesAsOneRow(const ChangesOfOneRow& c) {
+  SCOPED_TRACE(c.name);
+  EmbeddedProgram r;
+  BringInStep(r);
+  const std::string table = c.table;
+  const std::string owner = table == "MATTER"
+                                ? r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002")
+                                : r.inst.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
+  std::vector<std::string> copies;
+  for (const char* target : kTargets)
+    copies.push_back(CopyOf(r.inst, target, table, c.copy_before));
+  for (const auto& change : c.changes) Exec(r.inst, ReplaceAll(change, "%OWNER%", owner));
+
+  NextRunSettles(r.inst);
+  int t = 0;
+  for (const char* target : kTargets) {
+    EXPECT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
+    EXPECT_EQ(Methods(r.inst, target), Methods(r.inst, "LONDON")) << target;
+    // The row the target had is the row that moved.
+    EXPECT_EQ(CopyOf(r.inst, target, table, c.copy_after), copies[t++]) << target;
+  }
+}
+
+TEST(SecondChanges, AMatterMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
+  const ChangesOfOneRow cases[] = {
       {"a matter moved, then renamed",
        "MATTER",
        {"UPDATE DOCSADM.MATTER SET CLIENT_ID = %OWNER% WHERE MATTER_ID = 'M002'",
@@ -100,6 +127,12 @@ TEST(SecondChanges, ARowMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
         "UPDATE DOCSADM.MATTER SET CLIENT_ID = %OWNER% WHERE MATTER_ID = 'M009'"},
        "MATTER_ID = 'M002'",
        "MATTER_ID = 'M009'"},
+  };
+  for (const auto& c : cases) ArrivesAsOneRow(c);
+}
+
+TEST(SecondChanges, ALaunchMethodMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
+  const ChangesOfOneRow cases[] = {
       {"a launch method moved, then renamed",
        "LAUNCH_METHODS",
        {"UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = %OWNER% WHERE DESCRIPTION = 'Word Launch'",
@@ -115,31 +148,7 @@ TEST(SecondChanges, ARowMovedAndRenamedBeforeARunArrivesAsOneRowInEitherOrder) {
        "DESCRIPTION = 'Word Launch'",
        "DESCRIPTION = 'Reader Launch'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EmbeddedProgram r;
-    BringInStep(r);
-    const std::string table = c.table;
-    const std::string owner = table == "MATTER"
-                                  ? r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002")
-                                  : r.inst.Id("LONDON", "APPS", "APPLICATION", "ACROBAT");
-    std::vector<std::string> copies;
-    for (const char* target : kTargets) {
-      copies.push_back(CopyOf(r.inst, target, table, c.copy_before));
-    }
-    for (const auto& change : c.changes) {
-      Exec(r.inst, ReplaceAll(change, "%OWNER%", owner));
-    }
-
-    NextRunSettles(r.inst);
-    int t = 0;
-    for (const char* target : kTargets) {
-      EXPECT_EQ(Matters(r.inst, target), Matters(r.inst, "LONDON")) << target;
-      EXPECT_EQ(Methods(r.inst, target), Methods(r.inst, "LONDON")) << target;
-      // The row the target had is the row that moved.
-      EXPECT_EQ(CopyOf(r.inst, target, table, c.copy_after), copies[t++]) << target;
-    }
-  }
+  for (const auto& c : cases) ArrivesAsOneRow(c);
 }
 
 TEST(SecondChanges, ALaunchMethodMovedToAnotherApplicationArrivesAsAMove) {
