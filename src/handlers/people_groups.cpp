@@ -1,5 +1,6 @@
 #include "handlers/people_groups.h"
 
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -72,6 +73,8 @@ class PeopleGroupsSync {
     return Rebuild();
   }
 
+  const std::string& RowName() const { return row_name_; }
+
   // The names on the other side of the key's memberships, and whether the key is a person or
   // a group. False when the source cannot be read.
   bool ReadNames() {
@@ -111,18 +114,31 @@ class PeopleGroupsSync {
   }
 
   // The key's row and every row it is to be paired with are found in the target before its
-  // memberships change: a membership left out would be lost there.
+  // memberships change. One that is queued for the target makes the memberships wait for it: a
+  // membership left out would be lost there. One that nothing will bring is left out.
   bool Resolve() {
+    row_name_ = "PEOPLEGROUPS row " + sid_;
     std::vector<handlers::Reference> references;
     references.push_back(person_ ? handlers::Reference{"PEOPLE", "USER_ID", key_name_}
                                  : handlers::Reference{"GROUPS", "GROUP_ID", key_name_});
     for (const auto& name : names_) {
-      if (person_ && IsZzint(name)) continue;
+      if ((person_ && IsZzint(name)) || name.empty()) continue;
       references.push_back(person_ ? handlers::Reference{"GROUPS", "GROUP_ID", name}
                                    : handlers::Reference{"PEOPLE", "USER_ID", name});
     }
     std::vector<std::string> ids;
-    return call_.Resolve("PEOPLEGROUPS row " + sid_, references, ids);
+    if (!call_.Resolve(source_, RowName(), references, ids)) return false;
+    if (ids.front().empty()) {
+      // Without the key's own row there is nothing of it in the target to pair.
+      call_.Missing(RowName(), references.front());
+      return false;
+    }
+    for (std::size_t i = 1; i < references.size(); ++i) {
+      if (ids[i].empty() && lacked_.insert(references[i].name).second) {
+        call_.Lacks(RowName(), references[i], true);
+      }
+    }
+    return true;
   }
 
   // The key's USER_ID or GROUP_ID as a literal, and its disabled flag.
@@ -222,13 +238,14 @@ class PeopleGroupsSync {
     };
     for (std::size_t position = 1; position <= names_.size(); ++position) {
       const std::string& name = names_[position - 1];
-      if (!(person_ && IsZzint(name)) && !name.empty()) {
+      if (!(person_ && IsZzint(name)) && !name.empty() && lacked_.count(name) == 0) {
         chunk += (chunk.empty() ? "'" : ", '") + call_.Literal(name) + "'";
       }
       if (position % kChunk == 0 && !write()) return false;
     }
     if (!write()) return false;
-    return inserted != 0;
+    // Names the target lacks for good were left out: the memberships it can hold are written.
+    return inserted != 0 || !lacked_.empty();
   }
 
   std::string ChunkDelete(const std::string& list) const {
@@ -266,6 +283,8 @@ class PeopleGroupsSync {
   std::vector<std::string> names_;  // as read
   std::string key_name_;            // the key row's USER_ID or GROUP_ID, as read
   std::string key_;                 // and as a literal
+  std::set<std::string> lacked_;    // names the target lacks for good, as read
+  std::string row_name_;            // how the log names the key's memberships
   bool disabled_ = false;
   bool to_target_ = false;  // the target's memberships of the key were to be written
 };

@@ -15,6 +15,13 @@ struct StatementCacheEntry {
   std::string text;
 };
 
+// A row that a copied row refers to and that the target lacks for good.
+struct LackedReference {
+  std::string row;         // the copied row as the log names it: "PEOPLEGROUPS row 1174"
+  std::string referenced;  // "the GROUPS row with GROUP_ID = 'LITIGATION'"
+  std::string library;     // the target
+};
+
 // The templates of one table that the row copier fills.
 struct StatementSet {
   std::string SelectStatement;
@@ -41,10 +48,13 @@ struct RowCopyState : StatementSet {
   // had then; the parent may have been renamed in the target since.
   std::map<std::string, std::string> AppliedRenames;
 
-  // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
-  // such a row waits in the queue for the row it needs. The queue processor clears it before
-  // each row.
+  // The row in hand failed because the target lacks a row it refers to that is queued for it
+  // (ReportQueuedReference): the row waits in the queue, its retries kept, until that row has
+  // arrived. The queue processor clears it before each row and each follow-up.
   bool MissingReference = false;
+  // The rows the target lacks and that nothing queued will bring, which the row in hand was
+  // copied without (ReportLackedReference): a copy in part. Cleared as MissingReference is.
+  std::vector<LackedReference> LackedReferences;
 
   const StatementSet& CurrentStatements() const { return *this; }
   void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }

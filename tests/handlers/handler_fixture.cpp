@@ -43,6 +43,25 @@ void HandlerTest::Exec(const std::string& library, const std::string& sql) {
   ASSERT_GE(dm.Exec(library, sql), 0) << sql << ": " << dm.last_error();
 }
 
+void HandlerTest::Exclude(const std::string& table, const std::string& column) {
+  if (Value("LONDON", "SELECT COUNT(*) FROM sqlite_master WHERE name = 'KESTSYNC_EXCLUSION'") ==
+      "0") {
+    Exec("LONDON",
+         "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32) NULL, COLNAME VARCHAR(32) "
+         "NULL)");
+  }
+  Exec("LONDON", "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES ('" + table +
+                     "', '" + column + "')");
+}
+
+void HandlerTest::QueueFor(const std::string& target, const std::string& table,
+                           const std::string& column, const std::string& key) {
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
+       "RETRY_COUNT) VALUES ('DOCSADM." +
+           table + "', " + dm.Id("LONDON", table, column, key) + ", '" + target + "', 0, '', 0)");
+}
+
 std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,
                                                    const std::string& verb) const {
   std::vector<std::string> out;

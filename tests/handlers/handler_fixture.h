@@ -25,6 +25,12 @@ class HandlerTest : public ::testing::Test {
   std::vector<std::string> Table(const std::string& library, const std::string& sql);
   std::string Value(const std::string& library, const std::string& sql);
   void Exec(const std::string& library, const std::string& sql);
+  // LONDON's KESTSYNC_EXCLUSION (made when missing) leaves `column` out of copies of `table`.
+  void Exclude(const std::string& table, const std::string& column);
+  // A waiting queue row in LONDON: the row of `table` whose natural key `column` is `key` in
+  // LONDON is queued for `target`, as its trigger would queue it.
+  void QueueFor(const std::string& target, const std::string& table, const std::string& column,
+                const std::string& key);
 
   // --- what the program did -------------------------------------------------------------------
   struct Statement {

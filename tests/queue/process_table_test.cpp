@@ -166,8 +166,8 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
         handler("SyncSearchForms", group)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      // A follow-up that fails keeps its own queue rows; the person's row is done all the same
-      // (its own queue row still stands while the membership re-queue looks, so none is added).
+      // A follow-up that fails keeps its own queue rows; the person's row is done all the same,
+      // and failed memberships queue the person again once that row has gone.
       {"PEOPLE",
        person,
        1,
@@ -177,7 +177,7 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
         handler("SyncNetworkAliases", person), handler("SyncFormUser", person),
         handler("SyncUserEntryForms", person)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
-        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+        "DOCSADM.PEOPLE NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
       {"APPS",
        app,
        1,
@@ -250,7 +250,8 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     const char* handler;  // "" for the row copier
     int retries_before;
     std::vector<std::string> queue_after;
-    bool missing_reference = false;  // the row failed for a row the target lacks
+    bool missing_reference = false;  // the row waits for a row queued for the target
+    const char* reason = " failed for library NEWYORK";
   } cases[] = {
       {"DEPARTMENT", "", 0, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
       {"FORMS", "SyncForm", 2, {"DOCSADM.FORMS 42 NEWYORK 0 - 3"}},
@@ -259,12 +260,20 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
       // These two are dropped at their first failure...
       {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {}},
       {"PEOPLEGROUPS", "SyncPeopleGroups", 0, {}},
-      // ...unless they wait for a row the target lacks, which is queued too.
+      // ...unless they wait for a row queued for the target: that one will arrive, and they
+      // wait for it with their retries kept.
       {"NETWORK_ALIASES",
        "SyncNetworkAliases",
        0,
-       {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 1"},
-       true},
+       {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 0"},
+       true,
+       " wait for rows queued for library NEWYORK"},
+      {"FORMS",
+       "SyncForm",
+       2,
+       {"DOCSADM.FORMS 42 NEWYORK 0 - 2"},
+       true,
+       " wait for rows queued for library NEWYORK"},
       // A launch method waits like the rows of any other table.
       {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {"DOCSADM.LAUNCH_METHODS 42 NEWYORK 0 - 1"}},
   };
@@ -295,8 +304,7 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
         << c.table;
     EXPECT_EQ(CountLogged("Results: 0 row(s) processed and 1 error(s)."), ++failures) << c.table;
     // What an unattended run tells at its end.
-    EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table + " failed for library NEWYORK")
-        << c.table;
+    EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table + c.reason) << c.table;
     ExpectWindowsPutBack(c.table);
   }
 }
