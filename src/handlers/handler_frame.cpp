@@ -30,6 +30,10 @@ std::string WholeKey(std::string_view text) {
   return FormatWhole(Val(text));
 }
 
+std::string MatchKey(const std::string& name) {
+  return UCase(RTrim(name));
+}
+
 std::string RowKey(const std::vector<std::string>& values) {
   std::string key;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -206,12 +210,6 @@ namespace {
 // Names per IN list: a library may refuse a statement with very many.
 constexpr std::size_t kNamesPerStatement = 1000;
 
-// How a natural key is matched: the libraries compare it without regard to case or to trailing
-// blanks.
-std::string MatchKey(const std::string& name) {
-  return UCase(RTrim(name));
-}
-
 // The names of one referenced table, each once, and the SYSTEM_IDs found for them.
 struct NamedRows {
   std::string table;
@@ -346,6 +344,20 @@ void HandlerCall::Lacks(const std::string& row, const Reference& reference, bool
 
 void HandlerCall::Missing(const std::string& row, const Reference& reference) {
   ReportMissingReference(p_, row, ReferencedRow(reference.table, reference.column, reference.name));
+}
+
+bool HandlerCall::QueuedRows(const std::string& source, const std::string& table,
+                             const std::string& column, std::set<std::string>& keys) {
+  keys.clear();
+  const std::string target = CurrentLibrary();
+  if (!Connect(source, kUnableToConnect)) return false;
+  std::vector<std::string> names;
+  const bool asked = List("SELECT " + column + " FROM [OWNER]." + table +
+                              " WHERE SYSTEM_ID IN (SELECT SID FROM [OWNER].NEEDS_UPDATING WHERE " +
+                              QueueRowsOf(table, target) + ")",
+                          names);
+  for (const auto& name : names) keys.insert(MatchKey(name));
+  return Connect(target, kUnableToConnect) && asked;
 }
 
 void HandlerCall::Waits(const std::string& row, const std::string& referenced) {

@@ -153,6 +153,11 @@ class HandlerCall {
   // The target lacks `reference`, without which `row` cannot be written: the row copier's
   // missing-reference error.
   void Missing(const std::string& row, const Reference& reference);
+  // The natural keys (`column`, each as MatchKey gives it) of the rows of `table` in `source`
+  // that are queued for the current library (the target), which is current again afterwards.
+  // False when the question could not be asked.
+  bool QueuedRows(const std::string& source, const std::string& table, const std::string& column,
+                  std::set<std::string>& keys);
   // `row` waits for `referenced`, a row queued for the target (ReportQueuedReference).
   void Waits(const std::string& row, const std::string& referenced);
   // Whether the row of `table` with the SYSTEM_ID `sid` in `source` is queued for the current
@@ -210,6 +215,9 @@ class HandlerCall {
 
 // The SYSTEM_ID text a queued key stands for: its numeric value written as a whole number.
 std::string WholeKey(std::string_view text);
+
+// A natural key as the libraries compare it: without regard to case or trailing blanks.
+std::string MatchKey(const std::string& name);
 
 // A row's key as OwnValues gives it: the values joined by a tab, numbers as whole numbers, texts
 // as the libraries compare them (without regard to case or trailing blanks).
