@@ -360,6 +360,18 @@ bool HandlerCall::QueuedRows(const std::string& source, const std::string& table
   return Connect(target, kUnableToConnect) && asked;
 }
 
+void HandlerCall::NoTrusteeLeft(const std::string& row, const std::string& item,
+                                const std::vector<Reference>& lacked) {
+  std::string lacking;
+  for (const auto& r : lacked) {
+    lacking += (lacking.empty() ? "" : ", ") + ReferencedRow(r.table, r.column, r.name);
+  }
+  LogWithSeparator("Error: Library " + CurrentLibrary() + " has none of the trustees of " + item +
+                   " (" + row + "): it lacks " + lacking +
+                   " - the item keeps its trustees there, since without one it would be open to "
+                   "everyone");
+}
+
 void HandlerCall::Waits(const std::string& row, const std::string& referenced) {
   ReportQueuedReference(p_, row, referenced);
 }

@@ -158,6 +158,12 @@ class HandlerCall {
   // False when the question could not be asked.
   bool QueuedRows(const std::string& source, const std::string& table, const std::string& column,
                   std::set<std::string>& keys);
+  // Of the trustees of `item` (a lookup entry or a walled item, as "CLIENT target item 20180")
+  // that `row` names, the target lacks every one, `lacked`: written without them the item would
+  // be open to everyone. Logs the error that names the item, the target and what it lacks; the
+  // item keeps its trustees there and the row fails.
+  void NoTrusteeLeft(const std::string& row, const std::string& item,
+                     const std::vector<Reference>& lacked);
   // `row` waits for `referenced`, a row queued for the target (ReportQueuedReference).
   void Waits(const std::string& row, const std::string& referenced);
   // Whether the row of `table` with the SYSTEM_ID `sid` in `source` is queued for the current

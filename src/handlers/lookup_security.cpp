@@ -6,7 +6,6 @@
 #include "core/program.h"
 #include "core/table_test.h"
 #include "handlers/handler_frame.h"
-#include "rowcopy/missing_reference.h"
 #include "rowcopy/statement_template.h"
 
 namespace kest {
@@ -113,16 +112,7 @@ class LookupSecuritySync {
     }
     const std::string target_entry = FormatWhole(entry);
     if (!trustees_.empty() && granted.empty()) {
-      // Without a trustee the entry would be open to everyone.
-      std::string lacking;
-      for (const auto& r : lacked) {
-        lacking += (lacking.empty() ? "" : ", ") + ReferencedRow(r.table, r.column, r.name);
-      }
-      call_.LogWithSeparator("Error: Library " + call_.CurrentLibrary() +
-                             " has none of the trustees of " + table + " target item " +
-                             target_entry + " (" + RowName() + "): it lacks " + lacking +
-                             " - the item keeps its trustees there, since without one it would "
-                             "be open to everyone");
+      call_.NoTrusteeLeft(RowName(), table + " target item " + target_entry, lacked);
       return false;
     }
     for (const auto& r : lacked) call_.Lacks(RowName(), r, true);

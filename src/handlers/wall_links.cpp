@@ -7,7 +7,6 @@
 #include "core/copied_values.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
-#include "rowcopy/missing_reference.h"
 
 namespace kest {
 
@@ -309,15 +308,7 @@ class WallLinkSync {
       }
     }
     if (lacked.size() == trustees_.size()) {
-      std::string lacking;
-      for (const auto& r : lacked) {
-        lacking += (lacking.empty() ? "" : ", ") + ReferencedRow(r.table, r.column, r.name);
-      }
-      call_.LogWithSeparator("Error: Library " + call_.CurrentLibrary() +
-                             " has none of the trustees of " + item_table_ + " target item " +
-                             target_item_ + " (" + RowName() + "): it lacks " + lacking +
-                             " - the item keeps its trustees there, since without one it would "
-                             "be open to everyone");
+      call_.NoTrusteeLeft(RowName(), item_table_ + " target item " + target_item_, lacked);
       return false;
     }
     for (const auto& r : lacked) call_.Lacks(RowName(), r, false);

@@ -7,7 +7,6 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
-#include "rowcopy/missing_reference.h"
 
 namespace kest::testing {
 namespace {
@@ -52,7 +51,7 @@ TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
                                       "MS WORD|ACROBAT"}));
   EXPECT_TRUE(Logged("Error: one or both of the applications are not found"));
   ASSERT_EQ(p.rowcopy.LackedReferences.size(), 1u);
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
+  EXPECT_EQ(InPart(),
             "COMPAT_APPS row " + word +
                 " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
                 "EXCEL', which it lacks");
@@ -63,7 +62,6 @@ TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
 
   // Queued for NEWYORK, MS EXCEL will arrive and its own copy brings the pair: it is left out
   // without an error, and the other pairs need not wait for it.
-  p.rowcopy.LackedReferences.clear();
   QueueFor("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
   const int errors = CountLogged("Error: one or both of the applications are not found");
   EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", word));

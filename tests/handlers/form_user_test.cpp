@@ -9,7 +9,6 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
-#include "rowcopy/missing_reference.h"
 
 namespace kest::testing {
 namespace {
@@ -168,13 +167,12 @@ TEST_F(SyncFormUserTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
   EXPECT_TRUE(
       LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_FALSE(p.rowcopy.MissingReference);
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
+  EXPECT_EQ(InPart(),
             "FORM_USER row " + moreilly +
                 " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
                 "EXCEL', which it lacks");
 
   // Form mode: KLEE, whom NEWYORK never has, is left out of the form's rows.
-  p.rowcopy.LackedReferences.clear();
   AddRow("LONDON", "PKLEE", "MS WORD", "LIT_PROF");
   AddRow("LONDON", "PJSMITH", "MS WORD", "LIT_PROF");
   AddRow("NEWYORK", "PADMIN", "ACROBAT", "LIT_PROF");  // revoked in LONDON
@@ -184,7 +182,7 @@ TEST_F(SyncFormUserTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
             (std::vector<std::string>{"G:LITIGATION|MS WORD|LIT_PROF|N|Y",
                                       "P:JSMITH|MS WORD|LIT_PROF|Y|N"}));
   EXPECT_TRUE(LoggedInOrder({"Unable to identify PersonOrGroup KLEE", LogSeparator}));
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
+  EXPECT_EQ(InPart(),
             "FORM_USER row " + lit_prof +
                 " was copied to library NEWYORK without the PEOPLE row with USER_ID = 'KLEE', "
                 "which it lacks");

@@ -7,6 +7,7 @@
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
+#include "rowcopy/missing_reference.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {
@@ -41,6 +42,12 @@ std::string HandlerTest::Value(const std::string& library, const std::string& sq
 
 void HandlerTest::Exec(const std::string& library, const std::string& sql) {
   ASSERT_GE(dm.Exec(library, sql), 0) << sql << ": " << dm.last_error();
+}
+
+std::string HandlerTest::InPart() {
+  const std::string text = CopiedInPart(p.rowcopy.LackedReferences);
+  p.rowcopy.LackedReferences.clear();
+  return text;
 }
 
 void HandlerTest::Exclude(const std::string& table, const std::string& column) {

@@ -9,7 +9,6 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
-#include "rowcopy/missing_reference.h"
 
 namespace kest::testing {
 namespace {
@@ -123,17 +122,15 @@ TEST_F(SyncLookupSecurityTest, AnEntryIsNeverOpenedWiderThanTheSourceAllows) {
   Grant("LONDON", "C001", "PEOPLE", "USER_ID", "JSMITH", 2);
   EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
   EXPECT_EQ(Trustees("NEWYORK", "C001"), std::vector<std::string>{"JSMITH|2"});
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
-            row +
-                " was copied to library NEWYORK without the GROUPS row with GROUP_ID = "
-                "'FINANCE', which it lacks");
+  EXPECT_EQ(InPart(), row +
+                          " was copied to library NEWYORK without the GROUPS row with GROUP_ID = "
+                          "'FINANCE', which it lacks");
   EXPECT_TRUE(Logged("1 Lookup_Security item(s) added"));
 
   // Once the group has arrived, the entry has both.
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (26003, 'FINANCE', "
        "'Finance')");
-  p.rowcopy.LackedReferences.clear();
   EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
   EXPECT_EQ(Trustees("NEWYORK", "C001"), (std::vector<std::string>{"FINANCE|1", "JSMITH|2"}));
   EXPECT_TRUE(p.rowcopy.LackedReferences.empty());

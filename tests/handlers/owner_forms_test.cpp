@@ -9,7 +9,6 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
-#include "rowcopy/missing_reference.h"
 
 namespace kest::testing {
 namespace {
@@ -151,12 +150,10 @@ TEST_F(OwnerFormsTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
   EXPECT_TRUE(SyncSearchForms(p, "LONDON", "NEWYORK", users));
   EXPECT_EQ(SearchForms("NEWYORK", "DOCS_USERS"), std::vector<std::string>{"DEF_QBE"});
   EXPECT_TRUE(LoggedInOrder({"Error: Unable to identify the target form LIT_QBE", LogSeparator}));
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
-            "SEARCH_FORM row " + users +
-                " was copied to library NEWYORK without the FORMS row with FORM_NAME = "
-                "'LIT_QBE', which it lacks");
+  EXPECT_EQ(InPart(), "SEARCH_FORM row " + users +
+                          " was copied to library NEWYORK without the FORMS row with FORM_NAME = "
+                          "'LIT_QBE', which it lacks");
 
-  p.rowcopy.LackedReferences.clear();
   AddEntryForm("LONDON", "JSMITH", "MS EXCEL", "DEF_QBE");
   AddEntryForm("LONDON", "JSMITH", "MS WORD", "LIT_QBE");
   AddEntryForm("LONDON", "JSMITH", "ACROBAT", "DEF_QBE");
@@ -168,7 +165,7 @@ TEST_F(OwnerFormsTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
   EXPECT_TRUE(
       LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_TRUE(Logged("Error: Unable to identify the target form LIT_QBE"));
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
+  EXPECT_EQ(InPart(),
             "USER_ENTRY_FORM row " + jsmith +
                 " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
                 "EXCEL' and the FORMS row with FORM_NAME = 'LIT_QBE', which it lacks");

@@ -7,7 +7,6 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
-#include "rowcopy/missing_reference.h"
 #include "setup/queue_tables.h"
 #include "setup/queue_triggers.h"
 
@@ -154,13 +153,11 @@ TEST_F(PeopleGroupsTest, AGroupTheTargetWillNeverHaveBlocksNoRevocation) {
                             "row is copied without it";
   EXPECT_TRUE(LoggedInOrder({"Error: " + lacks, LogSeparator}));
   EXPECT_FALSE(p.rowcopy.MissingReference);
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
-            "PEOPLEGROUPS row " + jsmith +
-                " was copied to library SYDNEY without the GROUPS row with GROUP_ID = "
-                "'LITIGATION', which it lacks");
+  EXPECT_EQ(InPart(), "PEOPLEGROUPS row " + jsmith +
+                          " was copied to library SYDNEY without the GROUPS row with GROUP_ID = "
+                          "'LITIGATION', which it lacks");
 
   // A group's members: the one the target lacks for good is left out, the others arrive.
-  p.rowcopy.LackedReferences.clear();
   AddMembership("LONDON", "KLEE", "DOCS_SUPERVISORS");
   AddMembership("NEWYORK", "MOREILLY", "DOCS_SUPERVISORS");  // revoked in LONDON
   EXPECT_TRUE(Sync("NEWYORK", dm.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS")));

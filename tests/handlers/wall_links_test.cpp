@@ -7,7 +7,6 @@
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "handler_fixture.h"
-#include "rowcopy/missing_reference.h"
 
 namespace kest::testing {
 namespace {
@@ -291,7 +290,7 @@ TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
                              "Error: could not identify the target PEOPLE for this VozaRode_Zoda "
                              "row where USER_ID = 'KLEE'",
                              LogSeparator}));
-  EXPECT_EQ(CopiedInPart(p.rowcopy.LackedReferences),
+  EXPECT_EQ(InPart(),
             "VOZARODE_ZODA row " + c001 +
                 " was copied to library NEWYORK without the PEOPLE row with USER_ID = 'KLEE', "
                 "which it lacks");
@@ -299,7 +298,6 @@ TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
 
   // C002 walled by KLEE alone: without a trustee it would be open to everyone in NEWYORK, so it
   // keeps what it has there and the call fails, naming the item, the target and the trustee.
-  p.rowcopy.LackedReferences.clear();
   const std::string c002 = dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
   const std::string ny_c002 = dm.Id("NEWYORK", "CLIENT", "CLIENT_ID", "C002");
   Trustee("LONDON", c002, dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
