@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/text.h"
 #include "core/dm_connection.h"
@@ -306,6 +307,82 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     // What an unattended run tells at its end.
     EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table + c.reason) << c.table;
     ExpectWindowsPutBack(c.table);
+  }
+}
+
+// A row copied without what its target lacks for good is done, and an error of the pass that the
+// end of the run names; so are a follow-up's rows, and memberships or pairs a follow-up failed to
+// copy. A follow-up that waits for a row queued for the target is none: that row brings it.
+TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
+  const std::string person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string app = dm_home->Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  const auto lacks = [&](const std::string& row) {
+    p.rowcopy.LackedReferences.push_back(
+        {row, "the GROUPS row with GROUP_ID = 'LITIGATION'", "NEWYORK"});
+  };
+  struct Case {
+    std::string table;
+    std::string sid;
+    std::function<void(const std::string& call)> during;
+    std::map<std::string, bool> answers;
+    std::string reason;  // the end of the run
+    std::string results;
+  };
+  const std::string in_part =
+      " was copied to library NEWYORK without the GROUPS row with GROUP_ID = 'LITIGATION', "
+      "which it lacks";
+  const std::vector<Case> cases = {
+      {"PEOPLEGROUPS",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncPeopleGroups")) lacks("PEOPLEGROUPS row " + person);
+       },
+       {},
+       "PEOPLEGROUPS row " + person + in_part,
+       "Results: 0 row(s) processed and 1 error(s)."},
+      {"PEOPLE",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncFormUser")) lacks("FORM_USER row " + person);
+       },
+       {},
+       "FORM_USER row " + person + in_part,
+       "Results: 1 row(s) processed and 1 error(s)."},
+      {"APPS",
+       app,
+       nullptr,
+       {{"SyncCompatApps", false}},
+       "the COMPAT_APPS rows of APPS row " + app + " could not be copied to library NEWYORK",
+       "Results: 1 row(s) processed and 1 error(s)."},
+      {"PEOPLE",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncPeopleGroups")) p.rowcopy.MissingReference = true;
+       },
+       {{"SyncPeopleGroups", false}},
+       "",
+       "Results: 1 row(s) processed and 0 error(s)."},
+  };
+  p.KestSync.CheckIncludePGs.SetValue(1);
+  for (const auto& c : cases) {
+    ClearQueue();
+    p.core.end_reasons_.clear();
+    p.run.SyncHadErrors = false;
+    answers = c.answers;
+    during_call = c.during;
+    Queue(c.table, std::stoi(c.sid));
+    Run(c.table);
+    during_call = nullptr;
+    EXPECT_TRUE(QueueRows().empty()) << c.table << " " << c.reason;
+    EXPECT_EQ(EndReason(p), c.reason) << c.table;
+    EXPECT_EQ(p.run.SyncHadErrors, !c.reason.empty()) << c.table << " " << c.reason;
+    EXPECT_TRUE(Logged(c.results)) << c.table << " " << c.reason;
+    if (StartsWith(c.reason, "the ")) {
+      EXPECT_TRUE(Logged("Error: The COMPAT_APPS rows of APPS row " + app +
+                         " could not be copied to library NEWYORK"));
+    } else if (!c.reason.empty()) {
+      EXPECT_TRUE(Logged("Error: " + c.reason)) << c.reason;
+    }
   }
 }
 
