@@ -1,7 +1,6 @@
 #include "handlers/handler_frame.h"
 
 #include <cctype>
-#include <functional>
 #include <map>
 
 #include "base/text.h"
@@ -38,8 +37,7 @@ std::string RowKey(const std::vector<std::string>& values) {
   std::string key;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string value = Trim(values[i]);
-    key +=
-        (i == 0 ? "" : "\t") + (IsPlainNumber(value) ? WholeKey(value) : UCase(RTrim(values[i])));
+    key += (i == 0 ? "" : "\t") + (IsPlainNumber(value) ? WholeKey(value) : MatchKey(values[i]));
   }
   return key;
 }
@@ -236,70 +234,41 @@ bool HandlerCall::Resolve(const std::string& source, const std::string& row,
     table_of.push_back(t);
   }
   // One statement per table for a thousand names, not one per name.
-  auto each_list = [&](const NamedRows& named, const std::vector<std::string>& names,
-                       const std::function<bool(const std::string&)>& query) {
-    for (std::size_t from = 0; from < names.size(); from += kNamesPerStatement) {
-      std::string list;
-      for (std::size_t i = from; i < names.size() && i < from + kNamesPerStatement; ++i) {
-        list += (list.empty() ? "'" : ", '") + Literal(names[i]) + "'";
-      }
-      if (!query(named.column + " IN (" + list + ")")) return false;
-    }
-    return true;
-  };
   for (auto& named : tables) {
-    const bool ran = each_list(named, named.names, [&](const std::string& condition) {
+    for (std::size_t from = 0; from < named.names.size(); from += kNamesPerStatement) {
+      std::string list;
+      for (std::size_t i = from; i < named.names.size() && i < from + kNamesPerStatement; ++i) {
+        list += (list.empty() ? "'" : ", '") + Literal(named.names[i]) + "'";
+      }
       Rows found;
       if (!Query("SELECT " + named.column + ", SYSTEM_ID FROM [OWNER]." + named.table + " WHERE " +
-                     condition,
+                     named.column + " IN (" + list + ")",
                  2, found)) {
         return false;
       }
       for (const auto& f : found) {
         if (!Trim(f[1]).empty()) named.ids.emplace(MatchKey(f[0]), WholeKey(f[1]));
       }
-      return true;
-    });
-    if (!ran) return false;
+    }
   }
-  bool lacking = false;
+  std::set<std::size_t> lacking;  // the tables of the rows the target lacks
   for (std::size_t i = 0; i < references.size(); ++i) {
     const auto& ids_of = tables[table_of[i]].ids;
     const auto it = ids_of.find(MatchKey(references[i].name));
     if (it != ids_of.end()) {
       ids[i] = it->second;
     } else {
-      lacking = true;
+      lacking.insert(table_of[i]);
     }
   }
-  if (!lacking) return true;
-
   // Which of the rows the target lacks are queued for it: those will arrive.
-  const std::string target = CurrentLibrary();
-  if (!Connect(source, kUnableToConnect)) return false;
-  std::set<std::string> queued;
-  for (const auto& named : tables) {
-    std::vector<std::string> missing;
-    for (const auto& name : named.names) {
-      if (named.ids.count(MatchKey(name)) == 0) missing.push_back(name);
-    }
-    const bool ran = each_list(named, missing, [&](const std::string& condition) {
-      std::vector<std::string> names;
-      if (!List("SELECT " + named.column + " FROM [OWNER]." + named.table + " WHERE " + condition +
-                    " AND SYSTEM_ID IN (SELECT SID FROM [OWNER].NEEDS_UPDATING WHERE " +
-                    QueueRowsOf(named.table, target) + ")",
-                names)) {
-        return false;
-      }
-      for (const auto& name : names) queued.insert(named.table + "\t" + MatchKey(name));
-      return true;
-    });
-    if (!ran) return false;
+  std::map<std::size_t, std::set<std::string>> queued;
+  for (const std::size_t t : lacking) {
+    if (!QueuedRows(source, tables[t].table, tables[t].column, queued[t])) return false;
   }
-  if (!Connect(target, kUnableToConnect)) return false;
   for (std::size_t i = 0; i < references.size(); ++i) {
     const auto& r = references[i];
-    if (queued.count(r.table + "\t" + MatchKey(r.name)) == 0) continue;
+    if (!ids[i].empty() || queued[table_of[i]].count(MatchKey(r.name)) == 0) continue;
     if (queued_marks != nullptr) {
       (*queued_marks)[i] = true;
       continue;
