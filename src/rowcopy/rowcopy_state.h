@@ -30,6 +30,14 @@ struct StatementSet {
   std::string SelSidFromKeyStatement;
 };
 
+// The RightFax export settings as the export step found them in the settings store.
+struct RightFaxExportSettings {
+  bool read = false;  // nothing read yet for the current statement set
+  std::string table;  // the export table
+  bool enabled = false;
+  std::string path;  // the export file
+};
+
 // The current statement set is the table being processed: set by the queue processor (and
 // saved and restored by the launch-method handler); SyncTableRow reads it.
 struct RowCopyState : StatementSet {
@@ -56,8 +64,15 @@ struct RowCopyState : StatementSet {
   // copied without (ReportLackedReference): a copy in part. Cleared as MissingReference is.
   std::vector<LackedReference> LackedReferences;
 
+  // Read at the first export of a statement set, so once per table's batch and not for every
+  // copied row: a change in the RightFax dialog counts from the next batch on.
+  RightFaxExportSettings RightFaxExport;
+
   const StatementSet& CurrentStatements() const { return *this; }
-  void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }
+  void SetCurrentStatements(const StatementSet& set) {
+    static_cast<StatementSet&>(*this) = set;
+    RightFaxExport = {};
+  }
 };
 
 }  // namespace kest

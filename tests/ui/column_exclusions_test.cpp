@@ -47,12 +47,8 @@ class Exclusions : public EmbeddedWindows {
     w.TabStrip.SetSelectedIndex(tab);
     w.TabStrip_Click();
   }
-  // The operator chooses a table in the combo and moves the focus on.
-  void Choose(const std::string& table) {
-    w.ComboExcTable.SetText(table);
-    bool cancel = false;
-    w.ComboExcTable_Validate(cancel);
-  }
+  // The operator picks a table in the combo.
+  void Choose(const std::string& table) { w.ComboExcTable.SetText(table); }
   std::string Columns() {
     std::string t;
     for (int i = 1; i <= w.ColumnBox.Count(); ++i) {
@@ -128,6 +124,27 @@ TEST_F(Exclusions, ColumnsATableHandlerCannotLeaveOutAreNotOffered) {
     Choose(table);
     EXPECT_EQ(Columns(), offered) << table;
   }
+}
+
+// A table picked with the mouse shows its columns at once, the focus still on the combo; the
+// next pick saves the ticks, and the focus leaving the combo afterwards has nothing left to do.
+TEST_F(Exclusions, APickedTableShowsItsColumnsAtOnce) {
+  Exclude("DOCUMENTTYPES", "RETENTION_DAYS");
+  SelectTab(KestSync::kTabExclusions);
+  w.ComboExcTable.SetListIndex(0);  // as the combo hands the pick over
+  EXPECT_EQ(Columns(), "DESCRIPTION DISABLED LAST_UPDATE RETENTION_DAYS+");
+  ExpectWindowPutBack();
+  Tick("DESCRIPTION", true);
+  w.ComboExcTable.SetListIndex(1);
+  EXPECT_EQ(Columns(), "DISABLED GROUP_NAME LAST_UPDATE");
+  EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"DOCUMENTTYPES", "DESCRIPTION"},
+                                                             {"DOCUMENTTYPES", "RETENTION_DAYS"}}));
+  const auto statements = e.faults().statements;
+  bool cancel = false;
+  w.ComboExcTable_Validate(cancel);
+  EXPECT_EQ(e.faults().statements, statements);
+  ExpectWindowPutBack();
+  EXPECT_TRUE(Prompts().empty());
 }
 
 TEST_F(Exclusions, LeavingTheTableOrTheTabSavesItsTicksAsTheWholeSet) {
