@@ -258,6 +258,13 @@ void NoteEndReason(Program& p, const std::string& key, const std::string& text) 
   p.core.end_reasons_.emplace_back(key, text);
 }
 
+std::string NotedEndReason(const Program& p, const std::string& key) {
+  for (const auto& [k, text] : p.core.end_reasons_) {
+    if (k == key) return text;
+  }
+  return "";
+}
+
 std::string EndReason(const Program& p) {
   std::string joined;
   for (const auto& [key, text] : p.core.end_reasons_) {

@@ -31,8 +31,7 @@ struct RowSet {
   std::string shown_sid;  // the SID as the retry-limit message names it
   Owner owner = Owner::kAny;
   std::string lock_owner;
-  std::string more;         // further conditions, each beginning " AND "
-  bool count_retry = true;  // an unlock of one SID's rows raises their retry count
+  std::string more;  // further conditions, each beginning " AND "
 };
 
 // A point in time as a date literal of the current library's dialect.
@@ -211,8 +210,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
 
   std::int32_t retries = 0;
   const std::int32_t retry_limit = ValInt(p.KestSync.TextRetryCount.Text());
-  const bool counted = rows.count_retry && !rows.sid.empty();
-  if (retry_limit > 0 && counted) {
+  if (retry_limit > 0 && !rows.sid.empty()) {
     RunSQL(p, "SELECT RETRY_COUNT FROM [OWNER].NEEDS_UPDATING " + where, CopiedValues::kProtected);
     retries = ValInt(FirstValue(p));
     Release(p);
@@ -228,7 +226,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
   SetStatus(p, "Unlocking NEEDS_UPDATING row(s) " + Unprotect(where));
   Separator(p);
   std::string sql = kUnlock;
-  if (counted) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
+  if (!rows.sid.empty()) sql += ", RETRY_COUNT = " + FormatWhole(retries + 1.0);
   RunSQL(p, sql + " " + where, CopiedValues::kProtected);
   result = RowsAffected(p);
   Release(p);
@@ -251,10 +249,9 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
 std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
                                const std::string& table_name, const std::string& target_library,
                                const QueueEntry& entry, const std::string& lock_owner,
-                               std::int32_t delete_rows, bool count_retry) {
+                               std::int32_t delete_rows) {
   RowSet rows;
   rows.sid = rows.shown_sid = entry.sid;
-  rows.count_retry = count_retry;
   rows.owner = Owner::kHolding;
   rows.lock_owner = lock_owner;
   rows.more = OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +

@@ -49,12 +49,11 @@ std::int32_t ReleaseNeedsUpdatingRows(Program& p, const std::string& source_libr
                                       const std::string& locked_by, std::int32_t delete_rows);
 
 // As ReleaseNeedsUpdatingRows for exactly the rows of one batch entry that `lock_owner` holds:
-// another entry of the same SID (other old keys) stays for its own outcome. Unlocked without
-// `count_retry`, they wait again with their retry count as it was.
+// another entry of the same SID (other old keys) stays for its own outcome.
 std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
                                const std::string& table_name, const std::string& target_library,
                                const QueueEntry& entry, const std::string& lock_owner,
-                               std::int32_t delete_rows, bool count_retry = true);
+                               std::int32_t delete_rows);
 
 // In the current library: locks under `lock_owner` the waiting rows of one batch entry (the
 // rows of its SID with its old keys), whatever the batch size. The number of rows locked.

@@ -39,6 +39,13 @@ struct StatementCacheEntry {
   std::string text;
 };
 
+// A row that a copied row refers to and that the target lacks for good.
+struct LackedReference {
+  std::string row;         // the copied row as the log names it: "PEOPLEGROUPS row 1174"
+  std::string referenced;  // "the GROUPS row with GROUP_ID = 'LITIGATION'"
+  std::string library;     // the target
+};
+
 // The templates of one table that the row copier fills.
 struct StatementSet {
   std::string SelectStatement;
@@ -73,13 +80,14 @@ struct RowCopyState : StatementSet {
   // are to name it by its new key. The queue processor clears them before each row.
   std::vector<GivenUpKey> GivenUpKeys;
 
-  // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
-  // such a row waits in the queue for the row it needs. The queue processor clears it before
-  // each row.
+  // The row in hand failed because the target lacks a row it refers to that is queued for it
+  // (ReportQueuedReference): the row waits in the queue, its retries kept, until that row has
+  // arrived. The queue processor clears it before each row and each follow-up.
   bool MissingReference = false;
-  // It waits for a rename of the row it refers to that is queued for its target: it is not
-  // charged a retry for the wait. Cleared with MissingReference.
-  bool WaitsForRename = false;
+  // The rows the target lacks and that nothing queued will bring, which the row in hand was
+  // copied without (ReportLackedReference): a copy in part. Cleared as MissingReference is.
+  std::vector<LackedReference> LackedReferences;
+
   // The renames queued for the target of the batch in hand (the queue processor's).
   PendingRenames PendingRenamesInTarget;
 

@@ -277,9 +277,11 @@ TEST(SecondChanges, AChangeMadeWhileAFollowUpWritesItsTableArrivesAfterIt) {
     EmbeddedProgram r;
     std::vector<std::string> run = kUnattendedRun;
     if (c.memberships) run.push_back("/IPG");
-    // Groups and people in both targets first, with their memberships and aliases.
+    // Groups, people and applications in both targets first, with their memberships, aliases
+    // and pairs.
     Exec(r.inst, "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
     Exec(r.inst, "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+    Exec(r.inst, "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
     r.Start(run);
     ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
 

@@ -156,8 +156,10 @@ bool Lacks(const Shape& shape, const std::string& target, const std::string& tab
 
 // What differs between LONDON and a target, one line per row ("" when nothing does). A row of
 // LONDON whose key is empty cannot arrive and is left out, as are the tables the target lacks
-// (or lacks a column of).
-std::string Differences(TempInstallation& inst, const std::string& target, const Shape& shape) {
+// (or lacks a column of); so is, in the target that never has it (`never_target`), the group
+// kNeverGroup and every row that names it.
+std::string Differences(TempInstallation& inst, const std::string& target, const Shape& shape,
+                        const std::string& never_target) {
   std::string out;
   for (const auto& unshaped : Views()) {
     if (Lacks(shape, target, unshaped.table)) continue;
@@ -166,6 +168,11 @@ std::string Differences(TempInstallation& inst, const std::string& target, const
     if (view.table == "DOCUMENTTYPES") {
       source.erase(std::remove_if(source.begin(), source.end(),
                                   [](const std::string& r) { return StartsWith(r, "|"); }),
+                   source.end());
+    }
+    if (target == never_target) {
+      source.erase(std::remove_if(source.begin(), source.end(),
+                                  [](const std::string& r) { return Contains(r, kNeverGroup); }),
                    source.end());
     }
     const auto copy = Natural(inst, target, view);
@@ -192,7 +199,7 @@ struct Keyed {
 };
 
 const Keyed kGroups = {"GROUPS", "GROUP_ID", "GROUP_NAME", "G",
-                       "GROUP_ID IN ('DOCS_USERS', 'DOCS_SUPERVISORS')"};
+                       "GROUP_ID IN ('DOCS_USERS', 'DOCS_SUPERVISORS', 'NEVER_HERE')"};
 const Keyed kPeople = {"PEOPLE", "USER_ID", "FULL_NAME", "U", ""};
 const Keyed kForms = {"FORMS", "FORM_NAME", "FORM_TITLE", "F", ""};
 const Keyed kApps = {"APPS", "APPLICATION", "DESCRIPTION", "A", ""};
@@ -233,6 +240,23 @@ class Generator {
       Exec(std::string("INSERT INTO DOCSADM.") + table + " SELECT * FROM " + copy);
       Exec("DROP TABLE " + copy);
     }
+  }
+
+  // The group `target` never has: added to LONDON, its queue rows for `target` taken away (as
+  // when a change of it was given up for that library), and taken away again before each pass.
+  void AddNeverGroup(const std::string& target) {
+    never_target_ = target;
+    Exec("INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (" +
+         NewId() + ", '" + kNeverGroup + "', 'Never in " + target + "', 'N')");
+    KeepNeverGroupAway();
+    // From the start it has members, and a client's entry names it beside another trustee.
+    JoinNeverGroup();
+    JoinNeverGroup();
+    GrantNeverGroup();
+  }
+  void KeepNeverGroupAway() {
+    Exec("DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = '" + never_target_ +
+         "' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') AND SID = " + NeverGroupId());
   }
 
   // A round: BeginRound, changes made one at a time (One), and EndRound, which gives what was
@@ -418,9 +442,18 @@ class Generator {
     return std::string(", ") + (Chance(20) ? "'Y'" : "'N'");
   }
 
-  std::string AnyGroupId() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS")); }
+  // Any group but the one a target never has: a row it owns, or a person's primary group,
+  // could never arrive there.
+  std::string AnyGroupId() {
+    return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID <> '" +
+                   std::string(kNeverGroup) + "'"));
+  }
   std::string AnyOwner() {
     return Chance(50) ? AnyGroupId() : Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE"));
+  }
+  std::string NeverGroupId() {
+    return Value("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = '" +
+                 std::string(kNeverGroup) + "'");
   }
   std::string AnyApp() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.APPS")); }
   std::string AnyForm() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.FORMS")); }
@@ -829,6 +862,13 @@ class Generator {
       if (trustees.empty()) return;
       Exec("DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE " + of +
            " AND PEOPLE_LINK = " + Any(trustees));
+      // The never group does not stay a client's only trustee: that entry could not be
+      // restricted in the target that lacks it (it keeps its own trustees, and says so).
+      const std::string never = NeverGroupId();
+      if (Value("SELECT COUNT(*) FROM DOCSADM.LOOKUP_SECURITY WHERE " + of +
+                " AND PEOPLE_LINK <> " + never) == "0") {
+        Exec("DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE " + of);
+      }
       Did("LOOKUP_SECURITY: a trustee of client " + client + " revoked");
       return;
     }
@@ -842,6 +882,38 @@ class Generator {
     Did(std::string("LOOKUP_SECURITY: client ") + client +
         (how == Change::kTightenLookup ? " restricted to " : " granted to ") + trustee);
   }
+  // A person joins the group one target never has: the memberships arrive there without it.
+  void JoinNeverGroup() {
+    const std::string never = NeverGroupId();
+    const auto people =
+        Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PEOPLE_SYSTEM_ID "
+            "FROM DOCSADM.PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = " +
+            never + ")");
+    if (people.empty()) return;
+    const std::string person = Any(people);
+    Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + person +
+         ", " + never + ")");
+    Did("PEOPLEGROUPS: person " + person + " joined " + kNeverGroup);
+  }
+  // The group one target never has becomes a trustee of a client beside the ones it has.
+  void GrantNeverGroup() {
+    const std::string never = NeverGroupId();
+    const std::string table =
+        Value("SELECT SYSTEM_ID FROM DOCSADM.DOCSTABLE WHERE TABLE_NAME = 'CLIENT'");
+    const auto clients = Ids(
+        "SELECT DISTINCT LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE TBL_LINK = " + table +
+        " AND LOOKUP_ID NOT IN (SELECT LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE PEOPLE_LINK "
+        "= " +
+        never + ")");
+    if (clients.empty()) return;
+    const std::string client = Any(clients);
+    Exec(
+        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+        "VALUES (" +
+        client + ", " + never + ", " + table + ", 1)");
+    Did(std::string("LOOKUP_SECURITY: client ") + client + " granted to " + kNeverGroup);
+  }
+
   void RowWithoutKey() {
     const std::string id = NewId();
     Exec(
@@ -958,6 +1030,10 @@ class Generator {
         return MoveLaunchMethod(false);
       case Change::kMoveAndRenameLaunchMethod:
         return MoveLaunchMethod(true);
+      case Change::kJoinNeverGroup:
+        return JoinNeverGroup();
+      case Change::kGrantNeverGroup:
+        return GrantNeverGroup();
       case Change::kCount:
         return;
     }
@@ -971,6 +1047,7 @@ class Generator {
   // Keys given up by renames, per table (or table and parent row): in earlier rounds, this one.
   std::map<std::string, std::vector<std::string>> freed_, freed_now_;
   std::set<std::string> keyless_;
+  std::string never_target_;
 };
 
 // --- a run and what it must leave -------------------------------------------------------------
@@ -1021,11 +1098,26 @@ std::vector<std::string> QueueLeft(TempInstallation& inst) {
   return rows;
 }
 
+// Whether the end reason `reason` names a row copied to `never_target` without kNeverGroup
+// and nothing else.
+bool CopiedWithoutNeverGroup(const std::string& reason, const std::string& never_target) {
+  const std::string without = " was copied to library " + never_target +
+                              " without the GROUPS row with GROUP_ID = '" + kNeverGroup +
+                              "', which it lacks";
+  const auto at = reason.find(without);
+  if (at == std::string::npos) return false;
+  const std::string rest = reason.substr(at + without.size());
+  return rest.empty() || (StartsWith(rest, " (and ") &&
+                          EndsWith(rest, " copied to library " + never_target + " in part)"));
+}
+
 // What may be left after a pass: rows that cannot arrive (a document type without a key, a
-// table or column the target lacks), and the rows of a target that was away.
+// table or column the target lacks), and the rows of a target that was away. Rows copied to
+// `never_target` without kNeverGroup are named as copied in part.
 struct Allowed {
   const std::set<std::string>* keyless = nullptr;
   const Shape* shape = nullptr;
+  std::string never_target;
   std::string away;
 
   bool Row(const std::string& row) const {
@@ -1039,6 +1131,7 @@ struct Allowed {
   // A reason a run gives for ending with status 2 that these rows explain.
   bool Reason(const std::string& reason) const {
     if (!away.empty() && Contains(reason, away)) return true;
+    if (CopiedWithoutNeverGroup(reason, never_target)) return true;
     for (const char* target : kTargets) {
       if (Contains(reason, std::string("of DOCUMENTTYPES failed for library ") + target)) {
         return true;
@@ -1060,12 +1153,26 @@ struct Allowed {
 
 // What the pass left that it should not have: "" when nothing. Only the allowed rows may wait;
 // a run that ends with status 2 gives only reasons they explain, and one whose rows all arrived
-// ends with 0.
-std::string Check(TempInstallation& inst, const Pass& pass, const Allowed& allowed) {
+// ends with 0. A row copied in part is one copied without the group the target never has, and
+// ends the run with status 2; `in_part` learns whether the pass copied one.
+std::string Check(TempInstallation& inst, const Pass& pass, const Allowed& allowed, bool& in_part) {
   std::string problems;
   std::string end_line;
+  bool copied_in_part = false;
   for (const auto& line : LogLinesOf(pass.log)) {
-    if (Contains(line, " ends with status ")) end_line = line;
+    if (Contains(line, " ends with status ")) {
+      end_line = line;
+    } else if (StartsWith(line, "Error:") && Contains(line, " was copied to library ")) {
+      copied_in_part = true;
+      if (!CopiedWithoutNeverGroup(line, allowed.never_target)) {
+        problems += "  copied in part, and not for the group the target never has: " + line + "\n";
+      }
+    }
+  }
+  in_part = in_part || copied_in_part;
+  if (copied_in_part && pass.status != 2) {
+    problems += "  a row was copied in part and the run ended with status " +
+                std::to_string(pass.status) + ", not 2\n";
   }
   const auto left = QueueLeft(inst);
   if (pass.status == 2) {
@@ -1084,7 +1191,9 @@ std::string Check(TempInstallation& inst, const Pass& pass, const Allowed& allow
     if (!allowed.Row(row)) problems += "  still queued and not explained: " + row + "\n";
   }
   for (const char* target : kTargets) {
-    if (target != allowed.away) problems += Differences(inst, target, *allowed.shape);
+    if (target != allowed.away) {
+      problems += Differences(inst, target, *allowed.shape, allowed.never_target);
+    }
   }
   if (!problems.empty()) {
     for (const auto& line : LogLinesOf(pass.log)) {
@@ -1162,6 +1271,7 @@ void LoopingRun(TempInstallation& inst, int number, const Shape& shape, Generato
     ++made;
     try {
       generator.One();
+      generator.KeepNeverGroupAway();
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -1186,6 +1296,7 @@ void LoopingRun(TempInstallation& inst, int number, const Shape& shape, Generato
   if (!failure.empty()) throw GeneratorFailure(failure);
   // Changes the run gave no moment for are made after it.
   while (made++ < during) generator.One();
+  generator.KeepNeverGroupAway();
 }
 
 }  // namespace
@@ -1202,14 +1313,17 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
     Prepare(inst, shape);
     Generator generator(inst, seed);
     std::mt19937 rounds_rng(seed ^ 0x5bd1e995u);
+    // Each target in turn lacks a group for good.
+    const std::string never_target = kTargets[(seed / 2) % std::size(kTargets)];
     int passes = 0;
     for (int round = 0; round <= options.rounds; ++round) {
       generator.BeginRound();
       const bool looping = shape.looping && round > 0;
       std::vector<std::string> done;
-      Allowed allowed{&generator.keyless(), &shape, ""};
+      Allowed allowed{&generator.keyless(), &shape, never_target, ""};
       if (round == 0) {
         generator.TouchEverything();
+        generator.AddNeverGroup(never_target);
       } else {
         const int before = looping ? options.changes_per_round / 2 : options.changes_per_round;
         for (int i = 0; i < before; ++i) generator.One();
@@ -1217,9 +1331,30 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
           LoopingRun(inst, round, shape, generator, options.changes_per_round - before, allowed);
         }
       }
+      generator.KeepNeverGroupAway();
       done = generator.EndRound();
-      if (round == 0)
-        done.insert(done.begin(), "every row of LONDON queued, to bring the targets in step");
+      if (round == 0) {
+        done.insert(done.begin(), "every row of LONDON queued, to bring the targets in step; " +
+                                      std::string(kNeverGroup) + " added, and kept from " +
+                                      never_target);
+      }
+      // Rows queued for the target that never has the group, whose copy names the group: a
+      // person's memberships (and with /IPG the person), a client's entry. One of the round's
+      // passes must say it copied one without the group.
+      const std::string never = "(SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = '" +
+                                std::string(kNeverGroup) + "')";
+      const bool names_never_group =
+          inst.Value(kSource,
+                     "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING N WHERE TARGET_LIBRARY = '" +
+                         never_target + "' AND ((N.TABLE_NAME IN ('DOCSADM.PEOPLEGROUPS'" +
+                         (shape.memberships ? ", 'DOCSADM.PEOPLE'" : "") +
+                         ") AND N.SID IN (SELECT PEOPLE_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE "
+                         "GROUPS_SYSTEM_ID = " +
+                         never +
+                         ")) OR (N.TABLE_NAME = 'DOCSADM.LOOKUP_SECURITY' AND N.SID IN (SELECT "
+                         "LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE PEOPLE_LINK = " +
+                         never + ")))") != "0";
+      bool in_part = false;
       // A target away for the round's first pass.
       if (shape.away_percent > 0 &&
           std::uniform_int_distribution<int>(0, 99)(rounds_rng) < shape.away_percent) {
@@ -1242,7 +1377,11 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
           return rows;
         };
         const auto before = of_away();
-        RunOnce(inst, ++passes, shape, allowed.away);
+        const Pass pass = RunOnce(inst, ++passes, shape, allowed.away);
+        for (const auto& line : LogLinesOf(pass.log)) {
+          in_part = in_part ||
+                    (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
+        }
         if (of_away() != before) {
           return report(1,
                         "  the rows queued for " + allowed.away + " changed while it was away\n");
@@ -1251,10 +1390,20 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
       }
       for (int pass_in_round = 1;; ++pass_in_round) {
         const Pass pass = RunOnce(inst, ++passes, shape, "");
-        if (allowed.Unexplained(inst) && pass_in_round < 40) continue;
-        if (const std::string problems = Check(inst, pass, allowed); !problems.empty()) {
-          return report(pass_in_round, problems);
+        const bool more = allowed.Unexplained(inst) && pass_in_round < 40;
+        std::string problems = more ? "" : Check(inst, pass, allowed, in_part);
+        if (more) {
+          for (const auto& line : LogLinesOf(pass.log)) {
+            in_part = in_part ||
+                      (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
+          }
+          continue;
         }
+        if (names_never_group && !in_part) {
+          problems += "  rows naming " + std::string(kNeverGroup) + " were queued for " +
+                      never_target + ", and no row was copied without it\n";
+        }
+        if (!problems.empty()) return report(pass_in_round, problems);
         break;
       }
     }

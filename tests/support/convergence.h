@@ -9,7 +9,9 @@
 // more than what cannot arrive waits. After them both targets must hold exactly what LONDON
 // holds, compared by natural key (references by the natural key of the row they name), nothing
 // doubled, and the queue empty, or each row still in it one that cannot arrive, named in the log
-// and the exit status.
+// and the exit status. One target never has one group (kNeverGroup), which memberships and lookup
+// entries name: it holds what LONDON holds but that group and what names it, and every row copied
+// without the group is named at the end of the run, which ends with status 2.
 //
 // Each seed also shapes the installation and its runs: memberships following their people and
 // groups (/IPG), a Batch Size of 1 to 3, a column excluded from what the targets receive, a target
@@ -78,6 +80,10 @@ enum class Change {
   kMoveLaunchMethod,
   kMoveAndRenameMatter,        // in either order, before a run
   kMoveAndRenameLaunchMethod,  // in either order, before a run
+  // The group one target never has: a person joins it, or it becomes a trustee of a client
+  // beside another (so that the client's entry always has one the target can hold).
+  kJoinNeverGroup,
+  kGrantNeverGroup,
   kCount
 };
 
@@ -89,6 +95,9 @@ struct Options {
 // What the seed makes of the installation besides its changes, e.g. "with /IPG, Batch Size 2,
 // looping runs".
 std::string DescribeSeed(std::uint32_t seed);
+
+// The group one target never has: nothing queued brings it there.
+inline constexpr const char* kNeverGroup = "NEVER_HERE";
 
 // Runs one seed on a new sample installation. "" when LONDON and both targets agreed after
 // every pass; otherwise what went wrong: the seed, the round, the changes made in it, the

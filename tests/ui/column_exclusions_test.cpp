@@ -106,6 +106,26 @@ TEST_F(Exclusions, TheTabListsTheNonKeyColumnsAndTicksTheExcludedOnes) {
   EXPECT_TRUE(Prompts().empty());
 }
 
+// A column the table's copy writes all the same is not offered: the columns that make a form
+// user's or an extension's row, and every column of the tables whose handler rebuilds an
+// owner's rows as a whole.
+TEST_F(Exclusions, ColumnsATableHandlerCannotLeaveOutAreNotOffered) {
+  SelectTab(KestSync::kTabExclusions);
+  for (const auto& [table, offered] : std::vector<std::pair<std::string, std::string>>{
+           {"FORM_USER", "ACL_DEFAULTS LAST_UPDATE PROFILE_DEFAULTS"},
+           {"APP_FILE_EXTNS",
+            "DESCRIPTION DISABLED FILE_FORMAT LANGUAGE LAST_UPDATE NEW_DOC_ONLY ORDER_NO"},
+           {"FORMS", "DISABLED FORM_DEFINITION FORM_TITLE FORM_TYPE LAST_UPDATE"},
+           {"PEOPLEGROUPS", ""},
+           {"LOOKUP_SECURITY", ""},
+           {"SEARCH_FORM", ""},
+           {"PD_LOCATIONS", "DESCRIPTION DISABLED LAST_UPDATE PD_OPEN_DATE"}}) {
+    w.ComboExcTable.AddItem(table);
+    Choose(table);
+    EXPECT_EQ(Columns(), offered) << table;
+  }
+}
+
 // A table picked with the mouse shows its columns at once, the focus still on the combo; the
 // next pick saves the ticks, and the focus leaving the combo afterwards has nothing left to do.
 TEST_F(Exclusions, APickedTableShowsItsColumnsAtOnce) {
