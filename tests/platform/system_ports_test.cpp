@@ -242,8 +242,6 @@ TEST(DisplayAvailable, ThePlatformQtIsToldDecidesWhatMustAnswer) {
   }
 }
 
-// The first signal only reaches the pipe, where the program takes it at the next turn of its
-// event loop; one process has one set of handlers.
 // The lock a run holds on its computer: one holder at a time, whichever process asks, until the
 // holder lets go or its process ends, however it ends.
 TEST(PosixSystemCalls, ALockHasOneHolderUntilItLetsGoOrItsProcessEnds) {
@@ -284,6 +282,8 @@ TEST(PosixSystemCalls, ALockHasOneHolderUntilItLetsGoOrItsProcessEnds) {
   close(ready[1]);
 }
 
+// The first signal only reaches the pipe, where the program takes it at the next turn of its
+// event loop; one process has one set of handlers.
 TEST(TerminationSignals, TheFirstSignalWaitsInThePipe) {
   TerminationSignals signals_in_pipe;
   ASSERT_TRUE(signals_in_pipe.Install());
