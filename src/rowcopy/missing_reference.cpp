@@ -18,13 +18,22 @@ void ReportMissingReference(Program& p, const std::string& row, const std::strin
   WriteLog(p, LogSeparator);
 }
 
-void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced) {
+namespace {
+
+// `row` waits for a change queued for the current library, which will arrive: a warning, and
+// the row in hand is marked as one that waits.
+void ReportWait(Program& p, const std::string& row, const std::string& referenced,
+                const std::string& until) {
   WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " +
-                  CurrentLibraryName(p) +
-                  " does not have yet and which is queued for it - the row waits until it has "
-                  "arrived");
+                  CurrentLibraryName(p) + " " + until + " - the row waits until it has arrived");
   WriteLog(p, LogSeparator);
   p.rowcopy.MissingReference = true;
+}
+
+}  // namespace
+
+void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced) {
+  ReportWait(p, row, referenced, "does not have yet and which is queued for it");
 }
 
 void ReportLackedReference(Program& p, const std::string& row, const std::string& referenced,
@@ -58,23 +67,15 @@ std::string CopiedInPart(const std::vector<LackedReference>& lacked) {
 bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
                     const std::string& column, const std::string& key) {
   if (!p.rowcopy.PendingRenamesInTarget.KeyGivenUp(table, key)) return false;
-  WriteLog(p, "Error: " + row + " refers to " + ReferencedRow(table, column, key) +
-                  ", which library " + CurrentLibraryName(p) +
-                  " knows as another row until a rename queued for it arrives - the row is not "
-                  "copied until it has");
-  WriteLog(p, LogSeparator);
-  p.rowcopy.MissingReference = true;
+  ReportWait(p, row, ReferencedRow(table, column, key),
+             "knows as another row until a rename queued for it arrives");
   return true;
 }
 
 void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,
                            const std::string& sid) {
-  WriteLog(p, "Error: " + row + " refers to the " + table + " row " + sid + ", which library " +
-                  CurrentLibraryName(p) +
-                  " knows by another key until a rename queued for it arrives - the row is not "
-                  "copied until it has");
-  WriteLog(p, LogSeparator);
-  p.rowcopy.MissingReference = true;
+  ReportWait(p, row, "the " + table + " row " + sid,
+             "knows by another key until a rename queued for it arrives");
 }
 
 bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,

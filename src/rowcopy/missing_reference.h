@@ -39,9 +39,9 @@ std::string CopiedInPart(const std::vector<LackedReference>& lacked);
 
 // Whether a reference to the row of `table` with natural key `key` is to wait, as the target
 // holds that key as the copy of another row whose rename is queued for it: resolved now, the
-// reference would name that other row. Logs "Error: <row> refers to <referenced>, which library
-// <current library> knows as another row until a rename queued for it arrives - the row is not
-// copied until it has" and marks the row in hand as one that waits (as ReportQueuedReference
+// reference would name that other row. Logs "Warning: <row> refers to <referenced>, which library
+// <current library> knows as another row until a rename queued for it arrives - the row waits
+// until it has arrived" and marks the row in hand as one that waits (as ReportQueuedReference
 // does) when so.
 bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
                     const std::string& column, const std::string& key);
