@@ -748,10 +748,14 @@ class Generator {
         "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = " + app + " WHERE SYSTEM_ID = " + row[0];
     const std::string renaming = "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = " + Quote(key) +
                                  " WHERE SYSTEM_ID = " + row[0];
-    // Renamed first, the method must not take a name its old application has.
-    const bool rename_first =
-        rename && Chance(50) &&
+    // Renamed first, the method must not take a name its old application has; moved first, it
+    // must not bring its old name to an application that has it.
+    const bool may_rename_first =
         !Used("LAUNCH_METHODS", "APP_ID = " + row[1] + " AND DESCRIPTION = " + Quote(key));
+    const bool may_move_first =
+        !Used("LAUNCH_METHODS", "APP_ID = " + app + " AND DESCRIPTION = " + Quote(row[2]));
+    if (rename && !may_rename_first && !may_move_first) return;
+    const bool rename_first = rename && may_rename_first && (!may_move_first || Chance(50));
     if (rename_first) Exec(renaming);
     Exec(move);
     if (rename && !rename_first) Exec(renaming);
