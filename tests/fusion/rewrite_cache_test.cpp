@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fusion/sqlite/lru_cache.h"
-#include "fusion/sqlite/rewrite_cache.h"
+#include "fusion/sqlite/dialect/lru_cache.h"
+#include "fusion/sqlite/dialect/rewrite_cache.h"
 #include "support/temp_installation.h"
 
 namespace kest::fusion::sqlite {

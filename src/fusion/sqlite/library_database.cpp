@@ -15,10 +15,10 @@
 #endif
 
 #include "base/text.h"
-#include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/library_functions.h"
-#include "fusion/sqlite/sql_tokenizer.h"
-#include "fusion/sqlite/tsql_trigger.h"
+#include "fusion/sqlite/tsql/trigger_text.h"
 
 namespace kest::fusion::sqlite {
 

@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fusion/sqlite/dialect/lru_cache.h"
+#include "fusion/sqlite/dialect/rewrite_cache.h"
+#include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "fusion/sqlite/installation_config.h"
-#include "fusion/sqlite/lru_cache.h"
-#include "fusion/sqlite/rewrite_cache.h"
-#include "fusion/sqlite/sql_rewriter.h"
-#include "fusion/sqlite/tsql_runner.h"
+#include "fusion/sqlite/tsql/trigger_runner.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -13,9 +13,9 @@
 #include <limits>
 
 #include "base/text.h"
-#include "fusion/sqlite/collation.h"
-#include "fusion/sqlite/date_text.h"
-#include "fusion/sqlite/tsql_value.h"
+#include "fusion/sqlite/dialect/collation.h"
+#include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/tsql/value.h"
 
 namespace kest::fusion::sqlite {
 

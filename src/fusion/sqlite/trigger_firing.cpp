@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/library_database.h"
-#include "fusion/sqlite/sql_tokenizer.h"
-#include "fusion/sqlite/tsql_runner.h"
+#include "fusion/sqlite/tsql/trigger_runner.h"
 
 namespace kest::fusion::sqlite {
 

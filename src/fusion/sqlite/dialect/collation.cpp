@@ -1,4 +1,4 @@
-#include "fusion/sqlite/collation.h"
+#include "fusion/sqlite/dialect/collation.h"
 
 #include <algorithm>
 #include <cstddef>

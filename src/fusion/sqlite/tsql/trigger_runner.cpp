@@ -1,4 +1,4 @@
-#include "fusion/sqlite/tsql_runner.h"
+#include "fusion/sqlite/tsql/trigger_runner.h"
 
 #include <algorithm>
 #include <map>

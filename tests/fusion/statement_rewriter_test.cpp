@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fusion/sqlite/date_text.h"
-#include "fusion/sqlite/sql_rewriter.h"
+#include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "support/temp_installation.h"
 
 // The tables of cases keep one case per line.

@@ -1,4 +1,4 @@
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "fusion/sqlite/tsql_value.h"
+#include "fusion/sqlite/tsql/value.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/text.h"
-#include "fusion/sqlite/collation.h"
+#include "fusion/sqlite/dialect/collation.h"
 
 namespace kest::fusion::sqlite::tsql {
 

@@ -1,4 +1,4 @@
-#include "fusion/sqlite/sql_rewriter.h"
+#include "fusion/sqlite/dialect/statement_rewriter.h"
 
 #include <initializer_list>
 #include <map>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/text.h"
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fusion/sqlite/sql_tokenizer.h"
-#include "fusion/sqlite/statement_parts.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/statement_parts.h"
 
 namespace kest::fusion::sqlite {
 

@@ -1,4 +1,4 @@
-#include "fusion/sqlite/statement_parts.h"
+#include "fusion/sqlite/dialect/statement_parts.h"
 
 #include <algorithm>
 #include <optional>

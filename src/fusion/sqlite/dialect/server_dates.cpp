@@ -1,4 +1,4 @@
-#include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/dialect/server_dates.h"
 
 #include <cctype>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
 
