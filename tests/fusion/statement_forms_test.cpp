@@ -827,6 +827,26 @@ TEST_F(StatementForms, FormsItDoesNotRunAreRefusedByName) {
   });
 }
 
+// A quote or block comment never closed would take the rest of the statement with it: the server
+// runs nothing of such a text, also where a closed statement of the same shape ran before.
+TEST_F(StatementForms, UnclosedQuotesAndCommentsRunNothing) {
+  Check({
+      {"a change of this shape, closed", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"the last quote lost", "UPDATE [OWNER].GROUPS SET DISABLED = 'N' WHERE GROUP_ID = 'FINANCE", false, kAny, kAny, {}, {},
+       "Unclosed quotation mark after the character string 'FINANCE'."},
+      {"a quote lost within", "UPDATE [OWNER].GROUPS SET DISABLED = 'N WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "Unclosed quotation mark after the character string ''."},
+      {"a doubled quote at the end", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'O''", false, kAny, kAny, {}, {}, "Unclosed quotation mark"},
+      {"the WHERE commented out half way", "UPDATE [OWNER].GROUPS SET DISABLED = 'N' /* WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "Missing end comment mark '*/'."},
+      {"a comment closed only within", "UPDATE [OWNER].GROUPS SET DISABLED = 'N' /* WHERE GROUP_ID = 'FINANCE' /* old */", false, kAny, kAny, {}, {},
+       "Missing end comment mark"},
+      {"a name never closed", "SELECT [GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Unclosed quotation mark"},
+      {"a comment holding a comment", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' WHERE GROUP_ID = 'LITIGATION' /* was /* once */ 'DOCS' */", true, 0, 1},
+      {"nothing else changed", "SELECT GROUP_ID, GROUP_NAME FROM [OWNER].GROUPS WHERE DISABLED = 'Y' ORDER BY GROUP_ID", true, 2, 0, {"FINANCE", "Finance & Accounts"}},
+  });
+}
+
 TEST_F(StatementForms, RemovalFromALibrary) {
   Check({
       {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SET NOCOUNT ON", true},

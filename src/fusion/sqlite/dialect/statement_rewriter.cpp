@@ -424,6 +424,10 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     r.error = "The statement is empty.";
     return r;
   }
+  // Read to the end of the text, a quote or comment that is never closed would take the rest
+  // of the statement (its WHERE, say) with it.
+  r.error = Unclosed(t);
+  if (!r.error.empty()) return r;
   if (h.Starts("IF EXISTS") || h.Starts("IF NOT EXISTS")) {
     return IfExists(t, h.first, h.Starts("IF NOT EXISTS"), context);
   }
