@@ -140,7 +140,7 @@ TEST(SqliteSql, EmptyResultHasNoColumnsAndWritesCountExactly) {
   ASSERT_EQ(o.sql->Execute("UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE USER_ID = 'NOBODY'"), 0);
   EXPECT_EQ(o.sql->RowsAffected(), 0);
   ASSERT_EQ(o.sql->Execute("INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) "
-                           "SELECT SYSTEM_ID + 100000, 'X' || DEPT_ID, DEPT_NAME FROM "
+                           "SELECT SYSTEM_ID + 100000, 'X' + DEPT_ID, DEPT_NAME FROM "
                            "DOCSADM.DEPARTMENT"),
             0);
   EXPECT_EQ(o.sql->RowsAffected(), 2);

@@ -79,6 +79,10 @@ class StatementForms : public ::testing::Test {
         EXPECT_NE(sql_->SqlErrorCode(), 9);
         EXPECT_FALSE(sql_->ErrorDescription().empty());
         EXPECT_TRUE(Contains(sql_->ErrorDescription(), f.refusal)) << sql_->ErrorDescription();
+        // A refusal tells itself apart from the server's own errors.
+        EXPECT_EQ(StartsWith(sql_->ErrorDescription(), "[KestSync DM][Refused] "),
+                  Contains(f.refusal, "not among the"))
+            << sql_->ErrorDescription();
         continue;
       }
       ASSERT_EQ(status, 0) << sql_->ErrorDescription();
@@ -777,9 +781,9 @@ TEST_F(StatementForms, IfExistsRunsOneOfItsStatements) {
       {"an inner IF takes the nearest ELSE", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') DELETE FROM [OWNER].GROUPS ELSE UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Inner' WHERE GROUP_ID = 'AUDIT'",
        true, 0, 1},
       {"what the statements left", "SELECT GROUP_ID, GROUP_NAME, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT'", true, 1, 0, {"AUDIT", "Inner", "Y"}},
-      {"a block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END"},
-      {"an ELSE block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') SELECT 1 ELSE BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END"},
-      {"an IF of another condition", "IF (SELECT COUNT(*) FROM [OWNER].GROUPS) > 0 DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "IF EXISTS"},
+      {"a block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
+      {"an ELSE block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') SELECT 1 ELSE BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
+      {"an IF of another condition", "IF (SELECT COUNT(*) FROM [OWNER].GROUPS) > 0 DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "IF other than IF [NOT] EXISTS (...) is not among the forms"},
       {"no group was deleted", "SELECT COUNT(*) FROM [OWNER].GROUPS", true, 1, 0, {"5"}},
   });
 }
@@ -800,27 +804,27 @@ TEST_F(StatementForms, TopLimitsItsOwnMemberOfAUnion) {
 // Forms the library does not run are refused, naming what it does not run; nothing changes.
 TEST_F(StatementForms, FormsItDoesNotRunAreRefusedByName) {
   Check({
-      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "DATEADD is not among the functions"},
-      {"DATEADD of now", "SELECT DATEADD(day, 1, GETDATE())", false, kAny, kAny, {}, {}, "DATEADD is not among the functions"},
-      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "DATEDIFF is not among the functions"},
-      {"DATEPART", "SELECT DATEPART(year, GETDATE())", false, kAny, kAny, {}, {}, "DATEPART is not among the functions"},
-      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "CONVERT is not among the functions"},
-      {"CONVERT of a literal", "SELECT CONVERT(INT, '5')", false, kAny, kAny, {}, {}, "CONVERT is not among the functions"},
-      {"LEFT", "SELECT LEFT(GROUP_ID, 4) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "LEFT is not among the functions"},
-      {"RIGHT", "UPDATE [OWNER].GROUPS SET GROUP_NAME = RIGHT(GROUP_NAME, 3)", false, kAny, kAny, {}, {}, "RIGHT is not among the functions"},
-      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "CHARINDEX is not among the functions"},
+      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "The function DATEADD() is not among the forms"},
+      {"DATEADD of now", "SELECT DATEADD(day, 1, GETDATE())", false, kAny, kAny, {}, {}, "The function DATEADD() is not among the forms"},
+      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "The function DATEDIFF() is not among the forms"},
+      {"DATEPART", "SELECT DATEPART(year, GETDATE())", false, kAny, kAny, {}, {}, "The function DATEPART() is not among the forms"},
+      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "The function CONVERT() is not among the forms"},
+      {"CONVERT of a literal", "SELECT CONVERT(INT, '5')", false, kAny, kAny, {}, {}, "The function CONVERT() is not among the forms"},
+      {"LEFT", "SELECT LEFT(GROUP_ID, 4) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The function LEFT() is not among the forms"},
+      {"RIGHT", "UPDATE [OWNER].GROUPS SET GROUP_NAME = RIGHT(GROUP_NAME, 3)", false, kAny, kAny, {}, {}, "The function RIGHT() is not among the forms"},
+      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The function CHARINDEX() is not among the forms"},
       {"a BEGIN ... END block", "BEGIN DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
       {"UPDATE through a join by an alias", "UPDATE G SET GROUP_NAME = 'x' FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
-       false, kAny, kAny, {}, {}, "UPDATE through a join"},
+       false, kAny, kAny, {}, {}, "UPDATE through a join (UPDATE ... FROM ... JOIN) is not among the forms"},
       {"UPDATE through a join by the table's name", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'x' FROM [OWNER].GROUPS JOIN [OWNER].PEOPLE ON PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID WHERE PEOPLE.USER_ID = 'KLEE'",
-       false, kAny, kAny, {}, {}, "UPDATE through a join"},
+       false, kAny, kAny, {}, {}, "UPDATE through a join (UPDATE ... FROM ... JOIN) is not among the forms"},
       {"DELETE through a join", "DELETE G FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
-       false, kAny, kAny, {}, {}, "DELETE through a join"},
+       false, kAny, kAny, {}, {}, "DELETE through a join (DELETE ... FROM ... JOIN) is not among the forms"},
       {"DELETE FROM through a join", "DELETE FROM [OWNER].GROUPS FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID",
-       false, kAny, kAny, {}, {}, "DELETE through a join"},
-      {"UPDATE TOP", "UPDATE TOP (1) [OWNER].GROUPS SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "UPDATE TOP (n)"},
-      {"DELETE TOP", "DELETE TOP (1) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "DELETE TOP (n)"},
-      {"two statements in one batch", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'; DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "one statement"},
+       false, kAny, kAny, {}, {}, "DELETE through a join (DELETE ... FROM ... JOIN) is not among the forms"},
+      {"UPDATE TOP", "UPDATE TOP (1) [OWNER].GROUPS SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "UPDATE TOP (n) is not among the forms"},
+      {"DELETE TOP", "DELETE TOP (1) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "DELETE TOP (n) is not among the forms"},
+      {"two statements in one batch", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'; DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "A batch of several statements is not among the forms"},
       {"an UPDATE from another table still runs", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' FROM [OWNER].PEOPLE WHERE PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID AND PEOPLE.USER_ID = 'KLEE'",
        true, 0, 1},
       {"nothing else changed", "SELECT COUNT(*), SUM(CASE WHEN GROUP_NAME = 'x' THEN 1 ELSE 0 END) FROM [OWNER].GROUPS", true, 1, 0, {"4", "0"}},
@@ -844,6 +848,69 @@ TEST_F(StatementForms, UnclosedQuotesAndCommentsRunNothing) {
       {"a name never closed", "SELECT [GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Unclosed quotation mark"},
       {"a comment holding a comment", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' WHERE GROUP_ID = 'LITIGATION' /* was /* once */ 'DOCS' */", true, 0, 1},
       {"nothing else changed", "SELECT GROUP_ID, GROUP_NAME FROM [OWNER].GROUPS WHERE DISABLED = 'Y' ORDER BY GROUP_ID", true, 2, 0, {"FINANCE", "Finance & Accounts"}},
+  });
+}
+
+// SQLite's own forms run nothing; each is refused by name, as is every form of the server's the
+// library does not run. Nothing changes, and no queue row is written.
+TEST_F(StatementForms, SqliteFormsAndFormsNotRunAreRefusedByName) {
+  const std::string trigger =
+      setup::GenericTriggerText({}, Plan("GROUPS", "SYSTEM_ID", "GROUP_ID"), "May 4, 2022", false);
+  ASSERT_EQ(sql_->Execute(RewriteSql(trigger, context_)), 0) << sql_->ErrorDescription();
+  const std::string groups = "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) ";
+  Check({
+      // SQLite's own forms
+      {"INSERT OR REPLACE", "INSERT OR REPLACE INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'FINANCE')", false, kAny, kAny, {}, {}, "INSERT OR REPLACE is not among the forms"},
+      {"INSERT OR IGNORE", "INSERT OR IGNORE INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'FINANCE')", false, kAny, kAny, {}, {}, "INSERT OR IGNORE is not among the forms"},
+      {"UPDATE OR REPLACE", "UPDATE OR REPLACE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' WHERE GROUP_ID = 'LITIGATION'", false, kAny, kAny, {}, {}, "UPDATE OR REPLACE is not among the forms"},
+      {"REPLACE INTO", "REPLACE INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'FINANCE')", false, kAny, kAny, {}, {}, "REPLACE INTO is not among the forms"},
+      {"ON CONFLICT", groups + "VALUES (990001, 'FINANCE', 'x') ON CONFLICT (GROUP_ID) DO UPDATE SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "ON CONFLICT is not among the forms"},
+      {"RETURNING", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' RETURNING SYSTEM_ID", false, kAny, kAny, {}, {}, "RETURNING is not among the forms"},
+      {"LIMIT", "SELECT GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID LIMIT 1", false, kAny, kAny, {}, {}, "LIMIT is not among the forms"},
+      {"PRAGMA", "PRAGMA synchronous = OFF", false, kAny, kAny, {}, {}, "PRAGMA is not among the forms"},
+      {"VACUUM", "VACUUM", false, kAny, kAny, {}, {}, "VACUUM is not among the forms"},
+      {"ANALYZE", "ANALYZE", false, kAny, kAny, {}, {}, "ANALYZE is not among the forms"},
+      {"REINDEX", "REINDEX", false, kAny, kAny, {}, {}, "REINDEX is not among the forms"},
+      {"||", "SELECT GROUP_ID || 'x' FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The operator || is not among the forms"},
+      {"a parameter marker", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = ?", false, kAny, kAny, {}, {}, "A parameter marker (?) is not among the forms"},
+      {"GLOB", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID GLOB 'F*'", false, kAny, kAny, {}, {}, "GLOB is not among the forms"},
+      {"a function of SQLite's", "SELECT IFNULL(GROUP_NAME, '') FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The function IFNULL() is not among the forms"},
+      {"an internal function", "UPDATE [OWNER].GROUPS SET GROUP_NAME = kest_fit(GROUP_NAME, 'GROUPS', 'GROUP_NAME')", false, kAny, kAny, {}, {}, "The function KEST_FIT() is not among the forms"},
+      {"a schema of SQLite's", "SELECT COUNT(*) FROM main.GROUPS", false, kAny, kAny, {}, {}, "Invalid object name 'main.GROUPS'."},
+      // the server's forms the library does not run
+      {"TRUNCATE TABLE", "TRUNCATE TABLE [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TRUNCATE TABLE is not among the forms"},
+      {"MERGE", "MERGE [OWNER].GROUPS AS T USING [OWNER].PEOPLE AS S ON T.SYSTEM_ID = S.PRIMARY_GROUP WHEN MATCHED THEN DELETE;", false, kAny, kAny, {}, {}, "MERGE is not among the forms"},
+      {"SELECT ... INTO", "SELECT * INTO [OWNER].GROUPS_COPY FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "SELECT ... INTO is not among the forms"},
+      {"OUTPUT", "DELETE FROM [OWNER].GROUPS OUTPUT DELETED.GROUP_ID WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {}, "OUTPUT is not among the forms"},
+      {"EXEC of a procedure", "EXEC sp_who", false, kAny, kAny, {}, {}, "EXECUTE of a procedure other than sp_settriggerorder is not among the forms"},
+      {"a table hint", "SELECT COUNT(*) FROM [OWNER].GROUPS WITH (NOLOCK)", false, kAny, kAny, {}, {}, "WITH other than common tables at the start (table hints, WITH TIES, ...) is not among the forms"},
+      {"= ANY", "DELETE FROM [OWNER].GROUPS WHERE SYSTEM_ID = ANY (SELECT PRIMARY_GROUP FROM [OWNER].PEOPLE)", false, kAny, kAny, {}, {}, "A comparison with ANY (...) is not among the forms"},
+      {"<> ALL", "DELETE FROM [OWNER].GROUPS WHERE SYSTEM_ID <> ALL (SELECT PRIMARY_GROUP FROM [OWNER].PEOPLE)", false, kAny, kAny, {}, {}, "A comparison with ALL (...) is not among the forms"},
+      {"a three-part name", "DELETE FROM DM_LONDON.[OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {}, "A name of more than two parts (DM_LONDON.DOCSADM.GROUPS) is not among the forms"},
+      {"a temporary table", "SELECT * FROM #GROUPS", false, kAny, kAny, {}, {}, "A temporary table (#GROUPS) is not among the forms"},
+      {"a transaction", "BEGIN TRANSACTION", false, kAny, kAny, {}, {}, "Transactions (BEGIN TRANSACTION, COMMIT, ROLLBACK) is not among the forms"},
+      {"a session option", "SET ROWCOUNT 1", false, kAny, kAny, {}, {}, "SET ROWCOUNT is not among the forms"},
+      {"a system variable", "SELECT @@ROWCOUNT", false, kAny, kAny, {}, {}, "@@ROWCOUNT is not among the forms"},
+      {"TOP ... PERCENT", "SELECT TOP 50 PERCENT GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TOP ... PERCENT is not among the forms"},
+      {"a CAST to a type it does not keep", "SELECT CAST(12 AS MONEY)", false, kAny, kAny, {}, {}, "CAST to MONEY is not among the forms"},
+      {"a column of a type it does not keep", "ALTER TABLE [OWNER].GROUPS ADD BUDGET MONEY NULL", false, kAny, kAny, {}, {}, "A column of type MONEY is not among the forms"},
+      {"a constraint", "CREATE TABLE [OWNER].K (A INT NOT NULL PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+      {"an old outer join", "SELECT G.GROUP_ID FROM [OWNER].GROUPS G, [OWNER].PEOPLE P WHERE G.SYSTEM_ID *= P.PRIMARY_GROUP", false, kAny, kAny, {}, {}, "An old-style outer join (*= or =*) is not among the forms"},
+      // the server's own errors, where it fails the statement itself
+      {"an undeclared variable", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = @ID", false, kAny, kAny, {}, {}, "Must declare the scalar variable \"@ID\"."},
+      {"another database's owner", "SELECT COUNT(*) FROM OTHER.GROUPS", false, kAny, kAny, {}, {}, "Invalid object name 'OTHER.GROUPS'."},
+      {"GROUP BY a number", "SELECT GROUP_ID, COUNT(*) FROM [OWNER].GROUPS GROUP BY 1", false, kAny, kAny, {}, {},
+       "Each GROUP BY expression must contain at least one column that is not an outer reference."},
+      {"ORDER BY in a sub-query", "SELECT COUNT(*) FROM (SELECT GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID) G", false, kAny, kAny, {}, {},
+       "The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries"},
+      {"a function of too many arguments", "SELECT MAX(SYSTEM_ID, 5) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The max function requires 1 argument(s)."},
+      {"nothing changed, nothing queued", "SELECT COUNT(*), (SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING) FROM [OWNER].GROUPS WHERE GROUP_ID IN ('FINANCE', 'LITIGATION')", true, 1, 0, {"2", "0"}},
+      // forms the server lets a statement leave out
+      {"a statement after an empty one", ";WITH X AS (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE') UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' WHERE SYSTEM_ID IN (SELECT SYSTEM_ID FROM X)", true, 0, 1},
+      {"INSERT without INTO", "INSERT [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990002, 'AUDIT')", true, 0, 1},
+      {"DELETE without FROM", "DELETE [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT'", true, 0, 1},
+      {"not greater, not less", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID !> 0 OR GROUP_ID !< 'Z'", true, 1, 0, {"0"}},
+      {"each queued its rows for both targets", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"6"}},
   });
 }
 

@@ -15,6 +15,7 @@
 #endif
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/accepted_forms.h"
 #include "fusion/sqlite/dialect/server_dates.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/library_functions.h"
@@ -339,7 +340,10 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
                            const std::string& message, const std::string& original) const {
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
-  failure.description = "[KestSync DM][SQLite] " + FailureText(message, original);
+  // A refusal is told apart from a failure of SQLite's or of the server's rules by its source.
+  failure.description = std::string(IsRefusal(message) ? "[KestSync DM][Refused] "
+                                                       : "[KestSync DM][SQLite] ") +
+                        FailureText(message, original);
   failure.cause = message;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/accepted_forms.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/dialect/token_rewriter.h"
 
@@ -144,11 +145,6 @@ std::string WriteRefusal(const Tokens& t, std::size_t first, const RewrittenStat
   const std::size_t end = t.size();
   const std::string verb = UCase(t[first].text);
   const std::size_t second = NextSig(t, first + 1, end);
-  if (r.change != Change::kInsert && second < end && t[second].IsWord("TOP")) {
-    return verb +
-           " TOP (n) is not among the forms this library runs: name the rows in the WHERE "
-           "clause.";
-  }
   if (r.change == Change::kInsert) return "";
   // A FROM of the statement's own level after its table: the server's join form.
   std::size_t from = end;
@@ -157,9 +153,8 @@ std::string WriteRefusal(const Tokens& t, std::size_t first, const RewrittenStat
     if (k < end && t[k].IsWord("FROM")) from = k;
   }
   if (from == end) return "";
-  const std::string through = verb + " through a join (" + verb +
-                              " ... FROM ... JOIN) is not among the forms this library "
-                              "runs: name the rows with WHERE ... IN (SELECT ...).";
+  const std::string through = RefusalText(verb + " through a join (" + verb + " ... FROM ... JOIN)",
+                                          "name the rows with WHERE ... IN (SELECT ...)");
   if (r.change == Change::kDelete) return through;
   // UPDATE T SET ... FROM U WHERE ... reads as on the server, unless the FROM list names the
   // changed table again (by itself or by an alias), which SQLite takes for a second table.
@@ -169,11 +164,13 @@ std::string WriteRefusal(const Tokens& t, std::size_t first, const RewrittenStat
   return "";
 }
 
-// The text of tokens [begin, end) on one line.
+// The text of tokens [begin, end), its lines kept: a line comment ends with its line.
 std::string TextOf(const Tokens& t, std::size_t begin, std::size_t end) {
   std::string text;
   for (std::size_t k = begin; k < end; ++k) text += t[k].text;
-  return Trim(ReplaceAll(ReplaceAll(text, "\r", " "), "\n", " "));
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // IF [NOT] EXISTS (query) statement [ELSE statement]: the condition is rewritten as a query of
@@ -229,6 +226,12 @@ RewrittenStatement IfExists(const Tokens& t, std::size_t first, bool negated,
     r.error = kBlocksRefused;
   }
   if (r.error.empty() && r.then_text.empty()) r.error = "Incorrect syntax near ')'.";
+  // A statement the library would refuse is refused before either runs.
+  for (const std::string* branch : {&r.then_text, &r.else_text}) {
+    if (r.error.empty() && !branch->empty()) {
+      r.error = Refusal(Tokenize(*branch), context.owner, !context.inserted_table.empty());
+    }
+  }
   return r;
 }
 
@@ -240,6 +243,29 @@ struct Head {
 
   bool Starts(const char* w) const { return words == w || StartsWith(words, std::string(w) + " "); }
 };
+
+// The words the server lets a statement leave out and SQLite does not: the empty statements
+// before it (";WITH ..."), the INTO of an INSERT and the FROM of a DELETE. True when any was put
+// right.
+bool OptionalWords(Tokens& t) {
+  bool changed = false;
+  std::size_t first = NextSig(t, 0, t.size());
+  while (first < t.size() && t[first].IsPunct(";")) {
+    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(first) + 1);
+    first = NextSig(t, 0, t.size());
+    changed = true;
+  }
+  const std::size_t verb = StatementVerb(t);
+  if (verb >= t.size() || !(t[verb].IsWord("INSERT") || t[verb].IsWord("DELETE"))) return changed;
+  const std::size_t next = NextSig(t, verb + 1, t.size());
+  const char* word = t[verb].IsWord("INSERT") ? "INTO" : "FROM";
+  if (next < t.size() && !t[next].IsWord(word) && !t[next].IsWord("TOP")) {
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(verb) + 1,
+             {{TokenKind::kSpace, " "}, {TokenKind::kWord, word}});
+    changed = true;
+  }
+  return changed;
+}
 
 // --- the statements the library carries out itself, known by their first words -------------
 
@@ -256,9 +282,7 @@ bool BlockRefused(const Head& h, RewrittenStatement& r) {
 
 bool OtherIfRefused(const Head& h, RewrittenStatement& r) {
   if (!h.Starts("IF")) return false;
-  r.error =
-      "Only IF EXISTS (...) and IF NOT EXISTS (...) are among the forms of IF this "
-      "library runs.";
+  r.error = RefusalText("IF other than IF [NOT] EXISTS (...)");
   return true;
 }
 
@@ -418,7 +442,7 @@ void Rewrite(const Tokens& body, bool ddl, bool parameterised, const RewriteCont
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context) {
   RewrittenStatement r;
-  const Tokens t = Tokenize(sql);
+  Tokens t = Tokenize(sql);
   const Head h{t, NextSig(t, 0, t.size()), Words(t, 4)};
   if (h.first == t.size()) {
     r.error = "The statement is empty.";
@@ -427,7 +451,13 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   // Read to the end of the text, a quote or comment that is never closed would take the rest
   // of the statement (its WHERE, say) with it.
   r.error = Unclosed(t);
+  if (r.error.empty()) r.error = Refusal(t, context.owner, !context.inserted_table.empty());
   if (!r.error.empty()) return r;
+  if (OptionalWords(t)) {
+    std::string whole;
+    for (const Token& token : t) whole += token.text;
+    return RewriteStatement(whole, context);
+  }
   if (h.Starts("IF EXISTS") || h.Starts("IF NOT EXISTS")) {
     return IfExists(t, h.first, h.Starts("IF NOT EXISTS"), context);
   }

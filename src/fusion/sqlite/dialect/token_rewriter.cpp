@@ -130,7 +130,8 @@ bool TokenRewriter::Punctuation(Pass& p) {
   if (tok.text == "(") ++p.depth;
   if (tok.text == ")") WriteLimits(p, p.depth--);
   if (tok.text == ";") WriteLimits(p, p.depth);
-  p.out += tok.text;
+  // The server's "not less than" and "not greater than".
+  p.out += tok.text == "!<" ? ">=" : tok.text == "!>" ? "<=" : tok.text;
   return true;
 }
 
@@ -155,8 +156,10 @@ bool TokenRewriter::LiteralAsParameter(Pass& p) {
 
 // [DOCSADM].[PEOPLE]: a quoted owner qualifier goes as an unquoted one does.
 bool TokenRewriter::QuotedOwner(Pass& p) {
-  if (!IsName(t_[p.i]) || !Qualifier(p.i, p.end)) return false;
-  ++p.i;
+  if (!IsName(t_[p.i])) return false;
+  const std::size_t dot = Qualifier(p.i, p.end);
+  if (dot == kNoToken) return false;
+  p.i = NextSig(t_, dot + 1, p.end) - 1;
   return true;
 }
 
@@ -187,8 +190,10 @@ bool TokenRewriter::TriggerVariable(Pass& p, const WordAt& w) {
 
 // DOCSADM.PEOPLE and dbo.ZR_X name the library's own tables.
 bool TokenRewriter::OwnerQualifier(Pass& p, const WordAt& w) {
-  if (w.after_dot || !Qualifier(p.i, p.end)) return false;
-  ++p.i;  // the qualifier and its point
+  if (w.after_dot) return false;
+  const std::size_t dot = Qualifier(p.i, p.end);
+  if (dot == kNoToken) return false;
+  p.i = NextSig(t_, dot + 1, p.end) - 1;  // the qualifier, its point and the blanks around it
   return true;
 }
 
@@ -286,10 +291,15 @@ bool TokenRewriter::IsValue(std::size_t i) const {
           "NOT"sv, "LIKE"sv, "ESCAPE"sv, "BETWEEN"sv, "CASE"sv, "WHEN"sv, "THEN"sv, "ELSE"sv});
 }
 
-bool TokenRewriter::Qualifier(std::size_t i, std::size_t end) const {
-  if (i + 2 >= end || !t_[i + 1].IsPunct(".") || !IsName(t_[i + 2])) return false;
-  const std::string name = t_[i].Name();
-  return EqualsNoCase(name, "dbo") || (!ctx_.owner.empty() && EqualsNoCase(name, ctx_.owner));
+std::size_t TokenRewriter::Qualifier(std::size_t i, std::size_t end) const {
+  // Blanks may stand around the point, as the server reads it.
+  const std::size_t dot = NextSig(t_, i + 1, end);
+  const std::size_t name = dot < end ? NextSig(t_, dot + 1, end) : end;
+  if (name >= end || !t_[dot].IsPunct(".") || !IsName(t_[name])) return kNoToken;
+  const std::string owner = t_[i].Name();
+  const bool own =
+      EqualsNoCase(owner, "dbo") || (!ctx_.owner.empty() && EqualsNoCase(owner, ctx_.owner));
+  return own ? dot : kNoToken;
 }
 
 std::string TokenRewriter::LocalName(const std::string& qualified, bool& other_owner) const {

@@ -95,9 +95,9 @@ class TokenRewriter {
   // Whether the literal at i stands for a value: not an alias, not a column position of ORDER
   // BY or GROUP BY, not a hexadecimal or out-of-range number.
   bool IsValue(std::size_t i) const;
-  // Whether t_[i] is an owner or dbo qualifier: a name followed directly by a point and a
-  // further name.
-  bool Qualifier(std::size_t i, std::size_t end) const;
+  // Whether t_[i] is an owner or dbo qualifier: a name followed by a point and a further name.
+  // The index of its point, else kNoToken.
+  std::size_t Qualifier(std::size_t i, std::size_t end) const;
   // The owner-free name of an 'OWNER.NAME' text; `other_owner` when the owner is another.
   std::string LocalName(const std::string& qualified, bool& other_owner) const;
 
