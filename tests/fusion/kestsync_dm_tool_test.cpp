@@ -61,7 +61,7 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("status=", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("error=12 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("no such table: MISSING"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Invalid object name 'MISSING'."), std::string::npos) << r.out;
 
   // The same folder again would overwrite libraries: refused.
   r = RunDmTool({"create-sample", home});

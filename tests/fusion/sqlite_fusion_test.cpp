@@ -159,7 +159,7 @@ TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
   EXPECT_EQ(o.sql->SqlErrorCode(), 12);
   EXPECT_NE(o.sql->ErrorNumber(), 0);
   EXPECT_NE(o.sql->ErrorNumber(), 9);
-  EXPECT_NE(o.sql->ErrorDescription().find("no such table: NO_SUCH_TABLE"), std::string::npos);
+  EXPECT_NE(o.sql->ErrorDescription().find("Invalid object name 'NO_SUCH_TABLE'."), std::string::npos);
   EXPECT_NE(o.sql->ErrorDescription().find("SELECT X FROM DOCSADM.NO_SUCH_TABLE"),
             std::string::npos);
   EXPECT_EQ(o.sql->RowCount(), 0);

@@ -914,6 +914,19 @@ TEST_F(StatementForms, SqliteFormsAndFormsNotRunAreRefusedByName) {
   });
 }
 
+// A double-quoted text is a name, as under QUOTED_IDENTIFIER ON: a typo names no column.
+TEST_F(StatementForms, DoubleQuotesNameColumns) {
+  Check({
+      {"a column named in double quotes", "SELECT \"GROUP_NAME\" FROM [OWNER].GROUPS WHERE \"GROUP_ID\" = 'FINANCE'", true, 1, 0, {"Finance & Accounts"}},
+      {"a typo", "DELETE FROM [OWNER].GROUPS WHERE \"GROUPID\" <> 'X'", false, kAny, kAny, {}, {}, "Invalid column name 'GROUPID'."},
+      {"a text in double quotes", "UPDATE [OWNER].GROUPS SET GROUP_NAME = \"Finance\" WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {}, "Invalid column name 'Finance'."},
+      {"a table in double quotes", "SELECT COUNT(*) FROM [OWNER].\"GROUPS\"", true, 1, 0, {"4"}},
+      {"a table that is none", "SELECT COUNT(*) FROM [OWNER].\"GROUP\"", false, kAny, kAny, {}, {}, "Invalid object name 'GROUP'."},
+      {"an alias", "SELECT GROUP_ID AS \"Group\" FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"FINANCE"}, {"Group"}},
+      {"nothing changed", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_NAME = 'Finance & Accounts'", true, 1, 0, {"1"}},
+  });
+}
+
 TEST_F(StatementForms, RemovalFromALibrary) {
   Check({
       {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SET NOCOUNT ON", true},

@@ -524,7 +524,7 @@ TEST_F(TriggerLab, ATableMissingAtCreationIsLookedForWhenTheTriggerRuns) {
   ASSERT_EQ(
       Run(Trigger("T_LATER", "INSERT", {"INSERT INTO DOCSADM.LATER (ID) SELECT ID FROM INSERTED"})),
       "");
-  EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "no such table"));
+  EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "Invalid object name"));
   ASSERT_EQ(Run("CREATE TABLE DOCSADM.LATER (ID INT NULL)"), "");
   EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");
   EXPECT_EQ(Rows("SELECT ID FROM DOCSADM.LATER"), std::vector<std::string>{"4"});

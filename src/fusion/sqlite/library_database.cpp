@@ -90,6 +90,27 @@ bool RejectsData(const std::string& message) {
   return false;
 }
 
+// The server's message for a name SQLite finds nothing for; other messages as they are.
+std::string ServerMessage(const std::string& sqlite_message) {
+  struct Missing {
+    std::string_view sqlite;
+    std::string_view server;
+    bool column;  // a column's qualifier is no part of its name
+  };
+  constexpr Missing kMissing[] = {{"no such column: ", "Invalid column name '", true},
+                                  {"no such table: ", "Invalid object name '", false},
+                                  {"ambiguous column name: ", "Ambiguous column name '", true}};
+  for (const auto& m : kMissing) {
+    if (!StartsWith(sqlite_message, m.sqlite)) continue;
+    std::string name = sqlite_message.substr(m.sqlite.size());
+    if (const auto dot = name.rfind('.'); m.column && dot != std::string::npos) {
+      name.erase(0, dot + 1);
+    }
+    return std::string(m.server) + name + "'.";
+  }
+  return sqlite_message;
+}
+
 // A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
 bool IsDateType(const char* decltype_text) {
   if (decltype_text == nullptr) return false;
@@ -163,6 +184,10 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   std::unique_ptr<LibraryDatabase> library(new LibraryDatabase(db, config));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
+  // A double-quoted text names a column or table, as on the server (QUOTED_IDENTIFIER ON):
+  // SQLite would take one that names nothing for a text, and "GROUPID" <> 'X' for true.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   if (!InstallLibraryFunctions(db, error)) {
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
@@ -436,7 +461,8 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     const bool missing = StartsWith(error, "no such table") ||
                          StartsWith(error, "no such column") ||
                          StartsWith(error, "no such function");
-    Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
+    Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, ServerMessage(error),
+         original);
     return false;
   }
   sqlite3_stmt* stmt = kept->stmt.get();
@@ -605,7 +631,7 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   KeptStatement* kept = CachedEntry(s.sql, error);
   if (kept == nullptr) {
     failure.number = sqlite3_extended_errcode(db_);
-    failure.cause = error;
+    failure.cause = ServerMessage(error);
     return false;
   }
   sqlite3_stmt* stmt = kept->stmt.get();
