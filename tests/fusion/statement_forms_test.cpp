@@ -671,6 +671,28 @@ TEST_F(StatementForms, TextsCompareAsTheServersDefaultCollation) {
   });
 }
 
+// Every text comparison takes the collation, also of a function's value, a CASE's and a
+// literal's, where SQLite would compare them by code.
+TEST_F(StatementForms, ValuesOfFunctionsCompareByTheCollation) {
+  Check({
+      {"UPPER of a column against a list", "UPDATE [OWNER].PEOPLE SET DISABLED = 'Y' WHERE UPPER(USER_ID) NOT IN ('admin', 'jsmith')", true, 0, 2},
+      {"the two it named are left", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE DISABLED = 'N' ORDER BY USER_ID", true, 2, 0, {"ADMIN"}},
+      {"a trimmed column against a text", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE LTRIM(RTRIM(GROUP_ID)) <> 'docs_users'", true, 1, 0, {"3"}},
+      {"ISNULL of a column", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE ISNULL(GROUP_NAME, '') = 'FINANCE & ACCOUNTS'", true, 1, 0, {"1"}},
+      {"a CASE's value", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE CASE WHEN DISABLED = 'N' THEN GROUP_ID END = 'finance'", true, 1, 0, {"1"}},
+      {"two literals", "SELECT CASE WHEN 'abc' = 'ABC ' THEN 1 ELSE 0 END, COUNT(*) FROM [OWNER].GROUPS WHERE N'Ö' = N'ö'", true, 1, 0, {"1", "4"}},
+      {"a literal against a list", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 'finance' IN ('FINANCE')", true, 1, 0, {"4"}},
+      {"a column against a function's value", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = LOWER('Finance')", true, 1, 0, {"1"}},
+      {"the greatest of a function's values", "SELECT MAX(LOWER(GROUP_ID)) FROM [OWNER].GROUPS WHERE GROUP_ID IN ('FINANCE', 'litigation')", true, 1, 0, {"litigation"}},
+      {"one row of texts that differ by case", "SELECT COUNT(*) FROM (SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS UNION SELECT LOWER(GROUP_ID) FROM [OWNER].GROUPS) U", true, 1, 0, {"4"}},
+      {"ordered by the collation", "SELECT UPPER(GROUP_ID) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS%' UNION SELECT 'DOCSA' ORDER BY 1 DESC", true, 3, 0, {"DOCSA"}},
+      // REPLACE finds what it replaces by the collation.
+      {"REPLACE in any case", "UPDATE [OWNER].PEOPLE SET EMAIL_ADDRESS = REPLACE(EMAIL_ADDRESS, '@EXAMPLE.COM', '@example.org')", true, 0, 4},
+      {"what it replaced", "SELECT COUNT(*), MIN(EMAIL_ADDRESS) FROM [OWNER].PEOPLE WHERE EMAIL_ADDRESS LIKE '%@example.org'", true, 1, 0, {"3", "dm.admin@example.org"}},
+      {"but not without accents, nor an empty pattern", "SELECT REPLACE(N'Café', 'E', 'x'), REPLACE(N'Café', N'É', 'e'), REPLACE('abc', '', 'x'), REPLACE('aAa', 'a', 'b')", true, 1, 0, {"Café", "Cafe", "abc", "bbb"}},
+  });
+}
+
 TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
   const std::string too_long(41, 'x');
   Check({

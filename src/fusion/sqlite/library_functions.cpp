@@ -88,6 +88,14 @@ void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, LikeMatches(TextOf(argv[1]), pattern, escape) ? 1 : 0);
 }
 
+// replace(text, pattern, with), as the server's REPLACE finds the pattern by its collation.
+void ReplaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int k = 0; k < 3; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  ResultText(ctx, ReplaceText(TextOf(argv[0]), TextOf(argv[1]), TextOf(argv[2])));
+}
+
 template <std::string (*Map)(std::string_view)>
 void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -282,6 +290,7 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
       {"like", 3, Like},
       {"upper", 1, CaseFunction<UpperText>},
       {"lower", 1, CaseFunction<LowerText>},
+      {"replace", 3, ReplaceFunction},
       {"kest_datetime", -1, DateTimeFunction},
       {"kest_number", -1, NumberFunction},
       {"kest_add", 2, ArithmeticFunction<'+'>},

@@ -5,7 +5,8 @@
 //
 // - NOCASE, the collation of every text column, compares as the server's default collation
 //   (collation.h);
-// - LIKE knows the server's sets ([a-z], [^0-9]); UPPER and LOWER change every letter;
+// - LIKE knows the server's sets ([a-z], [^0-9]); UPPER and LOWER change every letter; REPLACE
+//   finds what it replaces by the collation;
 // - kest_datetime(value, strict, date_only): CAST (strict) and TRY_CAST to DATETIME or DATE;
 // - kest_number(value, type, strict, scale): CAST and TRY_CAST to a number type
 //   ('int', 'bigint', 'smallint', 'tinyint', 'float', 'decimal'), failing where the server fails;

@@ -696,6 +696,83 @@ std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
   return targets;
 }
 
+namespace {
+
+// Whether tokens [first, last] are a column's name, qualified or not.
+bool IsColumn(const Tokens& t, std::size_t first, std::size_t last) {
+  if (first == kNoToken || last == kNoToken || first > last || !MayNameColumn(t[last])) {
+    return false;
+  }
+  for (std::size_t k = first, part = 0; k <= last; ++k) {
+    if (t[k].IsSpace()) continue;
+    if (part++ % 2 == 0 ? !IsName(t[k]) : !t[k].IsPunct(".")) return false;
+  }
+  return true;
+}
+
+// Whether tokens [first, last] are one literal or variable.
+bool IsLoneValue(const Tokens& t, std::size_t first, std::size_t last) {
+  if (first == kNoToken || first != last) return false;
+  return t[first].Is(TokenKind::kString) || t[first].Is(TokenKind::kNumber) ||
+         (t[first].Is(TokenKind::kWord) && t[first].text.size() > 1 && t[first].text[0] == '@');
+}
+
+}  // namespace
+
+CollationMarks Collations(const Tokens& t) {
+  const std::size_t end = t.size();
+  CollationMarks marks{std::vector<bool>(end), std::vector<bool>(end)};
+  auto mark = [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k != kNoToken && k <= last && k < end; ++k) {
+      marks.with_column[k] = true;
+    }
+  };
+  // The left operand before a keyword, past a NOT.
+  auto left_of = [&](std::size_t i, std::size_t& first, std::size_t& last) {
+    last = PrevSig(t, i);
+    if (last != kNoToken && t[last].IsWord("NOT")) last = PrevSig(t, last);
+    first = last == kNoToken ? kNoToken : OperandStart(t, last);
+    if (first != kNoToken && IsUnicodePrefix(t, first)) ++first;
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    std::size_t left_first = kNoToken, left_last = kNoToken;
+    if (IsComparison(t[i])) {
+      left_last = PrevSig(t, i);
+      left_first = left_last == kNoToken ? kNoToken : OperandStart(t, left_last);
+      if (left_first != kNoToken && IsUnicodePrefix(t, left_first)) ++left_first;
+      std::size_t right_first = NextSig(t, i + 1, end);
+      const std::size_t right_last = PrimaryEnd(t, right_first, end);
+      if (right_first < end && IsUnicodePrefix(t, right_first)) ++right_first;
+      const bool left_column = IsColumn(t, left_first, left_last);
+      const bool right_column = IsColumn(t, right_first, right_last);
+      if (left_column) mark(right_first, right_last);
+      if (right_column) mark(left_first, left_last);
+      if (!left_column && !right_column && IsLoneValue(t, left_first, left_last)) {
+        marks.lone_operand[left_first] = true;
+      }
+    } else if (t[i].IsWord("IN") || t[i].IsWord("BETWEEN")) {
+      left_of(i, left_first, left_last);
+      if (IsColumn(t, left_first, left_last)) {
+        // The list, or the bounds up to the BETWEEN's AND.
+        std::size_t stop = NextSig(t, i + 1, end);
+        if (t[i].IsWord("IN")) {
+          stop = stop < end && t[stop].IsPunct("(") ? MatchParen(t, stop, end) : stop;
+        } else {
+          stop = PrimaryEnd(t, stop, end);
+          const std::size_t conjunction = stop == kNoToken ? end : NextSig(t, stop + 1, end);
+          stop = conjunction < end && t[conjunction].IsWord("AND")
+                     ? PrimaryEnd(t, NextSig(t, conjunction + 1, end), end)
+                     : stop;
+        }
+        mark(i + 1, stop == kNoToken ? i : stop);
+      } else if (IsLoneValue(t, left_first, left_last)) {
+        marks.lone_operand[left_first] = true;
+      }
+    }
+  }
+  return marks;
+}
+
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();

@@ -62,6 +62,18 @@ struct LiteralTarget {
 std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
                                                     const std::vector<TableReference>& tables);
 
+// Where the statement's comparisons (=, <>, <, ..., IN, BETWEEN) need the library's collation
+// said, by token index. SQLite compares by a column's collation where a column is an operand,
+// and by code otherwise (a function's value, a CASE, a literal), where the server compares
+// every text by its collation. An operand compared with a column takes that column's collation
+// and is left as it is, so that the column's index serves the comparison.
+struct CollationMarks {
+  std::vector<bool> with_column;  // the token lies in an operand compared with a column
+  // The token is a literal or variable that is the left operand of a comparison of no column.
+  std::vector<bool> lone_operand;
+};
+CollationMarks Collations(const Tokens& t);
+
 // The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
 // the library checks as it binds them) turned into a call of kest_fit, which refuses a text
 // wider than its column; `out` stays empty when the statement writes none. `table` is the table

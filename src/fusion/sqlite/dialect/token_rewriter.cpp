@@ -90,7 +90,7 @@ std::string TokenRewriter::Range(std::size_t begin, std::size_t end) {
     w.call = w.next < end && t_[w.next].IsPunct("(");
     if (UnicodePrefix(p) || TriggerPseudoTable(p, w) || TriggerVariable(p, w) ||
         OwnerQualifier(p, w) || SysDatabases(p, w) || TopAsLimit(p, w) || FunctionCall(p, w) ||
-        SessionUser(p, w)) {
+        SessionUser(p, w) || CaseCollation(p, w)) {
       continue;
     }
     p.out += tok.text;
@@ -147,7 +147,7 @@ bool TokenRewriter::Comment(Pass& p) {
 // is prepared once.
 bool TokenRewriter::LiteralAsParameter(Pass& p) {
   if (parameters_ == nullptr || !IsValue(p.i)) return false;
-  p.out += "?";
+  p.out += LoneOperand(p.i) ? "? COLLATE NOCASE" : "?";
   parameters_->push_back(t_[p.i]);
   const auto target = literal_targets_.find(p.i);
   targets_->push_back(target == literal_targets_.end() ? LiteralTarget{} : target->second);
@@ -182,7 +182,7 @@ bool TokenRewriter::TriggerVariable(Pass& p, const WordAt& w) {
   if (ctx_.inserted_table.empty() || w.after_dot || w.call || parameters_ == nullptr) return false;
   const Token& tok = t_[p.i];
   if (tok.text.size() < 2 || tok.text[0] != '@' || tok.text[1] == '@') return false;
-  p.out += "?";
+  p.out += LoneOperand(p.i) ? "? COLLATE NOCASE" : "?";
   parameters_->push_back(tok);
   targets_->push_back({});
   return true;
@@ -234,14 +234,50 @@ bool TokenRewriter::TopAsLimit(Pass& p, const WordAt& w) {
   return true;
 }
 
+// A function whose value may be a text: SQLite compares its value by code, the server by its
+// collation, which the value is given unless a column it is compared with gives it its own.
 bool TokenRewriter::FunctionCall(Pass& p, const WordAt& w) {
   if (!w.call || w.after_dot) return false;
+  const Token& name = t_[p.i];
   const std::size_t close = MatchParen(t_, w.next, p.end);
+  bool text = IsAnyWord(name, {"ISNULL"sv, "COALESCE"sv, "UPPER"sv, "LOWER"sv, "LTRIM"sv, "RTRIM"sv,
+                               "REPLACE"sv, "SUBSTRING"sv, "MIN"sv, "MAX"sv, "kest_add"sv});
+  if (IsAnyWord(name, {"CAST"sv, "TRY_CAST"sv})) {
+    const std::size_t as = CastAs(t_, w.next, close);
+    const std::size_t type = as == kNoToken ? close : NextSig(t_, as + 1, close);
+    text = type < close && IsCharType(t_[type]);
+  }
   std::string rewritten;
-  if (!Function(t_[p.i], w.next, close, rewritten)) return false;
-  p.out += rewritten;
+  if (!Function(name, w.next, close, rewritten)) {
+    if (!text) return false;
+    rewritten = name.text + "(" + Range(w.next + 1, close) + ")";
+  }
+  p.out += text && !WithColumn(p.i) ? "(" + rewritten + " COLLATE NOCASE)" : rewritten;
   p.i = close;
   return true;
+}
+
+// A CASE's value, as a function's.
+bool TokenRewriter::CaseCollation(Pass& p, const WordAt& w) {
+  const Token& tok = t_[p.i];
+  if (tok.IsWord("CASE")) {
+    const bool collate = !WithColumn(p.i);
+    p.cases.push_back(collate);
+    p.out += collate ? "(CASE" : "CASE";
+    return true;
+  }
+  if (!tok.IsWord("END") || p.cases.empty()) return false;
+  p.out += p.cases.back() ? "END COLLATE NOCASE)" : "END";
+  p.cases.pop_back();
+  return true;
+}
+
+bool TokenRewriter::WithColumn(std::size_t i) const {
+  return i < collations_.with_column.size() && collations_.with_column[i];
+}
+
+bool TokenRewriter::LoneOperand(std::size_t i) const {
+  return i < collations_.lone_operand.size() && collations_.lone_operand[i];
 }
 
 // SESSION_USER and its kin are the library's user.

@@ -42,6 +42,9 @@ class TokenRewriter {
   void Parameterise(std::vector<Token>* parameters, std::vector<LiteralTarget>* targets,
                     std::map<std::size_t, LiteralTarget> literal_targets);
 
+  // Gives the values SQLite would compare by code the library's collation.
+  void Collate(CollationMarks marks) { collations_ = std::move(marks); }
+
   // SQLite takes no LIMIT on one member of a UNION: a member with TOP becomes a query of its own,
   // from the index of its SELECT to the index before which it ends.
   void LimitMembers(const std::map<std::size_t, std::size_t>& members);
@@ -61,6 +64,7 @@ class TokenRewriter {
     std::string out;
     int depth = 0;
     std::vector<std::pair<int, std::string>> limits;
+    std::vector<bool> cases;  // by CASE open: whether its END closes a collation too
   };
   // A word and what stands around it.
   struct WordAt {
@@ -89,8 +93,14 @@ class TokenRewriter {
   bool TopAsLimit(Pass& p, const WordAt& w);
   bool FunctionCall(Pass& p, const WordAt& w);
   bool SessionUser(Pass& p, const WordAt& w);
+  bool CaseCollation(Pass& p, const WordAt& w);
   // After a word copied as it stands: a text column the system creates.
   void TextColumnCollation(Pass& p, const WordAt& w);
+
+  // Whether a value at i is compared with a column, or is a lone literal or variable SQLite would
+  // compare by code.
+  bool WithColumn(std::size_t i) const;
+  bool LoneOperand(std::size_t i) const;
 
   // Whether the literal at i stands for a value: not an alias, not a column position of ORDER
   // BY or GROUP BY, not a hexadecimal or out-of-range number.
@@ -118,6 +128,7 @@ class TokenRewriter {
   std::vector<bool> ordering_;
   std::map<std::size_t, std::size_t> members_;  // by start, their ends
   std::map<std::size_t, int> member_ends_;      // how many members end at an index
+  CollationMarks collations_;
   std::string error_;
 };
 
