@@ -739,6 +739,36 @@ TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
   });
 }
 
+// Arithmetic as the server works it: a number added to or taken from a date is days, two INTs
+// give an INT, a text meets a number as a number, and + - & | are of one level.
+TEST_F(StatementForms, ArithmeticOnDatesAndNumbersFollowsTheServer) {
+  std::string texts = "'x'", sum = "1";
+  for (int k = 1; k < 40; ++k) texts += " + 'x'";
+  for (int k = 1; k < 300; ++k) sum += " + 1";
+  Check({
+      // dates
+      {"days taken from a date", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE > CAST('2025-04-01' AS DATETIME) - 30", true, 1, 0, {"2"}},
+      {"as a date", "SELECT CAST('2025-04-01' AS DATETIME) - 30, CASE WHEN GETDATE() - 1 < GETDATE() THEN 'earlier' END", true, 1, 0, {"2025-03-02 00:00:00", "earlier"}},
+      {"a condition is no value", "SELECT GETDATE() - 1 < GETDATE()", false, kAny, kAny, {}, {}, "Incorrect syntax near '<'."},
+      {"days added to a date column", "SELECT OPEN_DATE + 1, OPEN_DATE - 0.5, OPEN_DATE + 1 - 1 FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0,
+       {"2025-03-03 09:30:00", "2025-03-01 21:30:00", "2025-03-02 09:30:00"}},
+      {"a date taken from a date", "SELECT CAST('2025-01-31' AS DATETIME) - CAST('2025-01-01' AS DATETIME)", true, 1, 0, {"1900-01-31 00:00:00"}},
+      {"what was a year: every matter is younger than now", "DELETE FROM [OWNER].MATTER WHERE OPEN_DATE > GETDATE() + 3650", true, 0, 0},
+      {"a date times two", "SELECT OPEN_DATE * 2 FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "Operand data type datetime is invalid for multiply operator."},
+      {"a date's text is a text", "SELECT '2025-01-01' + 1", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value '2025-01-01' to data type int."},
+      // numbers and texts
+      {"an INT beyond its range", "SELECT 2147483647 + 1", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting expression to data type int."},
+      {"an INT column beyond its range", "SELECT RETENTION_DAYS * 1000000000 FROM [OWNER].DOCUMENTTYPES", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting expression to data type int."},
+      {"a larger number is no INT", "SELECT 2147483648 + 1, -2147483648 - 0", true, 1, 0, {"2147483649", "-2147483648"}},
+      {"a text that is no number", "SELECT 'abc' * 2", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value 'abc' to data type int."},
+      {"texts that are numbers", "SELECT '12' * 2 - '2', 7 - 2 - 1, 2 * 3 % 4, 20 / 2 / 5", true, 1, 0, {"22", "4", "2", "2"}},
+      {"bitwise operators are of the level of +", "SELECT 12 & 10, 12 | 3, 6 & 3 + 1", true, 1, 0, {"8", "15", "3"}},
+      {"forty texts joined", "SELECT " + texts, true, 1, 0, {std::string(40, 'x')}},
+      {"three hundred numbers added", "SELECT " + sum, true, 1, 0, {"300"}},
+      {"nothing changed", "SELECT COUNT(*) FROM [OWNER].MATTER", true, 1, 0, {"3"}},
+  });
+}
+
 TEST_F(StatementForms, DateLiteralsAreDates) {
   const std::string queue = "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, LAST_UPDATE) VALUES ('[OWNER].GROUPS', ";
   Check({

@@ -90,7 +90,7 @@ TEST(SqlRewriter, ValuesBecomeParameters) {
       {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND D LIKE ?"},
       {"INSERT INTO T (A, B) VALUES('it''s', 7)", "INSERT INTO T (A, B) VALUES(?, ?)"},
       {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_datetime(?, 1) WHERE C = ?"},
-      {"DELETE FROM T WHERE A & 0x1F = 1 OR B = 99999999999999999999", "DELETE FROM T WHERE A & 0x1F = ? OR B = 99999999999999999999"},
+      {"DELETE FROM T WHERE A & 0x1F = 1 OR B = 99999999999999999999", "DELETE FROM T WHERE kest_arith('&;T.A;', A, 0x1F) = ? OR B = 99999999999999999999"},
       {"SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2", "SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2"},
       {"SELECT A, COUNT(*) AS N FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY 2", "SELECT A, COUNT(*) AS N FROM T GROUP BY A HAVING COUNT(*) > ? ORDER BY 2"},
       {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT TOP 2 A FROM T ORDER BY 1) S WHERE S.A = 3", "SELECT kest_number(A, 'decimal', 1, 2) X FROM (SELECT A FROM T ORDER BY 1 LIMIT 2) S WHERE S.A = ?"},
@@ -123,7 +123,7 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
   EXPECT_EQ(r.kind, StatementKind::kIfExists);
   EXPECT_EQ(Inline(r),
             "SELECT EXISTS (select * from sysobjects \r\nwhere id = (SELECT id FROM sysobjects "
-            "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3) AS \"\"");
+            "WHERE name = 'NEEDS_UPDATING') \r\nand kest_arith('&;sysobjects.sysstat;', sysstat, 0xf) = 3) AS \"\"");
   EXPECT_EQ(r.then_text, "drop table DOCSADM.NEEDS_UPDATING");
 
   r = RewriteStatement("CREATE TRIGGER DOCSADM.GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS \r\nFOR INSERT", context);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/collation.h"
@@ -224,14 +226,80 @@ void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-template <char Op>
-void ArithmeticFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  tsql::Value out;
+// Subtypes that carry what the server knows of a value's type from one kest_arith to another.
+constexpr unsigned kBigintSubtype = 'b';
+constexpr unsigned kDateSubtype = 'd';
+
+// What kest_arith's first argument says, read once for every row of a run: its operators, and
+// which operands are dates or BIGINTs.
+struct ArithmeticSpec {
+  std::string ops;
+  std::vector<bool> dates;
+  std::vector<bool> bigints;
+};
+
+// An operand's hint: "d" a date, "TABLES.COLUMN" a column of the first of the tables that has
+// it, "" nothing known.
+void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
+  date = hint == "d";
+  bigint = false;
+  const auto dot = hint.rfind('.');
+  if (date || dot == std::string::npos) return;
+  const std::string column = hint.substr(dot + 1);
+  for (const auto& table : Split(hint.substr(0, dot), ',')) {
+    const char* declared = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), &declared, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK) {
+      continue;
+    }
+    const std::string type = UCase(declared ? declared : "");
+    date = type.find("DATE") != std::string::npos || type.find("TIME") != std::string::npos;
+    bigint = StartsWith(type, "BIGINT");
+    return;
+  }
+}
+
+// kest_arith('OPS;HINT;HINT...', a, b, ...): a OP1 b OP2 c ..., from the left.
+void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* spec = static_cast<ArithmeticSpec*>(sqlite3_get_auxdata(ctx, 0));
+  if (spec == nullptr) {
+    auto read = std::make_unique<ArithmeticSpec>();
+    const auto parts = Split(std::string(TextOf(argv[0])), ';');
+    read->ops = parts.empty() ? "" : parts[0];
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      bool date = false, bigint = false;
+      ReadHint(sqlite3_context_db_handle(ctx), parts[k], date, bigint);
+      read->dates.push_back(date);
+      read->bigints.push_back(bigint);
+    }
+    if (read->ops.size() + 1 != static_cast<std::size_t>(argc - 1)) {
+      return Fail(ctx, "kest_arith: its operators do not match its operands");
+    }
+    spec = read.get();
+    sqlite3_set_auxdata(ctx, 0, read.release(),
+                        [](void* p) { delete static_cast<ArithmeticSpec*>(p); });
+  }
+  auto operand = [&](int k) {
+    tsql::Value v = ValueOf(argv[k + 1]);
+    const unsigned subtype = sqlite3_value_subtype(argv[k + 1]);
+    const auto at = static_cast<std::size_t>(k);
+    v.date = v.kind == tsql::Value::Kind::kText &&
+             ((at < spec->dates.size() && spec->dates[at]) || subtype == kDateSubtype);
+    v.bigint = (at < spec->bigints.size() && spec->bigints[at]) || subtype == kBigintSubtype;
+    return v;
+  };
+  tsql::Value out = operand(0);
   std::string error;
-  if (!tsql::Arithmetic(Op, ValueOf(argv[0]), ValueOf(argv[1]), out, error)) {
-    return Fail(ctx, error);
+  for (std::size_t k = 0; k < spec->ops.size(); ++k) {
+    tsql::Value next;
+    if (!tsql::Arithmetic(spec->ops[k], out, operand(static_cast<int>(k) + 1), next, error)) {
+      return Fail(ctx, error);
+    }
+    out = std::move(next);
   }
   Result(ctx, out);
+  if (out.date) sqlite3_result_subtype(ctx, kDateSubtype);
+  if (out.bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
 }
 
 }  // namespace
@@ -293,9 +361,7 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
       {"replace", 3, ReplaceFunction},
       {"kest_datetime", -1, DateTimeFunction},
       {"kest_number", -1, NumberFunction},
-      {"kest_add", 2, ArithmeticFunction<'+'>},
-      {"kest_divide", 2, ArithmeticFunction<'/'>},
-      {"kest_modulo", 2, ArithmeticFunction<'%'>},
+      {"kest_arith", -1, ArithmeticFunction},
       {"kest_fit", 3, FitFunction},
   };
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);

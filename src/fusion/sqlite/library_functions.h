@@ -10,8 +10,10 @@
 // - kest_datetime(value, strict, date_only): CAST (strict) and TRY_CAST to DATETIME or DATE;
 // - kest_number(value, type, strict, scale): CAST and TRY_CAST to a number type
 //   ('int', 'bigint', 'smallint', 'tinyint', 'float', 'decimal'), failing where the server fails;
-// - kest_add(a, b), kest_divide(a, b), kest_modulo(a, b): +, / and % under the server's rules
-//   (texts are joined, a text meets a number as a number, dividing by zero fails);
+// - kest_arith('OPS;HINTS', a, b, ...): + - * / % & | under the server's rules (texts are
+//   joined, a text meets a number as a number, two INTs stay an INT, dividing by zero fails, a
+//   number added to a date is days), each operand's hint saying whether it is a date or a
+//   BIGINT column's;
 // - kest_fit(value, table, column): the value to be written into the column, failing as the
 //   server fails when it is a text wider than the column.
 

@@ -378,13 +378,20 @@ class Reader {
     if (op == "(") {
       ++depth_;
       tops_.push_back(false);
+      lists_.push_back(lists_.back());
       if (form_ == Form::kCreateTable && depth_ == 1) ColumnDefinitions(k + 1);
       return;
     }
     if (op == ")") {
       --depth_;
       if (tops_.size() > 1) tops_.pop_back();
+      if (lists_.size() > 1) lists_.pop_back();
+      while (!whens_.empty() && whens_.back() > depth_) whens_.pop_back();
       return;
+    }
+    // A select list holds values: a condition stands only after a CASE's WHEN.
+    if (IsComparison(tok) && lists_.back() && (whens_.empty() || whens_.back() > depth_)) {
+      return ServerError("Incorrect syntax near '" + op + "'.");
     }
     if (op == "||" || op == "==" || op == "^" || op == "!" || op == "{" || op == "}") {
       return Refuse("The operator " + op);
@@ -455,6 +462,13 @@ class Reader {
     }
     if (tok.IsWord("DEFAULT")) return Refuse("DEFAULT other than in a column's definition");
     if (tok.IsWord("SET") && form_ != Form::kUpdate) return Refuse("SET other than an UPDATE's");
+    if (tok.IsWord("SELECT")) lists_.back() = true;
+    if (IsAnyWord(tok, {"FROM"sv, "WHERE"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
+                        "EXCEPT"sv, "INTERSECT"sv, "INTO"sv})) {
+      lists_.back() = false;
+    }
+    if (tok.IsWord("WHEN")) whens_.push_back(depth_);
+    if (tok.IsWord("THEN") && !whens_.empty()) whens_.pop_back();
     if (tok.IsWord("CASE")) ++cases_;
     if (tok.IsWord("END") && cases_-- == 0) return Refuse("END other than a CASE's");
     if (form_ == Form::kAlterTable && tok.IsWord("ADD")) return ColumnDefinitions(k + 1);
@@ -624,7 +638,9 @@ class Reader {
   bool with_ = false;
   bool carried_out_ = false;
   int depth_ = 0;
-  std::vector<bool> tops_{false};  // by depth: whether its query has TOP
+  std::vector<bool> tops_{false};   // by depth: whether its query has TOP
+  std::vector<bool> lists_{false};  // by depth: whether a select list is being read
+  std::vector<int> whens_;          // the depths of the CASEs whose WHEN is being read
   int cases_ = 0;
   std::string error_;
 };

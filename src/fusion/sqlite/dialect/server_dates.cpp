@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "base/text.h"
@@ -108,6 +109,29 @@ std::string DateFromDayNumber(long long days) {
   const year_month_day ymd{base};
   return Format(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
                 static_cast<int>(static_cast<unsigned>(ymd.day())), 0, 0, 0);
+}
+
+std::optional<double> DaysOfDate(std::string_view text) {
+  const auto date = NormaliseDateTime(text);
+  if (!date) return std::nullopt;
+  using namespace std::chrono;
+  const auto digits = [&](std::size_t at, std::size_t n) { return std::stoi(date->substr(at, n)); };
+  const sys_days day = year{digits(0, 4)} / digits(5, 2) / digits(8, 2);
+  const long long whole = (day - sys_days{year{1900} / January / 1}).count();
+  const int seconds = digits(11, 2) * 3600 + digits(14, 2) * 60 + digits(17, 2);
+  return static_cast<double>(whole) + seconds / 86400.0;
+}
+
+std::optional<std::string> DateOfDays(double days) {
+  const double seconds = std::round(days * 86400.0);
+  // 1753-01-01 and the end of 9999-12-31, counted from 1900-01-01.
+  if (!(seconds >= -53690.0 * 86400 && seconds < 2958464.0 * 86400)) return std::nullopt;
+  const auto whole = static_cast<long long>(std::floor(seconds / 86400.0));
+  const auto rest = static_cast<int>(seconds - static_cast<double>(whole) * 86400.0);
+  std::string date = DateFromDayNumber(whole);
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", rest / 3600, rest / 60 % 60, rest % 60);
+  return date.substr(0, 11) + time;
 }
 
 }  // namespace kest::fusion::sqlite

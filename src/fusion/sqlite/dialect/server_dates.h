@@ -15,4 +15,11 @@ std::optional<std::string> NormaliseDateTime(std::string_view text);
 // The date `days` days after 1900-01-01, at midnight (SQL Server's number-to-date cast).
 std::string DateFromDayNumber(long long days);
 
+// A date as the server counts it in arithmetic: days since 1900-01-01, the time a fraction of
+// a day; nothing for a text that is no date.
+std::optional<double> DaysOfDate(std::string_view text);
+// The date `days` days (with their fraction) after 1900-01-01, to the nearest second; nothing
+// beyond the years 1753 to 9999.
+std::optional<std::string> DateOfDays(double days);
+
 }  // namespace kest::fusion::sqlite

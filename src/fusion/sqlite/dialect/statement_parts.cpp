@@ -489,51 +489,188 @@ std::size_t StatementVerb(const Tokens& t) {
   return end;
 }
 
+namespace {
+
+// Operators of one level of the server's, which group from the left: + - & | (1), * / % (2).
+// (^ is refused.)
+int ArithmeticLevel(const Token& t) {
+  if (t.IsPunct("+") || t.IsPunct("-") || t.IsPunct("&") || t.IsPunct("|")) return 1;
+  if (t.IsPunct("*") || t.IsPunct("/") || t.IsPunct("%")) return 2;
+  return 0;
+}
+
+// The operands of one call at most: SQLite takes up to 127 arguments.
+constexpr std::size_t kOperandsPerCall = 100;
+
+// Writes a statement with its arithmetic as calls of kest_arith: a run of operators of one
+// level becomes one call over all its operands, kest_arith('OPS;HINT;HINT...', a, b, ...), so
+// that a long run of + nests no deeper than one call. A hint tells the function an operand's
+// type where SQLite's value does not: a column's ("TABLES.COLUMN", looked up when it runs) or a
+// date ("d").
+class ArithmeticWriter {
+ public:
+  explicit ArithmeticWriter(const Tokens& t) : t_(t), tables_(StatementTables(t)) {}
+
+  // False when the operands of an operator cannot be told apart.
+  bool Write(Tokens& out) {
+    Range(0, t_.size(), out);
+    return ok_;
+  }
+  bool changed() const { return changed_; }
+
+ private:
+  void Range(std::size_t begin, std::size_t end, Tokens& out) {
+    for (std::size_t i = begin; i < end && ok_;) {
+      if (t_[i].IsSpace()) {
+        out.push_back(t_[i++]);
+        continue;
+      }
+      const std::size_t last = PrimaryEnd(t_, i, end);
+      const std::size_t op = last == kNoToken ? end : NextSig(t_, last + 1, end);
+      if (op < end && IsOperator(op, end)) {
+        std::string hint;
+        Expression(i, end, 1, out, hint);
+        continue;
+      }
+      if (last == kNoToken) {
+        out.push_back(t_[i++]);
+        continue;
+      }
+      Primary(i, last, out);
+      i = last + 1;
+    }
+  }
+
+  // Whether the token at `op` joins two values: not the star of SELECT TOP n *.
+  bool IsOperator(std::size_t op, std::size_t end) const {
+    if (ArithmeticLevel(t_[op]) == 0 || !IsBinary(t_, op)) return false;
+    std::size_t before = PrevSig(t_, op);
+    if (t_[before].IsPunct(")")) before = OpeningParen(t_, before);
+    before = before == kNoToken ? kNoToken : PrevSig(t_, before);
+    if (before != kNoToken && t_[before].IsWord("TOP")) return false;
+    const std::size_t next = NextSig(t_, op + 1, end);
+    return next < end && !IsClauseWord(t_[next]);
+  }
+
+  // A run of operators of `level` from i, with the operands that bind more tightly.
+  // An operand alone keeps its hint.
+  void Expression(std::size_t& i, std::size_t end, int level, Tokens& out, std::string& hint_out) {
+    std::vector<Tokens> operands(1);
+    std::string ops;
+    std::vector<std::string> hints(1);
+    Operand(i, end, level, operands[0], hints[0]);
+    for (;;) {
+      const std::size_t op = NextSig(t_, i, end);
+      if (!ok_ || op >= end || ArithmeticLevel(t_[op]) != level || !IsOperator(op, end)) break;
+      ops += t_[op].text;
+      i = op + 1;
+      operands.emplace_back();
+      hints.emplace_back();
+      Operand(i, end, level, operands.back(), hints.back());
+    }
+    if (ops.empty()) {
+      out.insert(out.end(), operands[0].begin(), operands[0].end());
+      hint_out = hints[0];
+      return;
+    }
+    changed_ = true;
+    Tokens call = std::move(operands[0]);
+    std::string hint = std::move(hints[0]);
+    for (std::size_t first = 0; first < ops.size(); first += kOperandsPerCall - 1) {
+      const std::size_t n = std::min(ops.size() - first, kOperandsPerCall - 1);
+      std::string spec = ops.substr(first, n) + ";" + hint;
+      Tokens next{{TokenKind::kWord, "kest_arith"}, {TokenKind::kPunct, "("}};
+      auto add = [&](const Tokens& operand) {
+        next.push_back({TokenKind::kPunct, ","});
+        next.push_back({TokenKind::kSpace, " "});
+        next.insert(next.end(), operand.begin(), operand.end());
+      };
+      add(call);
+      for (std::size_t k = first + 1; k <= first + n; ++k) {
+        spec += ";" + hints[k];
+        add(operands[k]);
+      }
+      next.push_back({TokenKind::kPunct, ")"});
+      next.insert(next.begin() + 2, {TokenKind::kVerbatim, QuoteString(spec)});
+      call = std::move(next);
+      hint.clear();  // the call's value tells its own type
+    }
+    out.insert(out.end(), call.begin(), call.end());
+  }
+
+  // One operand of a run of `level`: a run of the next level, or a value with its signs.
+  void Operand(std::size_t& i, std::size_t end, int level, Tokens& out, std::string& hint) {
+    if (level == 1) return Expression(i, end, 2, out, hint);
+    i = NextSig(t_, i, end);
+    const std::size_t last = PrimaryEnd(t_, i, end);
+    if (last == kNoToken || last >= end) {
+      ok_ = false;
+      return;
+    }
+    hint = Hint(i, last);
+    Primary(i, last, out);
+    i = last + 1;
+  }
+
+  // A value as written, with the arithmetic within its parentheses, call or CASE written too.
+  void Primary(std::size_t first, std::size_t last, Tokens& out) {
+    std::size_t i = first;
+    while (i < last && (IsSign(t_[i]) || t_[i].IsSpace())) out.push_back(t_[i++]);
+    const std::size_t open = t_[i].IsPunct("(") ? i : NextSig(t_, i + 1, last + 1);
+    if (t_[i].IsWord("CASE")) {
+      out.push_back(t_[i]);
+      Range(i + 1, last, out);
+      out.push_back(t_[last]);
+    } else if (open <= last && t_[open].IsPunct("(") && t_[last].IsPunct(")")) {
+      for (; i <= open; ++i) out.push_back(t_[i]);
+      Range(open + 1, last, out);
+      out.push_back(t_[last]);
+    } else {
+      for (; i <= last; ++i) out.push_back(t_[i]);
+    }
+  }
+
+  // What the call is to know of an operand's type: a column's, a date's, or nothing.
+  std::string Hint(std::size_t first, std::size_t last) const {
+    if (t_[last].IsPunct(")")) {
+      const std::size_t open = OpeningParen(t_, last);
+      const std::size_t name = open == kNoToken ? kNoToken : PrevSig(t_, open);
+      return name != kNoToken && name >= first && GivesDate(t_, name, open, last) ? "d" : "";
+    }
+    if (t_[last].IsWord("CURRENT_TIMESTAMP")) return "d";
+    if (!MayNameColumn(t_[last]) || IsSign(t_[first])) return "";
+    std::vector<std::string> parts;
+    for (std::size_t k = first; k <= last; ++k) {
+      if (IsName(t_[k])) parts.push_back(t_[k].Name());
+    }
+    std::string tables;
+    if (parts.size() > 1) {
+      const auto table = Resolve(parts[parts.size() - 2], tables_);
+      if (!table) return "";
+      tables = *table;
+    } else {
+      for (const auto& ref : tables_) {
+        if (!ref.name.empty()) tables += (tables.empty() ? "" : ",") + ref.name;
+      }
+    }
+    return tables.empty() ? "" : tables + "." + parts.back();
+  }
+
+  const Tokens& t_;
+  std::vector<TableReference> tables_;
+  bool ok_ = true;
+  bool changed_ = false;
+};
+
+}  // namespace
+
 bool WithServerArithmetic(const Tokens& t, Tokens& out) {
-  struct Call {
-    std::size_t op, first, last;
-    const char* name;
-  };
-  std::vector<Call> calls;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const Token& tok = t[i];
-    const char* name = tok.IsPunct("+")   ? "kest_add"
-                       : tok.IsPunct("/") ? "kest_divide"
-                       : tok.IsPunct("%") ? "kest_modulo"
-                                          : nullptr;
-    if (name == nullptr || !IsBinary(t, i)) continue;
-    const int level = Level(tok);
-    const std::size_t last = RightOperandEnd(t, i, level);
-    if (last == kNoToken) return false;
-    calls.push_back({i, LeftOperandStart(t, i, level), last, name});
-  }
-  if (calls.empty()) return true;
-  // The calls must nest: outermost first, each within the one it opens in or after it.
-  std::vector<const Call*> order;
-  for (const auto& c : calls) order.push_back(&c);
-  std::sort(order.begin(), order.end(), [](const Call* a, const Call* b) {
-    return a->first != b->first ? a->first < b->first : a->last > b->last;
-  });
-  std::vector<const Call*> open;
-  for (const Call* c : order) {
-    while (!open.empty() && open.back()->last < c->first) open.pop_back();
-    if (!open.empty() && c->last > open.back()->last) return false;
-    open.push_back(c);
-  }
   out.clear();
-  out.reserve(t.size() + 4 * calls.size());
-  std::size_t next = 0;  // in `order`
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    for (; next < order.size() && order[next]->first == k; ++next) {
-      out.push_back({TokenKind::kWord, order[next]->name});
-      out.push_back({TokenKind::kPunct, "("});
-    }
-    const bool op = std::any_of(calls.begin(), calls.end(), [k](const Call& c) { return c.op == k; });
-    out.push_back(op ? Token{TokenKind::kPunct, ","} : t[k]);
-    for (const auto& c : calls) {
-      if (c.last == k) out.push_back({TokenKind::kPunct, ")"});
-    }
-  }
+  ArithmeticWriter writer(t);
+  Tokens written;
+  written.reserve(t.size() + 8);
+  if (!writer.Write(written)) return false;
+  if (writer.changed()) out = std::move(written);
   return true;
 }
 

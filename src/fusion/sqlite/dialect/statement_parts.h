@@ -27,9 +27,10 @@ std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close);
 // its INSERT, UPDATE, DELETE or SELECT (the size of `t` when there is none).
 std::size_t StatementVerb(const Tokens& t);
 
-// The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
-// kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays
-// empty when the statement has none. False when the operands of one cannot be told apart.
+// The statement with its arithmetic (+ - * / % & |) turned into calls of kest_arith, whose
+// rules SQLite's operators do not follow: a run of operators of one level is one call over all
+// its operands, with what is known of their types. `out` stays empty when the statement has
+// none. False when the operands of an operator cannot be told apart.
 bool WithServerArithmetic(const Tokens& t, Tokens& out);
 
 // A table the statement reads or changes, with its alias; a derived table or a function in a

@@ -241,7 +241,13 @@ bool TokenRewriter::FunctionCall(Pass& p, const WordAt& w) {
   const Token& name = t_[p.i];
   const std::size_t close = MatchParen(t_, w.next, p.end);
   bool text = IsAnyWord(name, {"ISNULL"sv, "COALESCE"sv, "UPPER"sv, "LOWER"sv, "LTRIM"sv, "RTRIM"sv,
-                               "REPLACE"sv, "SUBSTRING"sv, "MIN"sv, "MAX"sv, "kest_add"sv});
+                               "REPLACE"sv, "SUBSTRING"sv, "MIN"sv, "MAX"sv, "kest_arith"sv});
+  if (name.IsWord("kest_arith")) {
+    // Only + gives a text.
+    const std::size_t spec = NextSig(t_, w.next + 1, close);
+    text = spec < close && t_[spec].text.substr(0, t_[spec].text.find(';')).find('+') !=
+                               std::string::npos;
+  }
   if (IsAnyWord(name, {"CAST"sv, "TRY_CAST"sv})) {
     const std::size_t as = CastAs(t_, w.next, close);
     const std::size_t type = as == kNoToken ? close : NextSig(t_, as + 1, close);
