@@ -769,6 +769,46 @@ TEST_F(StatementForms, ArithmeticOnDatesAndNumbersFollowsTheServer) {
   });
 }
 
+// A value written into a column is converted to the column's type as the server converts it,
+// or fails and changes nothing; a text compared with a number column is read as its number.
+TEST_F(StatementForms, ValuesTakeTheirColumnsType) {
+  const std::string memo = " WHERE TYPE_ID = 'MEMO'";
+  Check({
+      {"a fraction into an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = 547.5" + memo, true, 0, 1},
+      {"is cut off", "SELECT RETENTION_DAYS FROM [OWNER].DOCUMENTTYPES" + memo, true, 1, 0, {"547"}},
+      {"a text that is a number", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = ' 36 '" + memo, true, 0, 1},
+      {"a text that is none", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = 'ten'" + memo, false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value 'ten' to data type int."},
+      {"a number beyond an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = 3000000000" + memo, false, kAny, kAny, {}, {},
+       "Arithmetic overflow error converting expression to data type int."},
+      {"a text beyond an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = '3000000000'" + memo, false, kAny, kAny, {}, {},
+       "The conversion of the varchar value '3000000000' overflowed an int column."},
+      {"a column's text into an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = TYPE_ID" + memo, false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value 'MEMO' to data type int."},
+      {"a new row's key that is no number", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES ('FINANCE', 'AUDIT')", false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value 'FINANCE' to data type int."},
+      {"a quotient into an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS / 8.0" + memo, true, 0, 1},
+      {"nothing but that changed", "SELECT RETENTION_DAYS FROM [OWNER].DOCUMENTTYPES" + memo, true, 1, 0, {"4"}},
+      {"a number into a text as written", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 1.50 WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"as written", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"1.50"}},
+      {"a text compared with an INT", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '730' OR RETENTION_DAYS = ' 4'", true, 1, 0, {"2"}},
+      {"an empty text is 0", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = ''" + memo, true, 0, 1},
+      {"written and compared", "SELECT COUNT(*), MAX(TYPE_ID) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = ''", true, 1, 0, {"1", "MEMO"}},
+      // Texts that stand for dates, also within ISNULL, COALESCE and CASE, go into a date column
+      // as dates.
+      {"a date cleared", "UPDATE [OWNER].MATTER SET OPEN_DATE = NULL WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"ISNULL of a date text", "UPDATE [OWNER].MATTER SET OPEN_DATE = ISNULL(OPEN_DATE, '20250102') WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"kept as a date", "SELECT OPEN_DATE FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0, {"2025-01-02 00:00:00"}},
+      {"COALESCE of a date text", "UPDATE [OWNER].MATTER SET OPEN_DATE = COALESCE(NULL, '2025-03-02T09:30:00') WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"kept as the date", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE = '2025-03-02 09:30' AND MATTER_ID = 'M002'", true, 1, 0, {"1"}},
+      {"a CASE of an impossible date", "UPDATE [OWNER].MATTER SET OPEN_DATE = CASE WHEN MATTER_ID = 'M002' THEN '2025-02-30' ELSE OPEN_DATE END WHERE MATTER_ID = 'M002'",
+       false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"a number of days beyond the dates", "UPDATE [OWNER].MATTER SET OPEN_DATE = ISNULL(NULL, 20250102) WHERE MATTER_ID = 'M002'",
+       false, kAny, kAny, {}, {}, "Arithmetic overflow error converting expression to data type datetime."},
+      {"the date as it was", "SELECT OPEN_DATE FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0, {"2025-03-02 09:30:00"}},
+  });
+}
+
 TEST_F(StatementForms, DateLiteralsAreDates) {
   const std::string queue = "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, LAST_UPDATE) VALUES ('[OWNER].GROUPS', ";
   Check({

@@ -81,14 +81,27 @@ bool RunAsSqlite(fs::LibraryDatabase& db, const std::string& sql, fs::QueryResul
   return rc == SQLITE_DONE;
 }
 
+bool IsConversionFailure(const std::string& cause) {
+  for (const char* start : {"Conversion failed when converting the varchar value",
+                            "The conversion of the varchar value", "Error converting data type",
+                            "Arithmetic overflow error converting expression"}) {
+    if (StartsWith(cause, start)) return true;
+  }
+  return false;
+}
+
 bool Run(const std::string& home, const std::string& library, const std::string& sql,
          fs::QueryResult& result, std::string& error) {
   auto db = Open(home, library, error);
   if (!db) return false;
   fs::SqlFailure failure;
   if (!db->Execute(sql, result, failure)) {
-    // What the installation refuses, a test reads or writes in SQLite's own form.
-    if (fs::IsRefusal(failure.cause)) return RunAsSqlite(*db, sql, result, error);
+    // What the installation refuses, a test reads or writes in SQLite's own form; so it writes
+    // a value the server would not convert into its column (a text into a number column), as a
+    // file written by another program may hold one.
+    if (fs::IsRefusal(failure.cause) || IsConversionFailure(failure.cause)) {
+      return RunAsSqlite(*db, sql, result, error);
+    }
     error = failure.description;
     return false;
   }

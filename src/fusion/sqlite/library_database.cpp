@@ -523,19 +523,17 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
   sqlite3_stmt* stmt = kept.stmt.get();
   const std::vector<Token>& parameters = s.parameters;
   values.reserve(parameters.size());
-  // Which parameters meet a date is the same for every run of the statement while the schema
+  // What each parameter meets is the same for every run of the statement while the schema
   // stands: worked out once.
   if (kept.generation != schema_generation_) {
     kept.dates.assign(parameters.size(), false);
-    kept.widths.assign(parameters.size(), 0);
+    kept.types.assign(parameters.size(), ColumnType{});
     for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
       const LiteralTarget& target = s.targets[k];
       if (!target.Any()) continue;
       const std::string column = TargetColumn(target);
       kept.dates[k] = MeetsDate(s, target, column);
-      if (target.assigned && !target.table.empty()) {
-        kept.widths[k] = ColumnWidth(db_, target.table.c_str(), column.c_str());
-      }
+      kept.types[k] = TargetType(s, target, column);
     }
     kept.generation = schema_generation_;
   }
@@ -565,11 +563,38 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
       text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
       if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
     }
-    if (k < kept.widths.size() && kept.widths[k] > 0 && WiderThan(text, kept.widths[k])) {
-      error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
-      return false;
+    const ColumnType* type = k < kept.types.size() ? &kept.types[k] : nullptr;
+    const bool assigned = k < s.targets.size() && s.targets[k].assigned;
+    NumberValue number;
+    const bool is_number = p.Is(TokenKind::kNumber) && ParseNumber(p.text, number);
+    // Written into a number column, or compared with one as a text, the literal becomes that
+    // column's number as the server converts it ('ten' into an INT fails, 547.5 is 547, '' is
+    // 0); a number compared with an INT column stays the number it is. A text that is no number
+    // is compared as it stands: it finds the row of a file written elsewhere that holds it.
+    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && (assigned || !is_number)) {
+      tsql::Value converted;
+      const tsql::Value literal =
+          !is_number     ? tsql::Value::Text(std::string(text))
+          : number.whole ? tsql::Value::Int(number.integer)
+                         : tsql::Value::Real(number.real);
+      if (FitToColumn(*type, literal, converted, error, s.targets[k].table,
+                      TargetColumn(s.targets[k]))) {
+        BindValue(stmt, at, converted);
+        continue;
+      }
+      if (assigned) return false;
+      error.clear();
     }
-    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+    if (type != nullptr && type->kind == ColumnType::Kind::kText && assigned) {
+      if (type->width > 0 && WiderThan(text, type->width)) {
+        error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
+        return false;
+      }
+      // A number written into a text column is its digits as written, 1.50 as well.
+      sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      continue;
+    }
+    if (is_number) {
       if (number.whole) {
         sqlite3_bind_int64(stmt, at, number.integer);
       } else {
@@ -580,6 +605,22 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
     sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   }
   return true;
+}
+
+ColumnType LibraryDatabase::TargetType(const RewrittenStatement& s, const LiteralTarget& target,
+                                       const std::string& column) {
+  if (column.empty()) return {};
+  if (!target.table.empty()) return ColumnTypeOf(db_, target.table.c_str(), column.c_str());
+  // A column named without its table: that of the one table of the statement that has it.
+  ColumnType found;
+  int tables = 0;
+  for (const auto& table : s.tables) {
+    const ColumnType type = ColumnTypeOf(db_, table.c_str(), column.c_str());
+    if (type.kind == ColumnType::Kind::kOther) continue;
+    found = type;
+    ++tables;
+  }
+  return tables == 1 ? found : ColumnType{};
 }
 
 bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target,

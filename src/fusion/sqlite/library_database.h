@@ -13,6 +13,7 @@
 #include "fusion/sqlite/dialect/rewrite_cache.h"
 #include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "fusion/sqlite/installation_config.h"
+#include "fusion/sqlite/library_functions.h"
 #include "fusion/sqlite/tsql/trigger_runner.h"
 
 struct sqlite3;
@@ -82,10 +83,10 @@ class LibraryDatabase {
   using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
   struct KeptStatement {
     PreparedStatement stmt;
-    // Which of its parameters meet a date, and the width of the text column each is written
-    // into (0: none), as worked out under schema `generation` (0: never).
+    // Which of its parameters meet a date, and the type of the column each meets (is written
+    // into or compared with), as worked out under schema `generation` (0: never).
     std::vector<bool> dates;
-    std::vector<int> widths;
+    std::vector<ColumnType> types;
     std::uint64_t generation = 0;
   };
 
@@ -136,6 +137,9 @@ class LibraryDatabase {
                  const std::string& column);
   // The column a target names, also by its position; "" when there is none.
   std::string TargetColumn(const LiteralTarget& target);
+  // The type of the column a target names (TargetColumn); kOther when it is not known.
+  ColumnType TargetType(const RewrittenStatement& statement, const LiteralTarget& target,
+                        const std::string& column);
   // Whether the column is a date column (nothing: the table has no such column).
   std::optional<bool> IsDateColumn(const std::string& table, const std::string& column);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,

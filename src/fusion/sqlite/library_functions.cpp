@@ -130,7 +130,8 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   ResultText(ctx, *date);
 }
 
-// The number types a CAST can ask for, with the range of the whole ones.
+// The number types a CAST converts to and a column is declared with, with the range of the whole
+// ones.
 struct NumberType {
   std::string_view name;
   bool whole;
@@ -148,82 +149,155 @@ constexpr NumberType kNumberTypes[] = {
     {"decimal", false, 0, 0},
 };
 
-// kest_number(value, type, strict, scale)
-void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const NumberType* type = nullptr;
+const NumberType* FindNumberType(std::string_view name) {
   for (const auto& t : kNumberTypes) {
-    if (EqualsNoCase(TextOf(argv[1]), t.name)) type = &t;
+    if (EqualsNoCase(name, t.name)) return &t;
   }
-  const bool strict = sqlite3_value_int(argv[2]) != 0;
-  const int scale = argc > 3 ? sqlite3_value_int(argv[3]) : 0;
-  auto refuse = [&](const std::string& message) {
-    strict ? Fail(ctx, message) : sqlite3_result_null(ctx);
-  };
-  const int kind = sqlite3_value_type(argv[0]);
-  if (kind == SQLITE_NULL || type == nullptr) return sqlite3_result_null(ctx);
-  const std::string type_name(type->name == "decimal" ? "numeric" : type->name);
+  return nullptr;
+}
+
+// A number rounded to `scale` decimals, half away from zero, as the server rounds the decimal it
+// reads: 1.005 is 1.01 (where the nearest double, 1.00499..., would give 1.00). `written` is the
+// number's text where it was written as one.
+double RoundDecimal(double real, int scale, std::string_view written = {}) {
+  char buffer[64];
+  std::string_view text = TrimView(written);
+  if (text.empty() || text.find_first_of("eE") != std::string_view::npos) {
+    std::snprintf(buffer, sizeof buffer, "%.15g", real);
+    text = buffer;
+  }
+  const auto point = text.find('.');
+  if (text.find_first_of("eE") != std::string_view::npos || point == std::string_view::npos ||
+      scale < 0 || text.size() - point - 1 <= static_cast<std::size_t>(scale)) {
+    const double factor = std::pow(10.0, scale);
+    return std::round(real * factor) / factor;
+  }
+  // The digits kept, and one more to round by.
+  std::string kept(text.substr(0, point + 1 + static_cast<std::size_t>(scale)));
+  const bool up = text[point + 1 + static_cast<std::size_t>(scale)] >= '5';
+  double value = std::strtod(kept.c_str(), nullptr);
+  if (up) value += std::copysign(std::pow(10.0, -scale), real);
+  char rounded[64];
+  std::snprintf(rounded, sizeof rounded, "%.*f", scale, value);
+  return std::strtod(rounded, nullptr);
+}
+
+// A value converted to a number type as the server converts it (CAST, or writing into a column
+// of that type); false with the server's message. `precision` and `scale` are a DECIMAL's.
+bool ToNumber(const tsql::Value& v, const NumberType& type, int precision, int scale,
+              tsql::Value& out, std::string& error) {
+  using Kind = tsql::Value::Kind;
+  const std::string type_name(type.name == "decimal" ? "numeric" : type.name);
   const std::string overflow =
       "Arithmetic overflow error converting expression to data type " + type_name + ".";
-  if (type->whole) {
+  if (v.IsNull()) {
+    out = tsql::Value::Null();
+    return true;
+  }
+  if (v.date) {
+    error = "Implicit conversion from data type datetime to " + type_name +
+            " is not allowed. Use the CONVERT function to run this query.";
+    return false;
+  }
+  if (type.whole) {
     std::int64_t whole = 0;
-    if (kind == SQLITE_INTEGER) {
-      whole = sqlite3_value_int64(argv[0]);
-    } else if (kind == SQLITE_FLOAT) {
+    if (v.kind == Kind::kInt) {
+      whole = v.integer;
+    } else if (v.kind == Kind::kReal) {
       // The server cuts the fraction off.
-      const double real = std::trunc(sqlite3_value_double(argv[0]));
-      if (!(real >= static_cast<double>(type->least) && real <= static_cast<double>(type->most))) {
-        return refuse(overflow);
+      const double real = std::trunc(v.real);
+      if (!(real >= static_cast<double>(type.least) && real <= static_cast<double>(type.most))) {
+        error = overflow;
+        return false;
       }
       whole = static_cast<std::int64_t>(real);
     } else {
-      const std::string_view text = TextOf(argv[0]);
-      if (!tsql::WholeOfText(text, whole)) {
-        return refuse("Conversion failed when converting the varchar value '" + std::string(text) +
-                      "' to data type " + type_name + ".");
+      if (!tsql::WholeOfText(v.text, whole)) {
+        error = "Conversion failed when converting the varchar value '" + v.text +
+                "' to data type " + type_name + ".";
+        return false;
       }
-      if (whole < type->least || whole > type->most) {
-        return refuse("The conversion of the varchar value '" + std::string(text) +
-                      "' overflowed an " + type_name + " column.");
+      if (whole < type.least || whole > type.most) {
+        error = "The conversion of the varchar value '" + v.text + "' overflowed an " + type_name +
+                " column.";
+        return false;
       }
     }
-    if (whole < type->least || whole > type->most) return refuse(overflow);
-    return sqlite3_result_int64(ctx, whole);
+    if (whole < type.least || whole > type.most) {
+      error = overflow;
+      return false;
+    }
+    out = tsql::Value::Int(whole);
+    out.bigint = type.name == "bigint";
+    return true;
   }
   double real = 0;
-  if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
-    real = sqlite3_value_double(argv[0]);
-  } else if (!tsql::RealOfText(TextOf(argv[0]), real)) {
-    return refuse("Error converting data type varchar to " + type_name + ".");
+  if (v.kind == Kind::kInt) {
+    real = static_cast<double>(v.integer);
+  } else if (v.kind == Kind::kReal) {
+    real = v.real;
+  } else if (!tsql::RealOfText(v.text, real)) {
+    error = "Error converting data type varchar to " + type_name + ".";
+    return false;
   }
-  if (type->name == "decimal") {
-    // Rounded to the scale, half away from zero; a scale of 0 gives a whole number.
-    const double factor = std::pow(10.0, scale);
-    real = std::round(real * factor) / factor;
+  if (type.name == "decimal") {
+    real = RoundDecimal(real, scale, v.kind == Kind::kText ? std::string_view(v.text) : "");
+    if (std::fabs(real) >= std::pow(10.0, precision - scale)) {
+      error = std::string("Arithmetic overflow error converting ") +
+              (v.kind == Kind::kText ? "varchar" : "numeric") + " to data type numeric.";
+      return false;
+    }
+    // A scale of 0 gives a whole number.
     if (scale == 0 && std::fabs(real) < 9.2e18) {
-      return sqlite3_result_int64(ctx, static_cast<std::int64_t>(real));
+      out = tsql::Value::Int(static_cast<std::int64_t>(real));
+      return true;
     }
   }
-  sqlite3_result_double(ctx, real);
+  out = tsql::Value::Real(real);
+  return true;
 }
 
-// kest_fit(value, table, column)
+// kest_number(value, type, strict, scale, precision)
+void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const NumberType* type = FindNumberType(TextOf(argv[1]));
+  const bool strict = sqlite3_value_int(argv[2]) != 0;
+  const int scale = argc > 3 ? sqlite3_value_int(argv[3]) : 0;
+  const int precision = argc > 4 ? sqlite3_value_int(argv[4]) : 38;
+  if (type == nullptr) return sqlite3_result_null(ctx);
+  tsql::Value out;
+  std::string error;
+  if (!ToNumber(ValueOf(argv[0]), *type, precision, scale, out, error)) {
+    return strict ? Fail(ctx, error) : sqlite3_result_null(ctx);
+  }
+  Result(ctx, out);
+}
+
+// kest_fit(value, table, column): the value as the column keeps it. The column's type is looked
+// up once for all the rows of a run of the statement.
 void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_result_value(ctx, argv[0]);
-  const int kind = sqlite3_value_type(argv[0]);
-  if (kind == SQLITE_NULL || kind == SQLITE_BLOB) return;
-  // The column's width, looked up once for all the rows of a run of the statement.
-  int width = 0;
-  if (const auto* kept = static_cast<const int*>(sqlite3_get_auxdata(ctx, 2))) {
-    width = *kept;
-  } else {
-    width = ColumnWidth(sqlite3_context_db_handle(ctx),
-                        reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                        reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
-    sqlite3_set_auxdata(ctx, 2, new int(width), [](void* p) { delete static_cast<int*>(p); });
+  struct Column {
+    ColumnType type;
+    std::string name;
+  };
+  auto* column = static_cast<Column*>(sqlite3_get_auxdata(ctx, 2));
+  if (column == nullptr) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    auto read = std::make_unique<Column>();
+    read->name = TextOf(argv[2]);
+    // "#3": the third column.
+    if (StartsWith(read->name, "#")) read->name = ColumnAt(db, table, ValInt(read->name.substr(1)));
+    read->type = ColumnTypeOf(db, table, read->name.c_str());
+    column = read.get();
+    sqlite3_set_auxdata(ctx, 2, read.release(), [](void* p) { delete static_cast<Column*>(p); });
   }
-  if (width > 0 && WiderThan(TextOf(argv[0]), width)) {
-    Fail(ctx, TruncationMessage(std::string(TextOf(argv[1])), std::string(TextOf(argv[2]))));
+  tsql::Value out;
+  std::string error;
+  if (!FitToColumn(column->type, ValueOf(argv[0]), out, error, std::string(TextOf(argv[1])),
+                   column->name)) {
+    return Fail(ctx, error);
   }
+  Result(ctx, out);
 }
 
 // Subtypes that carry what the server knows of a value's type from one kest_arith to another.
@@ -304,23 +378,103 @@ void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 }  // namespace
 
-int DeclaredWidth(std::string_view type) {
-  const auto open = type.find('(');
-  const auto close = type.find(')', open);
-  if (open == std::string_view::npos || close == std::string_view::npos) return 0;
-  const std::string kind = UCase(Trim(type.substr(0, open)));
-  const bool text = kind == "CHAR" || kind == "VARCHAR" || kind == "NCHAR" || kind == "NVARCHAR" ||
-                    kind == "VARCHAR2" || kind == "NVARCHAR2" || kind == "CHARACTER" ||
-                    kind == "CHARACTER VARYING";
-  const std::string width = Trim(type.substr(open + 1, close - open - 1));
-  return text && IsPlainNumber(width) ? ValInt(width) : 0;
+ColumnType ColumnTypeOf(std::string_view declared) {
+  ColumnType type;
+  const std::string text = UCase(Trim(declared));
+  const auto open = text.find('(');
+  const std::string name = Trim(text.substr(0, open));
+  std::vector<std::string> numbers;
+  if (open != std::string::npos) {
+    const auto close = text.find(')', open);
+    for (const auto& part : Split(text.substr(open + 1, close - open - 1), ',')) {
+      numbers.push_back(Trim(part));
+    }
+  }
+  auto number = [&](std::size_t k, int otherwise) {
+    return k < numbers.size() && IsPlainNumber(numbers[k]) ? ValInt(numbers[k]) : otherwise;
+  };
+  if (name == "CHAR" || name == "VARCHAR" || name == "NCHAR" || name == "NVARCHAR" ||
+      name == "VARCHAR2" || name == "NVARCHAR2" || name == "CHARACTER" ||
+      name == "CHARACTER VARYING" || name == "TEXT" || name == "NTEXT") {
+    type.kind = ColumnType::Kind::kText;
+    type.width = number(0, 0);
+  } else if (name == "INT" || name == "INTEGER") {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = "int";
+  } else if (name == "BIGINT" || name == "SMALLINT" || name == "TINYINT") {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = LCase(name);
+  } else if (name == "FLOAT" || name == "REAL" || name == "DOUBLE") {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = "float";
+  } else if (name == "DECIMAL" || name == "NUMERIC") {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = "decimal";
+    type.precision = number(0, 18);
+    type.scale = number(1, 0);
+  } else if (name.find("DATE") != std::string::npos || name.find("TIME") != std::string::npos) {
+    type.kind = ColumnType::Kind::kDate;
+  }
+  return type;
 }
 
-int ColumnWidth(sqlite3* db, const char* table, const char* column) {
+std::string ColumnAt(sqlite3* db, const char* table, int position) {
+  std::string name;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", -1, &stmt,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, position - 1);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      name = text ? text : "";
+    }
+  }
+  sqlite3_finalize(stmt);
+  return name;
+}
+
+ColumnType ColumnTypeOf(sqlite3* db, const char* table, const char* column) {
   const char* declared = nullptr;
   sqlite3_table_column_metadata(db, "main", table, column, &declared, nullptr, nullptr, nullptr,
                                 nullptr);
-  return DeclaredWidth(declared ? declared : "");
+  return ColumnTypeOf(declared ? declared : "");
+}
+
+bool FitToColumn(const ColumnType& type, const tsql::Value& v, tsql::Value& out, std::string& error,
+                 const std::string& table, const std::string& column) {
+  switch (type.kind) {
+    case ColumnType::Kind::kNumber:
+      return ToNumber(v, *FindNumberType(type.number), type.precision, type.scale, out, error);
+    case ColumnType::Kind::kDate: {
+      out = v;
+      if (v.IsNull()) return true;
+      const auto date = v.IsNumber() ? DateOfNumber(v.kind == tsql::Value::Kind::kInt
+                                                        ? static_cast<double>(v.integer)
+                                                        : v.real)
+                                     : NormaliseDateTime(v.text);
+      if (!date) {
+        error = v.IsNumber() ? "Arithmetic overflow error converting expression to data type "
+                               "datetime."
+                             : kNoDateMessage;
+        return false;
+      }
+      out = tsql::Value::Text(*date);
+      out.date = true;
+      return true;
+    }
+    case ColumnType::Kind::kText:
+      out = v;
+      if (type.width > 0 && !v.IsNull() && WiderThan(v.ToText(), type.width)) {
+        error = TruncationMessage(table, column);
+        return false;
+      }
+      return true;
+    case ColumnType::Kind::kOther:
+      break;
+  }
+  out = v;
+  return true;
 }
 
 bool WiderThan(std::string_view text, int width) {

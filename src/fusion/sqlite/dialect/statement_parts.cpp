@@ -358,17 +358,12 @@ bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
   return begin < size;
 }
 
-// Whether the value from `first` to `last` is one call that gives no text: a date, or a CAST
-// to a number.
-bool GivesNoText(const Tokens& t, std::size_t first, std::size_t last) {
+// Whether the value from `first` to `last` is one call that gives a date in the one form the
+// library keeps dates in: GETDATE() and its kin, a CAST to a date type.
+bool GivesKeptDate(const Tokens& t, std::size_t first, std::size_t last) {
   const std::size_t open = NextSig(t, first + 1, last + 1);
-  if (!t[first].Is(TokenKind::kWord) || open > last || !t[open].IsPunct("(") ||
-      MatchParen(t, open, last + 1) != last) {
-    return false;
-  }
-  if (GivesDate(t, first, open, last)) return true;
-  const std::size_t type = CastType(t, first, open, last);
-  return type != kNoToken && !NumberKind(t[type].text).empty();
+  return t[first].Is(TokenKind::kWord) && open <= last && t[open].IsPunct("(") &&
+         MatchParen(t, open, last + 1) == last && GivesDate(t, first, open, last);
 }
 
 // What an INSERT writes: into its table, its columns (none when they go unnamed), from each row
@@ -916,14 +911,15 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   std::map<std::size_t, int> opens;                    // before a token: "kest_fit("
   std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'T', 'C'" and ")"
   // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
-  // a literal, which the library checks as it binds it, or gives no text.
+  // a literal, which the library converts as it binds it, or a date as the library keeps one.
+  // (A date written into a column of another type is left as it is.)
   auto fit = [&](std::size_t first, std::size_t stop, const std::string& column) {
     first = NextSig(t, first, stop);
     const std::size_t last = PrevSig(t, stop);
     if (first >= stop || last == kNoToken || last < first || column.empty()) return;
     if (ItemLiteral(t, {first, stop}) != kNoToken || (first == last && t[first].IsWord("NULL")) ||
-        t[first].IsWord("DEFAULT") || GivesNoText(t, first, last)) {
-      return;
+        t[first].IsWord("DEFAULT") || GivesKeptDate(t, first, last) || t[last].IsPunct("*")) {
+      return;  // (SELECT * writes another table's columns, of their own types)
     }
     ++opens[first];
     closes[last].push_back(", " + QuoteString(table) + ", " + QuoteString(column));
@@ -940,17 +936,19 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
     }
   } else if (const std::size_t insert = StatementVerb(t);
              insert < end && t[insert].IsWord("INSERT")) {
-    // Columns that go unnamed get only their literals checked.
+    // Columns that go unnamed are named by their place ("#1" the first).
     InsertParts parts;
     if (!ReadInsert(t, insert, parts)) return;
     for (const ItemList& row : parts.rows) {
-      for (std::size_t k = 0; k < row.size() && k < parts.columns.size(); ++k) {
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!parts.columns.empty() && k >= parts.columns.size()) break;
         std::size_t item_end = row[k].second;
         for (std::size_t a = row[k].first; a < item_end; ++a) {
           if (t[a].IsPunct("(")) a = MatchParen(t, a, item_end);
           if (a < item_end && t[a].IsWord("AS")) item_end = a;  // an item's alias
         }
-        fit(row[k].first, item_end, parts.columns[k]);
+        fit(row[k].first, item_end,
+            parts.columns.empty() ? "#" + std::to_string(k + 1) : parts.columns[k]);
       }
     }
   }

@@ -76,9 +76,9 @@ struct CollationMarks {
 CollationMarks Collations(const Tokens& t);
 
 // The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
-// the library checks as it binds them) turned into a call of kest_fit, which refuses a text
-// wider than its column; `out` stays empty when the statement writes none. `table` is the table
-// the statement changes.
+// the library converts as it binds them) turned into a call of kest_fit, which converts it to
+// its column's type; `out` stays empty when the statement writes none. `table` is the table the
+// statement changes; a column an INSERT leaves unnamed is named by its place ("#1").
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out);
 
 }  // namespace kest::fusion::sqlite

@@ -429,9 +429,11 @@ bool TokenRewriter::Cast(bool strict, std::size_t open, std::size_t close, std::
     // SQLite would read 'abc' as 0 and keep the decimals a DECIMAL(p, s) drops.
     out = "kest_number(" + expr + ", '" + number + "', " + (strict ? "1" : "0");
     if (number == "decimal") {
+      // DECIMAL is DECIMAL(18, 0).
       const auto comma = length.find(',');
-      out +=
-          ", " + std::to_string(comma == std::string::npos ? 0 : ValInt(length.substr(comma + 1)));
+      const int precision = length.empty() ? 18 : ValInt(length.substr(0, comma));
+      const int scale = comma == std::string::npos ? 0 : ValInt(length.substr(comma + 1));
+      out += ", " + std::to_string(scale) + ", " + std::to_string(precision);
     }
     out += ")";
   } else if (IsCharType(t_[type_at])) {
