@@ -809,6 +809,23 @@ TEST_F(StatementForms, ValuesTakeTheirColumnsType) {
   });
 }
 
+// A sub-query that stands for a value gives one value, or fails as the server fails (error 512),
+// changing nothing, where SQLite would take its first row.
+TEST_F(StatementForms, ASubQueryOfSeveralRowsIsNoValue) {
+  Check({
+      {"set from several rows", "UPDATE [OWNER].PEOPLE SET PRIMARY_GROUP = (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS%')", false, kAny, kAny, {}, {},
+       "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= or when the subquery is used as an expression."},
+      {"compared with several distinct rows", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE PRIMARY_GROUP = (SELECT DISTINCT SYSTEM_ID FROM [OWNER].GROUPS)", false, kAny, kAny, {}, {},
+       "Subquery returned more than 1 value."},
+      {"nothing changed", "SELECT COUNT(DISTINCT PRIMARY_GROUP) FROM [OWNER].PEOPLE", true, 1, 0, {"4"}},
+      {"set from one row", "UPDATE [OWNER].PEOPLE SET PRIMARY_GROUP = (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE')", true, 0, 4},
+      {"no row is NULL", "SELECT (SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'NOPE%'), 1", true, 1, 0, {"", "1"}},
+      {"one row by TOP 1, by an aggregate, of each row", "SELECT (SELECT TOP 1 GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID), (SELECT MAX(GROUP_ID) FROM [OWNER].GROUPS), (SELECT G.GROUP_ID FROM [OWNER].GROUPS G WHERE G.SYSTEM_ID = P.PRIMARY_GROUP) FROM [OWNER].PEOPLE P WHERE USER_ID = 'JSMITH'",
+       true, 1, 0, {"DOCS_SUPERVISORS", "LITIGATION", "FINANCE"}},
+      {"a list of several rows", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE PRIMARY_GROUP IN (SELECT SYSTEM_ID FROM [OWNER].GROUPS)", true, 1, 0, {"4"}},
+  });
+}
+
 TEST_F(StatementForms, DateLiteralsAreDates) {
   const std::string queue = "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, LAST_UPDATE) VALUES ('[OWNER].GROUPS', ";
   Check({

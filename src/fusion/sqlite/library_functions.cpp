@@ -300,6 +300,40 @@ void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   Result(ctx, out);
 }
 
+// kest_single(value): the aggregate of a scalar sub-query's rows: its one value, NULL for none,
+// and the server's error 512 for several.
+struct SingleValue {
+  sqlite3_value* value = nullptr;
+  bool several = false;
+};
+
+void SingleStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* single = static_cast<SingleValue*>(sqlite3_aggregate_context(ctx, sizeof(SingleValue)));
+  if (single == nullptr) return sqlite3_result_error_nomem(ctx);
+  if (single->value != nullptr) {
+    single->several = true;
+    return;
+  }
+  single->value = sqlite3_value_dup(argv[0]);
+}
+
+void SingleFinal(sqlite3_context* ctx) {
+  auto* single = static_cast<SingleValue*>(sqlite3_aggregate_context(ctx, 0));
+  if (single == nullptr || single->value == nullptr) return sqlite3_result_null(ctx);
+  if (single->several) {
+    Fail(ctx, tsql::kSeveralValuesMessage);
+  } else {
+    sqlite3_result_value(ctx, single->value);
+  }
+  sqlite3_value_free(single->value);
+}
+
+// kest_one(value, rows): the value of a sub-query of `rows` rows; error 512 for several.
+void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_int64(argv[1]) > 1) return Fail(ctx, tsql::kSeveralValuesMessage);
+  sqlite3_result_value(ctx, argv[0]);
+}
+
 // Subtypes that carry what the server knows of a value's type from one kest_arith to another.
 constexpr unsigned kBigintSubtype = 'b';
 constexpr unsigned kDateSubtype = 'd';
@@ -516,12 +550,17 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
       {"kest_datetime", -1, DateTimeFunction},
       {"kest_number", -1, NumberFunction},
       {"kest_arith", -1, ArithmeticFunction},
+      {"kest_one", 2, OneFunction},
       {"kest_fit", 3, FitFunction},
   };
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);
   for (const auto& f : functions) {
     if (rc != SQLITE_OK) break;
     rc = sqlite3_create_function(db, f.name, f.arguments, kPure, nullptr, f.call, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_single", 1, kPure, nullptr, nullptr, SingleStep,
+                                 SingleFinal);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
   return rc == SQLITE_OK;

@@ -14,6 +14,8 @@
 //   joined, a text meets a number as a number, two INTs stay an INT, dividing by zero fails, a
 //   number added to a date is days), each operand's hint saying whether it is a date or a
 //   BIGINT column's;
+// - kest_single(value) (an aggregate) and kest_one(value, rows): a scalar sub-query's value,
+//   failing as the server fails when it gives several rows (error 512);
 // - kest_fit(value, table, column): the value to be written into the column, converted to its
 //   type as the server converts it, failing where the server fails (a text wider than the
 //   column, a text that is no number or date).

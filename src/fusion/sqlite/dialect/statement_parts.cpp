@@ -905,6 +905,46 @@ CollationMarks Collations(const Tokens& t) {
   return marks;
 }
 
+std::vector<bool> ScalarSubqueries(const Tokens& t) {
+  const std::size_t end = t.size();
+  std::vector<bool> marks(end);
+  // By depth: whether a FROM list is being read, whose items are tables.
+  std::vector<bool> from{false};
+  for (std::size_t i = 0; i < end; ++i) {
+    const Token& tok = t[i];
+    if (IsAnyWord(tok, {"FROM"sv, "JOIN"sv})) {
+      from.back() = true;
+    } else if (IsAnyWord(tok, {"WHERE"sv, "ON"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
+                               "EXCEPT"sv, "INTERSECT"sv, "SET"sv, "SELECT"sv})) {
+      from.back() = false;
+    }
+    if (tok.IsPunct(")")) {
+      if (from.size() > 1) from.pop_back();
+      continue;
+    }
+    if (!tok.IsPunct("(")) continue;
+    const bool in_from = from.back();
+    from.push_back(false);
+    const std::size_t select = NextSig(t, i + 1, end);
+    if (select >= end || !t[select].IsWord("SELECT")) continue;
+    const std::size_t before = PrevSig(t, i);
+    if (before == kNoToken) continue;
+    const Token& b = t[before];
+    const bool table = in_from && (b.IsPunct(",") || IsAnyWord(b, {"FROM"sv, "JOIN"sv}));
+    const bool list = IsAnyWord(b, {"IN"sv, "EXISTS"sv, "AS"sv, "ALL"sv, "ANY"sv, "SOME"sv,
+                                    "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "INTO"sv});
+    if (!table && !list && !IsName(b)) marks[i] = true;
+    // A name before "(" calls a function (COUNT((SELECT ...)) is none of the system's) or
+    // names a table's columns.
+    if (b.IsWord("SELECT") || b.IsWord("WHEN") || b.IsWord("THEN") || b.IsWord("ELSE") ||
+        b.IsWord("AND") || b.IsWord("OR") || b.IsWord("NOT") || b.IsWord("WHERE") ||
+        b.IsWord("BETWEEN") || b.IsWord("HAVING") || b.IsWord("ON") || b.IsWord("CASE")) {
+      marks[i] = true;
+    }
+  }
+  return marks;
+}
+
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();

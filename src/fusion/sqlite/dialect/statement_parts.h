@@ -75,6 +75,10 @@ struct CollationMarks {
 };
 CollationMarks Collations(const Tokens& t);
 
+// The "(" of each sub-query that stands for a value (a scalar sub-query: compared, set, written,
+// computed with), by token index; not those of IN, EXISTS, a FROM list or a common table.
+std::vector<bool> ScalarSubqueries(const Tokens& t);
+
 // The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
 // the library converts as it binds them) turned into a call of kest_fit, which converts it to
 // its column's type; `out` stays empty when the statement writes none. `table` is the table the

@@ -434,6 +434,7 @@ void Rewrite(const Tokens& body, bool ddl, bool parameterised, const RewriteCont
     w.Parameterise(&r.parameters, &r.targets, LiteralTargets(body, tables));
     w.LimitMembers(CompoundMembersWithTop(body));
     w.Collate(Collations(body));
+    w.SingleValues(ScalarSubqueries(body));
   }
   r.sql = w.Range(0, body.size());
   if (!w.error().empty()) r.error = w.error();

@@ -78,7 +78,7 @@ std::string TokenRewriter::Range(std::size_t begin, std::size_t end) {
     if (!members_.empty()) MembersAt(p);
     if (nameless_.count(p.i)) p.out += kNoName;
     const Token& tok = t_[p.i];
-    if (Punctuation(p) || Comment(p) || LiteralAsParameter(p)) continue;
+    if (ScalarSubquery(p) || Punctuation(p) || Comment(p) || LiteralAsParameter(p)) continue;
     if (!tok.Is(TokenKind::kWord)) {
       if (!QuotedOwner(p)) p.out += tok.text;
       continue;
@@ -121,6 +121,51 @@ void TokenRewriter::MembersAt(Pass& p) {
     p.out += "SELECT * FROM (";
     ++p.depth;
   }
+}
+
+// A sub-query that stands for a value gives one row at most, or fails with the server's error
+// 512 (kest_single, kest_one), where SQLite would take its first row. One that gives a single row
+// by its form (TOP 1, an aggregate without GROUP BY, no FROM) is left as it is.
+bool TokenRewriter::ScalarSubquery(Pass& p) {
+  if (p.i >= scalars_.size() || !scalars_[p.i]) return false;
+  const std::size_t open = p.i;
+  const std::size_t close = MatchParen(t_, open, p.end);
+  const std::size_t select = NextSig(t_, open + 1, close);
+  if (close >= p.end || select >= close) return false;
+  std::size_t from = close;
+  bool several_items = false, aggregate = false, grouped = false, other_form = false;
+  const std::size_t first = NextSig(t_, select + 1, close);
+  if (first < close && IsAnyWord(t_[first], {"DISTINCT"sv, "TOP"sv, "ALL"sv})) {
+    const std::size_t count = NextSig(t_, first + 1, close);
+    if (t_[first].IsWord("TOP") && count < close && t_[count].text == "1") return false;
+    other_form = true;
+  }
+  for (std::size_t k = first; k < close; ++k) {
+    const Token& tok = t_[k];
+    if (tok.IsPunct("(")) {
+      k = MatchParen(t_, k, close);
+      continue;
+    }
+    if (from == close && tok.IsWord("FROM")) from = k;
+    if (from == close && tok.IsPunct(",")) several_items = true;
+    if (from == close && IsAnyWord(tok, {"COUNT"sv, "SUM"sv, "MIN"sv, "MAX"sv, "AVG"sv})) {
+      aggregate = true;
+    }
+    if (tok.IsWord("GROUP")) grouped = true;
+    if (IsAnyWord(tok, {"HAVING"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "ORDER"sv})) {
+      other_form = true;
+    }
+  }
+  if (from == close || (aggregate && !grouped) || several_items) return false;
+  if (!other_form && !grouped) {
+    p.out += "(SELECT kest_single(" + Range(first, from) + ") " + Range(from, close) + ")";
+  } else {
+    // Read twice: once for its value, once for how many rows it gives.
+    const std::string value = Range(open + 1, close);
+    p.out += "kest_one((" + value + "), (SELECT COUNT(*) FROM (" + Range(open + 1, close) + ")))";
+  }
+  p.i = close;
+  return true;
 }
 
 // Parentheses and semicolons close the levels their TOP n belongs to.
@@ -245,8 +290,8 @@ bool TokenRewriter::FunctionCall(Pass& p, const WordAt& w) {
   if (name.IsWord("kest_arith")) {
     // Only + gives a text.
     const std::size_t spec = NextSig(t_, w.next + 1, close);
-    text = spec < close && t_[spec].text.substr(0, t_[spec].text.find(';')).find('+') !=
-                               std::string::npos;
+    text = spec < close &&
+           t_[spec].text.substr(0, t_[spec].text.find(';')).find('+') != std::string::npos;
   }
   if (IsAnyWord(name, {"CAST"sv, "TRY_CAST"sv})) {
     const std::size_t as = CastAs(t_, w.next, close);

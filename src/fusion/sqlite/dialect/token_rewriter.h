@@ -44,6 +44,9 @@ class TokenRewriter {
 
   // Gives the values SQLite would compare by code the library's collation.
   void Collate(CollationMarks marks) { collations_ = std::move(marks); }
+  // Makes the scalar sub-queries that open at the marked "(" fail on several rows, as on the
+  // server, where SQLite would take the first.
+  void SingleValues(std::vector<bool> scalars) { scalars_ = std::move(scalars); }
 
   // SQLite takes no LIMIT on one member of a UNION: a member with TOP becomes a query of its own,
   // from the index of its SELECT to the index before which it ends.
@@ -81,6 +84,7 @@ class TokenRewriter {
 
   // --- the rules, in the order they are tried; each rewrites the token at p.i (and may move
   // p.i past the tokens it took with it) and says whether it did ---------------------------
+  bool ScalarSubquery(Pass& p);
   bool Punctuation(Pass& p);
   bool Comment(Pass& p);
   bool LiteralAsParameter(Pass& p);
@@ -129,6 +133,7 @@ class TokenRewriter {
   std::map<std::size_t, std::size_t> members_;  // by start, their ends
   std::map<std::size_t, int> member_ends_;      // how many members end at an index
   CollationMarks collations_;
+  std::vector<bool> scalars_;
   std::string error_;
 };
 
