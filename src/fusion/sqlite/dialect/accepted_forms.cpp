@@ -296,17 +296,21 @@ class Reader {
                                      : Form::kQuery;
       return true;
     }
-    const std::pair<std::initializer_list<std::string_view>, Form> forms[] = {
-        {{"CREATE", "TABLE"}, Form::kCreateTable},
-        {{"ALTER", "TABLE"}, Form::kAlterTable},
-        {{"DROP", "TABLE"}, Form::kDropTable},
-        {{"CREATE", "INDEX"}, Form::kCreateIndex},
-        {{"CREATE", "UNIQUE", "INDEX"}, Form::kCreateIndex},
+    struct Words {
+      std::string_view first, second, third;
+      Form form;
     };
-    for (const auto& [words, form] : forms) {
-      if (is(words)) {
-        form_ = form;
-        k += words.size();
+    constexpr Words kForms[] = {
+        {"CREATE", "TABLE", "", Form::kCreateTable},
+        {"ALTER", "TABLE", "", Form::kAlterTable},
+        {"DROP", "TABLE", "", Form::kDropTable},
+        {"CREATE", "INDEX", "", Form::kCreateIndex},
+        {"CREATE", "UNIQUE", "INDEX", Form::kCreateIndex},
+    };
+    for (const auto& f : kForms) {
+      if (f.third.empty() ? is({f.first, f.second}) : is({f.first, f.second, f.third})) {
+        form_ = f.form;
+        k += f.third.empty() ? 2 : 3;
         return true;
       }
     }
