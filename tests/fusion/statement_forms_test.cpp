@@ -415,8 +415,10 @@ TEST_F(StatementForms, StatementBuilderTemplatesForMatter) {
        true, 0, 1},
       {"FOLDER template", "SELECT F.SYSTEM_ID, F.DOCNUMBER, F.PATH, P.DOCNAME, T.USER_ID FROM [OWNER].FOLDER F, [OWNER].PROFILE P, [OWNER].PEOPLE T WHERE P.DOCNUMBER = F.DOCNUMBER AND T.SYSTEM_ID = P.TYPIST",
        true, 1, 0, {kAnyValue, "101", "\\\\lon-dms-01\\docs\\101.docx", "Engagement letter", "MOREILLY"}},
-      {"FORM_DEFINITION as text", "SELECT [OWNER].FORMS.FORM_NAME, CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
+      {"FORM_DEFINITION as text", "SELECT [OWNER].FORMS.FORM_NAME, CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR(MAX)) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
        true, 1, 0, {"DEF_QBE", "<form name='DEF_QBE'><field>DOCNAME</field></form>"}},
+      {"a VARCHAR without length keeps 30 characters", "SELECT CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
+       true, 1, 0, {"<form name='DEF_QBE'><field>DO"}},
       {"RightFax export line", "SELECT C.CLIENT_ID, M.MATTER_ID, C.CLIENT_NAME, M.MATTER_NAME FROM [OWNER].MATTER M LEFT OUTER JOIN [OWNER].CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID WHERE M.SYSTEM_ID = " + Id("MATTER", "MATTER_ID = 'M002'"),
        true, 1, 0, {"C001", "M002", "Acme Holdings", "Acquisition of Beta Ltd"}},
   });
@@ -823,6 +825,26 @@ TEST_F(StatementForms, ASubQueryOfSeveralRowsIsNoValue) {
       {"one row by TOP 1, by an aggregate, of each row", "SELECT (SELECT TOP 1 GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID), (SELECT MAX(GROUP_ID) FROM [OWNER].GROUPS), (SELECT G.GROUP_ID FROM [OWNER].GROUPS G WHERE G.SYSTEM_ID = P.PRIMARY_GROUP) FROM [OWNER].PEOPLE P WHERE USER_ID = 'JSMITH'",
        true, 1, 0, {"DOCS_SUPERVISORS", "LITIGATION", "FINANCE"}},
       {"a list of several rows", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE PRIMARY_GROUP IN (SELECT SYSTEM_ID FROM [OWNER].GROUPS)", true, 1, 0, {"4"}},
+  });
+}
+
+// ROUND, DECIMAL, SUBSTRING and CAST to VARCHAR as the server works them.
+TEST_F(StatementForms, RoundingAndConversionsAsTheServer) {
+  const std::string forty(40, 'x');
+  Check({
+      {"ROUND to places and to tens", "SELECT ROUND(1234.5678, -2), ROUND(125, -1), ROUND(124, -1), ROUND(-2.5, 0), ROUND(1.005, 2), ROUND(2.345, 2)",
+       true, 1, 0, {"1200", "130", "120", "-3", "1.01", "2.35"}},
+      {"DECIMAL rounds its decimal", "SELECT CAST(1.005 AS DECIMAL(5, 2)), CAST('12.345' AS DECIMAL(10, 2)), CAST(2.5 AS DECIMAL), CAST('3' AS FLOAT), 10 / 4.0",
+       true, 1, 0, {"1.01", "12.35", "3", "3", "2.5"}},
+      {"DECIMAL beyond its precision", "SELECT CAST(1000 AS DECIMAL(5, 2))", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting numeric to data type numeric."},
+      {"SUBSTRING from before the first character", "SELECT SUBSTRING('abcdef', -1, 3), SUBSTRING('abcdef', 2, 3), SUBSTRING(N'Zoë', 3, 1), SUBSTRING('abc', 5, 2)",
+       true, 1, 0, {"a", "bcd", "ë", ""}},
+      {"SUBSTRING of a length below 0", "SELECT SUBSTRING('abc', 1, -1)", false, kAny, kAny, {}, {}, "Invalid length parameter passed to the substring function."},
+      {"a VARCHAR without length is 30 long", "SELECT CAST('" + forty + "' AS VARCHAR), CAST('" + forty + "' AS VARCHAR(MAX)), CAST('abc' AS VARCHAR(2))",
+       true, 1, 0, {std::string(30, 'x'), forty, "ab"}},
+      {"a whole number too wide is *", "SELECT CAST(12345 AS VARCHAR(3)), CAST(12345 AS VARCHAR(5))", true, 1, 0, {"*", "12345"}},
+      {"a date as the server writes one", "SELECT CAST(OPEN_DATE AS VARCHAR), CAST(OPEN_DATE + 0.5 AS VARCHAR(11)), CAST(CAST(OPEN_DATE AS DATE) AS VARCHAR) FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'",
+       true, 1, 0, {"Mar  2 2025  9:30AM", "Mar  2 2025", "2025-03-02"}},
   });
 }
 

@@ -46,9 +46,9 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       // functions and values SQLite lacks
       {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (strftime('%Y-%m-%d %H:%M:%S','now'))"},
       {"SELECT CAST(A AS DATETIME) A, TRY_CAST('x' AS DateTime) B", "SELECT kest_datetime(A, 1) A, kest_datetime('x', 0) B"},
-      {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT (CAST(T.F AS TEXT) COLLATE NOCASE) F, (substr(CAST(X AS TEXT), 1, 10) COLLATE NOCASE) X, (CAST(Y AS TEXT) COLLATE NOCASE) Y"},
+      {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT (kest_varchar(T.F, 30, 'T.F') COLLATE NOCASE) F, (kest_varchar(X, 10, '') COLLATE NOCASE) X, (kest_varchar(Y, -1, '') COLLATE NOCASE) Y"},
       {"SELECT TRY_CAST(A AS INT) AS A, CAST(B AS date) B", "SELECT kest_number(A, 'int', 0) AS A, kest_datetime(B, 1, 1) B"},
-      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR) \"D\"", "SELECT (CAST(kest_datetime('2021-05-04', 1) AS TEXT) COLLATE NOCASE) \"D\""},
+      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR) \"D\"", "SELECT (kest_varchar(kest_datetime('2021-05-04', 1), 30, 'd') COLLATE NOCASE) \"D\""},
       {"SELECT SESSION_USER AS U", "SELECT 'DBUSER' AS U"},
       {"select serverproperty('ProductVersion') v", "select '13.0.5026.0' v"},
       {"select serverproperty('Edition') AS E", "select NULL AS E"},

@@ -484,7 +484,15 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-      if (sqlite3_column_type(stmt, c) == SQLITE_NULL) continue;
+      const int type = sqlite3_column_type(stmt, c);
+      if (type == SQLITE_NULL) continue;
+      if (type == SQLITE_FLOAT) {
+        // A number with a fraction reads as the server's numbers read, to 15 digits and without
+        // a fraction of nothing: 2.5, 1200 (SQLite would write 1200.0).
+        row[static_cast<std::size_t>(c)] =
+            tsql::Value::Real(sqlite3_column_double(stmt, c)).ToText();
+        continue;
+      }
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
       std::string value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
       if (dates[static_cast<std::size_t>(c)] && !value.empty()) {

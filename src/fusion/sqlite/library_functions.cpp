@@ -23,6 +23,12 @@ namespace kest::fusion::sqlite {
 
 namespace {
 
+// Subtypes that carry what the server knows of a value's type from one of the library's
+// functions to another: a BIGINT, a date (DATETIME) and a date without its time (DATE).
+constexpr unsigned kBigintSubtype = 'b';
+constexpr unsigned kDateSubtype = 'd';
+constexpr unsigned kDayOnlySubtype = 'D';
+
 std::string_view TextOf(sqlite3_value* v) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return {text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
@@ -128,6 +134,7 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (!date) return strict ? Fail(ctx, kNoDateMessage) : sqlite3_result_null(ctx);
   if (date_only) *date = date->substr(0, 10) + " 00:00:00";
   ResultText(ctx, *date);
+  sqlite3_result_subtype(ctx, date_only ? kDayOnlySubtype : kDateSubtype);
 }
 
 // The number types a CAST converts to and a column is declared with, with the range of the whole
@@ -334,18 +341,6 @@ void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_value(ctx, argv[0]);
 }
 
-// Subtypes that carry what the server knows of a value's type from one kest_arith to another.
-constexpr unsigned kBigintSubtype = 'b';
-constexpr unsigned kDateSubtype = 'd';
-
-// What kest_arith's first argument says, read once for every row of a run: its operators, and
-// which operands are dates or BIGINTs.
-struct ArithmeticSpec {
-  std::string ops;
-  std::vector<bool> dates;
-  std::vector<bool> bigints;
-};
-
 // An operand's hint: "d" a date, "TABLES.COLUMN" a column of the first of the tables that has
 // it, "" nothing known.
 void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
@@ -366,6 +361,142 @@ void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
     return;
   }
 }
+
+// The characters of a UTF-8 text from `start` (1 the first), at most `count` of them.
+std::string Characters(std::string_view text, std::int64_t start, std::int64_t count) {
+  std::string out;
+  std::int64_t at = 0;
+  for (std::size_t i = 0; i < text.size() && count > 0;) {
+    std::size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (++at >= start) {
+      out.append(text.substr(i, next - i));
+      --count;
+    }
+    i = next;
+  }
+  return out;
+}
+
+// substring(text, start, length) as the server's SUBSTRING: the characters from `start` to
+// start + length - 1, those before the first left out (SUBSTRING('abcdef', -1, 3) is 'a').
+void SubstringFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int k = 0; k < 3; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
+    return Fail(ctx, std::string("Argument data type ") +
+                         (kind == SQLITE_INTEGER ? "int" : "numeric") +
+                         " is invalid for argument 1 of substring function.");
+  }
+  tsql::Value start, length;
+  std::string error;
+  const NumberType* whole = FindNumberType("bigint");
+  if (!ToNumber(ValueOf(argv[1]), *whole, 0, 0, start, error) ||
+      !ToNumber(ValueOf(argv[2]), *whole, 0, 0, length, error)) {
+    return Fail(ctx, error);
+  }
+  if (length.integer < 0) {
+    return Fail(ctx, "Invalid length parameter passed to the substring function.");
+  }
+  // The characters at start .. start + length - 1 that are there.
+  const std::int64_t last = start.integer + length.integer - 1;
+  const std::int64_t first = std::max<std::int64_t>(start.integer, 1);
+  ResultText(ctx, last < first ? "" : Characters(TextOf(argv[0]), first, last - first + 1));
+}
+
+// round(number, places) as the server's ROUND: half away from zero, also to tens and hundreds
+// (ROUND(125, -1) is 130); a whole number stays whole.
+void RoundFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    return sqlite3_result_null(ctx);
+  }
+  tsql::Value places;
+  std::string error;
+  if (!ToNumber(ValueOf(argv[1]), *FindNumberType("int"), 0, 0, places, error)) {
+    return Fail(ctx, error);
+  }
+  const int n = static_cast<int>(places.integer);
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    const std::int64_t value = sqlite3_value_int64(argv[0]);
+    if (n >= 0) return sqlite3_result_int64(ctx, value);
+    if (n < -18) return sqlite3_result_int64(ctx, 0);
+    std::int64_t factor = 1;
+    for (int k = 0; k < -n; ++k) factor *= 10;
+    const std::int64_t rest = value % factor;
+    std::int64_t rounded = value - rest;
+    if (rest * 2 >= factor) rounded += factor;
+    if (rest * 2 <= -factor) rounded -= factor;
+    return sqlite3_result_int64(ctx, rounded);
+  }
+  tsql::Value number;
+  if (!ToNumber(ValueOf(argv[0]), *FindNumberType("float"), 0, 0, number, error)) {
+    return Fail(ctx, error);
+  }
+  const std::string_view written =
+      sqlite3_value_type(argv[0]) == SQLITE_TEXT ? TextOf(argv[0]) : std::string_view();
+  sqlite3_result_double(ctx,
+                        n >= 0 ? RoundDecimal(number.real, n, written)
+                               : std::round(number.real / std::pow(10.0, -n)) * std::pow(10.0, -n));
+}
+
+// A date as a CAST to VARCHAR writes it (the server's style 0): "Mar  2 2025  9:30AM".
+std::string DateInWords(const std::string& date) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int month = ValInt(date.substr(5, 2));
+  const int hour = ValInt(date.substr(11, 2));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%s %2d %s %2d:%s%s", kMonths[(month + 11) % 12],
+                ValInt(date.substr(8, 2)), date.substr(0, 4).c_str(),
+                hour % 12 == 0 ? 12 : hour % 12, date.substr(14, 2).c_str(),
+                hour < 12 ? "AM" : "PM");
+  return buffer;
+}
+
+// kest_varchar(value, width, hint): CAST(value AS VARCHAR(width)) (-1: MAX). A text keeps its
+// first `width` characters; a whole number too wide becomes '*', any other number too wide
+// fails; a date is written as the server writes one, a DATE as YYYY-MM-DD.
+void VarcharFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const std::int64_t width = sqlite3_value_int64(argv[1]);
+  auto* date_column = static_cast<bool*>(sqlite3_get_auxdata(ctx, 2));
+  if (date_column == nullptr) {
+    bool date = false, bigint = false;
+    ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[2])), date, bigint);
+    date_column = new bool(date);
+    sqlite3_set_auxdata(ctx, 2, date_column, [](void* p) { delete static_cast<bool*>(p); });
+  }
+  std::string text(TextOf(argv[0]));
+  const unsigned subtype = sqlite3_value_subtype(argv[0]);
+  if (kind == SQLITE_TEXT &&
+      (subtype == kDayOnlySubtype || subtype == kDateSubtype || *date_column)) {
+    if (auto date = NormaliseDateTime(text)) {
+      text = subtype == kDayOnlySubtype ? date->substr(0, 10) : DateInWords(*date);
+    }
+  } else if (kind == SQLITE_FLOAT) {
+    text = tsql::Value::Real(sqlite3_value_double(argv[0])).ToText();
+  }
+  if (width < 0 || !WiderThan(text, static_cast<int>(width)) ||
+      text.size() <= static_cast<std::size_t>(width)) {
+    return ResultText(ctx, text);
+  }
+  if (kind == SQLITE_INTEGER) return ResultText(ctx, "*");
+  if (kind == SQLITE_FLOAT) {
+    return Fail(ctx, "Arithmetic overflow error converting numeric to data type varchar.");
+  }
+  ResultText(ctx, Characters(text, 1, width));
+}
+
+// What kest_arith's first argument says, read once for every row of a run: its operators, and
+// which operands are dates or BIGINTs.
+struct ArithmeticSpec {
+  std::string ops;
+  std::vector<bool> dates;
+  std::vector<bool> bigints;
+};
 
 // kest_arith('OPS;HINT;HINT...', a, b, ...): a OP1 b OP2 c ..., from the left.
 void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -550,6 +681,9 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
       {"kest_datetime", -1, DateTimeFunction},
       {"kest_number", -1, NumberFunction},
       {"kest_arith", -1, ArithmeticFunction},
+      {"kest_varchar", 3, VarcharFunction},
+      {"substring", 3, SubstringFunction},
+      {"round", 2, RoundFunction},
       {"kest_one", 2, OneFunction},
       {"kest_fit", 3, FitFunction},
   };

@@ -14,23 +14,23 @@ using namespace std::string_view_literals;
 
 // Words after which a sign starts an operand rather than joining two.
 bool StartsOperands(const Token& t) {
-  return IsAnyWord(t, {"SELECT"sv, "WHERE"sv,  "AND"sv,   "OR"sv,        "NOT"sv,    "ON"sv,
-                       "WHEN"sv,   "THEN"sv,   "ELSE"sv,  "CASE"sv,      "IN"sv,     "LIKE"sv,
-                       "BETWEEN"sv, "IS"sv,    "SET"sv,   "VALUES"sv,    "BY"sv,     "HAVING"sv,
-                       "AS"sv,     "DISTINCT"sv, "ALL"sv, "TOP"sv,       "RETURN"sv, "ESCAPE"sv,
-                       "EXISTS"sv, "FROM"sv,   "JOIN"sv,  "UNION"sv,     "EXCEPT"sv, "INTERSECT"sv,
-                       "IF"sv,     "WHILE"sv,  "INTO"sv,  "ANY"sv,       "SOME"sv,   "ORDER"sv,
-                       "GROUP"sv,  "LIMIT"sv,  "OFFSET"sv});
+  return IsAnyWord(
+      t, {"SELECT"sv, "WHERE"sv,     "AND"sv,    "OR"sv,     "NOT"sv,  "ON"sv,       "WHEN"sv,
+          "THEN"sv,   "ELSE"sv,      "CASE"sv,   "IN"sv,     "LIKE"sv, "BETWEEN"sv,  "IS"sv,
+          "SET"sv,    "VALUES"sv,    "BY"sv,     "HAVING"sv, "AS"sv,   "DISTINCT"sv, "ALL"sv,
+          "TOP"sv,    "RETURN"sv,    "ESCAPE"sv, "EXISTS"sv, "FROM"sv, "JOIN"sv,     "UNION"sv,
+          "EXCEPT"sv, "INTERSECT"sv, "IF"sv,     "WHILE"sv,  "INTO"sv, "ANY"sv,      "SOME"sv,
+          "ORDER"sv,  "GROUP"sv,     "LIMIT"sv,  "OFFSET"sv});
 }
 
 // Words that end a table reference's alias, or stand where one could.
 bool IsClauseWord(const Token& t) {
-  return IsAnyWord(t, {"WHERE"sv, "SET"sv,    "ON"sv,     "JOIN"sv,   "INNER"sv,  "LEFT"sv,
-                       "RIGHT"sv, "OUTER"sv,  "CROSS"sv,  "FULL"sv,   "GROUP"sv,  "ORDER"sv,
-                       "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "VALUES"sv, "SELECT"sv, "HAVING"sv,
-                       "WITH"sv,  "OUTPUT"sv, "OPTION"sv, "LIMIT"sv,  "USING"sv,  "NATURAL"sv,
-                       "FROM"sv,  "WHEN"sv,   "THEN"sv,   "ELSE"sv,   "END"sv,    "AND"sv,
-                       "OR"sv,    "DEFAULT"sv});
+  return IsAnyWord(
+      t, {"WHERE"sv,     "SET"sv,    "ON"sv,      "JOIN"sv,   "INNER"sv, "LEFT"sv,   "RIGHT"sv,
+          "OUTER"sv,     "CROSS"sv,  "FULL"sv,    "GROUP"sv,  "ORDER"sv, "UNION"sv,  "EXCEPT"sv,
+          "INTERSECT"sv, "VALUES"sv, "SELECT"sv,  "HAVING"sv, "WITH"sv,  "OUTPUT"sv, "OPTION"sv,
+          "LIMIT"sv,     "USING"sv,  "NATURAL"sv, "FROM"sv,   "WHEN"sv,  "THEN"sv,   "ELSE"sv,
+          "END"sv,       "AND"sv,    "OR"sv,      "DEFAULT"sv});
 }
 
 bool EndsOperand(const Token& t) {
@@ -484,6 +484,32 @@ std::size_t StatementVerb(const Tokens& t) {
   return end;
 }
 
+std::string OperandHint(const Tokens& t, std::size_t first, std::size_t last,
+                        const std::vector<TableReference>& tables) {
+  if (t[last].IsPunct(")")) {
+    const std::size_t open = OpeningParen(t, last);
+    const std::size_t name = open == kNoToken ? kNoToken : PrevSig(t, open);
+    return name != kNoToken && name >= first && GivesDate(t, name, open, last) ? "d" : "";
+  }
+  if (t[last].IsWord("CURRENT_TIMESTAMP")) return "d";
+  if (!MayNameColumn(t[last]) || IsSign(t[first])) return "";
+  std::vector<std::string> parts;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (IsName(t[k])) parts.push_back(t[k].Name());
+  }
+  std::string names;
+  if (parts.size() > 1) {
+    const auto table = Resolve(parts[parts.size() - 2], tables);
+    if (!table) return "";
+    names = *table;
+  } else {
+    for (const auto& ref : tables) {
+      if (!ref.name.empty()) names += (names.empty() ? "" : ",") + ref.name;
+    }
+  }
+  return names.empty() ? "" : names + "." + parts.back();
+}
+
 namespace {
 
 // Operators of one level of the server's, which group from the left: + - & | (1), * / % (2).
@@ -625,30 +651,8 @@ class ArithmeticWriter {
     }
   }
 
-  // What the call is to know of an operand's type: a column's, a date's, or nothing.
   std::string Hint(std::size_t first, std::size_t last) const {
-    if (t_[last].IsPunct(")")) {
-      const std::size_t open = OpeningParen(t_, last);
-      const std::size_t name = open == kNoToken ? kNoToken : PrevSig(t_, open);
-      return name != kNoToken && name >= first && GivesDate(t_, name, open, last) ? "d" : "";
-    }
-    if (t_[last].IsWord("CURRENT_TIMESTAMP")) return "d";
-    if (!MayNameColumn(t_[last]) || IsSign(t_[first])) return "";
-    std::vector<std::string> parts;
-    for (std::size_t k = first; k <= last; ++k) {
-      if (IsName(t_[k])) parts.push_back(t_[k].Name());
-    }
-    std::string tables;
-    if (parts.size() > 1) {
-      const auto table = Resolve(parts[parts.size() - 2], tables_);
-      if (!table) return "";
-      tables = *table;
-    } else {
-      for (const auto& ref : tables_) {
-        if (!ref.name.empty()) tables += (tables.empty() ? "" : ",") + ref.name;
-      }
-    }
-    return tables.empty() ? "" : tables + "." + parts.back();
+    return OperandHint(t_, first, last, tables_);
   }
 
   const Tokens& t_;
@@ -948,7 +952,7 @@ std::vector<bool> ScalarSubqueries(const Tokens& t) {
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();
-  std::map<std::size_t, int> opens;                    // before a token: "kest_fit("
+  std::map<std::size_t, int> opens;                        // before a token: "kest_fit("
   std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'T', 'C'" and ")"
   // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
   // a literal, which the library converts as it binds it, or a date as the library keeps one.

@@ -39,6 +39,13 @@ struct TableReference {
   std::string name;
   std::string alias;
 };
+
+// What a function of the library is to know of the type of the value at [first, last] where
+// SQLite's value does not tell it: "d" a date (GETDATE(), a CAST to a date type), "TABLES.COLUMN"
+// a column (of the first of the tables, comma-separated, that has it, looked up when the
+// function runs), "" nothing. `tables` are the statement's.
+std::string OperandHint(const Tokens& t, std::size_t first, std::size_t last,
+                        const std::vector<TableReference>& tables);
 std::vector<TableReference> StatementTables(const Tokens& t);
 // The tables of the FROM clause at `from`, on its own level.
 std::vector<TableReference> FromClause(const Tokens& t, std::size_t from);

@@ -432,6 +432,7 @@ void Rewrite(const Tokens& body, bool ddl, bool parameterised, const RewriteCont
       if (!table.name.empty()) r.tables.push_back(table.name);
     }
     w.Parameterise(&r.parameters, &r.targets, LiteralTargets(body, tables));
+    w.Tables(tables);
     w.LimitMembers(CompoundMembersWithTop(body));
     w.Collate(Collations(body));
     w.SingleValues(ScalarSubqueries(body));

@@ -441,7 +441,6 @@ bool TokenRewriter::Function(const Token& name, std::size_t open, std::size_t cl
     out = "length(rtrim(" + Range(open + 1, close) + ", ' '))";
     return true;
   }
-  if (name.IsWord("SUBSTRING")) return Rename("substr", open, close, out);
   return false;
 }
 
@@ -482,10 +481,16 @@ bool TokenRewriter::Cast(bool strict, std::size_t open, std::size_t close, std::
     }
     out += ")";
   } else if (IsCharType(t_[type_at])) {
-    out = "CAST(" + expr + " AS TEXT)";
-    if (!length.empty() && !EqualsNoCase(length, "MAX")) {
-      out = "substr(" + out + ", 1, " + length + ")";
-    }
+    // A VARCHAR without length is VARCHAR(30) in a CAST; MAX is no length.
+    const std::string width = length.empty()                ? "30"
+                              : EqualsNoCase(length, "MAX") ? "-1"
+                                                            : std::to_string(ValInt(length));
+    const std::size_t first = NextSig(t_, open + 1, as);
+    const std::size_t last = PrevSig(t_, as);
+    const std::string hint = first < as && last != kNoToken && last >= first
+                                 ? OperandHint(t_, first, last, tables_)
+                                 : "";
+    out = "kest_varchar(" + expr + ", " + width + ", " + QuoteString(hint) + ")";
   } else {
     // The type as written: its precision and scale are no values.
     out = "CAST(" + expr + " AS ";

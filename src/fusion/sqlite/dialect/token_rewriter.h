@@ -42,6 +42,10 @@ class TokenRewriter {
   void Parameterise(std::vector<Token>* parameters, std::vector<LiteralTarget>* targets,
                     std::map<std::size_t, LiteralTarget> literal_targets);
 
+  // The tables the statement names, in which a column a function is to know the type of is
+  // looked for.
+  void Tables(std::vector<TableReference> tables) { tables_ = std::move(tables); }
+
   // Gives the values SQLite would compare by code the library's collation.
   void Collate(CollationMarks marks) { collations_ = std::move(marks); }
   // Makes the scalar sub-queries that open at the marked "(" fail on several rows, as on the
@@ -134,6 +138,7 @@ class TokenRewriter {
   std::map<std::size_t, int> member_ends_;      // how many members end at an index
   CollationMarks collations_;
   std::vector<bool> scalars_;
+  std::vector<TableReference> tables_;
   std::string error_;
 };
 
