@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -188,7 +189,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   // SQLite would take one that names nothing for a text, and "GROUPID" <> 'X' for true.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  if (!InstallLibraryFunctions(db, error)) {
+  if (!InstallLibraryFunctions(db, library->column_types_, error)) {
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
   }
@@ -373,6 +374,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 }
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
+  ++column_types_.statement;
   result = QueryResult{};
   failure = SqlFailure{};
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
@@ -579,6 +581,12 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
     // column's number as the server converts it ('ten' into an INT fails, 547.5 is 547, '' is
     // 0); a number compared with an INT column stays the number it is. A text that is no number
     // is compared as it stands: it finds the row of a file written elsewhere that holds it.
+    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && is_number && number.whole &&
+        type->number == "int" && number.integer >= std::numeric_limits<std::int32_t>::min() &&
+        number.integer <= std::numeric_limits<std::int32_t>::max()) {
+      sqlite3_bind_int64(stmt, at, number.integer);  // an INT as it stands
+      continue;
+    }
     if (type != nullptr && type->kind == ColumnType::Kind::kNumber && (assigned || !is_number)) {
       tsql::Value converted;
       const tsql::Value literal =

@@ -238,6 +238,7 @@ class LibraryDatabase {
   std::int64_t schema_version_ = -1;
   std::uint64_t schema_generation_ = 1;
   RewriteCache rewrites_;
+  ColumnTypes column_types_;
 };
 
 }  // namespace kest::fusion::sqlite

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -163,6 +164,11 @@ const NumberType* FindNumberType(std::string_view name) {
   return nullptr;
 }
 
+// Whether a whole number is one of the type's as it stands (a FLOAT or DECIMAL takes any).
+bool FitsWhole(const NumberType& type, std::int64_t value) {
+  return !type.whole || (value >= type.least && value <= type.most);
+}
+
 // A number rounded to `scale` decimals, half away from zero, as the server rounds the decimal it
 // reads: 1.005 is 1.01 (where the nearest double, 1.00499..., would give 1.00). `written` is the
 // number's text where it was written as one.
@@ -284,24 +290,60 @@ void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   struct Column {
     ColumnType type;
-    std::string name;
+    const NumberType* number = nullptr;
+    std::string placed;  // the name of a column named by its place
   };
   auto* column = static_cast<Column*>(sqlite3_get_auxdata(ctx, 2));
   if (column == nullptr) {
     sqlite3* db = sqlite3_context_db_handle(ctx);
+    auto& kept = *static_cast<ColumnTypes*>(sqlite3_user_data(ctx));
+    if (kept.read_in != kept.statement) {
+      kept.types.clear();
+      kept.read_in = kept.statement;
+    }
     const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
     auto read = std::make_unique<Column>();
-    read->name = TextOf(argv[2]);
     // "#3": the third column.
-    if (StartsWith(read->name, "#")) read->name = ColumnAt(db, table, ValInt(read->name.substr(1)));
-    read->type = ColumnTypeOf(db, table, read->name.c_str());
+    if (name != nullptr && name[0] == '#') {
+      read->placed = ColumnAt(db, table, ValInt(name + 1));
+      name = read->placed.c_str();
+    }
+    auto key = std::pair<std::string, std::string>(table ? table : "", name ? name : "");
+    auto found = kept.types.find(key);
+    if (found == kept.types.end()) {
+      found = kept.types.emplace(std::move(key), ColumnTypeOf(db, table, name)).first;
+    }
+    read->type = found->second;
+    if (read->type.kind == ColumnType::Kind::kNumber) {
+      read->number = FindNumberType(read->type.number);
+    }
     column = read.get();
     sqlite3_set_auxdata(ctx, 2, read.release(), [](void* p) { delete static_cast<Column*>(p); });
   }
+  // A value the column keeps as it is goes through untouched, as the values of a trigger's rows
+  // mostly do; it is passed on before it is read as a text, which would copy it.
+  const int kind = sqlite3_value_type(argv[0]);
+  const ColumnType& type = column->type;
+  if (kind == SQLITE_NULL || type.kind == ColumnType::Kind::kOther ||
+      type.kind == ColumnType::Kind::kText) {
+    sqlite3_result_value(ctx, argv[0]);
+    if (type.kind == ColumnType::Kind::kText && type.width > 0 && kind == SQLITE_TEXT &&
+        WiderThan(TextOf(argv[0]), type.width)) {
+      Fail(ctx, TruncationMessage(std::string(TextOf(argv[1])), column->placed.empty()
+                                                                    ? std::string(TextOf(argv[2]))
+                                                                    : column->placed));
+    }
+    return;
+  }
+  if (column->number != nullptr && kind == SQLITE_INTEGER &&
+      FitsWhole(*column->number, sqlite3_value_int64(argv[0]))) {
+    return sqlite3_result_value(ctx, argv[0]);
+  }
   tsql::Value out;
   std::string error;
-  if (!FitToColumn(column->type, ValueOf(argv[0]), out, error, std::string(TextOf(argv[1])),
-                   column->name)) {
+  if (!FitToColumn(type, ValueOf(argv[0]), out, error, std::string(TextOf(argv[1])),
+                   column->placed.empty() ? std::string(TextOf(argv[2])) : column->placed)) {
     return Fail(ctx, error);
   }
   Result(ctx, out);
@@ -544,40 +586,51 @@ void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 ColumnType ColumnTypeOf(std::string_view declared) {
+  // Read without copies: a library's change statements look their columns up on every run.
   ColumnType type;
-  const std::string text = UCase(Trim(declared));
-  const auto open = text.find('(');
-  const std::string name = Trim(text.substr(0, open));
-  std::vector<std::string> numbers;
-  if (open != std::string::npos) {
-    const auto close = text.find(')', open);
-    for (const auto& part : Split(text.substr(open + 1, close - open - 1), ',')) {
-      numbers.push_back(Trim(part));
+  declared = TrimView(declared);
+  const auto open = declared.find('(');
+  const std::string_view name = TrimView(declared.substr(0, open));
+  int numbers[2] = {-1, -1};
+  if (open != std::string_view::npos) {
+    std::string_view rest = declared.substr(open + 1);
+    for (int& number : numbers) {
+      rest = TrimView(rest);
+      int value = 0;
+      const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+      if (ec == std::errc()) number = value;
+      const auto comma = rest.find(',');
+      if (comma == std::string_view::npos) break;
+      rest = rest.substr(comma + 1);
     }
   }
-  auto number = [&](std::size_t k, int otherwise) {
-    return k < numbers.size() && IsPlainNumber(numbers[k]) ? ValInt(numbers[k]) : otherwise;
+  // The names of one first letter only are compared.
+  const char first = name.empty() ? '\0' : static_cast<char>(std::toupper(name[0]));
+  auto is = [&](std::initializer_list<std::string_view> names) {
+    for (const auto n : names) {
+      if (n[0] == first && EqualsNoCase(name, n)) return true;
+    }
+    return false;
   };
-  if (name == "CHAR" || name == "VARCHAR" || name == "NCHAR" || name == "NVARCHAR" ||
-      name == "VARCHAR2" || name == "NVARCHAR2" || name == "CHARACTER" ||
-      name == "CHARACTER VARYING" || name == "TEXT" || name == "NTEXT") {
+  if (is({"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "VARCHAR2", "NVARCHAR2", "CHARACTER",
+          "CHARACTER VARYING", "TEXT", "NTEXT"})) {
     type.kind = ColumnType::Kind::kText;
-    type.width = number(0, 0);
-  } else if (name == "INT" || name == "INTEGER") {
+    type.width = std::max(numbers[0], 0);
+  } else if (is({"INT", "INTEGER"})) {
     type.kind = ColumnType::Kind::kNumber;
     type.number = "int";
-  } else if (name == "BIGINT" || name == "SMALLINT" || name == "TINYINT") {
+  } else if (is({"BIGINT", "SMALLINT", "TINYINT"})) {
     type.kind = ColumnType::Kind::kNumber;
-    type.number = LCase(name);
-  } else if (name == "FLOAT" || name == "REAL" || name == "DOUBLE") {
+    type.number = FindNumberType(name)->name;
+  } else if (is({"FLOAT", "REAL", "DOUBLE"})) {
     type.kind = ColumnType::Kind::kNumber;
     type.number = "float";
-  } else if (name == "DECIMAL" || name == "NUMERIC") {
+  } else if (is({"DECIMAL", "NUMERIC"})) {
     type.kind = ColumnType::Kind::kNumber;
     type.number = "decimal";
-    type.precision = number(0, 18);
-    type.scale = number(1, 0);
-  } else if (name.find("DATE") != std::string::npos || name.find("TIME") != std::string::npos) {
+    type.precision = numbers[0] >= 0 ? numbers[0] : 18;
+    type.scale = std::max(numbers[1], 0);
+  } else if (ContainsNoCase(name, "DATE") || ContainsNoCase(name, "TIME")) {
     type.kind = ColumnType::Kind::kDate;
   }
   return type;
@@ -665,7 +718,7 @@ std::optional<std::string> DateOfLiteral(std::string_view text, bool is_number) 
   return DateOfNumber(days);
 }
 
-bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
+bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error) {
   constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   struct Function {
     const char* name;
@@ -685,12 +738,15 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
       {"substring", 3, SubstringFunction},
       {"round", 2, RoundFunction},
       {"kest_one", 2, OneFunction},
-      {"kest_fit", 3, FitFunction},
   };
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);
   for (const auto& f : functions) {
     if (rc != SQLITE_OK) break;
     rc = sqlite3_create_function(db, f.name, f.arguments, kPure, nullptr, f.call, nullptr, nullptr);
+  }
+  // kest_fit looks its columns up in `types`.
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_fit", 3, kPure, &types, FitFunction, nullptr, nullptr);
   }
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function(db, "kest_single", 1, kPure, nullptr, nullptr, SingleStep,

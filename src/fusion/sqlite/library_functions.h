@@ -20,18 +20,18 @@
 //   type as the server converts it, failing where the server fails (a text wider than the
 //   column, a text that is no number or date).
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fusion/sqlite/tsql/value.h"
 
 struct sqlite3;
 
 namespace kest::fusion::sqlite {
-
-// False with SQLite's message when the connection refuses one of them.
-bool InstallLibraryFunctions(sqlite3* db, std::string& error);
 
 // The date a literal stands for when it meets a date: a text in one of the server's date forms
 // or a number of days since 1900-01-01; nothing when it is none.
@@ -44,10 +44,23 @@ struct ColumnType {
   enum class Kind { kOther, kText, kNumber, kDate };
   Kind kind = Kind::kOther;
   int width = 0;
-  std::string number;  // "int", "bigint", "smallint", "tinyint", "float", "decimal"
+  std::string_view number;  // "int", "bigint", "smallint", "tinyint", "float", "decimal"
   int precision = 18;
   int scale = 0;
 };
+// The column types kest_fit has looked up, kept while one statement of the library runs, with
+// the triggers it fires (whose statements run once for every row): the schema stands still
+// within it. `statement` is the library's count of the statements it has run.
+struct ColumnTypes {
+  std::uint64_t statement = 0;
+  std::uint64_t read_in = 0;  // the statement the types were looked up in
+  std::map<std::pair<std::string, std::string>, ColumnType, std::less<>> types;
+};
+
+// False with SQLite's message when the connection refuses one of them. `types` outlives the
+// connection.
+bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error);
+
 ColumnType ColumnTypeOf(std::string_view declared);
 // The type of a column of a table of the file; kOther for none.
 ColumnType ColumnTypeOf(sqlite3* db, const char* table, const char* column);
