@@ -875,6 +875,12 @@ TEST_F(StatementForms, DateLiteralsAreDates) {
       {"a date column of another table", "SELECT MATTER_ID FROM [OWNER].MATTER M, [OWNER].CLIENT C WHERE M.CLIENT_ID = C.SYSTEM_ID AND OPEN_DATE >= '03/02/2025 09:30' AND C.CLIENT_ID = 'C001'",
        true, 1, 0, {"M002"}},
       {"text columns keep their texts", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '20250102'", true, 1, 0, {"0"}},
+      // the server's other forms
+      {"by the month's name", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE > 'Jan 1 2025' AND LAST_UPDATE < 'January 1, 2027' AND LAST_UPDATE <> '1 January 2026'",
+       true, 1, 0, {"4"}},
+      {"a month and a day of one digit", "SELECT SID FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE = '2025-1-2'", true, 1, 0, {"4"}},
+      {"set by the month's name", "UPDATE [OWNER].NEEDS_UPDATING SET LAST_UPDATE = 'Dec 24, 2026 6:00PM' WHERE SID = 4", true, 0, 1},
+      {"as the date", "SELECT LAST_UPDATE FROM [OWNER].NEEDS_UPDATING WHERE SID = 4", true, 1, 0, {"2026-12-24 18:00:00"}},
   });
 }
 

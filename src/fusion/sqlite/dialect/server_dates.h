@@ -8,8 +8,11 @@
 namespace kest::fusion::sqlite {
 
 // The date and time a text stands for, as "YYYY-MM-DD HH:MM:SS"; nothing when the text is no
-// date. Accepted: "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" (also with "T"), "YYYYMMDD", "MM/DD/YYYY[ time]"
-// and, as on SQL Server, "" for 1900-01-01 00:00:00.
+// date. Read as a server of the us_english language reads one: y-m-d with a year of four digits
+// first, else m/d/y (with -, / or . between, a year of two digits being of 1950 to 2049),
+// yyyymmdd and yymmdd, the month by its name (Jan 1 2025, 1 January 2025, January 1, 2025), a
+// "T" before the time; a time of hh:mm[:ss[.fff]] with AM or PM or without, or hh AM; a time
+// alone is of 1900-01-01, and "" is 1900-01-01 00:00:00.
 std::optional<std::string> NormaliseDateTime(std::string_view text);
 
 // The date `days` days after 1900-01-01, at midnight (SQL Server's number-to-date cast).
