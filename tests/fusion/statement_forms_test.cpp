@@ -848,6 +848,28 @@ TEST_F(StatementForms, RoundingAndConversionsAsTheServer) {
   });
 }
 
+// A statement that swaps or shifts unique keys runs, as the server checks them when the statement
+// ends; one that leaves two rows of one key fails and changes nothing. The queue trigger sees the
+// change once.
+TEST_F(StatementForms, UniqueKeysAreCheckedWhenTheStatementEnds) {
+  const std::string trigger =
+      setup::GenericTriggerText({}, Plan("GROUPS", "SYSTEM_ID", "GROUP_ID"), "May 4, 2022", false);
+  ASSERT_EQ(sql_->Execute(RewriteSql(trigger, context_)), 0) << sql_->ErrorDescription();
+  const std::string finance = Id("GROUPS", "GROUP_ID = 'FINANCE'");
+  Check({
+      {"two keys swapped", "UPDATE [OWNER].GROUPS SET GROUP_ID = CASE GROUP_ID WHEN 'FINANCE' THEN 'LITIGATION' ELSE 'FINANCE' END WHERE GROUP_ID IN ('FINANCE', 'LITIGATION')",
+       true, 0, 2},
+      {"swapped", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + finance, true, 1, 0, {"LITIGATION"}},
+      {"queued once for each library", "SELECT COUNT(*), COUNT(DISTINCT SID) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"6", "2"}},
+      {"keys shifted", "UPDATE [OWNER].GROUPS SET SYSTEM_ID = SYSTEM_ID + 1", true, 0, 4},
+      {"shifted", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + std::to_string(std::stoi(finance) + 1), true, 1, 0, {"LITIGATION"}},
+      {"two rows of one key", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' WHERE GROUP_ID IN ('FINANCE', 'LITIGATION')", false, kAny, kAny, {}, {},
+       "UNIQUE constraint failed: GROUPS.GROUP_ID"},
+      {"nothing changed", "SELECT COUNT(DISTINCT GROUP_ID), COUNT(*) FROM [OWNER].GROUPS", true, 1, 0, {"4", "4"}},
+      {"the index is there", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'finance')", false, kAny, kAny, {}, {}, "UNIQUE constraint failed"},
+  });
+}
+
 TEST_F(StatementForms, DateLiteralsAreDates) {
   const std::string queue = "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, LAST_UPDATE) VALUES ('[OWNER].GROUPS', ";
   Check({
@@ -1047,7 +1069,7 @@ TEST_F(StatementForms, SqliteFormsAndFormsNotRunAreRefusedByName) {
       {"INSERT without INTO", "INSERT [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990002, 'AUDIT')", true, 0, 1},
       {"DELETE without FROM", "DELETE [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT'", true, 0, 1},
       {"not greater, not less", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID !> 0 OR GROUP_ID !< 'Z'", true, 1, 0, {"0"}},
-      {"each queued its rows for both targets", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"6"}},
+      {"the insert and the update queued for each library", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"6"}},
   });
 }
 

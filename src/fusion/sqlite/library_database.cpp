@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <mutex>
@@ -504,9 +505,13 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     }
     result.rows.push_back(std::move(row));
   }
+  std::string unique_message;
+  if (rc == SQLITE_CONSTRAINT_UNIQUE && s.change == Change::kUpdate) {
+    rc = UniqueAtStatementEnd(stmt, s, unique_message);
+  }
   if (rc != SQLITE_DONE) {
-    const int code = sqlite3_extended_errcode(db_);
-    const std::string message = sqlite3_errmsg(db_);
+    const int code = unique_message.empty() ? sqlite3_extended_errcode(db_) : rc;
+    const std::string message = unique_message.empty() ? sqlite3_errmsg(db_) : unique_message;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     result = QueryResult{};
@@ -525,6 +530,66 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   sqlite3_clear_bindings(stmt);
   if (schema) NoteSchema();
   return true;
+}
+
+int LibraryDatabase::UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenStatement& s,
+                                          std::string& message) {
+  message = sqlite3_errmsg(db_);
+  // The unique indexes made by CREATE UNIQUE INDEX on the columns the statement sets; those of
+  // a table's own UNIQUE or PRIMARY KEY cannot be made afresh.
+  std::vector<std::pair<std::string, std::string>> indexes;  // name, its CREATE statement
+  std::string error;
+  sqlite3_stmt* list = Cached(
+      "SELECT name, sql FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ?1 COLLATE "
+      "NOCASE AND sql LIKE 'CREATE UNIQUE INDEX%'",
+      error);
+  sqlite3_stmt* columns = Cached("SELECT name FROM pragma_index_info(?1)", error);
+  if (list == nullptr || columns == nullptr) return SQLITE_CONSTRAINT_UNIQUE;
+  sqlite3_bind_text(list, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(list) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+    if (name == nullptr || sql == nullptr) continue;
+    bool set = false;
+    sqlite3_bind_text(columns, 1, name, -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(columns) == SQLITE_ROW) {
+      const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+      set = set || std::find(s.set_columns.begin(), s.set_columns.end(),
+                             UCase(column ? column : "")) != s.set_columns.end();
+    }
+    sqlite3_reset(columns);
+    if (set) indexes.emplace_back(name, sql);
+  }
+  sqlite3_reset(list);
+  sqlite3_clear_bindings(list);
+  sqlite3_clear_bindings(columns);
+  if (indexes.empty() || !Exec("SAVEPOINT kest_unique", error)) return SQLITE_CONSTRAINT_UNIQUE;
+  bool dropped = true;
+  for (const auto& [name, sql] : indexes) {
+    dropped = dropped && Exec("DROP INDEX main.\"" + ReplaceAll(name, "\"", "\"\"") + "\"", error);
+  }
+  int rc = SQLITE_CONSTRAINT_UNIQUE;
+  if (dropped) {
+    sqlite3_reset(stmt);
+    while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) message = sqlite3_errmsg(db_);
+  }
+  for (const auto& [name, sql] : indexes) {
+    // Made afresh, an index checks the keys as the statement left them.
+    if (rc == SQLITE_DONE && !Exec(sql, error)) {
+      rc = sqlite3_extended_errcode(db_);
+      message = error;
+    }
+  }
+  std::string ignored;
+  if (rc != SQLITE_DONE) {
+    Exec("ROLLBACK TO kest_unique", ignored);
+    rolled_back_ = true;
+  }
+  Exec("RELEASE kest_unique", ignored);
+  NoteSchema();
+  return rc;
 }
 
 bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,

@@ -124,6 +124,12 @@ class LibraryDatabase {
   bool RunSqlite(const RewrittenStatement& statement, bool writes, QueryResult& result,
                  SqlFailure& failure, const std::string& original,
                  const tsql::Bindings* bindings = nullptr);
+  // SQLite checks a unique index row by row, where the server checks it when the statement
+  // ends: an UPDATE that swaps or shifts the keys of a unique index fails part way. It runs again
+  // with the indexes it met dropped and made afresh after it, which checks them at its end, all
+  // within a savepoint. SQLite's or the index's result code, with the message in `message`.
+  int UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenStatement& statement,
+                           std::string& message);
   // Binds the statement's parameters 1, 2, ...: its literals (a literal that meets a date as
   // that date) and a trigger's variables. A text is bound where it stands in its literal, which
   // outlives the run; one that holds a doubled apostrophe, or a date, from `values`. The caller
