@@ -682,6 +682,7 @@ TEST_F(StatementForms, ValuesOfFunctionsCompareByTheCollation) {
       {"a trimmed column against a text", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE LTRIM(RTRIM(GROUP_ID)) <> 'docs_users'", true, 1, 0, {"3"}},
       {"ISNULL of a column", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE ISNULL(GROUP_NAME, '') = 'FINANCE & ACCOUNTS'", true, 1, 0, {"1"}},
       {"a CASE's value", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE CASE WHEN DISABLED = 'N' THEN GROUP_ID END = 'finance'", true, 1, 0, {"1"}},
+      {"CURRENT_TIMESTAMP is the local time", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE CAST(CURRENT_TIMESTAMP AS VARCHAR) = CAST(GETDATE() AS VARCHAR)", true, 1, 0, {"4"}},
       {"two literals", "SELECT CASE WHEN 'abc' = 'ABC ' THEN 1 ELSE 0 END, COUNT(*) FROM [OWNER].GROUPS WHERE N'Ö' = N'ö'", true, 1, 0, {"1", "4"}},
       {"a literal against a list", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 'finance' IN ('FINANCE')", true, 1, 0, {"4"}},
       {"a column against a function's value", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = LOWER('Finance')", true, 1, 0, {"1"}},

@@ -331,11 +331,16 @@ bool TokenRewriter::LoneOperand(std::size_t i) const {
   return i < collations_.lone_operand.size() && collations_.lone_operand[i];
 }
 
-// SESSION_USER and its kin are the library's user.
+// SESSION_USER and its kin are the library's user; CURRENT_TIMESTAMP is GETDATE(), the local
+// time, where SQLite's is the UTC.
 bool TokenRewriter::SessionUser(Pass& p, const WordAt& w) {
   const Token& tok = t_[p.i];
-  if (w.after_dot || w.call ||
-      !(tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") || tok.IsWord("SYSTEM_USER"))) {
+  if (w.after_dot || w.call) return false;
+  if (tok.IsWord("CURRENT_TIMESTAMP")) {
+    p.out += kLocalNow;
+    return true;
+  }
+  if (!(tok.IsWord("SESSION_USER") || tok.IsWord("CURRENT_USER") || tok.IsWord("SYSTEM_USER"))) {
     return false;
   }
   p.out += QuoteString(ctx_.session_user);
