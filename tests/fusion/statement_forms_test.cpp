@@ -944,6 +944,8 @@ TEST_F(StatementForms, IfExistsRunsOneOfItsStatements) {
       {"a block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
       {"an ELSE block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') SELECT 1 ELSE BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
       {"an IF of another condition", "IF (SELECT COUNT(*) FROM [OWNER].GROUPS) > 0 DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "IF other than IF [NOT] EXISTS (...) is not among the forms"},
+      {"a statement it does not run, whichever runs", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE' ELSE TRUNCATE TABLE [OWNER].GROUPS",
+       false, kAny, kAny, {}, {}, "TRUNCATE TABLE is not among the forms"},
       {"no group was deleted", "SELECT COUNT(*) FROM [OWNER].GROUPS", true, 1, 0, {"5"}},
   });
 }

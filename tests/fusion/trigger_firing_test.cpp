@@ -505,6 +505,11 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
        "Invalid column name 'NOPE' (line 4)"},
       {{"UPDATE DOCSADM.LOG SET NOPE = 1"}, "Invalid column name 'NOPE' (line 4)"},
       {{"IF 1 = 1", "BEGIN", "SET NOCOUNT ON"}, "Incorrect syntax near the end of the text"},
+      // A statement of the body is read as any other statement is.
+      {{"INSERT INTO DOCSADM.LOG (EVENT) SELECT NAME FROM INSERTED ORDER BY NAME LIMIT 1"},
+       "LIMIT is not among the forms this library runs. (line 4)"},
+      {{"UPDATE DOCSADM.LOG SET EVENT = EVENT || 'x'"},
+       "The operator || is not among the forms this library runs. (line 4)"},
   };
   for (const auto& c : cases) {
     const std::string failure = Run(Trigger("T_REFUSED", "INSERT", c.body));
