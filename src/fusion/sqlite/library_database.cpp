@@ -92,7 +92,14 @@ bool RejectsData(const std::string& message) {
   return false;
 }
 
-// The server's message for a name SQLite finds nothing for; other messages as they are.
+// A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
+bool IsDateType(const char* decltype_text) {
+  return decltype_text != nullptr &&
+         ColumnTypeOf(decltype_text).kind == ColumnType::Kind::kDate;
+}
+
+}  // namespace
+
 std::string ServerMessage(const std::string& sqlite_message) {
   struct Missing {
     std::string_view sqlite;
@@ -112,14 +119,6 @@ std::string ServerMessage(const std::string& sqlite_message) {
   }
   return sqlite_message;
 }
-
-// A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
-bool IsDateType(const char* decltype_text) {
-  if (decltype_text == nullptr) return false;
-  return ContainsNoCase(decltype_text, "DATE") || ContainsNoCase(decltype_text, "TIME");
-}
-
-}  // namespace
 
 bool IsLibraryFailure(std::int32_t number) {
   // The object's own numbers for failures that are not SQLite's are negative (HRESULTs).
@@ -723,18 +722,7 @@ bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget
 std::string LibraryDatabase::TargetColumn(const LiteralTarget& target) {
   if (!target.column.empty() || target.position <= 0) return target.column;
   // The column at a position of the table, for an INSERT without a column list.
-  std::string error, column;
-  sqlite3_stmt* stmt = Cached("SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", error);
-  if (stmt == nullptr) return "";
-  sqlite3_bind_text(stmt, 1, target.table.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(stmt, 2, target.position - 1);
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    column = name ? name : "";
-  }
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return column;
+  return ColumnAt(db_, target.table.c_str(), target.position);
 }
 
 std::optional<bool> LibraryDatabase::IsDateColumn(const std::string& table,

@@ -43,6 +43,10 @@ struct SqlFailure {
 // statement: SQLite's primary result codes, as the object reports them.
 bool IsLibraryFailure(std::int32_t number);
 
+// The server's message for a name SQLite finds nothing for ("no such column: X" is "Invalid
+// column name 'X'."); other messages as they are.
+std::string ServerMessage(const std::string& sqlite_message);
+
 // A failure's description: its cause and the start of the statement it befell.
 std::string FailureText(const std::string& cause, const std::string& statement);
 

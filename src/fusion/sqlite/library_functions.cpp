@@ -397,9 +397,9 @@ void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
                                       nullptr, nullptr, nullptr) != SQLITE_OK) {
       continue;
     }
-    const std::string type = UCase(declared ? declared : "");
-    date = type.find("DATE") != std::string::npos || type.find("TIME") != std::string::npos;
-    bigint = StartsWith(type, "BIGINT");
+    const ColumnType type = ColumnTypeOf(declared ? declared : "");
+    date = type.kind == ColumnType::Kind::kDate;
+    bigint = type.number == "bigint";
     return;
   }
 }
