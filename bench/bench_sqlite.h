@@ -1,19 +1,13 @@
 #pragma once
-// What the benchmarks share for working on library files directly: a temporary folder, opening
-// a library file as the embedded installation does, prepared statements, the queued
-// departments both sides of a benchmark start from, and counting a side's instructions under
-// callgrind.
+// What the benchmarks share for working on library files directly: opening a library file as
+// the embedded installation does, prepared statements, the queued departments both sides of a
+// benchmark start from, and counting a side's instructions under callgrind.
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,16 +20,10 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "bench_process.h"
 #include "sample/sample_installation.h"
 
 namespace bench {
-
-inline std::string TempDir(const std::string& tag) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / ("kestsync-bench-" + tag + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  return pattern;
-}
 
 inline void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -98,21 +86,26 @@ class Stmt {
   sqlite3_stmt* s_ = nullptr;
 };
 
-// A new copy of the sample installation with `rows` departments D00001... in LONDON, each queued
-// for every library of `targets`, where every other one already stands under another key and an
-// old name. Returns its folder.
-inline std::string QueuedDepartments(const std::string& tag, int rows,
-                                     const std::vector<std::string>& targets) {
-  auto code = [](int i) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "D%05d", i);
-    return std::string(buffer);
-  };
+// A new copy of the sample installation, LONDON a source library with an empty queue. Returns
+// its folder.
+inline std::string SampleSource(const std::string& tag) {
   const std::string dir = TempDir(tag);
   std::string error;
   if (!kest::sample::CreateSampleInstallation(dir, kest::sample::LondonSetup::kSource, &error)) {
     throw std::runtime_error(error);
   }
+  return dir;
+}
+
+// Adds `rows` departments D00001... to LONDON of the installation in `dir`, each queued for every
+// library of `targets`, where every other one already stands under another key and an old name.
+inline void QueueDepartments(const std::string& dir, int rows,
+                             const std::vector<std::string>& targets) {
+  auto code = [](int i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "D%05d", i);
+    return std::string(buffer);
+  };
   sqlite3* london = OpenLibrary(dir, "london.sqlite");
   Exec(london, "BEGIN");
   for (int i = 1; i <= rows; ++i) {
@@ -140,42 +133,23 @@ inline std::string QueuedDepartments(const std::string& tag, int rows,
     Exec(db, "COMMIT");
     sqlite3_close(db);
   }
+}
+
+// A new copy of the sample installation with `rows` departments queued for `targets`
+// (QueueDepartments). Returns its folder.
+inline std::string QueuedDepartments(const std::string& tag, int rows,
+                                     const std::vector<std::string>& targets) {
+  const std::string dir = SampleSource(tag);
+  QueueDepartments(dir, rows, targets);
   return dir;
 }
 
 // The instructions callgrind counts in a run of this program with `arguments`, between its
 // CALLGRIND_TOGGLE_COLLECT marks; 0 when valgrind cannot be run or the run fails.
 inline long long CallgrindInstructions(const std::vector<std::string>& arguments) {
-  const std::string dir = TempDir("callgrind");
-  const std::string out_file = dir + "/callgrind.out";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> words = {"valgrind", "--tool=callgrind", "--collect-atstart=no",
-                                    "--callgrind-out-file=" + out_file, self};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execvp("valgrind", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::filesystem::remove_all(dir);
-    return 0;
-  }
-  long long total = 0;
-  std::ifstream in(out_file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("totals:", 0) == 0) total = std::atoll(line.c_str() + 7);
-  }
-  std::filesystem::remove_all(dir);
-  return total;
+  std::vector<std::string> command = {std::filesystem::read_symlink("/proc/self/exe").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return CallgrindCount(command, /*collect_at_start=*/false);
 }
 
 }  // namespace bench

@@ -37,84 +37,25 @@
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "queue/process_table.h"
 
+#include "bench_direct.h"
 #include "bench_figures.h"
 #include "bench_program.h"
 #include "bench_sqlite.h"
 
 namespace {
 
-using bench::Check;
+using bench::Direct;
+using bench::Figures;
+using bench::Inspect;
 using bench::IsWholeNumber;
-using bench::LibraryFile;
 using bench::Median;
-using bench::OpenLibrary;
+using bench::Outcome;
 using bench::QueuedDepartments;
-using bench::Seconds;
-using bench::Stmt;
-using Clock = std::chrono::steady_clock;
+using bench::Stretch;
 namespace dm = kest::fusion::sqlite;
 
 constexpr int kDefaultRows = 10000;
-const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
-
-// The stretch each side measures: its own work, without the copy of the installation and the
-// start of the DM connection. Under callgrind (started with --collect-atstart=no) only this
-// stretch is counted.
-class Stretch {
- public:
-  void Start() {
-    // What the set-up and the other side wrote is on disk first: its write-back would slow
-    // this side down instead.
-    sync();
-    CALLGRIND_TOGGLE_COLLECT;
-    cpu_start_ = CpuSeconds();
-    start_ = Clock::now();
-  }
-  // The wall and processor seconds since Start.
-  std::pair<double, double> Stop() {
-    const double wall = Seconds(start_);
-    const double cpu = CpuSeconds() - cpu_start_;
-    CALLGRIND_TOGGLE_COLLECT;
-    return {wall, cpu};
-  }
-
- private:
-  static double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-  }
-  Clock::time_point start_;
-  double cpu_start_ = 0;
-};
-
-// What both sides leave behind, to show they did the same work.
-struct Outcome {
-  double seconds = 0;
-  double cpu_seconds = 0;                          // user and system time of the process
-  std::map<std::string, std::string> target_rows;  // target -> departments named "Department %"
-  std::string queue_left;
-};
-
-void Inspect(const std::string& dir, Outcome& out) {
-  auto value = [](sqlite3* db, const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    Check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
-    std::string v;
-    if (sqlite3_step(s) == SQLITE_ROW) v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-    return v;
-  };
-  for (const char* target : kTargets) {
-    sqlite3* db = OpenLibrary(dir, LibraryFile(target));
-    out.target_rows[target] =
-        value(db, "SELECT COUNT(*) FROM DEPARTMENT WHERE DEPT_NAME LIKE 'Department %'");
-    sqlite3_close(db);
-  }
-  sqlite3* london = OpenLibrary(dir, "london.sqlite");
-  out.queue_left = value(london, "SELECT COUNT(*) FROM NEEDS_UPDATING");
-  sqlite3_close(london);
-}
+const std::vector<std::string> kTargets = {"NEWYORK", "SYDNEY"};
 
 struct StatementCount {
   long long statements = 0;
@@ -143,93 +84,8 @@ Outcome ThroughQueueProcessor(const std::string& dir,
   Outcome out;
   Stretch stretch;
   stretch.Start();
-  for (const char* target : kTargets) kest::ProcessTable(p, "LONDON", target, "DEPARTMENT");
+  for (const auto& target : kTargets) kest::ProcessTable(p, "LONDON", target, "DEPARTMENT");
   std::tie(out.seconds, out.cpu_seconds) = stretch.Stop();
-  return out;
-}
-
-// The same copy with nothing between the program and SQLite: lock, fetch, and per row read the
-// source, look the key up in the target, update or insert with a new key, delete the queue row.
-Outcome Direct(const std::string& dir) {
-  sqlite3* london = OpenLibrary(dir, "london.sqlite");
-  Outcome out;
-  Stretch stretch;
-  stretch.Start();
-  for (const char* target_name : kTargets) {
-    sqlite3* target = OpenLibrary(dir, LibraryFile(target_name));
-    {
-      Stmt lock(london,
-                "UPDATE NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = ?1 WHERE (STATUS = 0 OR STATUS "
-                "IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL) AND TARGET_LIBRARY = ?2 AND "
-                "TABLE_NAME IN (?3, ?4)");
-      Stmt fetch(london,
-                 "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM NEEDS_UPDATING "
-                 "WHERE TABLE_NAME IN (?1, ?2) AND TARGET_LIBRARY = ?3 AND STATUS = 1 AND "
-                 "LOCKED_BY = ?4 ORDER BY SID");
-      Stmt read(london,
-                "SELECT DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE FROM DEPARTMENT WHERE "
-                "SYSTEM_ID = ?1");
-      Stmt find(target, "SELECT SYSTEM_ID FROM DEPARTMENT WHERE DEPT_ID = ?1");
-      Stmt update(target,
-                  "UPDATE DEPARTMENT SET DEPT_ID = ?1, DEPT_NAME = ?2, DISABLED = ?3, "
-                  "LAST_UPDATE = ?4 WHERE SYSTEM_ID = ?5");
-      Stmt key(target,
-               "UPDATE _dm_keys SET value = value + 1 WHERE name = 'SYSTEMKEY' RETURNING value");
-      Stmt insert(target,
-                  "INSERT INTO DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED, LAST_UPDATE) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5)");
-      Stmt done(london,
-                "DELETE FROM NEEDS_UPDATING WHERE TARGET_LIBRARY = ?1 AND TABLE_NAME IN (?2, ?3) "
-                "AND SID = ?4 AND STATUS = 1 AND LOCKED_BY = ?5");
-      lock.Text(1, "BENCH")
-          .Text(2, target_name)
-          .Text(3, "DEPARTMENT")
-          .Text(4, "DOCSADM.DEPARTMENT");
-      lock.Step();
-      lock.Reset();
-      std::vector<long long> sids;
-      fetch.Text(1, "DEPARTMENT")
-          .Text(2, "DOCSADM.DEPARTMENT")
-          .Text(3, target_name)
-          .Text(4, "BENCH");
-      while (fetch.Step()) sids.push_back(std::stoll(fetch.Column(0)));
-      fetch.Reset();
-      for (long long sid : sids) {
-        read.Int(1, sid);
-        read.Step();
-        const std::string dept = read.Column(0), name = read.Column(1), disabled = read.Column(2),
-                          updated = read.Column(3);
-        read.Reset();
-        find.Text(1, dept);
-        const bool found = find.Step();
-        const long long existing = found ? std::stoll(find.Column(0)) : 0;
-        find.Reset();
-        if (found) {
-          update.Text(1, dept).Text(2, name).Text(3, disabled).Text(4, updated).Int(5, existing);
-          update.Step();
-          update.Reset();
-        } else {
-          key.Step();
-          const long long k = std::stoll(key.Column(0));
-          key.Step();
-          key.Reset();
-          insert.Int(1, k).Text(2, dept).Text(3, name).Text(4, disabled).Text(5, updated);
-          insert.Step();
-          insert.Reset();
-        }
-        done.Text(1, target_name)
-            .Text(2, "DEPARTMENT")
-            .Text(3, "DOCSADM.DEPARTMENT")
-            .Int(4, sid)
-            .Text(5, "BENCH");
-        done.Step();
-        done.Reset();
-      }
-    }
-    sqlite3_close(target);
-  }
-  std::tie(out.seconds, out.cpu_seconds) = stretch.Stop();
-  sqlite3_close(london);
   return out;
 }
 
@@ -241,15 +97,14 @@ long long Instructions(const std::string& side, int rows) {
 
 // One side alone, for callgrind to count.
 int RunSide(const std::string& side, int rows) {
-  const std::vector<std::string> targets(std::begin(kTargets), std::end(kTargets));
-  const std::string dir = QueuedDepartments(side, rows, targets);
+  const std::string dir = QueuedDepartments(side, rows, kTargets);
   Outcome outcome;
   if (side == "direct") {
-    outcome = Direct(dir);
+    outcome = Direct(dir, kTargets);
   } else {
     outcome = ThroughQueueProcessor(dir, nullptr);
   }
-  Inspect(dir, outcome);
+  Inspect(dir, kTargets, outcome);
   std::filesystem::remove_all(dir);
   return outcome.queue_left == "0" ? 0 : 1;
 }
@@ -258,16 +113,6 @@ void Usage() {
   std::fprintf(stderr,
                "usage: queue_pass_bench [ROWS] [--rounds N] [--no-instructions]\n"
                "       queue_pass_bench ROWS --side direct|processor\n");
-}
-
-std::string Figures(const std::vector<double>& values) {
-  std::string text;
-  char buffer[32];
-  for (double v : values) {
-    std::snprintf(buffer, sizeof buffer, " %.2f", v);
-    text += buffer;
-  }
-  return text;
 }
 
 }  // namespace
@@ -298,7 +143,6 @@ int main(int argc, char** argv) {
   }
   try {
     if (!side.empty()) return RunSide(side, rows);
-    const std::vector<std::string> targets(std::begin(kTargets), std::end(kTargets));
     // Each round on fresh copies, the two sides in turn, the one that goes first alternating:
     // the machine's load moves between rounds, so the medians are quoted.
     std::vector<double> direct_wall, processor_wall, wall_ratios, cpu_ratios;
@@ -306,19 +150,19 @@ int main(int argc, char** argv) {
     Outcome direct, processor;
     bool same = true;
     for (int round = 0; round < rounds; ++round) {
-      const std::string a = QueuedDepartments("processor", rows, targets);
-      const std::string b = QueuedDepartments("direct", rows, targets);
+      const std::string a = QueuedDepartments("processor", rows, kTargets);
+      const std::string b = QueuedDepartments("direct", rows, kTargets);
       // Statements are counted in the first round only.
       auto* const count = round == 0 ? &counts : nullptr;
       if (round % 2 == 0) {
-        direct = Direct(b);
+        direct = Direct(b, kTargets);
         processor = ThroughQueueProcessor(a, count);
       } else {
         processor = ThroughQueueProcessor(a, count);
-        direct = Direct(b);
+        direct = Direct(b, kTargets);
       }
-      Inspect(a, processor);
-      Inspect(b, direct);
+      Inspect(a, kTargets, processor);
+      Inspect(b, kTargets, direct);
       same = same && processor.target_rows == direct.target_rows &&
              processor.queue_left == direct.queue_left;
       direct_wall.push_back(direct.seconds);
@@ -333,7 +177,7 @@ int main(int argc, char** argv) {
     std::printf(
         "queue pass: %d rows of DEPARTMENT for %zu targets (%.0f queue rows), half of "
         "them new in each target; %d round(s), medians\n",
-        rows, std::size(kTargets), queue_rows, rounds);
+        rows, kTargets.size(), queue_rows, rounds);
     const double d = Median(direct_wall), q = Median(processor_wall);
     std::printf("direct prepared SQLite: %8.3f s  %9.0f rows/s  %7.1f us per queue row\n", d,
                 queue_rows / d, 1e6 * d / queue_rows);
@@ -354,8 +198,8 @@ int main(int argc, char** argv) {
     std::printf(
         "  (a new row also draws a key: one more commit in the target; direct: 2 "
         "statements and 1 commit per row in the source and in the target alike)\n");
-    for (const char* target : kTargets) {
-      std::printf("  %s: %s rows copied by the processor, %s directly\n", target,
+    for (const auto& target : kTargets) {
+      std::printf("  %s: %s rows copied by the processor, %s directly\n", target.c_str(),
                   processor.target_rows[target].c_str(), direct.target_rows[target].c_str());
     }
     std::printf("  queue rows left: %s and %s\n", processor.queue_left.c_str(),

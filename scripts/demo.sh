@@ -4,19 +4,34 @@
 # one pass as a scheduler would start it, and the changed rows of both targets are shown before
 # and after, with the queue left over. Ends non-zero unless every change reached both targets and the
 # queue is empty. KESTSYNC_JOBS limits the parallel build jobs (default: one per core).
+# KESTSYNC_DEMO_BUILD names a folder where kestsync and kestsync-dm are built already (nothing is
+# installed or built then), KESTSYNC_DEMO_DIR the folder the demo works in (build/demo): the
+# tests run the demo so, to hold the README's excerpt to what it prints.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
 
-build="$root/build/release"
-echo "Building KestSync (release) in $build ..."
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTSYNC_TESTS=OFF \
-  -DKESTSYNC_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${KESTSYNC_JOBS:-$(nproc)}" >/dev/null
+if [[ -n ${KESTSYNC_DEMO_BUILD:-} ]]; then
+  build=$KESTSYNC_DEMO_BUILD
+else
+  "$root/scripts/install-deps.sh"
+  build="$root/build/release"
+  echo "Building KestSync (release) in $build; the first build takes several minutes ..."
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTSYNC_TESTS=OFF \
+    -DKESTSYNC_BENCH=OFF >/dev/null
+  # The build's progress as a count, every tenth; its whole output only when it fails.
+  build_log="$build/demo-build.log"
+  if ! cmake --build "$build" -j "${KESTSYNC_JOBS:-$(nproc)}" | tee "$build_log" |
+    awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); tenth = int(10 * n[1] / n[2])
+           if (tenth > shown) { shown = tenth; printf "  %d%% (%d of %d steps)\n", 10 * tenth, n[1], n[2]; fflush() } }'
+  then
+    cat "$build_log" >&2
+    exit 1
+  fi
+fi
 dm="$build/kestsync-dm"
 
 # Everything the demo makes lives here: the DM installation, KestSync's settings and its log.
-demo="$root/build/demo"
+demo=${KESTSYNC_DEMO_DIR:-$root/build/demo}
 rm -rf "$demo"
 export DM_HOME="$demo/dm"
 export XDG_CONFIG_HOME="$demo/config"

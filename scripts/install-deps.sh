@@ -4,10 +4,10 @@
 set -euo pipefail
 
 # The build and the tests: compiler, build tools, Qt 6 Widgets (with its offscreen platform),
-# SQLite, GoogleTest. The program: xdg-utils, for View Log (xdg-open) and Lock on Go!
-# (xdg-screensaver).
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3
-  libgtest-dev libgmock-dev googletest xdg-utils)
+# libxcb (to ask whether an X display answers), SQLite, GoogleTest. The program: xdg-utils,
+# for View Log (xdg-open) and Lock on Go! (xdg-screensaver).
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libsqlite3-dev
+  sqlite3 libgtest-dev libgmock-dev googletest xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,17 +4,21 @@
 // names, the per-user settings store, the machine registry, the clock, the operating-system
 // calls and the Qt windows. The main window's load event is the whole start; the process ends
 // when the program ends (closing the main window, "/X" after its run, or SIGTERM, SIGINT or
-// SIGHUP), with status 0, 1 when the start failed, or 2 when the last run was refused or left
-// work undone; standard error then says why.
+// SIGHUP), with status 0, 1 when the start failed (no display, no DM installation, the DM
+// client would not start), or 2 when the last run was refused or left work undone; standard
+// error and the log then say why.
 
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/dm_connection.h"
+#include "core/message_box.h"
 #include "core/program.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/machine_registry_file.h"
@@ -22,11 +26,13 @@
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "platform/clock.h"
 #include "platform/machine_registry.h"
+#include "platform/qt/display_probe.h"
 #include "platform/qt/qsettings_store.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_termination_notifier.h"
 #include "platform/system_calls.h"
 #include "platform/termination_signals.h"
+#include "run/start_up.h"
 #include "ui/dialogs/kest_exclude_view.h"
 #include "ui/dialogs/kest_lib_setup_view.h"
 #include "ui/dialogs/kest_options_view.h"
@@ -37,28 +43,50 @@
 #include "ui/main/kest_sync_view.h"
 #include "ui/qt/qt_ui_port.h"
 
-int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  // The program decides when it ends (EndProgram), not the last window to close: the splash
-  // closes before the main window shows.
-  QApplication::setQuitOnLastWindowClosed(false);
+namespace {
 
+// Why the program cannot start at all ("" when it can): no DM installation where DM_HOME points.
+std::string DmHomeRefusal(const std::string& dm_home) {
+  if (dm_home.empty()) {
+    return "no DM installation is set up. Set DM_HOME to the folder of a DM installation "
+           "(kestsync-dm create-sample DIR makes one)";
+  }
+  kest::fusion::sqlite::InstallationConfig config;
+  std::string error;
+  if (kest::fusion::sqlite::ReadInstallation(dm_home, config, error)) return "";
+  return "DM_HOME=" + dm_home + " holds no usable DM installation: " + error;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Without a display Qt would end the process at once, with no word in the log. A scheduler's
+  // "/G /X" needs no window: it runs under the offscreen platform. Any other start ends, saying
+  // why.
+  std::string no_display;
+  bool windows = kest::platform::DisplayAvailable(arguments, no_display);
+  std::string refusal;
+  if (!windows && kest::UnattendedArguments(arguments)) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    windows = true;
+  } else if (!windows) {
+    refusal = "no display is available (" + no_display +
+              "): start KestSync on a desktop, or with /G and /X to run it unattended";
+  }
   const char* dm_home_env = std::getenv("DM_HOME");
   const std::string dm_home = dm_home_env != nullptr ? dm_home_env : "";
-  if (dm_home.empty()) {
-    std::cerr << "KestSync: no DM installation is set up. Set DM_HOME to the folder of a DM "
-                 "installation (kestsync-dm create-sample DIR makes one).\n";
-    return 1;
-  }
-  {
-    // The program logs its own failure to start the DM client; say it here too, for whoever
-    // started the process from a shell or a scheduler.
-    kest::fusion::sqlite::InstallationConfig config;
-    std::string error;
-    if (!kest::fusion::sqlite::ReadInstallation(dm_home, config, error)) {
-      std::cerr << "KestSync: DM_HOME=" << dm_home << " holds no usable DM installation: " << error
-                << "\n";
-    }
+  if (refusal.empty()) refusal = DmHomeRefusal(dm_home);
+
+  // Without a display there is no window system to start, only the log to write.
+  std::unique_ptr<QCoreApplication> app;
+  if (windows) {
+    app = std::make_unique<QApplication>(argc, argv);
+    // The program decides when it ends (EndProgram), not the last window to close: the splash
+    // closes before the main window shows.
+    QApplication::setQuitOnLastWindowClosed(false);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
   }
 
   kest::fusion::sqlite::QtLibraryChooser chooser;
@@ -82,9 +110,13 @@ int main(int argc, char* argv[]) {
 
   kest::Program program(ports);
   program.run.ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
+  if (windows && !no_display.empty()) program.run.NoDisplay = no_display;
 
   int exit_code = 0;
-  {
+  if (!refusal.empty()) {
+    kest::RefuseStart(program, refusal);
+    exit_code = ui.Exec();
+  } else {
     kest::ui::KestSyncView main_window(program);
     kest::ui::KestSplashView splash(program, &main_window);
     kest::ui::KestProgressView progress(program.KestProgress, &main_window);

@@ -72,6 +72,9 @@ struct CoreState {
   std::string LogFileName;
   std::string CurrentLogFile;
   std::string LastLogLine;
+  // The log viewers started and not yet ended (the number the system gave each, and the file
+  // it shows): a viewer's failure is told whenever it comes.
+  std::vector<std::pair<int, std::string>> log_viewers_;
   // The window whose LabelStatus carries the status line; null means the main window.
   ui::Form* StatusForm = nullptr;
   ui::Label* StatusLabel = nullptr;

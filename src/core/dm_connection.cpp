@@ -39,8 +39,9 @@ bool FatalEnd(Program& p, const std::string& caller) {
   return false;
 }
 
-// The DM browser object. Up to the token a failing action is skipped and the start goes on.
-void StartBrowser(Program& p) {
+// The DM browser object, started; the caller keeps it until the DM session is open. Up to the
+// token a failing action is skipped and the start goes on.
+std::shared_ptr<fusion::VMBrowser> StartBrowser(Program& p) {
   auto& core = p.core;
   auto& factory = *p.ports.fusion_factory;
   fusion::CallError error;
@@ -50,6 +51,7 @@ void StartBrowser(Program& p) {
   if (browser) browser->Start(core.BrowserHelper.get(), nullptr);
   WriteLog(p, LogSeparator);
   if (!browser) StartFailure(p, "Unable to start VMBrowser");
+  return browser;
 }
 
 // The Fusion application with its token, its libraries, and its current library connected.
@@ -120,7 +122,8 @@ bool StartFusion(Program& p) {
   p.core.last_error_.clear();
   WriteLog(p, LogSeparator);
 
-  StartBrowser(p);
+  // The browser object lives until the start returns, the DM session opened under it.
+  const auto browser = StartBrowser(p);
   int step = 0;
   const bool started = OpenSession(p, step);
 
@@ -253,6 +256,13 @@ void NoteEndReason(Program& p, const std::string& key, const std::string& text) 
     }
   }
   p.core.end_reasons_.emplace_back(key, text);
+}
+
+std::string NotedEndReason(const Program& p, const std::string& key) {
+  for (const auto& [k, text] : p.core.end_reasons_) {
+    if (k == key) return text;
+  }
+  return "";
 }
 
 std::string EndReason(const Program& p) {

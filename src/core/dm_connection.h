@@ -24,5 +24,7 @@ void EndProgram(Program& p, int exit_code = 0);
 void NoteEndReason(Program& p, const std::string& key, const std::string& text);
 // The reasons kept so far, joined by "; "; empty when there are none.
 std::string EndReason(const Program& p);
+// The reason kept under `key`; empty when there is none (also after a new run cleared them).
+std::string NotedEndReason(const Program& p, const std::string& key);
 
 }  // namespace kest

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "base/text.h"
 #include "core/log.h"
@@ -34,11 +35,23 @@ void PurgeMessage(Program& p, const std::string& text) {
   ShowRunPathMessage(p, text, mb::kExclamation);
 }
 
+// The viewer could not show the file: the log and a box say so, with the viewer's reason.
+void ViewerFailed(Program& p, const std::string& path, const std::string& reason) {
+  const std::string text = "Error: Unable to show the log file " + path + " - " +
+                           (reason.empty() ? "the viewer could not be started" : reason);
+  WriteLogWithSeparator(p, text);
+  ShowMessageBox(p, text, mb::kCritical, p.core.MessageTitle);
+}
+
 }  // namespace
 
 bool UnattendedRun(Program& p) {
+  return UnattendedArguments(p.ports.ui->ProcessArguments());
+}
+
+bool UnattendedArguments(const std::vector<std::string>& arguments) {
   std::string args;
-  for (const auto& a : p.ports.ui->ProcessArguments()) args += " " + a;
+  for (const auto& a : arguments) args += " " + a;
   args = UCase(args);
   return Contains(args, "/G") && Contains(args, "/X");
 }
@@ -93,17 +106,33 @@ void ViewLogFile(Program& p, const std::string& path) {
   const std::string kept = label ? label->Caption() : std::string();
   p.ports.ui->PumpEvents();
   if (label) label->SetCaption("Viewing File " + path + " using Notepad");
-  // The path goes to the viewer as one argument, so a path with blanks opens.
+  // The path goes to the viewer as one argument, so a path with blanks opens. The window does
+  // not wait for the viewer: its failure is told whenever it comes.
   std::string reason;
-  const bool shown = p.ports.system->OpenInViewer(path, reason);
+  const int viewer = p.ports.system->StartViewer(path, reason);
   p.ports.ui->SetBusyPointer(false);
   if (label) label->SetCaption(kept);
-  if (!shown) {
-    const std::string text = "Error: Unable to show the log file " + path + " - " +
-                             (reason.empty() ? "the viewer could not be started" : reason);
-    WriteLogWithSeparator(p, text);
-    ShowMessageBox(p, text, mb::kCritical, p.core.MessageTitle);
+  if (viewer == 0) {
+    ViewerFailed(p, path, reason);
+    return;
   }
+  p.core.log_viewers_.emplace_back(viewer, path);
+  p.KestSync.ViewerTimer.SetEnabled(true);
+}
+
+void WatchLogViewers(Program& p) {
+  auto& viewers = p.core.log_viewers_;
+  // Taken first: a failure's box serves events, this timer's included.
+  const auto watched = viewers;
+  for (const auto& [viewer, path] : watched) {
+    std::string reason;
+    const auto state = p.ports.system->CheckViewer(viewer, reason);
+    if (state == platform::SystemCalls::ViewerState::kRunning) continue;
+    std::erase_if(viewers, [id = viewer](const auto& v) { return v.first == id; });
+    if (state == platform::SystemCalls::ViewerState::kFailed) ViewerFailed(p, path, reason);
+    if (p.core.Ended) return;
+  }
+  if (viewers.empty()) p.KestSync.ViewerTimer.SetEnabled(false);
 }
 
 }  // namespace kest

@@ -58,6 +58,9 @@ class UiPort {
   virtual std::intptr_t MainWindowHandle() { return 0; }
   // The screen's width and height in twips; 0 by 0 when the platform does not say.
   virtual std::pair<int, int> ScreenSizeTwips() { return {0, 0}; }
+  // Whether the windows are drawn for nobody (the offscreen platform an unattended start runs
+  // under): where a window stands then means nothing.
+  virtual bool Offscreen() { return false; }
 };
 
 }  // namespace kest

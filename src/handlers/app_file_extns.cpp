@@ -1,5 +1,11 @@
 #include "handlers/app_file_extns.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <vector>
+
 #include "base/text.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
@@ -10,11 +16,18 @@ namespace {
 
 using handlers::HandlerCall;
 
+constexpr const char* kColumns[] = {"EXTENSION", "DESCRIPTION",  "DISABLED", "FILE_FORMAT",
+                                    "LANGUAGE",  "NEW_DOC_ONLY", "ORDER_NO"};
+constexpr std::size_t kOrderNo = 6;
+
 // The application's extensions in the target made those of the source, also when the source
-// has none left: its last one went.
+// has none left: its last one went. An excluded column keeps the target's own value of the
+// extension, and is not written for a new one.
 bool CopyExtensions(HandlerCall& call, const std::string& source, const std::string& target,
                     const std::string& app) {
   if (!call.Connect(source, handlers::kUnableToConnectLower)) return false;
+  std::set<std::string> excluded;
+  if (!call.ExcludedColumns("APP_FILE_EXTNS", excluded)) return false;
   handlers::Rows read;
   if (!call.Query("SELECT EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, LANGUAGE, NEW_DOC_ONLY, "
                   "ORDER_NO FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " +
@@ -26,7 +39,9 @@ bool CopyExtensions(HandlerCall& call, const std::string& source, const std::str
   handlers::Rows extensions;
   for (auto& e : read) {
     if (e[0].empty()) continue;
-    if (!call.Number(row, "ORDER_NO", e[6], e[6])) return false;
+    if (excluded.count("ORDER_NO") == 0 && !call.Number(row, "ORDER_NO", e[6], e[6])) {
+      return false;
+    }
     extensions.push_back(std::move(e));
   }
   std::string name;
@@ -36,22 +51,42 @@ bool CopyExtensions(HandlerCall& call, const std::string& source, const std::str
   }
 
   if (!call.Connect(target, "")) return false;
-  std::string link;
-  if (!call.KeyByName("APPS", "APPLICATION", name, link)) return false;
+  const handlers::Reference application{"APPS", "APPLICATION", name};
+  std::vector<std::string> ids;
+  if (!call.Resolve(source, row, {application}, ids)) return false;
+  const std::string link = ids.front();
   if (link.empty()) {
     // Without the application the target holds none of its extensions to take away.
     if (extensions.empty()) return true;
-    call.Missing(row, {"APPS", "APPLICATION", name});
+    call.Missing(row, application);
+    return false;
+  }
+  std::vector<std::string> kept_columns;
+  for (std::size_t i = 1; i < std::size(kColumns); ++i) {
+    if (excluded.count(kColumns[i]) != 0) kept_columns.push_back(kColumns[i]);
+  }
+  std::map<std::string, std::vector<std::string>> kept;
+  if (!call.OwnValues("APP_FILE_EXTNS", {"EXTENSION"}, kept_columns, "APPS_LINK = " + link, kept)) {
     return false;
   }
   if (!call.Execute("DELETE FROM [OWNER].APP_FILE_EXTNS WHERE APPS_LINK = " + link)) return false;
   for (const auto& e : extensions) {
-    std::string sql =
-        "INSERT INTO [OWNER].APP_FILE_EXTNS (EXTENSION, DESCRIPTION, DISABLED, FILE_FORMAT, "
-        "LANGUAGE, NEW_DOC_ONLY, ORDER_NO, APPS_LINK) VALUES(";
-    for (std::size_t i = 0; i < 6; ++i) sql += "'" + call.Literal(e[i]) + "', ";
-    sql += e[6] + ", " + link + ")";
-    if (!call.Execute(sql)) return false;
+    const auto own = kept.find(handlers::RowKey({e[0]}));
+    std::string names, values;
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+      std::string value = i == kOrderNo ? e[i] : "'" + call.Literal(e[i]) + "'";
+      const auto it = std::find(kept_columns.begin(), kept_columns.end(), kColumns[i]);
+      if (it != kept_columns.end()) {
+        if (own == kept.end()) continue;
+        value = own->second[static_cast<std::size_t>(it - kept_columns.begin())];
+      }
+      names += std::string(kColumns[i]) + ", ";
+      values += value + ", ";
+    }
+    if (!call.Execute("INSERT INTO [OWNER].APP_FILE_EXTNS (" + names + "APPS_LINK) VALUES(" +
+                      values + link + ")")) {
+      return false;
+    }
   }
   return true;
 }

@@ -72,21 +72,37 @@ class CompatAppsSync {
       return false;
     }
     // Both applications of every pair are found before the old pairs go. A pair naming an
-    // application the target lacks cannot stand there yet; it is left out, and that
-    // application's own copy brings it, so the other pairs need not wait for it.
-    std::vector<std::pair<std::string, std::string>> found;
-    bool complete = true;
+    // application that is queued for the target is left out: that application's own copy
+    // brings it, so the other pairs need not wait for it. A pair naming one that nothing will
+    // bring is left out too, and the copy is one in part.
+    std::vector<handlers::Reference> references;
     for (const auto& pair : pairs) {
+      references.push_back({"APPS", "APPLICATION", pair[0]});
+      references.push_back({"APPS", "APPLICATION", pair[1]});
+    }
+    const std::string row = "COMPAT_APPS row " + app_;
+    std::vector<std::string> ids;
+    std::vector<bool> queued;
+    if (!call_.Resolve(source_, row, references, ids, &queued)) return false;
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const auto& pair = pairs[i];
       call_.Status("Processing Compat_Apps " + pair[0] + " to " + pair[1]);
-      std::vector<std::string> ids;
-      if (!call_.Resolve("COMPAT_APPS row " + app_,
-                         {{"APPS", "APPLICATION", pair[0]}, {"APPS", "APPLICATION", pair[1]}},
-                         ids)) {
-        if (call_.Failed()) return false;
-        complete = false;
+      const std::string& compat = ids[2 * i];
+      const std::string& main = ids[2 * i + 1];
+      if (!compat.empty() && !main.empty()) {
+        found.emplace_back(compat, main);
         continue;
       }
-      found.emplace_back(ids[0], ids[1]);
+      if (queued[2 * i] || queued[2 * i + 1]) {
+        call_.LogWithSeparator("Notice: Compat_Apps " + pair[0] + " to " + pair[1] +
+                               " follows the application queued for library " + target_);
+        continue;
+      }
+      call_.Log("Error: one or both of the applications are not found");
+      for (std::size_t j : {2 * i, 2 * i + 1}) {
+        if (ids[j].empty()) call_.Lacks(row, references[j], false);
+      }
     }
     call_.Log("Removing Existing Compat_Apps Rows for Application " + name);
     const std::string named =
@@ -101,7 +117,7 @@ class CompatAppsSync {
         return false;
       }
     }
-    return complete;
+    return true;
   }
 
   HandlerCall call_;

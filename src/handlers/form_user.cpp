@@ -1,5 +1,8 @@
 #include "handlers/form_user.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -14,11 +17,11 @@ using handlers::HandlerCall;
 
 // A row ready for the target: its values in place, the log text of its addition.
 struct NewRow {
-  std::string acl;  // literal
+  std::string acl;  // as read
   std::string app;
   std::string form;
   std::string person_or_group;
-  std::string profile;  // literal
+  std::string profile;  // as read
   std::string adding;
 };
 
@@ -43,6 +46,7 @@ class FormUserSync {
   bool Sync() {
     if (!call_.Connect(source_, handlers::kUnableToConnect)) return false;
     source_name_ = call_.CurrentLibrary();
+    if (!call_.ExcludedColumns("FORM_USER", excluded_)) return false;
     call_.LogWithSeparator("Checking for Form_User PersonOrGroup items in source library " +
                            source_name_);
     std::string counted;
@@ -76,32 +80,43 @@ class FormUserSync {
     Limit(rows, count);
 
     if (!call_.Connect(target_, handlers::kUnableToConnect)) return false;
-    std::string owner;
-    if (!TargetOwner(owner)) return false;
-    if (owner.empty()) {
-      call_.Log("Error: Unable to identify the target system_id for for this form_user");
-      return false;
-    }
-    // Every row's application and form are found before the owner's rows go: a row left out
-    // would be lost in the target.
-    std::vector<handlers::Reference> references;
+    // The owner and every row's application and form are found before the owner's rows go. One
+    // that is queued for the target makes the rows wait for it: a row left out would be lost
+    // there. A row whose application or form nothing will bring is left out.
+    std::vector<handlers::Reference> references = {
+        group_ ? handlers::Reference{"GROUPS", "GROUP_ID", owner_}
+               : handlers::Reference{"PEOPLE", "USER_ID", owner_}};
     for (const auto& row : rows) {
       if (!row[1].empty()) references.push_back({"APPS", "APPLICATION", row[1]});
       if (!row[2].empty()) references.push_back({"FORMS", "FORM_NAME", row[2]});
     }
     std::vector<std::string> ids;
-    if (!call_.Resolve(RowName(), references, ids)) return false;
+    if (!call_.Resolve(source_, RowName(), references, ids)) return false;
+    const std::string owner = ids.front();
+    if (owner.empty()) {
+      call_.Log("Error: Unable to identify the target system_id for for this form_user");
+      return false;
+    }
     std::vector<NewRow> writes;
-    auto id = ids.begin();
+    std::size_t next = 1;
     for (const auto& row : rows) {
-      const std::string app = row[1].empty() ? "0" : *id++;
-      const std::string form = row[2].empty() ? "0" : *id++;
-      writes.push_back({call_.Literal(row[0]), app, form, owner, call_.Literal(row[3]),
-                        "Adding Form_User row " + row[2]});
+      const std::string app = row[1].empty() ? "0" : ids[next++];
+      const std::string form = row[2].empty() ? "0" : ids[next++];
+      if (app.empty()) {
+        call_.LogWithSeparator("Error: Unable to identify the target application " + row[1]);
+        call_.Lacks(RowName(), {"APPS", "APPLICATION", row[1]}, false);
+        continue;
+      }
+      if (form.empty()) {
+        call_.LogWithSeparator("Error: Unable to identify the target form " + row[2]);
+        call_.Lacks(RowName(), {"FORMS", "FORM_NAME", row[2]}, false);
+        continue;
+      }
+      writes.push_back({row[0], app, form, owner, row[3], "Adding Form_User row " + row[2]});
     }
     return Replace(
         "Removing Form_User items for this PersonOrGroup from library " + call_.CurrentLibrary(),
-        "DELETE FROM [OWNER].FORM_USER WHERE PERSONORGROUP = " + owner, writes);
+        "PERSONORGROUP = " + owner, writes);
   }
 
   // The key's USER_ID, or its GROUP_ID, in the source; "" when it is neither.
@@ -179,15 +194,11 @@ class FormUserSync {
     if (!call_.Connect(target_, handlers::kUnableToConnect)) return false;
     call_.LogWithSeparator("Identifying form " + form_name + " in library " +
                            call_.CurrentLibrary());
-    std::string target_form;
-    if (!call_.KeyByName("FORMS", "FORM_NAME", form_name, target_form)) return false;
-    if (target_form.empty()) {
-      call_.Log("Error: Unable to identify the target form " + form_name);
-      return false;
-    }
-    // Every row's person or group and application are found before the form's rows go. A row
-    // whose PERSONORGROUP is neither in the source names nobody the target could hold.
-    std::vector<handlers::Reference> references;
+    // The form and every row's person or group and application are found before the form's
+    // rows go: one queued for the target makes them wait, a row whose person, group or
+    // application nothing will bring is left out. A row whose PERSONORGROUP is neither in the
+    // source names nobody the target could hold.
+    std::vector<handlers::Reference> references = {{"FORMS", "FORM_NAME", form_name}};
     for (const auto& row : rows) {
       const std::string& tag = row[2];
       if (tag.empty()) continue;
@@ -197,9 +208,14 @@ class FormUserSync {
       if (!row[1].empty()) references.push_back({"APPS", "APPLICATION", row[1]});
     }
     std::vector<std::string> ids;
-    if (!call_.Resolve(RowName(), references, ids)) return false;
+    if (!call_.Resolve(source_, RowName(), references, ids)) return false;
+    const std::string target_form = ids.front();
+    if (target_form.empty()) {
+      call_.Log("Error: Unable to identify the target form " + form_name);
+      return false;
+    }
     std::vector<NewRow> writes;
-    auto id = ids.begin();
+    std::size_t next = 1;
     const std::string of = FormatWhole(static_cast<double>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto& row = rows[i];
@@ -210,14 +226,24 @@ class FormUserSync {
         call_.LogWithSeparator("Unable to identify PersonOrGroup ");
         continue;
       }
-      const std::string who = *id++;
-      const std::string app = row[1].empty() ? "0" : *id++;
-      writes.push_back({call_.Literal(row[0]), app, target_form, who, call_.Literal(row[3]),
-                        "Adding Form_User row " + tag});
+      const handlers::Reference& person_or_group = references[next];
+      const std::string who = ids[next++];
+      const std::string app = row[1].empty() ? "0" : ids[next++];
+      if (who.empty()) {
+        call_.LogWithSeparator("Unable to identify PersonOrGroup " + person_or_group.name);
+        call_.Lacks(RowName(), person_or_group, false);
+        continue;
+      }
+      if (app.empty()) {
+        call_.LogWithSeparator("Error: Unable to identify the target application " + row[1]);
+        call_.Lacks(RowName(), {"APPS", "APPLICATION", row[1]}, false);
+        continue;
+      }
+      writes.push_back({row[0], app, target_form, who, row[3], "Adding Form_User row " + tag});
     }
     return Replace("Removing Form_User items for form " + form_name + " from library " +
                        call_.CurrentLibrary(),
-                   "DELETE FROM [OWNER].FORM_USER WHERE FORM = " + target_form, writes);
+                   "FORM = " + target_form, writes);
   }
 
   bool CountFormRows(const std::string& form, std::string& counted) {
@@ -264,11 +290,21 @@ class FormUserSync {
       rows.resize(static_cast<std::size_t>(count));
   }
 
-  // Replaces the target's rows: every new key is drawn first, so that without one the target
-  // stays as it was.
-  bool Replace(const std::string& removing, const std::string& remove,
+  // Replaces the target's rows that `owned` selects: every new key is drawn first, so that
+  // without one the target stays as it was. An excluded column keeps the target's own value of
+  // the row (the same person or group, application and form), and is not written for a new one.
+  bool Replace(const std::string& removing, const std::string& owned,
                const std::vector<NewRow>& writes) {
     const std::string library = call_.CurrentLibrary();
+    std::vector<std::string> kept_columns;
+    for (const char* column : {"ACL_DEFAULTS", "PROFILE_DEFAULTS"}) {
+      if (excluded_.count(column) != 0) kept_columns.push_back(column);
+    }
+    std::map<std::string, std::vector<std::string>> kept;
+    if (!call_.OwnValues("FORM_USER", {"PERSONORGROUP", "APP", "FORM"}, kept_columns, owned,
+                         kept)) {
+      return false;
+    }
     std::vector<std::int32_t> keys;
     for (std::size_t i = 0; i < writes.size(); ++i) {
       const std::int32_t key = call_.NewSystemId(
@@ -279,14 +315,31 @@ class FormUserSync {
       keys.push_back(key);
     }
     call_.LogWithSeparator(removing);
-    if (!call_.Execute(remove)) return false;
+    if (!call_.Execute("DELETE FROM [OWNER].FORM_USER WHERE " + owned)) return false;
     for (std::size_t i = 0; i < writes.size(); ++i) {
       const NewRow& w = writes[i];
+      const auto own = kept.find(handlers::RowKey({w.person_or_group, w.app, w.form}));
+      // The columns in the order they are written, each with its value.
+      std::vector<std::pair<std::string, std::string>> values = {
+          {"ACL_DEFAULTS", "'" + call_.Literal(w.acl) + "'"},
+          {"APP", w.app},
+          {"FORM", w.form},
+          {"PERSONORGROUP", w.person_or_group},
+          {"PROFILE_DEFAULTS", "'" + call_.Literal(w.profile) + "'"},
+          {"SYSTEM_ID", FormatWhole(keys[i])}};
+      std::string names, literals;
+      for (auto& [column, value] : values) {
+        const auto excluded = std::find(kept_columns.begin(), kept_columns.end(), column);
+        if (excluded != kept_columns.end()) {
+          if (own == kept.end()) continue;
+          value = own->second[static_cast<std::size_t>(excluded - kept_columns.begin())];
+        }
+        names += (names.empty() ? "" : ", ") + column;
+        literals += (literals.empty() ? "" : ", ") + value;
+      }
       call_.LogWithSeparator(w.adding);
-      if (!call_.Execute("INSERT INTO [OWNER].FORM_USER (ACL_DEFAULTS, APP, FORM, PERSONORGROUP, "
-                         "PROFILE_DEFAULTS, SYSTEM_ID) VALUES ('" +
-                         w.acl + "', " + w.app + ", " + w.form + ", " + w.person_or_group + ", '" +
-                         w.profile + "', " + FormatWhole(keys[i]) + ")")) {
+      if (!call_.Execute("INSERT INTO [OWNER].FORM_USER (" + names + ") VALUES (" + literals +
+                         ")")) {
         return false;
       }
       call_.Separator();
@@ -302,6 +355,7 @@ class FormUserSync {
   std::string source_name_;
   std::string owner_;  // the key's USER_ID or GROUP_ID in the source
   bool group_ = true;
+  std::set<std::string> excluded_;  // the columns the source's exclusions leave out
 };
 
 }  // namespace

@@ -75,26 +75,34 @@ bool CopyForm(HandlerCall& call, const std::string& source, const std::string& t
               const std::string& sid, const std::string& old_name) {
   if (!call.Connect(source, handlers::kUnableToConnect)) return false;
   call.LogWithSeparator("Checking for Form in source library " + call.CurrentLibrary());
+  std::set<std::string> excluded;
+  if (!call.ExcludedColumns("FORMS", excluded)) return false;
   handlers::NamedValues row;
   if (!call.NamedRow("SELECT * FROM [OWNER].FORMS WHERE SYSTEM_ID = " + handlers::WholeKey(sid),
                      row)) {
     return false;
   }
-  // The target keeps its own key, and the DM system stamps LAST_UPDATE itself.
+  // The target keeps its own key, and the DM system stamps LAST_UPDATE itself. An excluded
+  // column keeps the target's own value, and is not written for a new form; the name is the
+  // form's key and always goes.
   handlers::NamedValues columns;
   std::string name;
   bool named = false;
+  bool found_row = false;
   for (const auto& column : row) {
     if (column.first.empty() || column.first == "SYSTEM_ID" || column.first == "LAST_UPDATE") {
       continue;
     }
-    columns.push_back(column);
+    found_row = true;
     if (!named && column.first == "FORM_NAME") {
       name = column.second;
       named = true;
+    } else if (excluded.count(UCase(column.first)) != 0) {
+      continue;
     }
+    columns.push_back(column);
   }
-  if (columns.empty()) {
+  if (!found_row) {
     call.LogWithSeparator("Error: Cannot locate form in Source Library " + call.CurrentLibrary());
     return false;
   }

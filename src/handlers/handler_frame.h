@@ -18,10 +18,13 @@
 //  4. Connect() to the source, read, Connect() to the target, write. Values read in one library
 //     and written into another's quoted literals go through Literal(); number values read in
 //     the source go through Number(), others are written with FormatWhole. Every row the
-//     handler's rows refer to is found with Resolve() before anything in the target changes: a
-//     row the target lacks leaves it as it was, and the queued row waits for it. Statements go
-//     through Query(), Value() and Execute(): they send every statement through RunSQL and keep
-//     the first statement that did not run as error().
+//     handler's rows refer to is found with Resolve() before anything in the target changes. A
+//     row the target lacks that is queued for it will arrive: the target stays as it was and
+//     the queued row waits for it. One that nothing queued will bring blocks nothing: the rows
+//     that refer to it are left out with the handler's own message (Lacks()), the others are
+//     written, and what the source no longer holds goes from the target; the run says that the
+//     row was copied in part. Statements go through Query(), Value() and Execute(): they send
+//     every statement through RunSQL and keep the first statement that did not run as error().
 //  5. A statement that did not run, or a lost SQL object, is an unexpected error: stop (no
 //     further writes, so nothing is half done that need not be), run the error tail
 //     (ReportFailure) and return the failure result through End(). Handlers never raise.
@@ -30,6 +33,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,15 +136,51 @@ class HandlerCall {
   bool KeyByName(const std::string& table, const std::string& column, const std::string& name,
                  std::string& id);
   // The SYSTEM_IDs, in the current library (the target), of the rows `references` name, in
-  // order. False when a look-up did not run (see error()), or when one of the rows is missing
-  // there: the row copier's missing-reference error then names it for `row` ("FORM_USER row
-  // 1174") and the row waits for it in the queue. Handlers resolve every reference before they
-  // change anything, so that a missing row leaves the target as it was.
-  bool Resolve(const std::string& row, const std::vector<Reference>& references,
-               std::vector<std::string>& ids);
-  // Reports the row `reference` names as missing in the current library for `row`, as Resolve
-  // does.
+  // order, found with one statement per referenced table (and thousand names); "" for a row the
+  // target lacks, which the caller leaves out (Lacks) or cannot do without (Missing). False when
+  // a statement did not run (see error()) or a library could not be made current, or when a row
+  // the target lacks is queued for it in `source`: that row will arrive, and `row` ("FORM_USER
+  // row 1174") waits for it (ReportQueuedReference). Handlers resolve every reference before
+  // they change anything, so that a row that waits leaves the target as it was.
+  // With `queued`, a row queued for the target fails nothing: it is marked there (its id "")
+  // for a caller whose rows another copy brings once it has arrived.
+  bool Resolve(const std::string& source, const std::string& row,
+               const std::vector<Reference>& references, std::vector<std::string>& ids,
+               std::vector<bool>* queued = nullptr);
+  // `row` is written without `reference`, which the target lacks for good: the run says that
+  // the row was copied in part. `log`: the handler's own messages do not tell of it.
+  void Lacks(const std::string& row, const Reference& reference, bool log);
+  // The target lacks `reference`, without which `row` cannot be written: the row copier's
+  // missing-reference error.
   void Missing(const std::string& row, const Reference& reference);
+  // The natural keys (`column`, each as MatchKey gives it) of the rows of `table` in `source`
+  // that are queued for the current library (the target), which is current again afterwards.
+  // False when the question could not be asked.
+  bool QueuedRows(const std::string& source, const std::string& table, const std::string& column,
+                  std::set<std::string>& keys);
+  // Of the trustees of `item` (a lookup entry or a walled item, as "CLIENT target item 20180")
+  // that `row` names, the target lacks every one, `lacked`: written without them the item would
+  // be open to everyone. Logs the error that names the item, the target and what it lacks; the
+  // item keeps its trustees there and the row fails.
+  void NoTrusteeLeft(const std::string& row, const std::string& item,
+                     const std::vector<Reference>& lacked);
+  // `row` waits for `referenced`, a row queued for the target (ReportQueuedReference).
+  void Waits(const std::string& row, const std::string& referenced);
+  // Whether the row of `table` with the SYSTEM_ID `sid` in `source` is queued for the current
+  // library (the target); the target is current again afterwards. False when the question
+  // could not be asked.
+  bool Queued(const std::string& source, const std::string& table, const std::string& sid,
+              bool& queued);
+  // The columns of `table` that the current library's KESTSYNC_EXCLUSION leaves out of a copy,
+  // upper-cased. False when they could not be read.
+  bool ExcludedColumns(const std::string& table, std::set<std::string>& columns);
+  // The current library's own values of `columns` in the rows of `table` that `where` selects,
+  // each a literal to write back ("NULL" where the row holds NULL), by RowKey of the row's
+  // `key_columns`: what an excluded column keeps when the handler writes the row anew. The
+  // first row of a key counts.
+  bool OwnValues(const std::string& table, const std::vector<std::string>& key_columns,
+                 const std::vector<std::string>& columns, const std::string& where,
+                 std::map<std::string, std::vector<std::string>>& values);
   // A number column's value read in the source, as a whole number for a statement ("0" when it
   // is empty). False, with the row copier's number error naming `row` and `column`, when it is
   // no number: written, it would become 0, or run as SQL.
@@ -181,8 +222,21 @@ class HandlerCall {
 // The SYSTEM_ID text a queued key stands for: its numeric value written as a whole number.
 std::string WholeKey(std::string_view text);
 
+// A natural key as the libraries compare it: without regard to case or trailing blanks.
+std::string MatchKey(const std::string& name);
+
+// A row's key as OwnValues gives it: the values joined by a tab, numbers as whole numbers, texts
+// as the libraries compare them (without regard to case or trailing blanks).
+std::string RowKey(const std::vector<std::string>& values);
+
 // Whether a table or column name read from a library may stand bare in a statement: letters,
 // digits and underscores only.
 bool IsPlainName(std::string_view name);
+
+// Whether a copy of `table` leaves `column` (both upper-case) to the target when
+// KESTSYNC_EXCLUSION names it. The row copier and the whole-table copy do for every column; a
+// handler that rebuilds an owner's rows cannot leave out the columns that make its rows, and
+// some handlers none.
+bool CopyHonoursExclusion(const std::string& table, const std::string& column);
 
 }  // namespace kest::handlers

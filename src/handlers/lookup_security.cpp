@@ -78,27 +78,52 @@ class LookupSecuritySync {
     const std::int32_t entry = TargetEntry(table, keys);
     if (entry == 0 && trustees_.empty() && !call_.Failed() && !refused_) return true;
     if (entry == 0) {
+      // A lookup row queued for the target will arrive: its trustees wait for it.
+      bool queued = false;
+      if (!call_.Failed() && !refused_ && !call_.Queued(source_, table, id_, queued)) {
+        return false;
+      }
+      if (queued) {
+        call_.Waits(RowName(), "the " + table + " row " + id_ + " of library " + source_);
+        return false;
+      }
       call_.LogWithSeparator("Error: Unable to locate " + table + " target item " + id_);
       return false;
     }
 
-    // Every trustee is found before the entry's trustees go: one the target lacks would be left
-    // out, and an entry short of a trustee may be open to more than the source allows.
+    // Every trustee is found before the entry's trustees go. One that is queued for the target
+    // makes them wait for it; one that nothing will bring is left out, which grants less than
+    // the source does, never more.
     std::vector<handlers::Reference> references;
     for (const auto& t : trustees_) {
       references.push_back(t.person ? handlers::Reference{"PEOPLE", "USER_ID", t.name}
                                     : handlers::Reference{"GROUPS", "GROUP_ID", t.name});
     }
     std::vector<std::string> ids;
-    if (!call_.Resolve("LOOKUP_SECURITY row " + id_, references, ids)) return false;
-
+    if (!call_.Resolve(source_, RowName(), references, ids)) return false;
+    std::vector<const Trustee*> granted;
+    std::vector<handlers::Reference> lacked;
+    for (std::size_t i = 0; i < trustees_.size(); ++i) {
+      if (ids[i].empty()) {
+        lacked.push_back(references[i]);
+      } else {
+        granted.push_back(&trustees_[i]);
+      }
+    }
     const std::string target_entry = FormatWhole(entry);
+    if (!trustees_.empty() && granted.empty()) {
+      call_.NoTrusteeLeft(RowName(), table + " target item " + target_entry, lacked);
+      return false;
+    }
+    for (const auto& r : lacked) call_.Lacks(RowName(), r, true);
+
     const std::string table_link = FormatWhole(link);
     if (!call_.Execute("DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = " + table_link +
                        " AND LOOKUP_ID = " + target_entry)) {
       return false;
     }
-    for (const auto& t : trustees_) {
+    for (const Trustee* trustee : granted) {
+      const Trustee& t = *trustee;
       const std::string from = t.person ? " FROM [OWNER].PEOPLE WHERE USER_ID = '"
                                         : " FROM [OWNER].GROUPS WHERE GROUP_ID = '";
       if (!call_.Execute("INSERT INTO [OWNER].LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
@@ -113,10 +138,13 @@ class LookupSecuritySync {
                              target_entry + " removed");
       return true;
     }
-    call_.LogWithSeparator(FormatWhole(static_cast<double>(trustees_.size())) +
+    call_.LogWithSeparator(FormatWhole(static_cast<double>(granted.size())) +
                            " Lookup_Security item(s) added");
     return true;
   }
+
+  // How the log names the entry's trustees.
+  std::string RowName() const { return "LOOKUP_SECURITY row " + id_; }
 
   // The lookup table of an entry that has no trustee left in the source: of the tables the
   // target restricts entries of, the one whose source rows hold the entry (a SYSTEM_ID names
@@ -165,7 +193,7 @@ class LookupSecuritySync {
     for (auto& row : rows) {
       if (row[2].empty()) continue;
       std::string access;
-      if (!call_.Number("LOOKUP_SECURITY row " + id_, "ACCESS_VAL", row[1], access)) return false;
+      if (!call_.Number(RowName(), "ACCESS_VAL", row[1], access)) return false;
       trustees_.push_back({row[0], access, row[2], people});
     }
     return true;

@@ -131,8 +131,13 @@ class NetworkAliasesSync {
     const std::string target = call_.CurrentLibrary();
     // The aliases take their owner's SYSTEM_ID in the target: without the owner there they
     // would be dropped unwritten.
+    const handlers::Reference owned_by{table_, key_column_, shown_key_};
     std::vector<std::string> owner;
-    if (!call_.Resolve(RowName(), {{table_, key_column_, shown_key_}}, owner)) return false;
+    if (!call_.Resolve(source_, RowName(), {owned_by}, owner)) return false;
+    if (owner.front().empty()) {
+      call_.Missing(RowName(), owned_by);
+      return false;
+    }
     call_.StatusWithSeparator("Processing " + FormatWhole(count) + " Network_Aliases in library " +
                               target);
     // Every alias's node and new key first: a mapping or a key that fails then leaves the

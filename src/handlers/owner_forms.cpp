@@ -110,28 +110,45 @@ class OwnerFormsSync {
     }
 
     if (!call_.Connect(target_, handlers::kUnableToConnectLower)) return false;
-    std::string target_owner;
-    if (!TargetOwner(target_owner)) return false;
-    if (target_owner.empty()) {
-      call_.Log(list_.entry ? list_.target_owner_error : list_.target_owner_error + owner_);
-      if (list_.entry) call_.Separator();
-      return false;
-    }
-    // Every row's application and form are found before the owner's old rows go: a row left
-    // out would be lost in the target.
-    std::vector<handlers::Reference> references;
+    // The owner and every row's application and form are found before the owner's old rows go.
+    // One that is queued for the target makes the rows wait for it: a row left out would be
+    // lost there. A row whose application or form nothing will bring is left out.
+    const std::string row_name = std::string(list_.table) + " row " + key_;
+    std::vector<handlers::Reference> references = {{list_.owner_table, list_.owner_key, owner_}};
     for (const auto& row : rows) {
       if (list_.entry) references.push_back({"APPS", "APPLICATION", row[0]});
       const std::string& form_name = row[list_.entry ? 1 : 0];
       if (!form_name.empty()) references.push_back({"FORMS", "FORM_NAME", form_name});
     }
     std::vector<std::string> ids;
-    if (!call_.Resolve(std::string(list_.table) + " row " + key_, references, ids)) return false;
+    if (!call_.Resolve(source_, row_name, references, ids)) return false;
+    const std::string target_owner = ids.front();
+    if (target_owner.empty()) {
+      call_.Log(list_.entry ? list_.target_owner_error : list_.target_owner_error + owner_);
+      if (list_.entry) call_.Separator();
+      return false;
+    }
     std::vector<std::string> inserts;
-    auto id = ids.begin();
+    std::size_t next = 1;
     for (const auto& row : rows) {
-      const std::string app = list_.entry ? *id++ : "";
-      const std::string form = row[list_.entry ? 1 : 0].empty() ? "0" : *id++;
+      const std::string app = list_.entry ? ids[next++] : "";
+      const std::string& form_name = row[list_.entry ? 1 : 0];
+      const std::string form = form_name.empty() ? "0" : ids[next++];
+      if (list_.entry && app.empty()) {
+        call_.LogWithSeparator("Error: Unable to identify the target application " + row[0]);
+        call_.Lacks(row_name, {"APPS", "APPLICATION", row[0]}, false);
+        continue;
+      }
+      if (form.empty()) {
+        const std::string text = "Error: Unable to identify the target form " + form_name;
+        if (list_.entry) {
+          call_.Log(text);
+        } else {
+          call_.LogWithSeparator(text);
+        }
+        call_.Lacks(row_name, {"FORMS", "FORM_NAME", form_name}, false);
+        continue;
+      }
       inserts.push_back(list_.entry
                             ? "INSERT INTO [OWNER].USER_ENTRY_FORM (APP_ID, FORM_ID, USER_ID) "
                               "VALUES (" +

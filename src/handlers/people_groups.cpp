@@ -1,5 +1,6 @@
 #include "handlers/people_groups.h"
 
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -24,8 +25,13 @@ bool IsZzint(const std::string& name) {
 class PeopleGroupsSync {
  public:
   PeopleGroupsSync(Program& p, const std::string& source, const std::string& target,
-                   const std::string& sid)
-      : p_(p), call_(p, "SyncPeopleGroups"), source_(source), target_(target), sid_(sid) {}
+                   const std::string& sid, bool resolve)
+      : p_(p),
+        call_(p, "SyncPeopleGroups"),
+        source_(source),
+        target_(target),
+        sid_(sid),
+        resolve_(resolve) {}
 
   bool Run() {
     const bool result = Sync();
@@ -68,9 +74,11 @@ class PeopleGroupsSync {
     if (!ConnectTarget()) return false;
     call_.Separator();
     if (!person_ && (key_ == "DOCS_USERS" || key_ == "DM_USERS")) return EveryoneInGroupZero();
-    if (!Resolve()) return false;
+    if (resolve_ && !Resolve()) return false;
     return Rebuild();
   }
+
+  const std::string& RowName() const { return row_name_; }
 
   // The names on the other side of the key's memberships, and whether the key is a person or
   // a group. False when the source cannot be read.
@@ -110,19 +118,59 @@ class PeopleGroupsSync {
     }
   }
 
-  // The key's row and every row it is to be paired with are found in the target before its
-  // memberships change: a membership left out would be lost there.
+  // Before the memberships change, the key's row is found in the target, and so is every row
+  // to be paired with it that is queued for the target: one of those that is missing there will
+  // arrive, and the memberships wait for it (a membership left out would be lost). A name that
+  // nothing will bring cannot be written and is left out (Rebuild finds it out), so that the
+  // names need not be looked up one by one, nor all of them twice.
   bool Resolve() {
-    std::vector<handlers::Reference> references;
-    references.push_back(person_ ? handlers::Reference{"PEOPLE", "USER_ID", key_name_}
-                                 : handlers::Reference{"GROUPS", "GROUP_ID", key_name_});
+    row_name_ = "PEOPLEGROUPS row " + sid_;
+    // The queue is short beside a group of thousands: what of it the key is paired with is
+    // picked out here.
+    std::set<std::string> queued;
+    if (!call_.QueuedRows(source_, NamedTable(), NamedColumn(), queued)) return false;
+    std::vector<handlers::Reference> references = {
+        person_ ? handlers::Reference{"PEOPLE", "USER_ID", key_name_}
+                : handlers::Reference{"GROUPS", "GROUP_ID", key_name_}};
     for (const auto& name : names_) {
-      if (person_ && IsZzint(name)) continue;
-      references.push_back(person_ ? handlers::Reference{"GROUPS", "GROUP_ID", name}
-                                   : handlers::Reference{"PEOPLE", "USER_ID", name});
+      if ((person_ && IsZzint(name)) || name.empty()) continue;
+      if (queued.count(handlers::MatchKey(name)) != 0) {
+        references.push_back({NamedTable(), NamedColumn(), name});
+      }
     }
     std::vector<std::string> ids;
-    return call_.Resolve("PEOPLEGROUPS row " + sid_, references, ids);
+    if (!call_.Resolve(source_, RowName(), references, ids)) return false;
+    if (ids.front().empty()) {
+      // Without the key's own row there is nothing of it in the target to pair.
+      call_.Missing(RowName(), references.front());
+      return false;
+    }
+    return true;
+  }
+
+  // The table and natural key of the rows the key is paired with.
+  const char* NamedTable() const { return person_ ? "GROUPS" : "PEOPLE"; }
+  const char* NamedColumn() const { return person_ ? "GROUP_ID" : "USER_ID"; }
+
+  // The names of `chunk` (as read) the target has no row for: each is left out, which the run
+  // is told. False when the question could not be asked.
+  bool LeftOut(const std::vector<std::string>& chunk) {
+    std::string list;
+    for (const auto& name : chunk) list += (list.empty() ? "'" : ", '") + call_.Literal(name) + "'";
+    std::vector<std::string> found;
+    if (!call_.List(std::string("SELECT ") + NamedColumn() + " FROM [OWNER]." + NamedTable() +
+                        " WHERE " + NamedColumn() + " IN (" + list + ")",
+                    found)) {
+      return false;
+    }
+    std::set<std::string> present;
+    for (const auto& name : found) present.insert(handlers::MatchKey(name));
+    for (const auto& name : chunk) {
+      if (present.count(handlers::MatchKey(name)) == 0 && lacked_.insert(name).second) {
+        call_.Lacks(RowName(), {NamedTable(), NamedColumn(), name}, true);
+      }
+    }
+    return true;
   }
 
   // The key's USER_ID or GROUP_ID as a literal, and its disabled flag.
@@ -211,24 +259,34 @@ class PeopleGroupsSync {
     if (replacing && !call_.Execute(ReplaceDelete())) return false;
     std::int32_t inserted = 0;
     std::string chunk;
+    std::vector<std::string> names;  // the chunk's names as read
+    std::set<std::string> keys;      // each once, as the libraries compare them
     auto write = [&] {
       if (chunk.empty()) return true;
       std::int32_t added = 0;
-      const bool written = (replacing || call_.Execute(ChunkDelete(chunk))) &&
-                           call_.Execute(ChunkInsert(chunk), &added);
+      bool written = (replacing || call_.Execute(ChunkDelete(chunk))) &&
+                     call_.Execute(ChunkInsert(chunk), &added);
       inserted += added;
+      // Fewer memberships than names: the target lacks some of them for good (none it lacks is
+      // queued for it, Resolve made sure).
+      if (written && added < static_cast<std::int32_t>(keys.size())) written = LeftOut(names);
       chunk.clear();
+      names.clear();
+      keys.clear();
       return written;
     };
     for (std::size_t position = 1; position <= names_.size(); ++position) {
       const std::string& name = names_[position - 1];
       if (!(person_ && IsZzint(name)) && !name.empty()) {
         chunk += (chunk.empty() ? "'" : ", '") + call_.Literal(name) + "'";
+        names.push_back(name);
+        keys.insert(handlers::MatchKey(name));
       }
       if (position % kChunk == 0 && !write()) return false;
     }
     if (!write()) return false;
-    return inserted != 0;
+    // Names the target lacks for good were left out: the memberships it can hold are written.
+    return inserted != 0 || !lacked_.empty();
   }
 
   std::string ChunkDelete(const std::string& list) const {
@@ -266,8 +324,11 @@ class PeopleGroupsSync {
   std::vector<std::string> names_;  // as read
   std::string key_name_;            // the key row's USER_ID or GROUP_ID, as read
   std::string key_;                 // and as a literal
+  std::set<std::string> lacked_;    // names the target lacks for good, as read
+  std::string row_name_;            // how the log names the key's memberships
   bool disabled_ = false;
   bool to_target_ = false;  // the target's memberships of the key were to be written
+  const bool resolve_;      // the referenced rows are found before anything is written
 };
 
 }  // namespace
@@ -275,7 +336,13 @@ class PeopleGroupsSync {
 bool SyncPeopleGroups(Program& p, const std::string& source_library,
                       const std::string& target_library, const std::string& sid) {
   if (handlers::AnyEmpty({source_library, target_library, sid})) return false;
-  return PeopleGroupsSync(p, source_library, target_library, sid).Run();
+  return PeopleGroupsSync(p, source_library, target_library, sid, true).Run();
+}
+
+bool SyncPeopleGroupsUnresolved(Program& p, const std::string& source_library,
+                                const std::string& target_library, const std::string& sid) {
+  if (handlers::AnyEmpty({source_library, target_library, sid})) return false;
+  return PeopleGroupsSync(p, source_library, target_library, sid, false).Run();
 }
 
 }  // namespace kest

@@ -79,7 +79,7 @@ class WallLinkSync {
       return false;
     }
     if (!FindTargetItem(candidates)) return false;
-    if (!ResolveTrustees()) return false;
+    if (usable_ && !ResolveTrustees()) return false;
     if (!Appending() || !usable_) {
       call_.StatusWithSeparator(
           "Removing any existing row(s) in target library from VozaRode_Zoda");
@@ -258,6 +258,13 @@ class WallLinkSync {
       return false;
     }
     if (Val(count) == 0) {
+      // An item queued for the target will arrive: its trustees wait for it.
+      bool queued = false;
+      if (!call_.Queued(source_, item_table_, n_, queued)) return false;
+      if (queued) {
+        call_.Waits(RowName(), "the " + item_table_ + " row " + n_ + " of library " + source_);
+        return false;
+      }
       call_.StatusWithSeparator("Error: Could not identify the target " + item_table_ +
                                 " for this VozaRode_Zoda row where " + Unprotect(condition));
       return false;
@@ -273,17 +280,38 @@ class WallLinkSync {
   }
 
   // --- the target's trustees ------------------------------------------------------------------
-  // Every trustee is found in the target before the item's trustees change there: one left out
-  // would open the item to more than the source allows.
+  // Every trustee is found in the target before the item's trustees change there. One that is
+  // queued for the target makes them wait for it. One that nothing will bring is left out,
+  // which opens the item to fewer than the source allows; but an item left without a trustee
+  // would be open to everyone, and keeps what it has.
   bool ResolveTrustees() {
     std::vector<handlers::Reference> references;
     for (const auto& t : trustees_) {
       if (t.Translated()) references.push_back({t.table, t.key_column, t.value});
     }
     std::vector<std::string> ids;
-    if (!call_.Resolve(RowName(), references, ids)) return false;
+    if (!call_.Resolve(source_, RowName(), references, ids)) return false;
+    std::vector<handlers::Reference> lacked;
     auto id = ids.begin();
-    for (auto& t : trustees_) target_trustees_.push_back(t.Translated() ? *id++ : t.value);
+    for (auto& t : trustees_) {
+      if (!t.Translated()) {
+        target_trustees_.push_back(t.value);
+        continue;
+      }
+      call_.StatusWithSeparator("Getting Target System_ID for " + t.key_column + " " + t.value);
+      target_trustees_.push_back(*id++);
+      if (target_trustees_.back().empty()) {
+        call_.StatusWithSeparator("Error: could not identify the target " + t.table +
+                                  " for this VozaRode_Zoda row where " + t.key_column + " = '" +
+                                  t.value + "'");
+        lacked.push_back({t.table, t.key_column, t.value});
+      }
+    }
+    if (lacked.size() == trustees_.size()) {
+      call_.NoTrusteeLeft(RowName(), item_table_ + " target item " + target_item_, lacked);
+      return false;
+    }
+    for (const auto& r : lacked) call_.Lacks(RowName(), r, false);
     return true;
   }
 
@@ -293,6 +321,7 @@ class WallLinkSync {
     for (std::size_t i = 0; i < trustees_.size(); ++i) {
       const Trustee& t = trustees_[i];
       const std::string& trustee = target_trustees_[i];
+      if (trustee.empty()) continue;
       if (Appending()) {
         call_.StatusWithSeparator(
             "Deleting any matching row that exists in target library from VozaRode_Zoda");

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,11 +15,6 @@
 extern char** environ;
 
 namespace kest::platform {
-
-namespace {
-// How long a viewer that gives up at once may take to do so.
-constexpr int kViewerGraceMs = 1500;
-}  // namespace
 
 std::string GetLocalComputerName(SystemCalls& calls) {
   std::string buffer(255, ' ');
@@ -89,7 +83,7 @@ bool PosixSystemCalls::LockWorkStation() {
   return RunAndWait("loginctl", {"lock-session"}) || RunAndWait("xdg-screensaver", {"lock"});
 }
 
-bool PosixSystemCalls::OpenInViewer(const std::string& path, std::string& reason) {
+int PosixSystemCalls::StartViewer(const std::string& path, std::string& reason) {
   // The viewer's standard error goes to a file of its own, read only when it fails: a pipe
   // would break a viewer that writes there after we stopped listening.
   std::string errors_path =
@@ -101,20 +95,20 @@ bool PosixSystemCalls::OpenInViewer(const std::string& path, std::string& reason
   if (pid == 0) {
     if (errors >= 0) close(errors);
     reason = viewer_ + " cannot be started: " + std::strerror(failure);
-    return false;
+    return 0;
   }
+  viewers_[++last_viewer_] = {pid, errors};
+  return last_viewer_;
+}
+
+SystemCalls::ViewerState PosixSystemCalls::CheckViewer(int viewer, std::string& reason) {
+  const auto it = viewers_.find(viewer);
+  if (it == viewers_.end()) return ViewerState::kDone;
+  const auto [pid, errors] = it->second;
   int status = 0;
-  pid_t ended = 0;
-  for (int waited = 0; waited < kViewerGraceMs && ended == 0; waited += 25) {
-    ended = waitpid(pid, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  if (ended == 0) {
-    // Still running: it shows the file.
-    if (errors >= 0) close(errors);
-    ReapInBackground(pid);
-    return true;
-  }
+  const pid_t ended = waitpid(pid, &status, WNOHANG);
+  if (ended == 0) return ViewerState::kRunning;
+  viewers_.erase(it);
   const bool done = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!done) {
     std::string said;
@@ -136,7 +130,15 @@ bool PosixSystemCalls::OpenInViewer(const std::string& path, std::string& reason
     reason = said;
   }
   if (errors >= 0) close(errors);
-  return done;
+  return done ? ViewerState::kDone : ViewerState::kFailed;
+}
+
+PosixSystemCalls::~PosixSystemCalls() {
+  // Viewers still showing the file go on by themselves; their ends are collected meanwhile.
+  for (const auto& [id, viewer] : viewers_) {
+    if (viewer.errors >= 0) close(viewer.errors);
+    ReapInBackground(viewer.pid);
+  }
 }
 
 bool PosixSystemCalls::CanWriteFolder(const std::string& folder) {

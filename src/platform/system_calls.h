@@ -2,6 +2,9 @@
 // The operating system calls the program makes: the computer name, the workstation lock,
 // starting the log viewer and where files may be written. Tests substitute their own.
 
+#include <sys/types.h>
+
+#include <map>
 #include <string>
 #include <utility>
 
@@ -15,9 +18,14 @@ class SystemCalls {
   virtual bool GetComputerName(std::string& buffer) = 0;
   // Locks the workstation; false where the desktop offers no lock.
   virtual bool LockWorkStation() = 0;
-  // Opens the text file in the platform's viewer; the path is passed as one argument. False,
-  // with what went wrong in `reason`, when the viewer could not be started or gave up at once.
-  virtual bool OpenInViewer(const std::string& path, std::string& reason) = 0;
+  // Starts the platform's viewer on the text file, the path passed as one argument, and
+  // returns at once: a number to ask after the viewer by (CheckViewer), or 0, with what went
+  // wrong in `reason`, when it could not be started.
+  virtual int StartViewer(const std::string& path, std::string& reason) = 0;
+  enum class ViewerState { kRunning, kDone, kFailed };
+  // How a started viewer stands: still running, done (it ended having shown the file or handed
+  // it on), or failed, with its own words in `reason`. Done and failed are told once.
+  virtual ViewerState CheckViewer(int viewer, std::string& reason) { return ViewerState::kDone; }
   // Whether this process may create files in the folder (false when it does not exist).
   virtual bool CanWriteFolder(const std::string& folder) { return !folder.empty(); }
   // The program's folder among the user's own data ("~/.local/share/KestSync"); "" when the
@@ -33,18 +41,29 @@ class PosixSystemCalls : public SystemCalls {
  public:
   // `viewer` is the program that opens a text file; the desktop's own opener by default.
   explicit PosixSystemCalls(std::string viewer = "xdg-open") : viewer_(std::move(viewer)) {}
+  ~PosixSystemCalls() override;
+  PosixSystemCalls(const PosixSystemCalls&) = delete;
+  PosixSystemCalls& operator=(const PosixSystemCalls&) = delete;
   bool GetComputerName(std::string& buffer) override;
   // Asks the session manager, then the screensaver; false where neither answers.
   bool LockWorkStation() override;
-  // The viewer is given a moment to fail (the desktop's opener gives up at once when it knows
-  // no program for the file); its own words on standard error are the reason.
-  bool OpenInViewer(const std::string& path, std::string& reason) override;
+  // A viewer that fails, however late (the desktop's opener may take seconds to find that it
+  // knows no program for the file), says why on its standard error: its last line is the
+  // reason.
+  int StartViewer(const std::string& path, std::string& reason) override;
+  ViewerState CheckViewer(int viewer, std::string& reason) override;
   bool CanWriteFolder(const std::string& folder) override;
   // $XDG_DATA_HOME/KestSync, else $HOME/.local/share/KestSync.
   std::string UserDataFolder() override;
 
  private:
+  struct Viewer {
+    pid_t pid;
+    int errors;  // the file its standard error goes to, -1 for none
+  };
   std::string viewer_;
+  std::map<int, Viewer> viewers_;
+  int last_viewer_ = 0;
 };
 
 }  // namespace kest::platform

@@ -21,6 +21,7 @@
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/rename_order.h"
 #include "rowcopy/row_copier.h"
+#include "rowcopy/rowcopy_state.h"
 
 namespace kest {
 
@@ -109,8 +110,12 @@ class TableBatch {
     entry_status_ = p_.KestSync.LabelStatus.Caption();
     entry_verbose_ = p_.KestSync.CheckLogMethod.Value();
     MainRoad();
-    if (errors_ > 0) {
-      NoteUndone(FormatWhole(errors_) + " row(s) of " + table_ + " failed for library " + target_);
+    // A row copied in part has its own reason (NoteCopiedInPart).
+    if (const std::int32_t failed = errors_ - waiting_ - told_; failed > 0) {
+      NoteUndone(FormatWhole(failed) + " row(s) of " + table_ + " failed for library " + target_);
+    } else if (waiting_ > 0) {
+      NoteUndone(FormatWhole(waiting_) + " row(s) of " + table_ +
+                 " wait for rows queued for library " + target_);
     }
     // A batch left before its end (a cancel, a failed fetch) gives back the rows this computer
     // still holds, so that they do not wait for it to come back.
@@ -409,31 +414,41 @@ class TableBatch {
       if (Cancelled()) return false;
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
-      p_.rowcopy.MissingReference = false;
-      const bool ok = HandleRow(row);
-      const bool waits_for_reference = p_.rowcopy.MissingReference;
+      const Outcome outcome = Handled([&] { return HandleRow(row); });
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
       const bool refused = !p_.core.RefusingLibrary.empty();
-      if (ok) {
-        FollowUps(row);
-        ++processed_;
-        ++p_.run.RunRowsProcessed;
+      if (outcome.ok) {
+        if (outcome.lacked.empty()) {
+          ++processed_;
+          ++p_.run.RunRowsProcessed;
+        } else {
+          // Copied in part: the row is done, since nothing queued will bring what it lacks,
+          // and the pass says so.
+          CopiedInPart(outcome.lacked);
+        }
+        const bool requeue = FollowUps(row);
         // Only the queue rows of this entry that this computer locked: another entry of the
         // key, or a change queued for it while it was being copied, waits for its own turn.
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, 1);
+        // A follow-up that failed comes back with its person or group, now that this entry
+        // has gone from the queue.
+        if (requeue && ConnectLibrary(p_, source_)) RequeueParent(p_, target_, row.sid);
       } else if (!refused) {
         p_.run.SyncHadErrors = true;
         WriteLog(p_, "Error: Unable to process " + table_ + " row " + row.sid);
         Separator(p_);
-        ++errors_;
-        ++p_.run.RunRowErrors;
-        // A failed membership or alias row is dropped at once (a membership's person or group
-        // is queued again instead), unless it waits for a row the target lacks: that row is
-        // queued too, and the change arrives after it.
-        const bool drop =
-            (upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS") && !waits_for_reference;
-        ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
+        CountError();
+        if (outcome.waits) {
+          // It waits for a row queued for the target, which will arrive: its retries are kept,
+          // and the batch's end gives it back to the queue.
+          ++waiting_;
+        } else {
+          // A failed membership or alias row is dropped at once (a membership's person or
+          // group is queued again instead).
+          const bool drop = upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS";
+          ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
+        }
       }
       Separator(p_);
       if (!p_.core.RefusingLibrary.empty()) {
@@ -467,6 +482,38 @@ class TableBatch {
     NoteRefusal(p_, source_, table_, target_);
   }
 
+  // What a row's handler (or a follow-up) met: its result, whether it waits for a row queued
+  // for the target, and the rows the target lacks for good that it was copied without.
+  struct Outcome {
+    bool ok = false;
+    bool waits = false;
+    std::vector<LackedReference> lacked;
+  };
+  template <typename Call>
+  Outcome Handled(const Call& call) {
+    p_.rowcopy.MissingReference = false;
+    p_.rowcopy.LackedReferences.clear();
+    Outcome outcome;
+    outcome.ok = call();
+    outcome.waits = p_.rowcopy.MissingReference;
+    outcome.lacked = std::move(p_.rowcopy.LackedReferences);
+    p_.rowcopy.MissingReference = false;
+    p_.rowcopy.LackedReferences.clear();
+    return outcome;
+  }
+
+  void CountError() {
+    ++errors_;
+    ++p_.run.RunRowErrors;
+  }
+
+  // An error of the pass: the row (or a follow-up's rows) copied without what the target lacks.
+  void CopiedInPart(const std::vector<LackedReference>& lacked) {
+    NoteCopiedInPart(p_, lacked);
+    CountError();
+    ++told_;
+  }
+
   bool HandleRow(const QueueEntry& row) {
     if (dispatch_ == nullptr) {
       return p_.queue.row_copier.SyncTableRow(p_, source_, target_, table_, row.sid,
@@ -476,7 +523,9 @@ class TableBatch {
     if (ok) {
       p_.KestProgress.Load();
       p_.KestProgress.LabelInserts.Raise(RowsAffected(p_));
-    } else if (std::string(dispatch_->table) == "PEOPLEGROUPS" && ConnectLibrary(p_, source_)) {
+    } else if (std::string(dispatch_->table) == "PEOPLEGROUPS" && !p_.rowcopy.MissingReference &&
+               ConnectLibrary(p_, source_)) {
+      // A row that waits stays queued itself.
       RequeueParent(p_, target_, row.sid);
     }
     return ok;
@@ -494,9 +543,32 @@ class TableBatch {
     return false;
   }
 
-  void FollowUps(const QueueEntry& row) {
+  // A follow-up's rows copied in part are an error of the pass, as are the memberships or
+  // pairs it failed to copy; one that waits for a row queued for the target is none: that row's
+  // own copy brings them. True when the memberships failed and their person or group is to be
+  // queued again once this entry has gone.
+  template <typename Call>
+  bool FollowUp(const QueueEntry& row, const char* table, bool counts, const Call& call) {
+    const Outcome outcome = Handled(call);
+    if (!outcome.lacked.empty()) CopiedInPart(outcome.lacked);
+    if (outcome.ok || outcome.waits || !counts) return false;
+    p_.run.SyncHadErrors = true;
+    WriteLog(p_, std::string("Error: The ") + table + " rows of " + table_ + " row " + row.sid +
+                     " could not be copied to library " + target_);
+    Separator(p_);
+    CountError();
+    ++told_;
+    NoteTableUndone(p_, table, target_,
+                    std::string("the ") + table + " rows of " + table_ + " row " + row.sid +
+                        " could not be copied to library " + target_,
+                    /*refused=*/false);
+    return true;
+  }
+
+  bool FollowUps(const QueueEntry& row) {
     const auto& h = p_.queue.handlers;
     const std::int32_t sid = ValInt(row.sid);
+    bool requeue = false;
     // The rows of the key that this copy has covered; another computer's locked rows are its
     // own to finish.
     auto covered = [&](const char* table) {
@@ -504,23 +576,33 @@ class TableBatch {
     };
     if (upper_ == "PEOPLE" || upper_ == "GROUPS") {
       if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
-        if (h.SyncPeopleGroups(p_, source_, target_, row.sid)) {
-          covered("PEOPLEGROUPS");
-        } else if (ConnectLibrary(p_, source_)) {
-          RequeueParent(p_, target_, row.sid);
-        }
+        bool copied = false;
+        requeue = FollowUp(row, "PEOPLEGROUPS", true, [&] {
+          copied = h.SyncPeopleGroups(p_, source_, target_, row.sid);
+          return copied;
+        });
+        if (copied) covered("PEOPLEGROUPS");
       }
-      if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES") &&
-          h.SyncNetworkAliases(p_, source_, target_, row.sid)) {
-        covered("NETWORK_ALIASES");
+      if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES")) {
+        bool copied = false;
+        FollowUp(row, "NETWORK_ALIASES", false, [&] {
+          copied = h.SyncNetworkAliases(p_, source_, target_, row.sid);
+          return copied;
+        });
+        if (copied) covered("NETWORK_ALIASES");
       }
-      if (Have(h.SyncFormUser, "FORM_USER")) h.SyncFormUser(p_, source_, target_, row.sid);
+      if (Have(h.SyncFormUser, "FORM_USER")) {
+        FollowUp(row, "FORM_USER", false,
+                 [&] { return h.SyncFormUser(p_, source_, target_, row.sid); });
+      }
       if (upper_ == "GROUPS") {
         if (Have(h.SyncSearchForms, "SEARCH_FORM")) {
-          h.SyncSearchForms(p_, source_, target_, row.sid);
+          FollowUp(row, "SEARCH_FORM", false,
+                   [&] { return h.SyncSearchForms(p_, source_, target_, row.sid); });
         }
       } else if (Have(h.SyncUserEntryForms, "USER_ENTRY_FORM")) {
-        h.SyncUserEntryForms(p_, source_, target_, row.sid);
+        FollowUp(row, "USER_ENTRY_FORM", false,
+                 [&] { return h.SyncUserEntryForms(p_, source_, target_, row.sid); });
       }
     } else if (upper_ == "APPS") {
       if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
@@ -533,8 +615,12 @@ class TableBatch {
         DeleteWaitingOrOwnRowsOfParent(p_, source_, "LAUNCH_METHODS", target_, "APP_ID", sid,
                                        p_.run.LockOwner);
       }
-      if (Have(h.SyncCompatApps, "COMPAT_APPS")) h.SyncCompatApps(p_, source_, target_, row.sid);
+      if (Have(h.SyncCompatApps, "COMPAT_APPS")) {
+        FollowUp(row, "COMPAT_APPS", true,
+                 [&] { return h.SyncCompatApps(p_, source_, target_, row.sid); });
+      }
     }
+    return requeue;
   }
 
   void EndSteps() {
@@ -564,7 +650,9 @@ class TableBatch {
   bool locked_ = false;    // this call locked a batch
   bool released_ = false;  // and gave it back at its end
   std::int32_t processed_ = 0;
-  std::int32_t errors_ = 0;
+  std::int32_t errors_ = 0;   // rows that failed, wait or were copied in part, and follow-ups
+  std::int32_t waiting_ = 0;  // of which rows that wait for rows queued for the target
+  std::int32_t told_ = 0;     // of which errors the end reason tells on their own
   DictionarySwitch switched_;
   std::set<std::string> missing_follow_ups_;
 };

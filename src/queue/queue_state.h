@@ -2,6 +2,9 @@
 // The module-wide state of queue processing.
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "queue/row_copier.h"
@@ -15,6 +18,11 @@ struct QueueState {
   // Origin-column rows (ORG_THING, ORG_LIBRARY) in the target's data dictionary, learned for a
   // VOZARODE_ZODA batch and read by the wall-link handler.
   std::int32_t LinkOrgColumnsCount = 0;
+
+  // The rows of a table copied to a target in part during the run, by "target\ttable": how many
+  // (the first one's text, with what it lacked, stands in the end reason). Counted afresh once
+  // a new run has cleared the end reasons.
+  std::map<std::string, std::pair<std::int32_t, std::string>> PartialCopies;
 
   TableHandlers handlers = RealTableHandlers();
   RowCopier row_copier = RealRowCopier();

@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "core/sql_results.h"
 #include "platform/clock.h"
+#include "rowcopy/missing_reference.h"
 
 namespace kest::queue_support {
 
@@ -28,6 +29,29 @@ void NoteTableUndone(Program& p, const std::string& table, const std::string& ta
     p.run.TargetConnectFailed = true;
     p.run.TargetRefusedWork = true;
   }
+}
+
+void NoteCopiedInPart(Program& p, const std::vector<LackedReference>& lacked) {
+  if (lacked.empty()) return;
+  const std::string text = CopiedInPart(lacked);
+  WriteLog(p, "Error: " + text);
+  Separator(p);
+  p.run.SyncHadErrors = true;
+  p.run.RunHadFailures = true;
+  const std::string& row = lacked.front().row;
+  const std::string table = row.substr(0, row.find(' '));
+  const std::string& library = lacked.front().library;
+  const std::string key = "in part " + library + "\t" + table;
+  auto& [count, first] = p.queue.PartialCopies[key];
+  if (NotedEndReason(p, key).empty()) {
+    count = 0;
+    first = text;
+  }
+  ++count;
+  NoteEndReason(p, key,
+                count == 1 ? first
+                           : first + " (and " + FormatWhole(count - 1) + " more row(s) of " +
+                                 table + " copied to library " + library + " in part)");
 }
 
 void NoteRefusal(Program& p, const std::string& source, const std::string& table,

@@ -8,6 +8,7 @@
 
 namespace kest {
 class Program;
+struct LackedReference;
 }  // namespace kest
 
 namespace kest::queue_support {
@@ -23,6 +24,10 @@ std::string WaitingCondition(std::string_view prefix = "");
 // the DM connection.
 void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
                      const std::string& text, bool refused);
+// One row copied to its target in part: `lacked`, each naming that row, are the rows the
+// target lacks and that nothing queued will bring. Logged, and kept for the end of the run as
+// an error of the pass, the first such row of each table and target by name.
+void NoteCopiedInPart(Program& p, const std::vector<LackedReference>& lacked);
 // A library refused the work (p.core.RefusingLibrary) while `table` was being copied to
 // `target`: noted for the end of the run with the library that refused, the source or the
 // target. The source's refusal ends the pass (RunState::SourceRefusedWork), the target's

@@ -1,7 +1,9 @@
 #include "queue/sync_whole_table.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -25,6 +27,8 @@ struct Column {
   std::string name;
   std::string type;  // CMSTYPE: "4" number, "1" date, anything else text
   std::string cmskey;
+  // Left out by KESTSYNC_EXCLUSION: not read from the source; the target keeps its own value.
+  bool excluded = false;
   // A text column: the SQL object reads NULL as '', so the row query asks which values are NULL.
   bool Text() const { return type != "4" && type != "1"; }
 };
@@ -64,10 +68,11 @@ class WholeTableCopy {
   // A row of either library: its values as literals (or why it cannot be written), its natural
   // key and how the log names it.
   struct Row {
-    std::vector<std::string> values;
+    std::vector<std::string> values;  // one per column; "" for one not read
     std::string refusal;
     std::string key;
-    std::string shown;  // " (" + first column + " " + its value + ")"
+    std::string copied;  // the values of the columns a copy writes: a row's key without a key
+    std::string shown;   // " (" + first column + " " + its value + ")"
   };
 
   // True when the target now holds exactly the rows the source held when it was read.
@@ -153,15 +158,41 @@ class WholeTableCopy {
     for (std::size_t i = 0; i < columns_.size() && key_columns_.empty(); ++i) {
       if (columns_[i].cmskey == "P") key_columns_.push_back(i);
     }
+    return ReadExclusions();
+  }
+
+  // Marks the columns the source's KESTSYNC_EXCLUSION leaves out; a key column always goes.
+  // False when they could not be read: copied whole, they would be overwritten.
+  bool ReadExclusions() {
+    if (!TableExists(p_, "KESTSYNC_EXCLUSION")) return true;
+    RunSQL(p_, ExcludedColumnsQuery(table_));
+    if (LastStatementFailed(p_)) {
+      Release(p_);
+      WriteLog(p_, "Error: Unable to read the column exclusions of table " + table_ +
+                       " in library " + source_);
+      return false;
+    }
+    std::set<std::string> excluded;
+    for (const auto& row : kest::ReadRows(p_, 1)) excluded.insert(UCase(Trim(row[0])));
+    for (auto& c : columns_) {
+      const bool key = c.cmskey == "C" || c.cmskey == "X" || c.cmskey == "P";
+      c.excluded = !key && excluded.count(UCase(c.name)) != 0;
+      any_excluded_ = any_excluded_ || c.excluded;
+    }
     return true;
   }
 
   // Every row of the table in the current library, `library`. False when the table cannot be
-  // read.
+  // read. The source's excluded columns are not read: their values stay empty.
   bool ReadRows(const std::string& library, std::vector<Row>& rows) {
     const bool oracle = IsOracle(p_.core.DatabaseEngine);
+    const bool own = library != source_;
+    std::vector<std::size_t> read;  // the columns asked for, in the result's order
     std::string select_list, null_flags;
-    for (const auto& c : columns_) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const auto& c = columns_[i];
+      if (c.excluded && !own) continue;
+      read.push_back(i);
       if (!select_list.empty()) select_list += ", ";
       // Oracle hands dates back in its session format; ask for the form the insert expects.
       select_list += oracle && c.type == "1"
@@ -183,9 +214,9 @@ class WholeTableCopy {
       Release(p_);
       return true;
     }
-    const auto c = static_cast<std::int32_t>(columns_.size());
+    const auto c = static_cast<std::int32_t>(read.size());
     std::int32_t flags = 0;
-    for (const auto& column : columns_) flags += column.Text() ? 1 : 0;
+    for (const std::size_t i : read) flags += columns_[i].Text() ? 1 : 0;
     const std::int32_t column_count = sql->ColumnCount() - flags;
     if (column_count != c && library == source_) {
       WriteLog(p_, "Warning: The column count returned from the SELECT statement (" +
@@ -195,23 +226,28 @@ class WholeTableCopy {
     }
     do {
       auto& row = rows.emplace_back();
+      row.values.assign(columns_.size(), "");
       std::int32_t flag = column_count;
       for (std::int32_t i = 1; i <= column_count; ++i) {
-        const Column column = i <= c ? columns_[static_cast<std::size_t>(i - 1)] : Column{};
+        const std::size_t at = i <= c ? read[static_cast<std::size_t>(i - 1)] : columns_.size();
+        const Column column = at < columns_.size() ? columns_[at] : Column{};
         const std::string value = sql->ColumnValue(i);
         const bool null = column.Text() && i <= c && sql->ColumnValue(++flag) == "1";
-        if (i == 1 && c > 0) row.shown = " (" + columns_[0].name + " " + value + ")";
+        if (i == 1 && c > 0) row.shown = " (" + column.name + " " + value + ")";
+        if (at >= columns_.size()) continue;
         if (auto literal = Literal(value, null, column, oracle)) {
-          row.values.push_back(std::move(*literal));
+          row.values[at] = std::move(*literal);
         } else if (row.refusal.empty()) {
-          row.values.emplace_back();
           row.refusal = "holds '" + value + "' in its number column " + column.name +
                         ", which is not a number";
         }
+        if (!column.excluded) row.copied += UCase(Trim(value)) + "\t";
       }
       for (const std::size_t k : key_columns_) {
-        if (static_cast<std::int32_t>(k) < column_count) {
-          row.key += UCase(Trim(sql->ColumnValue(static_cast<std::int32_t>(k) + 1))) + "\t";
+        const auto pos = std::find(read.begin(), read.end(), k);
+        const auto at = static_cast<std::int32_t>(pos - read.begin());
+        if (pos != read.end() && at < column_count) {
+          row.key += UCase(Trim(sql->ColumnValue(at + 1))) + "\t";
         }
       }
     } while (sql->NextRow() != 0);
@@ -226,6 +262,23 @@ class WholeTableCopy {
     if (!key_columns_.empty()) {
       for (const auto& row : kept) kept_by_key[row.key].push_back(&row);
     }
+    // An excluded column keeps the value of the target's own row of the same key (without a
+    // key, of the same copied values); a row the target did not have gets NULL there.
+    std::map<std::string, const Row*> own_by_key;
+    if (any_excluded_) {
+      for (const auto& row : kept) {
+        own_by_key.emplace(key_columns_.empty() ? row.copied : row.key, &row);
+      }
+    }
+    auto with_own_values = [&](const Row& row) {
+      Row filled = row;
+      const auto own = own_by_key.find(key_columns_.empty() ? row.copied : row.key);
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (!columns_[i].excluded) continue;
+        filled.values[i] = own != own_by_key.end() ? own->second->values[i] : "NULL";
+      }
+      return filled;
+    };
     std::string column_list;
     for (const auto& c : columns_) {
       if (!column_list.empty()) column_list += ", ";
@@ -249,7 +302,7 @@ class WholeTableCopy {
     const auto r = static_cast<std::int32_t>(rows_.size());
     for (std::int32_t j = 1; j <= r && !p_.core.Ended; ++j) {
       const Row& row = rows_[static_cast<std::size_t>(j - 1)];
-      if (row.refusal.empty() && write(row)) {
+      if (row.refusal.empty() && write(any_excluded_ ? with_own_values(row) : row)) {
         ++p_.run.RunRowsProcessed;
         ShowRowProgress(p_, r, j);
         continue;
@@ -318,6 +371,7 @@ class WholeTableCopy {
   std::string entry_library_;
   std::vector<Column> columns_;
   std::vector<std::size_t> key_columns_;  // the positions that make a row's key
+  bool any_excluded_ = false;
   std::vector<Row> rows_;
   bool queue_locked_ = false;
 };

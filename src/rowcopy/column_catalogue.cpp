@@ -322,16 +322,18 @@ void JoinAliasGenerator::Advance() {
 std::string UnsentColumnsCondition(Program& p, const std::string& table) {
   std::string condition;
   if (TableExists(p, "KESTSYNC_EXCLUSION")) {
-    // An exclusion row without a column name leaves nothing out; in NOT IN it would leave out
-    // every column.
-    condition =
-        "AND COLNAME NOT IN (SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION "
-        "WHERE TBNAME = '" +
-        Quoted(table) + "' AND COLNAME IS NOT NULL) ";
+    condition = "AND COLNAME NOT IN (" + ExcludedColumnsQuery(table) + ") ";
   }
   if (table == "PEOPLE") condition += "AND COLNAME NOT IN ('LAST_LOGIN_DATE', 'LAST_LOGIN_TIME') ";
   condition += "AND COLNAME <> 'LAST_UPDATE' ";
   return condition;
+}
+
+std::string ExcludedColumnsQuery(const std::string& table) {
+  // An exclusion row without a column name leaves nothing out; in NOT IN it would leave out
+  // every column.
+  return "SELECT DISTINCT COLNAME FROM [OWNER].KESTSYNC_EXCLUSION WHERE TBNAME = '" +
+         Quoted(table) + "' AND COLNAME IS NOT NULL";
 }
 
 std::string ColumnDictionary(const std::string& table) {

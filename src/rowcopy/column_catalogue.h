@@ -45,6 +45,9 @@ class JoinAliasGenerator {
 // names for the table (in the current library), LAST_UPDATE, and a person's login columns.
 std::string UnsentColumnsCondition(Program& p, const std::string& table);
 
+// The query of the columns KESTSYNC_EXCLUSION leaves out of copies of `table`, as stored.
+std::string ExcludedColumnsQuery(const std::string& table);
+
 // "ZR_DOCSCOLUMN" for a table whose name begins "ZR_", else "DOCSCOLUMN".
 std::string ColumnDictionary(const std::string& table);
 

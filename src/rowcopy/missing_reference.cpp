@@ -15,7 +15,43 @@ void ReportMissingReference(Program& p, const std::string& row, const std::strin
   WriteLog(p, "Error: " + row + " refers to " + referenced + ", which library " +
                   CurrentLibraryName(p) + " does not have - the row is not copied until it has");
   WriteLog(p, LogSeparator);
+}
+
+void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced) {
+  WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " +
+                  CurrentLibraryName(p) +
+                  " does not have yet and which is queued for it - the row waits until it has "
+                  "arrived");
+  WriteLog(p, LogSeparator);
   p.rowcopy.MissingReference = true;
+}
+
+void ReportLackedReference(Program& p, const std::string& row, const std::string& referenced,
+                           bool log) {
+  const std::string library = CurrentLibraryName(p);
+  if (log) {
+    WriteLog(p, "Error: " + row + " refers to " + referenced + ", which library " + library +
+                    " does not have and nothing queued will bring - the row is copied without it");
+    WriteLog(p, LogSeparator);
+  }
+  p.rowcopy.LackedReferences.push_back({row, referenced, library});
+}
+
+std::string CopiedInPart(const std::vector<LackedReference>& lacked) {
+  if (lacked.empty()) return "";
+  // A few name what is missing; the end line of a run must stay readable.
+  constexpr std::size_t kNamed = 3;
+  const std::size_t named = lacked.size() <= kNamed + 1 ? lacked.size() : kNamed;
+  std::string without;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) without += i + 1 == lacked.size() ? " and " : ", ";
+    without += lacked[i].referenced;
+  }
+  if (named < lacked.size()) {
+    without += " and " + std::to_string(lacked.size() - named) + " other row(s)";
+  }
+  return lacked.front().row + " was copied to library " + lacked.front().library + " without " +
+         without + ", which it lacks";
 }
 
 }  // namespace kest

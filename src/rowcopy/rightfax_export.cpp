@@ -47,15 +47,19 @@ fusion::CallError ExportRightFaxLine(Program& p, const std::string& table, bool 
                                      const std::string& system_id) {
   auto* settings = p.ports.settings;
   if (!settings) return {};
-  // The settings dialog keeps them under the product name; read them where it writes them.
-  if (table != settings->GetSetting(kProductName, rightfax::kSection, rightfax::kTableKey, "")) {
-    return {};
+  auto& stored = p.rowcopy.RightFaxExport;
+  if (!stored.read) {
+    // The settings dialog keeps them under the product name; read them where it writes them.
+    auto get = [&](const char* key, const char* default_value) {
+      return settings->GetSetting(kProductName, rightfax::kSection, key, default_value);
+    };
+    stored.table = get(rightfax::kTableKey, "");
+    stored.enabled = Val(get(rightfax::kEnableKey, "0")) != 0;
+    stored.path = get(rightfax::kFileKey, "");
+    stored.read = true;
   }
-  if (Val(settings->GetSetting(kProductName, rightfax::kSection, rightfax::kEnableKey, "0")) == 0) {
-    return {};
-  }
-  const std::string path =
-      settings->GetSetting(kProductName, rightfax::kSection, rightfax::kFileKey, "");
+  if (table != stored.table || !stored.enabled) return {};
+  const std::string& path = stored.path;
   if (path.empty()) return {};
   if (Val(system_id) <= 0) return {};
 

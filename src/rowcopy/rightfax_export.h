@@ -20,8 +20,9 @@ inline constexpr const char* kFileKey = "ExportDirectory";  // the file's full p
 }  // namespace rightfax
 
 // Runs with the target library current. Writes nothing unless the export is enabled for
-// `table`, a file is configured and `system_id` is above 0. The error (number 0: none) of a
-// settings or file operation that failed; the copier reports it.
+// `table`, a file is configured and `system_id` is above 0; the settings are read at the first
+// export of the current statement set (RowCopyState::RightFaxExport). The error (number 0:
+// none) of a settings or file operation that failed; the copier reports it.
 fusion::CallError ExportRightFaxLine(Program& p, const std::string& table, bool found,
                                      const std::string& system_id);
 

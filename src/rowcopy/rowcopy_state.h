@@ -15,12 +15,27 @@ struct StatementCacheEntry {
   std::string text;
 };
 
+// A row that a copied row refers to and that the target lacks for good.
+struct LackedReference {
+  std::string row;         // the copied row as the log names it: "PEOPLEGROUPS row 1174"
+  std::string referenced;  // "the GROUPS row with GROUP_ID = 'LITIGATION'"
+  std::string library;     // the target
+};
+
 // The templates of one table that the row copier fills.
 struct StatementSet {
   std::string SelectStatement;
   std::string UpdateStatement;
   std::string InsertStatement;
   std::string SelSidFromKeyStatement;
+};
+
+// The RightFax export settings as the export step found them in the settings store.
+struct RightFaxExportSettings {
+  bool read = false;  // nothing read yet for the current statement set
+  std::string table;  // the export table
+  bool enabled = false;
+  std::string path;  // the export file
 };
 
 // The current statement set is the table being processed: set by the queue processor (and
@@ -41,13 +56,23 @@ struct RowCopyState : StatementSet {
   // had then; the parent may have been renamed in the target since.
   std::map<std::string, std::string> AppliedRenames;
 
-  // The row in hand failed because the target lacks a row it refers to (ReportMissingReference):
-  // such a row waits in the queue for the row it needs. The queue processor clears it before
-  // each row.
+  // The row in hand failed because the target lacks a row it refers to that is queued for it
+  // (ReportQueuedReference): the row waits in the queue, its retries kept, until that row has
+  // arrived. The queue processor clears it before each row and each follow-up.
   bool MissingReference = false;
+  // The rows the target lacks and that nothing queued will bring, which the row in hand was
+  // copied without (ReportLackedReference): a copy in part. Cleared as MissingReference is.
+  std::vector<LackedReference> LackedReferences;
+
+  // Read at the first export of a statement set, so once per table's batch and not for every
+  // copied row: a change in the RightFax dialog counts from the next batch on.
+  RightFaxExportSettings RightFaxExport;
 
   const StatementSet& CurrentStatements() const { return *this; }
-  void SetCurrentStatements(const StatementSet& set) { static_cast<StatementSet&>(*this) = set; }
+  void SetCurrentStatements(const StatementSet& set) {
+    static_cast<StatementSet&>(*this) = set;
+    RightFaxExport = {};
+  }
 };
 
 }  // namespace kest

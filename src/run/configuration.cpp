@@ -284,8 +284,12 @@ void SaveConfiguration(Program& p) {
     reg.Save("General", LibraryTickKey(w.LibBox.At(i).text), Bool(w.LibBox.At(i).checked));
   }
   reg.Save("General", "SourceLibrary", source);
-  reg.Save("General", "Screen.Top", std::to_string(w.Geometry().top));
-  reg.Save("General", "Screen.Left", std::to_string(w.Geometry().left));
+  // A window nobody sees stands wherever its screen of no size put it: the operator's place
+  // for it stays.
+  if (!p.ports.ui->Offscreen()) {
+    reg.Save("General", "Screen.Top", std::to_string(w.Geometry().top));
+    reg.Save("General", "Screen.Left", std::to_string(w.Geometry().left));
+  }
   reg.Save("General", "Locked", Bool(p.run.SettingsLocked));
 
   SetStatus(p, "Finished Saving configuration settings");

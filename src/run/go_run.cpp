@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "core/date_text.h"
@@ -55,6 +56,25 @@ void QueueUnreadable(Program& p, const std::string& key, const std::string& sour
   NoteEndReason(p, key,
                 "the queue table NEEDS_UPDATING of library " + source + " could not be read" +
                     (error.empty() ? "" : " (" + error + ")"));
+}
+
+// A target the pass could not reach: the run's result names it.
+void NoteUnreachedTarget(Program& p, const std::string& target) {
+  auto& unreached = p.run.UnreachedTargets;
+  for (const auto& t : unreached) {
+    if (UCase(t) == UCase(target)) return;
+  }
+  unreached.push_back(target);
+}
+
+// "A", "A and B", "A, B and C".
+std::string NamesInProse(const std::vector<std::string>& names) {
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? " and " : ", ";
+    joined += names[i];
+  }
+  return joined;
 }
 
 void HandTableToQueue(Program& p, const std::string& source, const std::string& target,
@@ -111,7 +131,15 @@ bool WalkTables(Program& p, const std::string& source, const std::string& target
       if (p.run.CancelRequested || p.core.Ended) break;
       const std::string table = w.TableBox.At(j).text;
       w.TableBox.SetSelected(j, true);
+      // The flag tells the whole pass; whether this table met the target out of reach is
+      // told by the flag taken fresh.
+      const bool failed_before = p.run.TargetConnectFailed;
+      p.run.TargetConnectFailed = false;
       HandTableToQueue(p, source, target, table);
+      if (p.run.TargetConnectFailed && !p.run.TargetRefusedWork && !p.run.SourceRefusedWork) {
+        NoteUnreachedTarget(p, target);
+      }
+      p.run.TargetConnectFailed = p.run.TargetConnectFailed || failed_before;
       if (p.run.TargetConnectFailed || p.run.SyncHadErrors) p.run.RunHadFailures = true;
       if (p.core.Ended) return false;
       if (p.run.SourceRefusedWork) {
@@ -212,6 +240,9 @@ class GoRun {
       if (!AnotherPassFollows()) return;
       if (!WaitBetweenPasses()) return;
       if (!RestartAfterUnreachableTarget()) return;
+      // A cancel the box confirmed while the restart served events ends the run: the next
+      // pass would clear it.
+      if (Stopped()) return;
     }
   }
 
@@ -342,6 +373,7 @@ class GoRun {
     // connection after the pass, not only the last one.
     p_.run.TargetConnectFailed = false;
     p_.run.SourceRefusedWork = false;
+    p_.run.UnreachedTargets.clear();
     DrainQueue();
     return !p_.core.Ended;
   }
@@ -411,8 +443,14 @@ class GoRun {
         w_.DelaySecondsLeft = 0;
         return false;
       }
+      // The window is served while the program sleeps: a cancel may come in the last second
+      // too, and the next pass would clear it.
       p_.ports.clock->SleepOneSecond();
       --w_.DelaySecondsLeft;
+      if (Stopped()) {
+        w_.DelaySecondsLeft = 0;
+        return false;
+      }
     }
     w_.LabelStatus.SetCaption(kept_status);
     w_.DelaySecondsLeft = 0;
@@ -445,6 +483,11 @@ class GoRun {
     std::string result = (cancelled_ ? "Run canceled: " : "Finished processing: ") +
                          FormatWhole(run.RunRowsProcessed) + " row(s) processed and " +
                          FormatWhole(run.RunRowErrors) + " error(s).";
+    // Rows of a target out of reach neither copy nor fail: the result names the target.
+    if (const auto& unreached = run.UnreachedTargets; !unreached.empty()) {
+      result += (unreached.size() == 1 ? " Library " : " Libraries ") + NamesInProse(unreached) +
+                " could not be reached.";
+    }
     p_.run.RowsLeftWaiting.clear();
     if (waiting_ <= 0) return result;
     const std::string left =

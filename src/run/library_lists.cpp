@@ -95,7 +95,8 @@ int ListLibraries(Program& p, ui::KestSync& w, const LibraryChoice& choice) {
   if (w.TableBox.ColumnHeaders().empty()) {
     w.TableBox.AddColumnHeader("Tables", ListColumnWidth(w.TableBox));
   }
-  ResetListColumn(w.ColumnBox, kExclusionColumnsHeader);
+  // Until a source's tables fill it (and head it "Columns").
+  ResetListColumn(w.ColumnBox, "Exclusion columns");
 
   SetStatusFormCaption(p, "Setting Libraries");
   w.SourceLibraryCombo.OnClick(nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -37,6 +38,8 @@ struct RunState {
   bool SourceRefusedWork = false;
   // A queued row failed during the run (set by the queue processor).
   bool SyncHadErrors = false;
+  // The target libraries the last pass could not reach, as the run's result names them.
+  std::vector<std::string> UnreachedTargets;
   bool SettingsLocked = false;
 
   // Set once the stored configuration has been put into the window. Until then the window holds
@@ -60,6 +63,9 @@ struct RunState {
 
   // The folder of the program's executable: where the log file goes unless one is configured.
   std::string ProgramFolder;
+  // Why no display answered, when an unattended start runs under the offscreen platform for
+  // want of one (set by main(); the log says so); empty otherwise.
+  std::string NoDisplay;
 
   QueueWork queue_work;
 };

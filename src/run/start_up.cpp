@@ -17,6 +17,7 @@
 #include "run/command_line.h"
 #include "run/configuration.h"
 #include "run/screen_fit.h"
+#include "run/start_up.h"
 #include "run/version_info.h"
 
 namespace kest {
@@ -92,6 +93,19 @@ void KeepMainWindowOnScreen(Program& p, bool position_stored) {
   w.SetGeometry(g.left, g.top, g.width, g.height);
 }
 
+// The DM client's version and patch level as the start's texts name them, each left out when
+// the registry does not give it: " 16.7 patch 3", " 16.7", " patch 3" or "" (the patch level
+// in parentheses for the failure text).
+std::string DmClientText(const CoreState& core, bool patch_in_parentheses) {
+  std::string text;
+  if (!core.DmVersion.empty()) text += " " + core.DmVersion;
+  if (!core.DmPatchLevel.empty()) {
+    text +=
+        patch_in_parentheses ? " (patch " + core.DmPatchLevel + ")" : " patch " + core.DmPatchLevel;
+  }
+  return text;
+}
+
 void SplashStatus(Program& p, const std::string& text) {
   p.KestSplash.LabelStatus.SetCaption(text);
 }
@@ -159,24 +173,30 @@ void PrepareMainWindow(Program& p) {
   PlaceMainWindow(p);
 }
 
+// The log the settings name, and its options.
+void ReadLogSettings(Program& p) {
+  auto& w = p.KestSync;
+  auto& core = p.core;
+  core.LogFileName = Setting(p, "General", "LogFile", LogBesideProgram(p));
+  if (core.LogFileName == LogBesideProgram(p)) core.LogFileName = WritableLogFile(p);
+  w.ButtonLogDir.SetToolTipText(core.LogFileName);
+  w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
+  w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
+}
+
 // The switches, and the log they and the settings name ("/P" empties it).
 void ReadCommandLineAndLog(Program& p) {
-  auto& w = p.KestSync;
   auto& core = p.core;
   SplashStatus(p, "Getting Command Line Parameters");
   p.ports.ui->PumpEvents();
   core.CommandLine = FormCommandLine(p.ports.ui->ProcessArguments());
-  core.LogFileName = Setting(p, "General", "LogFile", LogBesideProgram(p));
-  if (core.LogFileName == LogBesideProgram(p)) core.LogFileName = WritableLogFile(p);
-  w.ButtonLogDir.SetToolTipText(core.LogFileName);
+  ReadLogSettings(p);
   if (HasSwitch(core.CommandLine, "/P")) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(core.LogFileName, ec)) {
       std::filesystem::remove(core.LogFileName, ec);
     }
   }
-  w.MNTimeStampLogFile.SetChecked(Val(Setting(p, "General", "TimeStampLogFile", "0")) != 0);
-  w.CheckLogMethod.SetValue(ValInt(Setting(p, "General", "LogMethod", "0")) == 1 ? 1 : 0);
 }
 
 // The DM connection; false when it cannot start, and the start-up has been abandoned (or the
@@ -184,19 +204,19 @@ void ReadCommandLineAndLog(Program& p) {
 bool StartDm(Program& p) {
   auto& core = p.core;
   auto& ui = *p.ports.ui;
-  SplashStatus(p, "Connecting to OpenText eDOCS " + core.DmVersion + " patch " + core.DmPatchLevel);
+  SplashStatus(p, "Connecting to OpenText eDOCS" + DmClientText(core, false));
   ui.SetBusyPointer(true);
   ui.PumpEvents();
   const auto now = p.ports.clock->Now();
   WriteLog(p, std::string(kProductName) + " Build " + core.BuildNumber + " (" + core.ReleaseDate +
                   ") initiating startup on " + LongDate(now) + " at " + LongTime(now) +
-                  " using DM " + core.DmVersion + " patch " + core.DmPatchLevel);
+                  " using DM" + DmClientText(core, false));
   WriteLog(p, LogSeparator);
   if (StartFusion(p)) return true;
   if (core.Ended) return false;
-  const std::string text = "Error: Unable to start the DM " + core.DmVersion + " (patch " +
-                           core.DmPatchLevel + ") application (" +
-                           p.KestSplash.LabelStatus.Caption() + ") - I will end the program now";
+  const std::string text = "Error: Unable to start the DM" + DmClientText(core, true) +
+                           " application (" + p.KestSplash.LabelStatus.Caption() +
+                           ") - I will end the program now";
   WriteLogWithSeparator(p, text);
   // The box and the end status name the cause (a library file that is no database, ...),
   // which the log has in the error report before.
@@ -275,6 +295,11 @@ void ActivateMainWindow(Program& p) {
   ui.SetBusyPointer(false);
   ui.PumpEvents();
   ApplyLoopSwitches(p);
+  // Told where the window would have come up, with "/V" already in force.
+  if (!p.run.NoDisplay.empty()) {
+    WriteLogWithSeparator(p, "Notice: No display is available (" + p.run.NoDisplay + ") - " +
+                                 kProductName + " runs unattended under the offscreen platform");
+  }
 }
 
 // An installation of one library can do nothing; otherwise "/G" starts the run.
@@ -320,6 +345,20 @@ void Start(Program& p) {
 }
 
 }  // namespace
+
+void RefuseStart(Program& p, const std::string& reason) {
+  auto& core = p.core;
+  core.MessageTitle = FormMessageTitle();
+  core.ReleaseDate = FormReleaseDate(kVersionMajor, kVersionMinor, kVersionRevision);
+  core.BuildNumber = FormBuildNumber(kVersionMajor, kVersionMinor, kVersionRevision);
+  core.CommandLine = FormCommandLine(p.ports.ui->ProcessArguments());
+  ReadLogSettings(p);
+  p.run.StartupFailed = true;
+  NoteEndReason(p, "start", reason);
+  // Where windows can be shown and somebody may be there, a box says it too.
+  ShowRunPathMessage(p, "Error: " + reason, mb::kCritical);
+  EndProgram(p, 1);
+}
 
 void ui::KestSync::Form_Load() {
   Program& p = program();

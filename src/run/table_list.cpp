@@ -163,7 +163,7 @@ void ui::KestSync::FetchTables(const std::string& source_library) {
   TableBox.Clear();
   ResetListColumn(TableBox, "Tables");
   ColumnBox.Clear();
-  ResetListColumn(ColumnBox, kExclusionColumnsHeader);
+  ResetListColumn(ColumnBox, "Columns");
   ComboExcTable.Clear();
   // Element 0 of the exclusions submenu belongs to the window's design and stays.
   MNExclusionTables.RemoveFrom(1);

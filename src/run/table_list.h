@@ -10,10 +10,6 @@ namespace ui {
 class ListView;
 }
 
-// The one header of the Exclusions tab's column list, whether a source has filled the list or
-// the window came up without one.
-inline constexpr const char* kExclusionColumnsHeader = "Columns";
-
 // The width of the single column of a list of the main window: nearly the whole list.
 int ListColumnWidth(const ui::ListView& list);
 // The list's single column, with this header in place of any it had.

@@ -11,6 +11,7 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
+#include "handlers/handler_frame.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/sql_outcome.h"
 
@@ -52,12 +53,18 @@ void SaveFailed(Program& p, const std::string& text) {
 }  // namespace
 
 std::vector<std::string> EligibleColumns(Program& p, const std::string& table) {
-  std::vector<std::string> columns;
+  std::vector<std::string> read, columns;
   FirstColumn(p,
               "SELECT COLNAME, CMSKEY FROM [OWNER]." + ColumnDictionary(table) +
                   " WHERE TBNAME = " + ProtectedLiteral(table) +
                   " AND CMSKEY NOT IN ('C', 'X', 'P') ORDER BY COLNAME",
-              columns);
+              read);
+  // A column the table's copy would write all the same is not offered.
+  for (auto& column : read) {
+    if (handlers::CopyHonoursExclusion(UCase(Trim(table)), UCase(Trim(column)))) {
+      columns.push_back(std::move(column));
+    }
+  }
   return columns;
 }
 

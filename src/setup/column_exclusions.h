@@ -10,7 +10,8 @@ namespace kest {
 class Program;
 
 // The columns of `table` that may be excluded: its dictionary rows (ZR_DOCSCOLUMN for ZR_
-// tables) that are no candidate, foreign candidate or parent key, ordered by name.
+// tables) that are no candidate, foreign candidate or parent key and that the table's copy
+// leaves to the target when excluded (CopyHonoursExclusion), ordered by name.
 std::vector<std::string> EligibleColumns(Program& p, const std::string& table);
 // The columns KESTSYNC_EXCLUSION lists for `table`, ordered by name, as stored.
 std::vector<std::string> ExcludedColumns(Program& p, const std::string& table);

@@ -40,6 +40,8 @@ struct Start {
   // As an ordinary user: the super-user may write into any folder.
   bool as_nobody = false;
   std::vector<std::string> environment;  // further NAME=VALUE entries
+  // As a scheduler's job: no display, and no platform named for Qt.
+  bool without_display = false;
 };
 
 class KestSyncProgram : public ::testing::Test {
@@ -57,6 +59,9 @@ class KestSyncProgram : public ::testing::Test {
   pid_t Spawn(const std::vector<std::string>& arguments, const Start& how) {
     // Ours replace the test's own: a name given twice would be read as the first one.
     std::vector<std::string> replaced = {"DM_HOME=", "XDG_CONFIG_HOME="};
+    if (how.without_display) {
+      replaced.insert(replaced.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+    }
     for (const auto& e : how.environment) replaced.push_back(e.substr(0, e.find('=') + 1));
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -68,7 +73,7 @@ class KestSyncProgram : public ::testing::Test {
     }
     if (how.with_dm_home) env.push_back("DM_HOME=" + inst.path());
     env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (!how.without_display) env.push_back("QT_QPA_PLATFORM=offscreen");
     env.insert(env.end(), how.environment.begin(), how.environment.end());
 
     std::vector<std::string> args = {how.program};
@@ -193,6 +198,18 @@ TEST_F(KestSyncProgram, AnUnattendedPassCopiesTheQueuedRowsAndEndsWithSuccess) {
   // The end stored what the switches chose.
   EXPECT_EQ(Setting("General", "SourceLibrary"), "LONDON");
   EXPECT_EQ(Setting("General", "Library NEWYORK"), "-1");
+}
+
+// The window of an unattended run stands on a screen nobody sees, of a size of its own: the
+// place the operator left it stays stored for the next start with windows.
+TEST_F(KestSyncProgram, AnOffscreenRunLeavesTheStoredWindowPlace) {
+  SaveSetting("General", "Screen.Left", "14000");
+  SaveSetting("General", "Screen.Top", "6000");
+  QueueFinance();
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 0) << Errors();
+  EXPECT_EQ(Setting("General", "Screen.Left"), "14000");
+  EXPECT_EQ(Setting("General", "Screen.Top"), "6000");
+  EXPECT_EQ(Setting("General", "SourceLibrary"), "LONDON");  // the rest was saved
 }
 
 // A pass takes one batch per table and target; what it leaves of a long queue is told on
@@ -488,9 +505,80 @@ TEST_F(KestSyncProgram, TheLogFallsBackWhenTheProgramsFolderCannotBeWritten) {
   EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
 }
 
-TEST_F(KestSyncProgram, WithoutDmHomeItSaysWhatIsMissing) {
-  EXPECT_NE(Run({"/G", "/X"}, {.with_dm_home = false}), 0);
-  EXPECT_TRUE(Contains(Errors(), "Set DM_HOME")) << Errors();
+// Without a DM installation the program cannot start: standard error and the log say why, and
+// the status is 1.
+TEST_F(KestSyncProgram, WithoutADmInstallationItSaysWhatIsMissing) {
+  const fs::path empty = dir() / "empty";
+  fs::create_directories(empty);
+  struct Case {
+    const char* name;
+    Start how;
+    std::string why;
+  } cases[] = {
+      {"DM_HOME not set",
+       {.with_dm_home = false},
+       "no DM installation is set up. Set DM_HOME to the folder of a DM installation "
+       "(kestsync-dm create-sample DIR makes one)"},
+      {"DM_HOME on an empty folder",
+       {.with_dm_home = false, .environment = {"DM_HOME=" + empty.string()}},
+       "DM_HOME=" + empty.string() + " holds no usable DM installation: No DM installation in " +
+           empty.string() + ": installation.ini cannot be read"},
+  };
+  SaveSetting("General", "LogMethod", "0");
+  for (const auto& c : cases) {
+    for (const auto& f : fs::directory_iterator(dir() / "logs")) fs::remove(f.path());
+    EXPECT_EQ(Run({"/G", "/X"}, c.how), 1) << c.name;
+    EXPECT_TRUE(Contains(Errors(), "KestSync: ended with status 1: " + c.why + "; see the log "))
+        << c.name << "\n"
+        << Errors();
+    EXPECT_TRUE(Logged("Error: KestSync for OpenText eDOCS ends with status 1: " + c.why))
+        << c.name << "\n"
+        << Log();
+  }
+}
+
+// A scheduler's job has no display. Its "/G /X" runs under the offscreen platform, as one with a
+// display would, and the log says so; any other start without a display ends with status 1,
+// saying why, as does one whose display does not answer.
+TEST_F(KestSyncProgram, AStartWithoutADisplay) {
+  QueueFinance();
+  const std::string finance = "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'";
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X", "/V"}, {.without_display = true}), 0)
+      << Errors();
+  EXPECT_EQ(inst.Value("NEWYORK", finance), "Finance & Accounts");
+  EXPECT_TRUE(
+      Logged("Notice: No display is available (DISPLAY is not set) - KestSync for "
+             "OpenText eDOCS runs unattended under the offscreen platform"))
+      << Log();
+  EXPECT_FALSE(Contains(Errors(), "KestSync:")) << Errors();
+  EXPECT_FALSE(Contains(Errors(), "display")) << Errors();
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::vector<std::string> environment;
+    std::string why;
+  } cases[] = {
+      {"no switches", {}, {}, "DISPLAY is not set"},
+      {"/G alone, a display that does not answer",
+       {"/G"},
+       {"DISPLAY=:4711"},
+       "the X display :4711 does not answer"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = "no display is available (" + c.why +
+                            "): start KestSync on a desktop, or with /G and /X to run it "
+                            "unattended";
+    EXPECT_EQ(Run(c.switches, {.environment = c.environment, .without_display = true}), 1)
+        << c.name << "\n"
+        << Errors();
+    EXPECT_TRUE(Contains(Errors(), "KestSync: ended with status 1: " + why + "; see the log "))
+        << c.name << "\n"
+        << Errors();
+    EXPECT_TRUE(Logged("Error: KestSync for OpenText eDOCS ends with status 1: " + why))
+        << c.name << "\n"
+        << Log();
+  }
 }
 
 }  // namespace

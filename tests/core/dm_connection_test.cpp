@@ -24,7 +24,18 @@ class DmConnectionTest : public CoreTest {
 
 TEST_F(DmConnectionTest, StartConnectsTheCurrentLibrary) {
   p.KestSync.LabelStatus.SetCaption("Before");
+  // The browser object is kept until the DM session is open, and released when the start returns.
+  int browsers_when_open = -1;
+  rig.ui.on_pump = [&] {
+    if (p.KestSync.LabelStatus.Caption() ==
+        "KestSync for OpenText eDOCS started with connection to London") {
+      browsers_when_open = dm.browsers_alive;
+    }
+  };
   ASSERT_TRUE(StartFusion(p));
+  EXPECT_EQ(browsers_when_open, 1);
+  EXPECT_EQ(dm.browsers_alive, 0);
+  rig.ui.on_pump = nullptr;
   EXPECT_EQ(dm.browsers_started, 1);
   EXPECT_EQ(dm.applications_created, 1);
   EXPECT_EQ(p.core.DST, "TOKEN");

@@ -139,7 +139,7 @@ TEST_F(MessageBoxTest, ViewLog) {
 
 // A viewer that cannot show the file is no silent failure: the box and the log name the file
 // and the viewer's reason, even while looping.
-TEST_F(MessageBoxTest, AViewerThatFailsIsReported) {
+TEST_F(MessageBoxTest, AViewerThatCannotStartIsReported) {
   const auto path = MakeFile("today.LOG");
   rig.system.viewer_failure = "xdg-open: no method available for opening '" + path + "'";
   p.KestSync.CheckLoop.SetValue(1);
@@ -153,6 +153,40 @@ TEST_F(MessageBoxTest, AViewerThatFailsIsReported) {
   EXPECT_TRUE(Logged(text));
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Waiting for user input");
   EXPECT_FALSE(rig.ui.busy);
+  EXPECT_FALSE(p.KestSync.ViewerTimer.Enabled());
+}
+
+// View Log does not wait for the viewer; the main window's timer looks after it, and a failure
+// that comes late (the desktop's opener took seconds to find no program for the file) is
+// reported when it comes. A viewer that ends having shown the file says nothing.
+TEST_F(MessageBoxTest, AViewerThatFailsLateIsReportedWhenItFails) {
+  const auto path = MakeFile("today.LOG");
+  auto& timer = p.KestSync.ViewerTimer;
+  ViewLogFile(p, path);
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_TRUE(rig.ui.boxes.empty());
+  EXPECT_FALSE(rig.ui.busy);
+  for (int tick = 0; tick < 3; ++tick) p.KestSync.ViewerTimer_Timer();
+  EXPECT_TRUE(rig.ui.boxes.empty());
+  EXPECT_TRUE(timer.Enabled());
+
+  ViewLogFile(p, path);  // a second viewer, which shows the file
+  rig.system.viewer_ends[2] = "";
+  p.KestSync.ViewerTimer_Timer();
+  EXPECT_TRUE(rig.ui.boxes.empty());
+  EXPECT_TRUE(timer.Enabled());  // the first still runs
+
+  rig.system.viewer_ends[1] = "x-terminal-emulator: not found";
+  p.KestSync.ViewerTimer_Timer();
+  const std::string text =
+      "Error: Unable to show the log file " + path + " - x-terminal-emulator: not found";
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  EXPECT_EQ(rig.ui.boxes[0].prompt, text);
+  EXPECT_EQ(rig.ui.boxes[0].style, mb::kCritical);
+  EXPECT_TRUE(Logged(text));
+  EXPECT_FALSE(timer.Enabled());
+  p.KestSync.ViewerTimer_Timer();
+  EXPECT_EQ(rig.ui.boxes.size(), 1u);  // told once
 }
 
 }  // namespace

@@ -86,11 +86,17 @@ TEST_F(SyncAppFileExtnsTest, ExtensionsThatCannotBeWrittenLeaveTheTargetAsItWas)
        "Error: APP_FILE_EXTNS row " + acrobat +
            " holds 'first' in its number column ORDER_NO, which is not a number - the row is "
            "not copied"},
-      // The row waits for the application.
+      // Nothing brings the application: the row cannot be written.
       {"the application is missing in the target", excel, [] {},
        "Error: APP_FILE_EXTNS row " + excel +
            " refers to the APPS row with APPLICATION = 'MS EXCEL', which library NEWYORK does not "
            "have - the row is not copied until it has"},
+      // Queued for the target, it will arrive: the row waits for it.
+      {"the application is queued for the target", excel,
+       [&] { QueueFor("NEWYORK", "APPS", "APPLICATION", "MS EXCEL"); },
+       "Warning: APP_FILE_EXTNS row " + excel +
+           " refers to the APPS row with APPLICATION = 'MS EXCEL', which library NEWYORK does not "
+           "have yet and which is queued for it - the row waits until it has arrived"},
       {"an application unknown in the source", "999999", [] {}, ""},
       {"target unreachable", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD"),
        [&] { dm.faults().fail_activate = {"NEWYORK"}; }, ""},
@@ -107,6 +113,24 @@ TEST_F(SyncAppFileExtnsTest, ExtensionsThatCannotBeWrittenLeaveTheTargetAsItWas)
     EXPECT_EQ(AllExtensions("NEWYORK"), before) << c.name;
     EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;
   }
+}
+
+// An excluded column keeps the target's own value of the extension and is not written for a
+// new one.
+TEST_F(SyncAppFileExtnsTest, AnExcludedColumnKeepsTheTargetsOwnValue) {
+  Exclude("APP_FILE_EXTNS", "DESCRIPTION");
+  Exclude("APP_FILE_EXTNS", "ORDER_NO");
+  Exec("NEWYORK",
+       "UPDATE DOCSADM.APP_FILE_EXTNS SET DESCRIPTION = 'Our Word', ORDER_NO = 7 WHERE EXTENSION = "
+       "'DOCX'");
+  Exec("LONDON", "UPDATE DOCSADM.APP_FILE_EXTNS SET FILE_FORMAT = 'Word 2019', ORDER_NO = 'n/a'");
+  EXPECT_TRUE(SyncAppFileExtns(p, "LONDON", "NEWYORK",
+                               std::stoi(dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD"))));
+  EXPECT_EQ(Table("NEWYORK",
+                  "SELECT E.EXTENSION, IFNULL(E.DESCRIPTION, 'null'), E.FILE_FORMAT, "
+                  "IFNULL(E.ORDER_NO, 'null') FROM DOCSADM.APP_FILE_EXTNS E, DOCSADM.APPS A "
+                  "WHERE A.SYSTEM_ID = E.APPS_LINK AND A.APPLICATION = 'MS WORD' ORDER BY 1"),
+            (std::vector<std::string>{"DOC|null|Word 2019|null", "DOCX|Our Word|Word 2019|7"}));
 }
 
 TEST_F(SyncAppFileExtnsTest, ARejectedInsertFailsTheRowAndTheNextTryDeliversTheWholeSet) {

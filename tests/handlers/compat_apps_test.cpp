@@ -43,18 +43,34 @@ class SyncCompatAppsTest : public HandlerTest {
 TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
   p.KestSync.LabelStatus.SetCaption("Before");
   const std::string word = dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
-  // MS EXCEL, compatible with MS WORD in LONDON, is missing in NEWYORK: that pair cannot stand
-  // there yet and is left out (MS EXCEL's own copy brings it), and the call says so.
-  EXPECT_FALSE(SyncCompatApps(p, "LONDON", "NEWYORK", word));
+  // MS EXCEL, compatible with MS WORD in LONDON, is missing in NEWYORK and nothing queued
+  // brings it: that pair is left out, the others are written, and the copy is one in part.
+  EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", word));
   EXPECT_EQ(Pairs("NEWYORK"),
             (std::vector<std::string>{"BOB'S VIEWER|ACROBAT", "BOB'S VIEWER|MS WORD",
                                       "MS WORD|ACROBAT"}));
-  EXPECT_TRUE(Logged("Error: COMPAT_APPS row " + word +
-                     " refers to the APPS row with APPLICATION = 'MS EXCEL', which library "
-                     "NEWYORK does not have - the row is not copied until it has"));
+  EXPECT_TRUE(Logged("Error: one or both of the applications are not found"));
+  ASSERT_EQ(p.rowcopy.LackedReferences.size(), 1u);
+  EXPECT_EQ(InPart(),
+            "COMPAT_APPS row " + word +
+                " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
+                "EXCEL', which it lacks");
+  EXPECT_FALSE(p.rowcopy.MissingReference);
   EXPECT_TRUE(Logged("Removing Existing Compat_Apps Rows for Application MS WORD"));
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
   EXPECT_EQ(p.KestSync.LabelStatus.Caption(), "Before");
+
+  // Queued for NEWYORK, MS EXCEL will arrive and its own copy brings the pair: it is left out
+  // without an error, and the other pairs need not wait for it.
+  QueueFor("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
+  const int errors = CountLogged("Error: one or both of the applications are not found");
+  EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", word));
+  EXPECT_EQ(CountLogged("Error: one or both of the applications are not found"), errors);
+  EXPECT_TRUE(p.rowcopy.LackedReferences.empty());
+  EXPECT_FALSE(p.rowcopy.MissingReference);
+  EXPECT_EQ(Pairs("NEWYORK"),
+            (std::vector<std::string>{"BOB'S VIEWER|ACROBAT", "BOB'S VIEWER|MS WORD",
+                                      "MS WORD|ACROBAT"}));
 
   // An application name with an apostrophe is matched like any other.
   EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", "7001"));
@@ -100,7 +116,7 @@ TEST_F(SyncCompatAppsTest, AnApplicationWhoseLastPairWentHasNoneInTheTarget) {
 
 TEST_F(SyncCompatAppsTest, ALookUpThatFailsStopsBeforeThePairsGo) {
   const auto before = Pairs("NEWYORK");
-  dm.faults().fail_matching = "WHERE APPLICATION = 'ACROBAT'";
+  dm.faults().fail_matching = "SELECT APPLICATION, SYSTEM_ID FROM";
   dm.faults().fail_matching_library = "NEWYORK";
   EXPECT_FALSE(
       SyncCompatApps(p, "LONDON", "NEWYORK", dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD")));

@@ -68,9 +68,9 @@ TEST_F(SyncFormUserTest, APersonsRowsAreReplacedByNaturalKeysWithNewKeys) {
   p.KestSync.LabelStatus.SetCaption("Before");
 
   EXPECT_TRUE(SyncFormUser(p, "LONDON", "NEWYORK", Key("PEOPLE", "USER_ID", "JSMITH")));
-  EXPECT_EQ(Rows("NEWYORK", "P.USER_ID = 'JSMITH'"),
-            (std::vector<std::string>{"P:JSMITH|ACROBAT|LIT_PROF|Y|N",
-                                      "P:JSMITH|MS WORD|DEF_PROF|'|Y"}));
+  EXPECT_EQ(
+      Rows("NEWYORK", "P.USER_ID = 'JSMITH'"),
+      (std::vector<std::string>{"P:JSMITH|ACROBAT|LIT_PROF|Y|N", "P:JSMITH|MS WORD|DEF_PROF|'|Y"}));
   EXPECT_EQ(
       Rows("NEWYORK", "U.PERSONORGROUP <> " + dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH")),
       others_ny);
@@ -153,6 +153,59 @@ TEST_F(SyncFormUserTest, APersonWhoseLastRowWentLosesItInTheTargetToo) {
   EXPECT_EQ(Raw("NEWYORK"), before);
 }
 
+// A row naming an application, form, person or group that the target lacks and nothing queued
+// will bring is left out with its message; the others are written, and a row the source no
+// longer has goes from the target.
+TEST_F(SyncFormUserTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
+  AddRow("LONDON", "PMOREILLY", "ACROBAT", "DEF_PROF");
+  AddRow("LONDON", "PMOREILLY", "MS EXCEL", "DEF_QBE");
+  AddRow("NEWYORK", "PMOREILLY", "ACROBAT", "DEF_QBE");  // revoked in LONDON
+  const std::string moreilly = Key("PEOPLE", "USER_ID", "MOREILLY");
+  EXPECT_TRUE(SyncFormUser(p, "LONDON", "NEWYORK", moreilly));
+  EXPECT_EQ(Rows("NEWYORK", "P.USER_ID = 'MOREILLY'"),
+            (std::vector<std::string>{"P:MOREILLY|ACROBAT|DEF_PROF|Y|N"}));
+  EXPECT_TRUE(
+      LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
+  EXPECT_FALSE(p.rowcopy.MissingReference);
+  EXPECT_EQ(InPart(),
+            "FORM_USER row " + moreilly +
+                " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
+                "EXCEL', which it lacks");
+
+  // Form mode: KLEE, whom NEWYORK never has, is left out of the form's rows.
+  AddRow("LONDON", "PKLEE", "MS WORD", "LIT_PROF");
+  AddRow("LONDON", "PJSMITH", "MS WORD", "LIT_PROF");
+  AddRow("NEWYORK", "PADMIN", "ACROBAT", "LIT_PROF");  // revoked in LONDON
+  const std::string lit_prof = Key("FORMS", "FORM_NAME", "LIT_PROF");
+  EXPECT_TRUE(SyncFormUser(p, "LONDON", "NEWYORK", lit_prof));
+  EXPECT_EQ(Rows("NEWYORK", "F.FORM_NAME = 'LIT_PROF'"),
+            (std::vector<std::string>{"G:LITIGATION|MS WORD|LIT_PROF|N|Y",
+                                      "P:JSMITH|MS WORD|LIT_PROF|Y|N"}));
+  EXPECT_TRUE(LoggedInOrder({"Unable to identify PersonOrGroup KLEE", LogSeparator}));
+  EXPECT_EQ(InPart(),
+            "FORM_USER row " + lit_prof +
+                " was copied to library NEWYORK without the PEOPLE row with USER_ID = 'KLEE', "
+                "which it lacks");
+}
+
+// An excluded ACL or profile default keeps the target's own value of the row (the same person,
+// application and form) and is not written for a new row.
+TEST_F(SyncFormUserTest, AnExcludedColumnKeepsTheTargetsOwnValue) {
+  Exclude("FORM_USER", "PROFILE_DEFAULTS");
+  AddRow("LONDON", "PJSMITH", "MS WORD", "DEF_PROF", "N", "Y");
+  AddRow("LONDON", "PJSMITH", "ACROBAT", "LIT_PROF", "N", "Y");
+  AddRow("NEWYORK", "PJSMITH", "MS WORD", "DEF_PROF", "Y", "X");
+  EXPECT_TRUE(SyncFormUser(p, "LONDON", "NEWYORK", Key("PEOPLE", "USER_ID", "JSMITH")));
+  EXPECT_EQ(
+      Rows("NEWYORK", "P.USER_ID = 'JSMITH'"),
+      (std::vector<std::string>{"P:JSMITH|ACROBAT|LIT_PROF|N|", "P:JSMITH|MS WORD|DEF_PROF|N|X"}));
+  EXPECT_EQ(Value("NEWYORK",
+                  "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE PROFILE_DEFAULTS IS NULL AND "
+                  "FORM = " +
+                      dm.Id("NEWYORK", "FORMS", "FORM_NAME", "LIT_PROF")),
+            "1");
+}
+
 TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
   AddRow("LONDON", "PKLEE", "MS WORD", "DEF_PROF");
   AddRow("LONDON", "#999999", "MS WORD", "DEF_PROF");
@@ -172,11 +225,12 @@ TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
     std::vector<std::string> logged;  // empty: an error report
     bool waits = false;               // for a row the target lacks
   };
-  // A row the target cannot take is not left out: the rows stay as they were until it can.
-  const auto missing = [](const std::string& key, const std::string& row) {
-    return std::vector<std::string>{"Error: FORM_USER row " + key + " refers to " + row +
-                                        ", which library NEWYORK does not have - the row is "
-                                        "not copied until it has",
+  // A row the target lacks that is queued for it will arrive: the rows stay as they were until
+  // it has.
+  const auto waits = [](const std::string& key, const std::string& row) {
+    return std::vector<std::string>{"Warning: FORM_USER row " + key + " refers to " + row +
+                                        ", which library NEWYORK does not have yet and which is "
+                                        "queued for it - the row waits until it has arrived",
                                     LogSeparator};
   };
   const std::string moreilly = Key("PEOPLE", "USER_ID", "MOREILLY");
@@ -186,10 +240,12 @@ TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
        Key("PEOPLE", "USER_ID", "KLEE"),
        [] {},
        {"Error: Unable to identify the target system_id for for this form_user"}},
-      {"an application of the person's rows missing in the target", moreilly, [] {},
-       missing(moreilly, "the APPS row with APPLICATION = 'MS EXCEL'"), true},
-      {"a person of the form's rows missing in the target", def_prof, [] {},
-       missing(def_prof, "the PEOPLE row with USER_ID = 'KLEE'"), true},
+      {"an application of the person's rows queued for the target", moreilly,
+       [&] { QueueFor("NEWYORK", "APPS", "APPLICATION", "MS EXCEL"); },
+       waits(moreilly, "the APPS row with APPLICATION = 'MS EXCEL'"), true},
+      {"a person of the form's rows queued for the target", def_prof,
+       [&] { QueueFor("NEWYORK", "PEOPLE", "USER_ID", "KLEE"); },
+       waits(def_prof, "the PEOPLE row with USER_ID = 'KLEE'"), true},
       {"rows of nobody",
        "999999",
        [] {},
@@ -230,8 +286,9 @@ TEST_F(SyncFormUserTest, ARowSetThatCannotBeMatchedLeavesTheTargetAsItWas) {
     EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
     EXPECT_EQ(Raw("NEWYORK"), before) << c.name;
     EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.name;
-    // Only a missing row makes the queued row wait for it.
+    // Only a row queued for the target makes the queued row wait for it.
     EXPECT_EQ(p.rowcopy.MissingReference, c.waits) << c.name;
+    EXPECT_TRUE(p.rowcopy.LackedReferences.empty()) << c.name;
     p.rowcopy.MissingReference = false;
   }
 }

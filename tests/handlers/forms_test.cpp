@@ -98,6 +98,27 @@ TEST_F(SyncFormTest, TheFormOfTheSameNameIsUpdatedAndAMissingOneAddedWithANewKey
 
 // The SQL object reads NULL as an empty text; a NULL number or date copied as '' would arrive as
 // 0 or a date, or overwrite the target's value with one. NULL stays NULL, and an empty text ''.
+// An excluded column keeps the target's own value and is not written for a new form.
+TEST_F(SyncFormTest, AnExcludedColumnKeepsTheTargetsOwnValue) {
+  Exclude("FORMS", "FORM_DEFINITION");
+  Exec("NEWYORK",
+       "UPDATE DOCSADM.FORMS SET FORM_DEFINITION = '<form>ours</form>' WHERE FORM_NAME = "
+       "'DEF_PROF'");
+  Exec("LONDON",
+       "UPDATE DOCSADM.FORMS SET FORM_TITLE = 'Profile', FORM_DEFINITION = '<form>theirs</form>' "
+       "WHERE FORM_NAME = 'DEF_PROF'");
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_DEFINITION) VALUES "
+       "(5001, 'NEW_PROF', 'New', '<form>new</form>')");
+  EXPECT_TRUE(
+      SyncForm(p, "LONDON", "NEWYORK", dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_PROF"), ""));
+  EXPECT_TRUE(SyncForm(p, "LONDON", "NEWYORK", "5001", ""));
+  EXPECT_EQ(Table("NEWYORK",
+                  "SELECT FORM_NAME, FORM_TITLE, IFNULL(FORM_DEFINITION, 'null') FROM "
+                  "DOCSADM.FORMS WHERE FORM_NAME IN ('DEF_PROF', 'NEW_PROF') ORDER BY 1"),
+            (std::vector<std::string>{"DEF_PROF|Profile|<form>ours</form>", "NEW_PROF|New|null"}));
+}
+
 TEST_F(SyncFormTest, NullValuesArriveAsNull) {
   for (const char* library : {"LONDON", "NEWYORK"}) {
     Exec(library, "ALTER TABLE DOCSADM.FORMS ADD FORM_VERSION INT");

@@ -7,6 +7,7 @@
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
 #include "core/log.h"
+#include "rowcopy/missing_reference.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {
@@ -41,6 +42,31 @@ std::string HandlerTest::Value(const std::string& library, const std::string& sq
 
 void HandlerTest::Exec(const std::string& library, const std::string& sql) {
   ASSERT_GE(dm.Exec(library, sql), 0) << sql << ": " << dm.last_error();
+}
+
+std::string HandlerTest::InPart() {
+  const std::string text = CopiedInPart(p.rowcopy.LackedReferences);
+  p.rowcopy.LackedReferences.clear();
+  return text;
+}
+
+void HandlerTest::Exclude(const std::string& table, const std::string& column) {
+  if (Value("LONDON", "SELECT COUNT(*) FROM sqlite_master WHERE name = 'KESTSYNC_EXCLUSION'") ==
+      "0") {
+    Exec("LONDON",
+         "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32) NULL, COLNAME VARCHAR(32) "
+         "NULL)");
+  }
+  Exec("LONDON", "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES ('" + table +
+                     "', '" + column + "')");
+}
+
+void HandlerTest::QueueFor(const std::string& target, const std::string& table,
+                           const std::string& column, const std::string& key) {
+  Exec("LONDON",
+       "INSERT INTO DOCSADM.NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, STATUS, LOCKED_BY, "
+       "RETRY_COUNT) VALUES ('DOCSADM." +
+           table + "', " + dm.Id("LONDON", table, column, key) + ", '" + target + "', 0, '', 0)");
 }
 
 std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,

@@ -81,30 +81,59 @@ TEST_F(SyncLookupSecurityTest, AnEntrysTrusteesAreReplacedByTheirNames) {
   EXPECT_TRUE(Logged("1 Lookup_Security item(s) added"));
 }
 
-TEST_F(SyncLookupSecurityTest, AnEntryTightenedToATrusteeTheTargetLacksIsNeverOpenedWider) {
-  // The source restricts C001 to FINANCE alone, which NEWYORK does not have yet. Granting the
-  // trustees the target has would leave C001 open to everyone there (or to ADMIN alone).
+TEST_F(SyncLookupSecurityTest, AnEntryIsNeverOpenedWiderThanTheSourceAllows) {
+  // The source restricts C001 to FINANCE alone, which NEWYORK lacks and nothing queued brings.
+  // Without a trustee C001 would be open to everyone there: it keeps what it has, and the call
+  // fails naming the entry, the target and the trustee it lacks.
   Grant("LONDON", "C001", "GROUPS", "GROUP_ID", "FINANCE", 1);
   Grant("NEWYORK", "C001", "PEOPLE", "USER_ID", "ADMIN", 9);
   const int c001 = Client("LONDON", "C001");
+  const std::string c001_ny = dm.Id("NEWYORK", "CLIENT", "CLIENT_ID", "C001");
+  const std::string row = "LOOKUP_SECURITY row " + std::to_string(c001);
   const auto before = AllTrustees("NEWYORK");
-
   EXPECT_FALSE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
-  EXPECT_TRUE(LoggedInOrder({"Error: LOOKUP_SECURITY row " + std::to_string(c001) +
-                                 " refers to the GROUPS row with GROUP_ID = 'FINANCE', which "
-                                 "library NEWYORK does not have - the row is not copied until it "
-                                 "has",
-                             LogSeparator}));
-  EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_TRUE(
+      LoggedInOrder({"Error: Library NEWYORK has none of the trustees of CLIENT target "
+                     "item " +
+                         c001_ny + " (" + row +
+                         "): it lacks the GROUPS row with GROUP_ID = 'FINANCE' - the "
+                         "item keeps its trustees there, since without one it would be "
+                         "open to everyone",
+                     LogSeparator}));
+  EXPECT_FALSE(p.rowcopy.MissingReference);
   EXPECT_EQ(AllTrustees("NEWYORK"), before);
   EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
 
-  // Once the group has arrived, the entry is restricted to it alone.
+  // Queued for NEWYORK, FINANCE will arrive: the entry waits for it, as it was.
+  QueueFor("NEWYORK", "GROUPS", "GROUP_ID", "FINANCE");
+  EXPECT_FALSE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
+  EXPECT_TRUE(LoggedInOrder({"Warning: " + row +
+                                 " refers to the GROUPS row with GROUP_ID = 'FINANCE', which "
+                                 "library NEWYORK does not have yet and which is queued for it - "
+                                 "the row waits until it has arrived",
+                             LogSeparator}));
+  EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_EQ(AllTrustees("NEWYORK"), before);
+  Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
+  p.rowcopy.MissingReference = false;
+
+  // With JSMITH beside it, C001 is restricted to JSMITH there: less than the source grants,
+  // never more; ADMIN, whom the source no longer has, goes.
+  Grant("LONDON", "C001", "PEOPLE", "USER_ID", "JSMITH", 2);
+  EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
+  EXPECT_EQ(Trustees("NEWYORK", "C001"), std::vector<std::string>{"JSMITH|2"});
+  EXPECT_EQ(InPart(), row +
+                          " was copied to library NEWYORK without the GROUPS row with GROUP_ID = "
+                          "'FINANCE', which it lacks");
+  EXPECT_TRUE(Logged("1 Lookup_Security item(s) added"));
+
+  // Once the group has arrived, the entry has both.
   Exec("NEWYORK",
        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (26003, 'FINANCE', "
        "'Finance')");
   EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
-  EXPECT_EQ(Trustees("NEWYORK", "C001"), std::vector<std::string>{"FINANCE|1"});
+  EXPECT_EQ(Trustees("NEWYORK", "C001"), (std::vector<std::string>{"FINANCE|1", "JSMITH|2"}));
+  EXPECT_TRUE(p.rowcopy.LackedReferences.empty());
 }
 
 TEST_F(SyncLookupSecurityTest, AnEntryThatCannotBeMatchedLeavesTheTargetAsItWas) {

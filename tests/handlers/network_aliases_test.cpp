@@ -129,11 +129,18 @@ TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
     bool waits;  // for a row the target lacks
   };
   const std::vector<Case> cases = {
-      // KLEE exists in LONDON only: his aliases wait for him rather than being dropped unwritten.
+      // KLEE exists in LONDON only and nothing brings him: his aliases cannot be written.
       {"owner missing in the target", klee, [] {},
        "Error: NETWORK_ALIASES row " + klee +
            " refers to the PEOPLE row with USER_ID = 'KLEE', which library NEWYORK does not "
            "have - the row is not copied until it has",
+       false},
+      // Queued for NEWYORK, he will arrive: his aliases wait for him.
+      {"owner queued for the target", klee,
+       [&] { QueueFor("NEWYORK", "PEOPLE", "USER_ID", "KLEE"); },
+       "Warning: NETWORK_ALIASES row " + klee +
+           " refers to the PEOPLE row with USER_ID = 'KLEE', which library NEWYORK does not "
+           "have yet and which is queued for it - the row waits until it has arrived",
        true},
       // A network type that is no number is not written as 0.
       {"a network type that is no number", jsmith,

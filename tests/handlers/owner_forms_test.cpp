@@ -141,6 +141,36 @@ TEST_F(OwnerFormsTest, TheLastFormRemovedInTheSourceGoesFromTheTargetToo) {
   }
 }
 
+// A form or application the target lacks and nothing queued will bring blocks nothing: its row
+// is left out with its message, the others are written, and what the source no longer has goes.
+TEST_F(OwnerFormsTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
+  AddSearchForm("LONDON", "DOCS_USERS", "LIT_QBE");
+  AddSearchForm("NEWYORK", "DOCS_USERS", "DEF_PROF");  // revoked in LONDON
+  const std::string users = dm.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  EXPECT_TRUE(SyncSearchForms(p, "LONDON", "NEWYORK", users));
+  EXPECT_EQ(SearchForms("NEWYORK", "DOCS_USERS"), std::vector<std::string>{"DEF_QBE"});
+  EXPECT_TRUE(LoggedInOrder({"Error: Unable to identify the target form LIT_QBE", LogSeparator}));
+  EXPECT_EQ(InPart(), "SEARCH_FORM row " + users +
+                          " was copied to library NEWYORK without the FORMS row with FORM_NAME = "
+                          "'LIT_QBE', which it lacks");
+
+  AddEntryForm("LONDON", "JSMITH", "MS EXCEL", "DEF_QBE");
+  AddEntryForm("LONDON", "JSMITH", "MS WORD", "LIT_QBE");
+  AddEntryForm("LONDON", "JSMITH", "ACROBAT", "DEF_QBE");
+  AddEntryForm("NEWYORK", "JSMITH", "MS WORD", "DEF_QBE");  // revoked in LONDON
+  const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  EXPECT_TRUE(SyncUserEntryForms(p, "LONDON", "NEWYORK", jsmith));
+  EXPECT_EQ(EntryForms("NEWYORK", "JSMITH"),
+            (std::vector<std::string>{"ACROBAT|DEF_QBE", "MS WORD|DEF_PROF"}));
+  EXPECT_TRUE(
+      LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
+  EXPECT_TRUE(Logged("Error: Unable to identify the target form LIT_QBE"));
+  EXPECT_EQ(InPart(),
+            "USER_ENTRY_FORM row " + jsmith +
+                " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
+                "EXCEL' and the FORMS row with FORM_NAME = 'LIT_QBE', which it lacks");
+}
+
 TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
   AddSearchForm("LONDON", "FINANCE", "DEF_QBE");
   AddSearchForm("LONDON", "LITIGATION", "DEF_QBE");
@@ -148,17 +178,18 @@ TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
   Exec("LONDON", "INSERT INTO DOCSADM.SEARCH_FORM (FORM_ID, GROUP_ID) VALUES (" +
                      dm.Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", 999999)");
   AddSearchForm("NEWYORK", "LITIGATION", "DEF_PROF");
-  // A form or application the target lacks: the owner's rows stay as they were until it has it.
+  // A form or application queued for the target: the owner's rows stay as they were until it
+  // has arrived.
   AddSearchForm("LONDON", "DOCS_USERS", "LIT_QBE");
   AddEntryForm("LONDON", "JSMITH", "MS EXCEL", "DEF_QBE");
   AddEntryForm("LONDON", "JSMITH", "MS WORD", "DEF_QBE");
   const std::string litigation = dm.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   const std::string users = dm.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
   const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
-  const auto missing = [](const std::string& row, const std::string& referenced) {
-    return std::vector<std::string>{"Error: " + row + " refers to " + referenced +
-                                        ", which library NEWYORK does not have - the row is "
-                                        "not copied until it has",
+  const auto waits = [](const std::string& row, const std::string& referenced) {
+    return std::vector<std::string>{"Warning: " + row + " refers to " + referenced +
+                                        ", which library NEWYORK does not have yet and which is "
+                                        "queued for it - the row waits until it has arrived",
                                     LogSeparator};
   };
   struct Case {
@@ -180,10 +211,12 @@ TEST_F(OwnerFormsTest, AnOwnerThatCannotBeMatchedLeavesTheTargetAsItWas) {
        [] {},
        {"Error: Unable to identify the target system_id for for this USER_ENTRY_FORM",
         LogSeparator}},
-      {"a form missing in the target", &SyncSearchForms, users, [] {},
-       missing("SEARCH_FORM row " + users, "the FORMS row with FORM_NAME = 'LIT_QBE'")},
-      {"an application missing in the target", &SyncUserEntryForms, jsmith, [] {},
-       missing("USER_ENTRY_FORM row " + jsmith, "the APPS row with APPLICATION = 'MS EXCEL'")},
+      {"a form queued for the target", &SyncSearchForms, users,
+       [&] { QueueFor("NEWYORK", "FORMS", "FORM_NAME", "LIT_QBE"); },
+       waits("SEARCH_FORM row " + users, "the FORMS row with FORM_NAME = 'LIT_QBE'")},
+      {"an application queued for the target", &SyncUserEntryForms, jsmith,
+       [&] { QueueFor("NEWYORK", "APPS", "APPLICATION", "MS EXCEL"); },
+       waits("USER_ENTRY_FORM row " + jsmith, "the APPS row with APPLICATION = 'MS EXCEL'")},
       {"rows of no group",
        &SyncSearchForms,
        "999999",

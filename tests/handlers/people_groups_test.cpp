@@ -111,27 +111,60 @@ TEST_F(PeopleGroupsTest, AGroupsMembersArriveWhereTheyExist) {
   EXPECT_EQ(Memberships("SYDNEY", "1 = 1"), sydney_before);
 }
 
-TEST_F(PeopleGroupsTest, AMembershipOfAGroupTheTargetLacksWaitsForItAndChangesNothing) {
-  // MOREILLY joins FINANCE, which NEWYORK does not have yet. Replacing his memberships with
-  // those the target can take would lose the new one for good.
+TEST_F(PeopleGroupsTest, AMembershipOfAGroupQueuedForTheTargetWaitsForItAndChangesNothing) {
+  // MOREILLY joins FINANCE, which NEWYORK does not have yet but which is queued for it.
+  // Replacing his memberships with those the target can take would lose the new one for good.
   AddMembership("LONDON", "MOREILLY", "FINANCE");
+  QueueFor("NEWYORK", "GROUPS", "GROUP_ID", "FINANCE");
   const std::string moreilly = dm.Id("LONDON", "PEOPLE", "USER_ID", "MOREILLY");
   const auto before = Memberships("NEWYORK", "1 = 1");
   ForgetStatements();
   EXPECT_FALSE(Sync("NEWYORK", moreilly));
-  EXPECT_TRUE(LoggedInOrder({"Error: PEOPLEGROUPS row " + moreilly +
+  EXPECT_TRUE(LoggedInOrder({"Warning: PEOPLEGROUPS row " + moreilly +
                                  " refers to the GROUPS row with GROUP_ID = 'FINANCE', which "
-                                 "library NEWYORK does not have - the row is not copied until it "
-                                 "has",
+                                 "library NEWYORK does not have yet and which is queued for it - "
+                                 "the row waits until it has arrived",
                              LogSeparator}));
   EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_TRUE(p.rowcopy.LackedReferences.empty());
   EXPECT_EQ(Memberships("NEWYORK", "1 = 1"), before);
   EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
 
   AddGroup("NEWYORK", "99200", "FINANCE");
+  p.rowcopy.MissingReference = false;
   EXPECT_TRUE(Sync("NEWYORK", moreilly));
+  EXPECT_FALSE(p.rowcopy.MissingReference);
   EXPECT_EQ(Memberships("NEWYORK", "P.USER_ID = 'MOREILLY'"),
             (std::vector<std::string>{"MOREILLY|FINANCE", "MOREILLY|LITIGATION"}));
+}
+
+// A group the target lacks for good blocks nothing: JSMITH leaves DOCS_SUPERVISORS while he is
+// in LITIGATION, which SYDNEY never has. His memberships there follow the source but that one,
+// which the log and the copy in part name.
+TEST_F(PeopleGroupsTest, AGroupTheTargetWillNeverHaveBlocksNoRevocation) {
+  AddMembership("SYDNEY", "JSMITH", "DOCS_SUPERVISORS");
+  const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  EXPECT_TRUE(Sync("SYDNEY", jsmith));
+  EXPECT_EQ(Memberships("SYDNEY", "P.USER_ID = 'JSMITH'"),
+            std::vector<std::string>{"JSMITH|DOCS_USERS"});
+  const std::string lacks = "PEOPLEGROUPS row " + jsmith +
+                            " refers to the GROUPS row with GROUP_ID = 'LITIGATION', which "
+                            "library SYDNEY does not have and nothing queued will bring - the "
+                            "row is copied without it";
+  EXPECT_TRUE(LoggedInOrder({"Error: " + lacks, LogSeparator}));
+  EXPECT_FALSE(p.rowcopy.MissingReference);
+  EXPECT_EQ(InPart(), "PEOPLEGROUPS row " + jsmith +
+                          " was copied to library SYDNEY without the GROUPS row with GROUP_ID = "
+                          "'LITIGATION', which it lacks");
+
+  // A group's members: the one the target lacks for good is left out, the others arrive.
+  AddMembership("LONDON", "KLEE", "DOCS_SUPERVISORS");
+  AddMembership("NEWYORK", "MOREILLY", "DOCS_SUPERVISORS");  // revoked in LONDON
+  EXPECT_TRUE(Sync("NEWYORK", dm.Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS")));
+  EXPECT_EQ(Memberships("NEWYORK", "G.GROUP_ID = 'DOCS_SUPERVISORS'"),
+            std::vector<std::string>{"ADMIN|DOCS_SUPERVISORS"});
+  ASSERT_EQ(p.rowcopy.LackedReferences.size(), 1u);
+  EXPECT_EQ(p.rowcopy.LackedReferences[0].referenced, "the PEOPLE row with USER_ID = 'KLEE'");
 }
 
 TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopy) {

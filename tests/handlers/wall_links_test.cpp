@@ -277,20 +277,59 @@ TEST_F(WallLinksTest, ManyDocumentsAreQueuedAThousandAtATime) {
 }
 
 TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
-  // KLEE exists in LONDON only. In replace mode the item's trustees would go before he is
-  // found: the item keeps its trustees until he has arrived, and the call fails.
+  // KLEE exists in LONDON only and nothing queued brings him: the other trustees arrive, ADMIN,
+  // whom LONDON no longer has, goes, and the documents are queued; the copy is one in part.
   Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5",
           "[OWNER].CLIENT");
   Trustee("LONDON", c001, dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
+  EXPECT_TRUE(Sync(c001));
+  EXPECT_EQ(Walls(ny_c001),
+            (std::vector<std::string>{"-1|0|[OWNER].CLIENT||", "JSMITH|63|[OWNER].CLIENT||",
+                                      "LITIGATION|1|[OWNER].CLIENT||"}));
+  EXPECT_TRUE(LoggedInOrder({"Getting Target System_ID for USER_ID KLEE", LogSeparator,
+                             "Error: could not identify the target PEOPLE for this VozaRode_Zoda "
+                             "row where USER_ID = 'KLEE'",
+                             LogSeparator}));
+  EXPECT_EQ(InPart(),
+            "VOZARODE_ZODA row " + c001 +
+                " was copied to library NEWYORK without the PEOPLE row with USER_ID = 'KLEE', "
+                "which it lacks");
+  EXPECT_FALSE(Securing().empty());
+
+  // C002 walled by KLEE alone: without a trustee it would be open to everyone in NEWYORK, so it
+  // keeps what it has there and the call fails, naming the item, the target and the trustee.
+  const std::string c002 = dm.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string ny_c002 = dm.Id("NEWYORK", "CLIENT", "CLIENT_ID", "C002");
+  Trustee("LONDON", c002, dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE"), "8", "[OWNER].CLIENT");
+  Trustee("NEWYORK", ny_c002, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5",
+          "[OWNER].CLIENT");
+  ForgetStatements();
+  EXPECT_FALSE(Sync(c002));
+  EXPECT_TRUE(
+      LoggedInOrder({"Error: Library NEWYORK has none of the trustees of CLIENT target "
+                     "item " +
+                         ny_c002 + " (VOZARODE_ZODA row " + c002 +
+                         "): it lacks the PEOPLE row with USER_ID = 'KLEE' - the item "
+                         "keeps its trustees there, since without one it would be open "
+                         "to everyone",
+                     LogSeparator}));
+  EXPECT_EQ(Walls(ny_c002), std::vector<std::string>{"ADMIN|5|[OWNER].CLIENT||"});
+  EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
+  EXPECT_FALSE(p.rowcopy.MissingReference);
+
+  // Queued for NEWYORK, KLEE will arrive: the item waits for him, its trustees as they were.
+  QueueFor("NEWYORK", "PEOPLE", "USER_ID", "KLEE");
+  const auto before = Walls(ny_c001);
   ForgetStatements();
   EXPECT_FALSE(Sync(c001));
-  EXPECT_TRUE(LoggedInOrder({"Error: VOZARODE_ZODA row " + c001 +
+  EXPECT_TRUE(LoggedInOrder({"Warning: VOZARODE_ZODA row " + c001 +
                                  " refers to the PEOPLE row with USER_ID = 'KLEE', which library "
-                                 "NEWYORK does not have - the row is not copied until it has",
+                                 "NEWYORK does not have yet and which is queued for it - the row "
+                                 "waits until it has arrived",
                              LogSeparator}));
-  EXPECT_EQ(Walls(ny_c001), std::vector<std::string>{"ADMIN|5|[OWNER].CLIENT||"});
+  EXPECT_TRUE(p.rowcopy.MissingReference);
+  EXPECT_EQ(Walls(ny_c001), before);
   EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty());
-  EXPECT_TRUE(Securing().empty());
 
   // A trustee that is neither a person nor a group in LONDON: nothing is touched in NEWYORK.
   Trustee("LONDON", c001, "4711", "8", "[OWNER].CLIENT");
@@ -298,7 +337,7 @@ TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
   EXPECT_FALSE(Sync(c001));
   EXPECT_TRUE(Logged("Error: Could not determine the PersonOrGroup for this VozaRode_Zoda row"));
   for (const auto& s : statements) EXPECT_NE(s.library, "NEWYORK") << s.sql;
-  EXPECT_EQ(Walls(ny_c001), std::vector<std::string>{"ADMIN|5|[OWNER].CLIENT||"});
+  EXPECT_EQ(Walls(ny_c001), before);
 }
 
 TEST_F(WallLinksTest, FailuresSayWhyAndLeaveTheTargetAlone) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/qt/display_probe.h"
 #include "platform/qt/qt_termination_notifier.h"
 #include "platform/system_calls.h"
 #include "platform/termination_signals.h"
@@ -21,6 +22,23 @@
 
 namespace kest::platform {
 namespace {
+
+// An environment variable a test sets (nullptr: unsets), put back as it was afterwards.
+struct Env {
+  const char* name;
+  std::optional<std::string> kept;
+  explicit Env(const char* n) : name(n) {
+    if (const char* v = std::getenv(n)) kept = v;
+  }
+  void Set(const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~Env() { Set(kept ? kept->c_str() : nullptr); }
+};
 
 TEST(GetLocalComputerName, GivesTheNameBeforeTheNulOrNothing) {
   testing::FakeSystemCalls calls;
@@ -41,7 +59,7 @@ TEST(GetLocalComputerName, ABufferWithoutNulGivesNothing) {
       return true;
     }
     bool LockWorkStation() override { return false; }
-    bool OpenInViewer(const std::string&, std::string&) override { return false; }
+    int StartViewer(const std::string&, std::string&) override { return 0; }
   } calls;
   EXPECT_EQ(GetLocalComputerName(calls), "");
 }
@@ -54,8 +72,20 @@ TEST(GetLocalComputerName, TheRealCallNamesThisMachine) {
   EXPECT_EQ(name.find('\0'), std::string::npos);
 }
 
+// Asks after a started viewer until it has ended (bounded: this is no timing test).
+SystemCalls::ViewerState EndOf(SystemCalls& calls, int viewer, std::string& reason) {
+  auto state = SystemCalls::ViewerState::kRunning;
+  for (int i = 0; i < 500 && state == SystemCalls::ViewerState::kRunning; ++i) {
+    state = calls.CheckViewer(viewer, reason);
+    if (state == SystemCalls::ViewerState::kRunning) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return state;
+}
+
 // The viewer gets the path as one argument, however odd the path; a viewer that cannot be
-// started is reported as such.
+// started is reported as such, and one that gives up says why in its own words.
 TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
   testing::TempDir temp("kest_viewer");
   ASSERT_FALSE(temp.path().empty());
@@ -72,23 +102,23 @@ TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
   const std::string odd_path = (dir / "Kest Sync's log; $HOME `x` *.LOG").string();
   PosixSystemCalls calls(viewer.string());
   std::string reason;
-  ASSERT_TRUE(calls.OpenInViewer(odd_path, reason)) << reason;
-  // The viewer runs on its own; wait for what it wrote (bounded, this is no timing test).
-  for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const int started = calls.StartViewer(odd_path, reason);
+  ASSERT_NE(started, 0) << reason;
+  EXPECT_EQ(EndOf(calls, started, reason), SystemCalls::ViewerState::kDone) << reason;
   std::ifstream in(seen);
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "1|" + odd_path);
+  // An ended viewer is told once; after that it is done with.
+  EXPECT_EQ(calls.CheckViewer(started, reason), SystemCalls::ViewerState::kDone);
 
   PosixSystemCalls missing((dir / "no-such-viewer").string());
-  EXPECT_FALSE(missing.OpenInViewer(odd_path, reason));
+  EXPECT_EQ(missing.StartViewer(odd_path, reason), 0);
   EXPECT_EQ(reason,
             (dir / "no-such-viewer").string() + " cannot be started: No such file or directory");
 
-  // A viewer that gives up at once, as the desktop's opener does when it knows no program for
-  // the file: its last words are the reason, else how it ended.
+  // A viewer that gives up, as the desktop's opener does when it knows no program for the
+  // file: its last words are the reason, else how it ended.
   const auto giving_up = dir / "giving-up";
   const auto silent = dir / "silent";
   std::ofstream(giving_up)
@@ -98,10 +128,41 @@ TEST(PosixSystemCalls, TheViewerGetsThePathAsOneArgument) {
   for (const auto& script : {giving_up, silent}) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
-  EXPECT_FALSE(PosixSystemCalls(giving_up.string()).OpenInViewer(odd_path, reason));
+  PosixSystemCalls giving_up_calls(giving_up.string());
+  const int gave_up = giving_up_calls.StartViewer(odd_path, reason);
+  ASSERT_NE(gave_up, 0) << reason;
+  EXPECT_EQ(EndOf(giving_up_calls, gave_up, reason), SystemCalls::ViewerState::kFailed);
   EXPECT_EQ(reason, "xdg-open: no method available for opening '" + odd_path + "'");
-  EXPECT_FALSE(PosixSystemCalls(silent.string()).OpenInViewer(odd_path, reason));
+  PosixSystemCalls silent_calls(silent.string());
+  const int quiet = silent_calls.StartViewer(odd_path, reason);
+  ASSERT_NE(quiet, 0) << reason;
+  EXPECT_EQ(EndOf(silent_calls, quiet, reason), SystemCalls::ViewerState::kFailed);
   EXPECT_EQ(reason, silent.string() + " ended with status 4");
+}
+
+// Starting the viewer does not wait for it, and its failure is told however late it comes (the
+// desktop's opener took seconds to find "x-terminal-emulator: not found"). Here the viewer
+// fails once the test lets it.
+TEST(PosixSystemCalls, AViewerThatFailsLateIsToldWhenItFails) {
+  testing::TempDir temp("kest_late_viewer");
+  const auto& dir = temp.path();
+  const auto viewer = dir / "late-viewer";
+  const auto go = dir / "go";
+  std::ofstream(viewer) << "#!/bin/sh\nwhile [ ! -e '" << go.string()
+                        << "' ]; do sleep 0.02; done\n"
+                           "echo 'x-terminal-emulator: not found' >&2\nexit 3\n";
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  PosixSystemCalls calls(viewer.string());
+  std::string reason;
+  const int started = calls.StartViewer((dir / "today.LOG").string(), reason);
+  ASSERT_NE(started, 0) << reason;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(calls.CheckViewer(started, reason), SystemCalls::ViewerState::kRunning);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ofstream(go) << "";
+  EXPECT_EQ(EndOf(calls, started, reason), SystemCalls::ViewerState::kFailed);
+  EXPECT_EQ(reason, "x-terminal-emulator: not found");
 }
 
 // Where the program may write, and the user's own data folder by the desktop's rules.
@@ -124,21 +185,7 @@ TEST(PosixSystemCalls, WritableFoldersAndTheUsersDataFolder) {
   EXPECT_EQ(calls.CanWriteFolder(read_only.string()), geteuid() == 0);
   std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);
 
-  struct Env {
-    const char* name;
-    std::optional<std::string> kept;
-    explicit Env(const char* n) : name(n) {
-      if (const char* v = std::getenv(n)) kept = v;
-    }
-    void Set(const char* value) {
-      if (value) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-    ~Env() { Set(kept ? kept->c_str() : nullptr); }
-  } home("HOME"), data("XDG_DATA_HOME");
+  Env home("HOME"), data("XDG_DATA_HOME");
   struct Case {
     const char* home;
     const char* data;
@@ -154,6 +201,44 @@ TEST(PosixSystemCalls, WritableFoldersAndTheUsersDataFolder) {
     home.Set(c.home);
     data.Set(c.data);
     EXPECT_EQ(calls.UserDataFolder(), c.folder) << (c.data ? c.data : "(no XDG_DATA_HOME)");
+  }
+}
+
+// Whether the windows can be shown: the platform Qt is told to use decides what must answer.
+TEST(DisplayAvailable, ThePlatformQtIsToldDecidesWhatMustAnswer) {
+  Env platform("QT_QPA_PLATFORM"), display("DISPLAY"), wayland("WAYLAND_DISPLAY"),
+      session("XDG_SESSION_TYPE");
+  struct Case {
+    const char* name;
+    const char* platform;
+    const char* display;
+    std::vector<std::string> arguments;
+    const char* why;  // nullptr: windows can be shown
+  } cases[] = {
+      {"offscreen", "offscreen", nullptr, {}, nullptr},
+      {"a platform argument", nullptr, nullptr, {"/G", "-platform", "minimal"}, nullptr},
+      {"no display", nullptr, nullptr, {"/G", "/X"}, "DISPLAY is not set"},
+      {"X named, no display", "xcb", nullptr, {}, "DISPLAY is not set"},
+      {"the argument wins", "offscreen", nullptr, {"-platform", "xcb"}, "DISPLAY is not set"},
+      {"a display that does not answer",
+       nullptr,
+       ":4711",
+       {},
+       "the X display :4711 does not answer"},
+      {"Wayland without its socket",
+       "wayland",
+       nullptr,
+       {},
+       "no Wayland display answers at /nowhere/wayland-9"},
+  };
+  wayland.Set("/nowhere/wayland-9");
+  session.Set(nullptr);
+  for (const auto& c : cases) {
+    platform.Set(c.platform);
+    display.Set(c.display);
+    std::string why;
+    EXPECT_EQ(DisplayAvailable(c.arguments, why), c.why == nullptr) << c.name;
+    if (c.why != nullptr) EXPECT_EQ(why, c.why) << c.name;
   }
 }
 

@@ -141,6 +141,36 @@ TEST_F(KestProgressBatchViewTest, TheClockTicksThroughABatchOfQuickRows) {
   EXPECT_FALSE(shown.back().isEmpty()) << shown.join(",").toStdString();
 }
 
+// Every row changes the batch's figures: the window draws them a few times a second, not for
+// every row, and what it shows in the end are the last of them.
+TEST_F(KestProgressViewTest, TheFiguresAreDrawnAtAPaceAndEndOnTheLast) {
+  w.Show();
+  auto* remaining = view.findChild<QLabel*>("LabelRemainingRows");
+  auto* bar = view.findChild<QProgressBar*>("BarProgress");
+  ASSERT_NE(remaining, nullptr);
+  ASSERT_NE(bar, nullptr);
+  constexpr int kRows = 500;
+  w.BarProgress.SetMax(kRows);
+  QStringList drawn;
+  QElapsedTimer batch;
+  batch.start();
+  for (int done = 1; done <= kRows; ++done) {
+    w.LabelRemainingRows.SetCount(kRows - done);
+    w.BarProgress.SetValue(done);
+    QCoreApplication::processEvents();
+    if (drawn.isEmpty() || drawn.back() != remaining->text()) drawn << remaining->text();
+  }
+  EXPECT_LE(drawn.size(), batch.elapsed() / ui::qt::RedrawPace::kIntervalMs + 2)
+      << drawn.join(',').toStdString();
+  QElapsedTimer waited;
+  waited.start();
+  while ((remaining->text() != "0" || bar->value() != kRows) && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(remaining->text(), QStringLiteral("0"));
+  EXPECT_EQ(bar->value(), kRows);
+}
+
 // Cancel, Esc and the close box all cancel the running task; the window belongs to the main
 // window, so the window manager keeps it above, but is no Qt child of it, so that disabling
 // the main window for the batch leaves Cancel working.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/text.h"
 #include "core/dm_connection.h"
@@ -166,8 +167,8 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
         handler("SyncSearchForms", group)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK",
         "DOCSADM.PEOPLEGROUPS SYDNEY"}},
-      // A follow-up that fails keeps its own queue rows; the person's row is done all the same
-      // (its own queue row still stands while the membership re-queue looks, so none is added).
+      // A follow-up that fails keeps its own queue rows; the person's row is done all the same,
+      // and failed memberships queue the person again once that row has gone.
       {"PEOPLE",
        person,
        1,
@@ -177,7 +178,7 @@ TEST_F(ProcessTableTest, PeopleGroupsAndAppsRowsBringTheirDependentTables) {
         handler("SyncNetworkAliases", person), handler("SyncFormUser", person),
         handler("SyncUserEntryForms", person)},
        {"DOCSADM.LAUNCH_METHODS NEWYORK", "DOCSADM.NETWORK_ALIASES NEWYORK",
-        "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
+        "DOCSADM.PEOPLE NEWYORK", "DOCSADM.PEOPLEGROUPS NEWYORK", "DOCSADM.PEOPLEGROUPS SYDNEY"}},
       {"APPS",
        app,
        1,
@@ -250,7 +251,8 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
     const char* handler;  // "" for the row copier
     int retries_before;
     std::vector<std::string> queue_after;
-    bool missing_reference = false;  // the row failed for a row the target lacks
+    bool missing_reference = false;  // the row waits for a row queued for the target
+    const char* reason = " failed for library NEWYORK";
   } cases[] = {
       {"DEPARTMENT", "", 0, {"DOCSADM.DEPARTMENT 42 NEWYORK 0 - 1"}},
       {"FORMS", "SyncForm", 2, {"DOCSADM.FORMS 42 NEWYORK 0 - 3"}},
@@ -259,12 +261,20 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
       // These two are dropped at their first failure...
       {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {}},
       {"PEOPLEGROUPS", "SyncPeopleGroups", 0, {}},
-      // ...unless they wait for a row the target lacks, which is queued too.
+      // ...unless they wait for a row queued for the target: that one will arrive, and they
+      // wait for it with their retries kept.
       {"NETWORK_ALIASES",
        "SyncNetworkAliases",
        0,
-       {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 1"},
-       true},
+       {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 0"},
+       true,
+       " wait for rows queued for library NEWYORK"},
+      {"FORMS",
+       "SyncForm",
+       2,
+       {"DOCSADM.FORMS 42 NEWYORK 0 - 2"},
+       true,
+       " wait for rows queued for library NEWYORK"},
       // A launch method waits like the rows of any other table.
       {"LAUNCH_METHODS", "SyncLaunchMethods", 0, {"DOCSADM.LAUNCH_METHODS 42 NEWYORK 0 - 1"}},
   };
@@ -295,9 +305,84 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
         << c.table;
     EXPECT_EQ(CountLogged("Results: 0 row(s) processed and 1 error(s)."), ++failures) << c.table;
     // What an unattended run tells at its end.
-    EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table + " failed for library NEWYORK")
-        << c.table;
+    EXPECT_EQ(EndReason(p), std::string("1 row(s) of ") + c.table + c.reason) << c.table;
     ExpectWindowsPutBack(c.table);
+  }
+}
+
+// A row copied without what its target lacks for good is done, and an error of the pass that the
+// end of the run names; so are a follow-up's rows, and memberships or pairs a follow-up failed to
+// copy. A follow-up that waits for a row queued for the target is none: that row brings it.
+TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
+  const std::string person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  const std::string app = dm_home->Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  const auto lacks = [&](const std::string& row) {
+    p.rowcopy.LackedReferences.push_back(
+        {row, "the GROUPS row with GROUP_ID = 'LITIGATION'", "NEWYORK"});
+  };
+  struct Case {
+    std::string table;
+    std::string sid;
+    std::function<void(const std::string& call)> during;
+    std::map<std::string, bool> answers;
+    std::string reason;  // the end of the run
+    std::string results;
+  };
+  const std::string in_part =
+      " was copied to library NEWYORK without the GROUPS row with GROUP_ID = 'LITIGATION', "
+      "which it lacks";
+  const std::vector<Case> cases = {
+      {"PEOPLEGROUPS",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncPeopleGroups")) lacks("PEOPLEGROUPS row " + person);
+       },
+       {},
+       "PEOPLEGROUPS row " + person + in_part,
+       "Results: 0 row(s) processed and 1 error(s)."},
+      {"PEOPLE",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncFormUser")) lacks("FORM_USER row " + person);
+       },
+       {},
+       "FORM_USER row " + person + in_part,
+       "Results: 1 row(s) processed and 1 error(s)."},
+      {"APPS",
+       app,
+       nullptr,
+       {{"SyncCompatApps", false}},
+       "the COMPAT_APPS rows of APPS row " + app + " could not be copied to library NEWYORK",
+       "Results: 1 row(s) processed and 1 error(s)."},
+      {"PEOPLE",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncPeopleGroups")) p.rowcopy.MissingReference = true;
+       },
+       {{"SyncPeopleGroups", false}},
+       "",
+       "Results: 1 row(s) processed and 0 error(s)."},
+  };
+  p.KestSync.CheckIncludePGs.SetValue(1);
+  for (const auto& c : cases) {
+    ClearQueue();
+    p.core.end_reasons_.clear();
+    p.run.SyncHadErrors = false;
+    answers = c.answers;
+    during_call = c.during;
+    Queue(c.table, std::stoi(c.sid));
+    Run(c.table);
+    during_call = nullptr;
+    EXPECT_TRUE(QueueRows().empty()) << c.table << " " << c.reason;
+    EXPECT_EQ(EndReason(p), c.reason) << c.table;
+    EXPECT_EQ(p.run.SyncHadErrors, !c.reason.empty()) << c.table << " " << c.reason;
+    EXPECT_TRUE(Logged(c.results)) << c.table << " " << c.reason;
+    if (StartsWith(c.reason, "the ")) {
+      EXPECT_TRUE(Logged("Error: The COMPAT_APPS rows of APPS row " + app +
+                         " could not be copied to library NEWYORK"));
+    } else if (!c.reason.empty()) {
+      EXPECT_TRUE(Logged("Error: " + c.reason)) << c.reason;
+    }
   }
 }
 

@@ -92,6 +92,41 @@ TEST_F(SyncWholeTableTest, TheTargetBecomesAnImageOfTheSource) {
   EXPECT_EQ(Shelves("NEWYORK"), source);
 }
 
+// An excluded column is neither read from the source nor written over the target's own value:
+// a row keeps its value of the column (the row of the same key, or of the same copied values
+// where the table has no key), and a row the target did not have gets none.
+TEST_F(SyncWholeTableTest, AnExcludedColumnKeepsTheTargetsOwnValue) {
+  Exec("LONDON",
+       "CREATE TABLE DOCSADM.KESTSYNC_EXCLUSION (TBNAME VARCHAR(32) NULL, COLNAME VARCHAR(32) "
+       "NULL)");
+  Exec("LONDON", "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION VALUES ('PD_SHELVES', 'NOTE')");
+  Exec("NEWYORK", "INSERT INTO DOCSADM.PD_SHELVES VALUES (3, 'X', 12, NULL, 'mine', 0)");
+  for (const bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "by CODE" : "by the copied values");
+    if (keyed) {
+      Exec("LONDON",
+           "UPDATE DOCSADM.DOCSCOLUMN SET CMSKEY = 'C' WHERE TBNAME = 'PD_SHELVES' AND "
+           "COLNAME = 'CODE'");
+      Exec("LONDON",
+           "UPDATE DOCSADM.PD_SHELVES SET CAPACITY = 13, NOTE = 'theirs' WHERE CODE = "
+           "'X'");
+    }
+    std::vector<std::string> source_reads;
+    dm_home->faults().after_statement = [&](std::int64_t, const std::string& library,
+                                            const std::string& sql, bool) {
+      if (library == "LONDON" && StartsWith(sql, "SELECT SYSTEM_ID")) source_reads.push_back(sql);
+    };
+    SyncWholeTable(p, "LONDON", "NEWYORK", "PD_SHELVES");
+    dm_home->faults().after_statement = nullptr;
+    EXPECT_EQ(Shelves("NEWYORK"), (std::vector<std::vector<std::string>>{
+                                      {"1", "O'Brien", "10", "2024-01-02 03:04:05", "null", "101"},
+                                      {"2", "", "null", "null", "null", "null"},
+                                      {"3", "X", keyed ? "13" : "12", "null", "mine", "0"}}));
+    ASSERT_EQ(source_reads.size(), 1u);
+    EXPECT_FALSE(Contains(source_reads[0], "NOTE")) << source_reads[0];
+  }
+}
+
 // The target's copy of the row went with the DELETE: the failure is an error of the run, which
 // then ends with work left undone, and the next pass copies the table again.
 TEST_F(SyncWholeTableTest, AnInsertThatFailsIsAnErrorOfTheRunAndTheCopyGoesOn) {

@@ -336,7 +336,9 @@ TEST(RoadFaults, RowsThatMoveOrAreRenamedWithTheirParentArriveInOnePass) {
 
   EmbeddedProgram again(r.inst, "WORKSTATION1");
   again.Start(kUnattendedRun);
-  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  // MS WORD's pair with MS EXCEL, which neither target has, is left out and said so.
+  EXPECT_EQ(*again.ui.ended_with, 2) << again.Log();
+  EXPECT_EQ(testing::EndReasonIn(again.Log()), testing::WordsPairLeftOut(r.inst));
   EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     EXPECT_EQ(matters(target), matters("LONDON")) << target;

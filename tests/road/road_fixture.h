@@ -26,7 +26,7 @@ struct ChangedRow {
 
 // The switches of the unattended run the administrator schedules.
 inline const std::vector<std::string> kUnattendedRun = {"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY",
-                                                        "/G", "/X", "/V"};
+                                                        "/G",        "/X",         "/V"};
 
 class Road {
  public:
@@ -56,6 +56,13 @@ class Road {
 // The first line of `log` that holds `text` ("" when none): error lines carry a time stamp
 // after their "Error:".
 std::string LineWith(const std::string& log, const std::string& text);
+
+// The reason the end line of `log` gives for the run's status ("" when it gives none).
+std::string EndReasonIn(const std::string& log);
+
+// The end reason of a run that copied MS WORD to both targets: the sample's pair of MS EXCEL,
+// which neither target has and nothing queued brings, with MS WORD is left out there.
+std::string WordsPairLeftOut(TempInstallation& inst);
 
 // A program on its own installation whose run logs everything from its start, with the
 // demo's changes queued in LONDON.

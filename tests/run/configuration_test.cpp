@@ -121,6 +121,22 @@ TEST_F(ConfigurationTest, RoundTripThroughTheRegistryAlone) {
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 }
 
+// Under the offscreen platform (an unattended start) the window stands wherever a screen nobody
+// sees put it: the stored place is the operator's and stays; the rest is saved as ever.
+TEST_F(ConfigurationTest, AnOffscreenRunLeavesTheStoredWindowPlace) {
+  Begin(false);
+  SetWindow();
+  SaveConfiguration(p);
+  ASSERT_EQ(r.Setting("General", "Screen.Left"), "1200");
+  r.ui.offscreen = true;
+  w.SetGeometry(476, 0, w.Geometry().width, w.Geometry().height);
+  w.TextLoopDelay.SetText("45");
+  SaveConfiguration(p);
+  EXPECT_EQ(r.Setting("General", "Screen.Left"), "1200");
+  EXPECT_EQ(r.Setting("General", "Screen.Top"), "800");
+  EXPECT_EQ(r.Setting("General", "Loop_Delay"), "45");
+}
+
 TEST_F(ConfigurationTest, RoundTripThroughTheSettingsTable) {
   Begin(true);
   SetWindow();

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "base/text.h"
 #include "core/dm_connection.h"
 #include "run/embedded_rig.h"
 #include "support/log_lines.h"
+#include "ui/key_codes.h"
 
 namespace kest {
 namespace {
@@ -78,6 +80,30 @@ TEST_F(GoRunTest, OnePassThenTheWindowIsAsBeforeAndSaysWhatTheRunDid) {
   EXPECT_FALSE(p.core.Ended);
   EXPECT_FALSE(r.ui.busy);
   for (int i = 1; i <= w.TableBox.Count(); ++i) EXPECT_FALSE(w.TableBox.At(i).selected);
+}
+
+// Rows of a target out of reach are neither copied nor failed: the run's result on the status
+// line names the target, and what still waits for it.
+TEST_F(GoRunTest, TheResultNamesTheTargetsThatCouldNotBeReached) {
+  r.inst.Queue("GROUPS", "6", "SYDNEY");
+  p.run.queue_work.process_table = {};  // the queue processor itself
+  w.CheckLoop.SetValue(0);
+  struct Case {
+    std::set<std::string> out_of_reach;
+    const char* result;
+  } cases[] = {
+      {{"NEWYORK", "SYDNEY"},
+       "Finished processing: 0 row(s) processed and 0 error(s). Libraries NEWYORK and SYDNEY "
+       "could not be reached. 2 row(s) still wait in the queue of library LONDON."},
+      {{"SYDNEY"},
+       "Finished processing: 1 row(s) processed and 0 error(s). Library SYDNEY could not be "
+       "reached. 1 row(s) still wait in the queue of library LONDON."},
+  };
+  for (const auto& c : cases) {
+    r.inst.faults().fail_activate = c.out_of_reach;
+    w.Button_Go_Click();
+    EXPECT_EQ(w.LabelStatus.Caption(), c.result);
+  }
 }
 
 // The end of a run says what it left: the rows that still wait for a target (a pass takes one
@@ -254,6 +280,62 @@ TEST_F(GoRunTest, TheWaitShowsItsCountdownAndExitEndsIt) {
   EXPECT_EQ(w.DelaySecondsLeft, 0);
   EXPECT_FALSE(p.run.TaskRunning);
   EXPECT_FALSE(p.core.Ended);  // Exit during a run cancels; the window stays
+}
+
+// The window is served while the wait sleeps, so a cancel can come in its last second, or while
+// the DM connection restarts after it. A cancel the box confirms ends the run there too: the
+// next pass does not take it back.
+TEST_F(GoRunTest, ACancelAtTheEndOfTheWaitEndsTheRun) {
+  r.inst.Queue("GROUPS", "6", "SYDNEY");
+  struct Case {
+    const char* name;
+    const char* delay;
+    int at_sleep;  // the sleep in which the operator cancels; 0: during the restart
+    bool esc;      // Esc, else Exit
+  } cases[] = {
+      {"Exit in a wait of 1 second", "1", 1, false},
+      {"Esc in a wait of 1 second", "1", 1, true},
+      {"Exit in the last of 15 seconds", "15", 15, false},
+      {"Exit while the DM connection restarts", "1", 0, false},
+  };
+  for (const auto& c : cases) {
+    r.ui.boxes.clear();
+    r.clock.sleeps = 0;
+    w.CheckLoop.SetValue(1);
+    w.TextLoopDelay.SetText(c.delay);
+    const auto cancel = [&] {
+      if (c.esc) {
+        w.Form_KeyDown(ui::keys::kEscape, 0);
+      } else {
+        w.Button_Exit_Click();
+      }
+    };
+    r.clock.on_sleep = [&] {
+      if (r.clock.sleeps == c.at_sleep) cancel();
+    };
+    r.ui.on_pump = [&] {
+      if (c.at_sleep == 0 && w.LabelStatus.Caption() == "Starting DM Browser Object" &&
+          p.run.TaskRunning) {
+        cancel();
+      }
+    };
+    int passes = 0;
+    p.run.queue_work.process_table = [&](Program& prog, const std::string&,
+                                         const std::string& target, const std::string& table) {
+      if (target != "SYDNEY" || table != "CLIENT") return;
+      // SYDNEY is out of reach in the restart's case; a run that goes on stops at its third pass.
+      if (c.at_sleep == 0) prog.run.TargetConnectFailed = true;
+      if (++passes == 3) prog.run.CancelRequested = true;
+    };
+    w.Button_Go_Click();
+    EXPECT_EQ(passes, 1) << c.name;
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"Task Canceled"}) << c.name;
+    EXPECT_EQ(r.clock.sleeps, std::max(c.at_sleep, 1)) << c.name;
+    EXPECT_TRUE(StartsWith(w.LabelStatus.Caption(), "Run canceled: ")) << w.LabelStatus.Caption();
+    EXPECT_FALSE(p.run.TaskRunning) << c.name;
+    EXPECT_FALSE(p.core.Ended) << c.name;
+  }
+  r.clock.on_sleep = nullptr;
 }
 
 // While a looping run waits between its passes the window is live, but nothing may take its

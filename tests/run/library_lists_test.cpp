@@ -217,9 +217,9 @@ TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASour
   w.TabStrip_Click();
   EXPECT_FALSE(w.Button_Go.Enabled());
   EXPECT_EQ(w.LabelStatus.Caption(), "Error! Unable to connect to source library NEWYORK");
-  // The column list of the Exclusions tab has the header it has with a source.
+  // Without a source's tables the column list of the Exclusions tab keeps its first header.
   ASSERT_EQ(w.ColumnBox.ColumnHeaders().size(), 1u);
-  EXPECT_EQ(w.ColumnBox.ColumnHeaders()[0].text, "Columns");
+  EXPECT_EQ(w.ColumnBox.ColumnHeaders()[0].text, "Exclusion columns");
 
   // The stored source again: refused, still no source (the library current after the failed
   // start is none to go back to).

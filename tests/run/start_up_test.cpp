@@ -12,6 +12,7 @@
 #include "core/dm_connection.h"
 #include "core/log.h"
 #include "fusion/sqlite/installation_config.h"
+#include "fusion/sqlite/machine_registry_file.h"
 #include "run/embedded_rig.h"
 #include "run/version_info.h"
 #include "support/log_lines.h"
@@ -174,18 +175,34 @@ TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
   }
 }
 
+// The failure names the DM client's version and patch level where the registry gives them and
+// leaves out what it does not give.
 TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
-  EmbeddedRig r;
-  r.inst.faults().empty_token = true;
-  r.Start({});
-  EXPECT_EQ(*r.ui.ended_with, 1);
-  ASSERT_FALSE(r.ui.boxes.empty());
-  EXPECT_EQ(r.ui.boxes.back().prompt,
-            "Error: Unable to start the DM 16.7 (patch 3) application (Connecting to OpenText "
-            "eDOCS 16.7 patch 3) - I will end the program now");
-  EXPECT_TRUE(Contains(r.Log(),
-                       "Unable to start the DM 16.7 (patch 3) application (Connecting "
-                       "to OpenText eDOCS 16.7 patch 3) - I will end the program now"));
+  struct Case {
+    const char* version;
+    const char* patch_level;
+    const char* text;
+  } cases[] = {
+      {"16.7", "3",
+       "Error: Unable to start the DM 16.7 (patch 3) application (Connecting to OpenText eDOCS "
+       "16.7 patch 3) - I will end the program now"},
+      {"16.7", "",
+       "Error: Unable to start the DM 16.7 application (Connecting to OpenText eDOCS 16.7) - I "
+       "will end the program now"},
+      {"", "",
+       "Error: Unable to start the DM application (Connecting to OpenText eDOCS) - I will end the "
+       "program now"},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    ASSERT_TRUE(fusion::sqlite::WriteDmClientVersion(r.inst.path(), c.version, c.patch_level));
+    r.inst.faults().empty_token = true;
+    r.Start({});
+    EXPECT_EQ(*r.ui.ended_with, 1);
+    ASSERT_FALSE(r.ui.boxes.empty());
+    EXPECT_EQ(r.ui.boxes.back().prompt, c.text);
+    EXPECT_TRUE(Contains(r.Log(), std::string(c.text).substr(7))) << r.Log();
+  }
 }
 
 // A logon library whose file is no database ends the start; the box, and the reason the

@@ -123,14 +123,21 @@ std::vector<std::string> Natural(TempInstallation& inst, const std::string& libr
 }
 
 // What differs between LONDON and a target, one line per row ("" when nothing does). A row of
-// LONDON whose key is empty cannot arrive and is left out.
-std::string Differences(TempInstallation& inst, const std::string& target) {
+// LONDON whose key is empty cannot arrive and is left out; so is, in the target that never has
+// it (`never_target`), the group kNeverGroup and every row that names it.
+std::string Differences(TempInstallation& inst, const std::string& target,
+                        const std::string& never_target) {
   std::string out;
   for (const auto& view : Views()) {
     auto source = Natural(inst, kSource, view);
     if (view.table == "DOCUMENTTYPES") {
       source.erase(std::remove_if(source.begin(), source.end(),
                                   [](const std::string& r) { return StartsWith(r, "|"); }),
+                   source.end());
+    }
+    if (target == never_target) {
+      source.erase(std::remove_if(source.begin(), source.end(),
+                                  [](const std::string& r) { return Contains(r, kNeverGroup); }),
                    source.end());
     }
     const auto copy = Natural(inst, target, view);
@@ -157,7 +164,7 @@ struct Keyed {
 };
 
 const Keyed kGroups = {"GROUPS", "GROUP_ID", "GROUP_NAME", "G",
-                       "GROUP_ID IN ('DOCS_USERS', 'DOCS_SUPERVISORS')"};
+                       "GROUP_ID IN ('DOCS_USERS', 'DOCS_SUPERVISORS', 'NEVER_HERE')"};
 const Keyed kPeople = {"PEOPLE", "USER_ID", "FULL_NAME", "U", ""};
 const Keyed kForms = {"FORMS", "FORM_NAME", "FORM_TITLE", "F", ""};
 const Keyed kApps = {"APPS", "APPLICATION", "DESCRIPTION", "A", ""};
@@ -198,6 +205,23 @@ class Generator {
       Exec(std::string("INSERT INTO DOCSADM.") + table + " SELECT * FROM " + copy);
       Exec("DROP TABLE " + copy);
     }
+  }
+
+  // The group `target` never has: added to LONDON, its queue rows for `target` taken away (as
+  // when a change of it was given up for that library), and taken away again before each pass.
+  void AddNeverGroup(const std::string& target) {
+    never_target_ = target;
+    Exec("INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (" +
+         NewId() + ", '" + kNeverGroup + "', 'Never in " + target + "', 'N')");
+    KeepNeverGroupAway();
+    // From the start it has members, and a client's entry names it beside another trustee.
+    JoinNeverGroup();
+    JoinNeverGroup();
+    GrantNeverGroup();
+  }
+  void KeepNeverGroupAway() {
+    Exec("DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = '" + never_target_ +
+         "' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') AND SID = " + NeverGroupId());
   }
 
   // One round of `count` changes; what was done, a line each.
@@ -363,9 +387,18 @@ class Generator {
     return std::string(", ") + (Chance(20) ? "'Y'" : "'N'");
   }
 
-  std::string AnyGroupId() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS")); }
+  // Any group but the one a target never has: a row it owns, or a person's primary group,
+  // could never arrive there.
+  std::string AnyGroupId() {
+    return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID <> '" +
+                   std::string(kNeverGroup) + "'"));
+  }
   std::string AnyOwner() {
     return Chance(50) ? AnyGroupId() : Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE"));
+  }
+  std::string NeverGroupId() {
+    return Value("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = '" +
+                 std::string(kNeverGroup) + "'");
   }
   std::string AnyApp() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.APPS")); }
   std::string AnyForm() { return Any(Ids("SELECT SYSTEM_ID FROM DOCSADM.FORMS")); }
@@ -724,6 +757,13 @@ class Generator {
       if (trustees.empty()) return;
       Exec("DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE " + of +
            " AND PEOPLE_LINK = " + Any(trustees));
+      // The never group does not stay a client's only trustee: that entry could not be
+      // restricted in the target that lacks it (it keeps its own trustees, and says so).
+      const std::string never = NeverGroupId();
+      if (Value("SELECT COUNT(*) FROM DOCSADM.LOOKUP_SECURITY WHERE " + of +
+                " AND PEOPLE_LINK <> " + never) == "0") {
+        Exec("DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE " + of);
+      }
       Did("LOOKUP_SECURITY: a trustee of client " + client + " revoked");
       return;
     }
@@ -737,6 +777,38 @@ class Generator {
     Did(std::string("LOOKUP_SECURITY: client ") + client +
         (how == Change::kTightenLookup ? " restricted to " : " granted to ") + trustee);
   }
+  // A person joins the group one target never has: the memberships arrive there without it.
+  void JoinNeverGroup() {
+    const std::string never = NeverGroupId();
+    const auto people =
+        Ids("SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PEOPLE_SYSTEM_ID "
+            "FROM DOCSADM.PEOPLEGROUPS WHERE GROUPS_SYSTEM_ID = " +
+            never + ")");
+    if (people.empty()) return;
+    const std::string person = Any(people);
+    Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" + person +
+         ", " + never + ")");
+    Did("PEOPLEGROUPS: person " + person + " joined " + kNeverGroup);
+  }
+  // The group one target never has becomes a trustee of a client beside the ones it has.
+  void GrantNeverGroup() {
+    const std::string never = NeverGroupId();
+    const std::string table =
+        Value("SELECT SYSTEM_ID FROM DOCSADM.DOCSTABLE WHERE TABLE_NAME = 'CLIENT'");
+    const auto clients = Ids(
+        "SELECT DISTINCT LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE TBL_LINK = " + table +
+        " AND LOOKUP_ID NOT IN (SELECT LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE PEOPLE_LINK "
+        "= " +
+        never + ")");
+    if (clients.empty()) return;
+    const std::string client = Any(clients);
+    Exec(
+        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+        "VALUES (" +
+        client + ", " + never + ", " + table + ", 1)");
+    Did(std::string("LOOKUP_SECURITY: client ") + client + " granted to " + kNeverGroup);
+  }
+
   void RowWithoutKey() {
     const std::string id = NewId();
     Exec(
@@ -846,6 +918,10 @@ class Generator {
         return ReuseGivenUpKey();
       case Change::kRowWithoutKey:
         return RowWithoutKey();
+      case Change::kJoinNeverGroup:
+        return JoinNeverGroup();
+      case Change::kGrantNeverGroup:
+        return GrantNeverGroup();
       case Change::kCount:
         return;
     }
@@ -859,6 +935,7 @@ class Generator {
   // Keys given up by renames, per table (or table and parent row): in earlier rounds, this one.
   std::map<std::string, std::vector<std::string>> freed_, freed_now_;
   std::set<std::string> keyless_;
+  std::string never_target_;
 };
 
 // --- a run and what it must leave -------------------------------------------------------------
@@ -887,19 +964,57 @@ std::vector<std::string> QueueLeft(TempInstallation& inst) {
   return rows;
 }
 
+// Whether the end reason `reason` names a row copied to `never_target` without kNeverGroup
+// and nothing else.
+bool CopiedWithoutNeverGroup(const std::string& reason, const std::string& never_target) {
+  const std::string without = " was copied to library " + never_target +
+                              " without the GROUPS row with GROUP_ID = '" + kNeverGroup +
+                              "', which it lacks";
+  const auto at = reason.find(without);
+  if (at == std::string::npos) return false;
+  const std::string rest = reason.substr(at + without.size());
+  return rest.empty() || (StartsWith(rest, " (and ") &&
+                          EndsWith(rest, " copied to library " + never_target + " in part)"));
+}
+
 // What the pass left that it should not have: "" when nothing. Rows without a key may wait,
-// each named in the end reason of a run that ends with status 2; nothing else may.
+// each named in the end reason of a run that ends with status 2; rows copied without the group
+// the target never has are named there too; nothing else may be.
 std::string Check(TempInstallation& inst, const Pass& pass, bool keyless_queued,
-                  const std::set<std::string>& keyless) {
+                  const std::set<std::string>& keyless, const std::string& never_target,
+                  bool names_never_group) {
   std::string problems;
   std::string end_line;
+  bool in_part = false;
   for (const auto& line : LogLinesOf(pass.log)) {
-    if (Contains(line, " ends with status ")) end_line = line;
+    if (Contains(line, " ends with status ")) {
+      end_line = line;
+    } else if (StartsWith(line, "Error:") && Contains(line, " was copied to library ")) {
+      in_part = true;
+      if (!CopiedWithoutNeverGroup(line, never_target)) {
+        problems += "  copied in part, and not for the group the target never has: " + line + "\n";
+      }
+    }
   }
-  const int expected = keyless_queued ? 2 : 0;
-  if (pass.status != expected) {
+  if (names_never_group && !in_part) {
+    problems += "  rows naming " + std::string(kNeverGroup) + " were queued for " + never_target +
+                ", and no row was copied without it\n";
+  }
+  const bool may_fail = keyless_queued || in_part;
+  if (pass.status != (may_fail ? 2 : 0)) {
     problems += "  the run ended with status " + std::to_string(pass.status) + ", not " +
-                std::to_string(expected) + "\n";
+                std::to_string(may_fail ? 2 : 0) + "\n";
+  }
+  const auto colon = end_line.find(": ", end_line.find(" ends with status "));
+  if (colon != std::string::npos) {
+    for (const auto& reason : Split(end_line.substr(colon + 2), ';')) {
+      const std::string text = Trim(reason);
+      const bool keyless_reason =
+          keyless_queued && Contains(text, " row(s) of DOCUMENTTYPES failed for library ");
+      if (!keyless_reason && !CopiedWithoutNeverGroup(text, never_target)) {
+        problems += "  the end line gives a reason not explained: " + text + "\n";
+      }
+    }
   }
   for (const auto& row : QueueLeft(inst)) {
     const auto parts = Split(row, ' ');
@@ -908,7 +1023,7 @@ std::string Check(TempInstallation& inst, const Pass& pass, bool keyless_queued,
                            Contains(end_line, "DOCUMENTTYPES failed for library " + parts[2]);
     if (!explained) problems += "  still queued and not explained: " + row + "\n";
   }
-  for (const char* target : kTargets) problems += Differences(inst, target);
+  for (const char* target : kTargets) problems += Differences(inst, target, never_target);
   if (!problems.empty()) {
     for (const auto& line : LogLinesOf(pass.log)) {
       if (StartsWith(line, "Error:")) problems += "  log: " + line + "\n";
@@ -925,13 +1040,18 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
     TempInstallation inst;
     Generator generator(inst, seed);
     const bool include_memberships = seed % 2 == 1;
+    // Each target in turn lacks a group for good.
+    const std::string never_target = kTargets[(seed / 2) % std::size(kTargets)];
     for (int round = 0; round <= options.rounds; ++round) {
       std::vector<std::string> done;
       if (round == 0) {
         generator.TouchEverything();
-        done.push_back("every row of LONDON queued, to bring the targets in step");
+        generator.AddNeverGroup(never_target);
+        done.push_back("every row of LONDON queued, to bring the targets in step; " +
+                       std::string(kNeverGroup) + " added, and kept from " + never_target);
       } else {
         done = generator.Round(options.changes_per_round);
+        generator.KeepNeverGroupAway();
       }
       bool keyless_queued = false;
       for (const auto& row : QueueLeft(inst)) {
@@ -940,8 +1060,24 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
             keyless_queued || (parts[0] == "DOCSADM.DOCUMENTTYPES" && parts[2] != kSource &&
                                generator.keyless().count(parts[1]) != 0);
       }
+      // Rows queued for the target that never has the group, whose copy names the group: a
+      // person's memberships (and with /IPG the person), a client's entry.
+      const std::string never = "(SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = '" +
+                                std::string(kNeverGroup) + "')";
+      const bool names_never_group =
+          inst.Value(kSource,
+                     "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING N WHERE TARGET_LIBRARY = '" +
+                         never_target + "' AND ((N.TABLE_NAME IN ('DOCSADM.PEOPLEGROUPS'" +
+                         (include_memberships ? ", 'DOCSADM.PEOPLE'" : "") +
+                         ") AND N.SID IN (SELECT PEOPLE_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE "
+                         "GROUPS_SYSTEM_ID = " +
+                         never +
+                         ")) OR (N.TABLE_NAME = 'DOCSADM.LOOKUP_SECURITY' AND N.SID IN (SELECT "
+                         "LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE PEOPLE_LINK = " +
+                         never + ")))") != "0";
       const Pass pass = RunOnce(inst, round, include_memberships);
-      const std::string problems = Check(inst, pass, keyless_queued, generator.keyless());
+      const std::string problems =
+          Check(inst, pass, keyless_queued, generator.keyless(), never_target, names_never_group);
       if (!problems.empty()) {
         std::string report = name + (include_memberships ? " (with /IPG)" : "") + ", round " +
                              std::to_string(round) + ":\n changes:\n";

@@ -7,7 +7,10 @@
 // deletions; each round followed by one unattended pass of the program. After each pass both
 // targets must hold exactly what LONDON holds, compared by natural key (references by the
 // natural key of the row they name), nothing doubled, and the queue empty, or each row still in
-// it one that cannot arrive and is named in the log and the exit status.
+// it one that cannot arrive and is named in the log and the exit status. One target never has
+// one group (kNeverGroup), which memberships and lookup entries name: it holds what LONDON holds
+// but that group and what names it, and every row copied without the group is named at the end
+// of the run, which ends with status 2.
 
 #include <cstdint>
 #include <set>
@@ -67,6 +70,10 @@ enum class Change {
   kTightenLookup,
   kReuseGivenUpKey,  // a row added and renamed, then an older row renamed to the key it gave up
   kRowWithoutKey,    // cannot arrive: it must wait, named, and never be merged with another
+  // The group one target never has: a person joins it, or it becomes a trustee of a client
+  // beside another (so that the client's entry always has one the target can hold).
+  kJoinNeverGroup,
+  kGrantNeverGroup,
   kCount
 };
 
@@ -74,6 +81,9 @@ struct Options {
   int rounds = 3;
   int changes_per_round = 10;
 };
+
+// The group one target never has: nothing queued brings it there.
+inline constexpr const char* kNeverGroup = "NEVER_HERE";
 
 // Runs one seed on a new sample installation. "" when LONDON and both targets agreed after
 // every pass; otherwise what went wrong: the seed, the round, the changes made in it, the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,6 +33,7 @@ class FakeClock : public platform::Clock {
   void SleepOneSecond() override {
     ++sleeps;
     Advance(1);
+    if (on_sleep) on_sleep();
   }
   void Advance(std::int64_t seconds) {
     now = platform::DateTime::FromSeconds(now.ToSeconds() + seconds);
@@ -39,6 +41,9 @@ class FakeClock : public platform::Clock {
   platform::DateTime now;
   double fraction = 0;  // of the present second, for the log stamp's hundredths
   int sleeps = 0;
+  // Runs at the end of each sleep, as the window system serves clicks and keys while the
+  // program sleeps.
+  std::function<void()> on_sleep;
 };
 
 class ScriptedUi : public UiPort {
@@ -100,6 +105,8 @@ class ScriptedUi : public UiPort {
   void EndProcess(int exit_code) override { ended_with = exit_code; }
   bool BusyPointer() override { return busy; }
   std::pair<int, int> ScreenSizeTwips() override { return screen_twips; }
+  bool Offscreen() override { return offscreen; }
+  bool offscreen = false;
 
  private:
   std::function<std::string()> status_caption_;
@@ -111,9 +118,13 @@ class FakeSystemCalls : public platform::SystemCalls {
   std::optional<std::string> computer_name = std::string("WORKSTATION1");
   bool lock_available = true;
   int locks = 0;
+  // The file each viewer started shows; a viewer's number is its place here, from 1.
   std::vector<std::string> viewed;
   // Runs as the viewer starts, e.g. to look at the status line then.
   std::function<void()> on_view;
+  // Viewers that have ended, by number: "" when done, else why they failed. A started viewer
+  // not named here runs on.
+  std::map<int, std::string> viewer_ends;
 
   bool GetComputerName(std::string& buffer) override {
     if (!computer_name || computer_name->size() >= buffer.size()) return false;
@@ -126,13 +137,20 @@ class FakeSystemCalls : public platform::SystemCalls {
     ++locks;
     return true;
   }
-  bool OpenInViewer(const std::string& path, std::string& reason) override {
+  int StartViewer(const std::string& path, std::string& reason) override {
     viewed.push_back(path);
     if (on_view) on_view();
     reason = viewer_failure;
-    return viewer_failure.empty();
+    return viewer_failure.empty() ? static_cast<int>(viewed.size()) : 0;
   }
-  // Why the viewer fails; empty: it shows the file.
+  ViewerState CheckViewer(int viewer, std::string& reason) override {
+    const auto it = viewer_ends.find(viewer);
+    if (it == viewer_ends.end()) return ViewerState::kRunning;
+    reason = it->second;
+    viewer_ends.erase(it);
+    return reason.empty() ? ViewerState::kDone : ViewerState::kFailed;
+  }
+  // Why the viewer cannot be started; empty: it starts.
   std::string viewer_failure;
   // Folders this process may not write to, as a system-wide installation's folder is.
   std::set<std::string> read_only_folders;

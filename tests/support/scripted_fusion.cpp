@@ -344,6 +344,14 @@ std::shared_ptr<fusion::Library> ScriptedApplication::ChooseLibrary() {
   return std::make_shared<ScriptedLibrary>(inst_, *inst_.choose_answer);
 }
 
+ScriptedBrowser::ScriptedBrowser(ScriptedInstallation& inst) : ScriptedCalls(inst) {
+  ++inst_.browsers_alive;
+}
+
+ScriptedBrowser::~ScriptedBrowser() {
+  --inst_.browsers_alive;
+}
+
 void ScriptedBrowser::Start(fusion::BrowserHelper*, void*) {
   if (!Fails("VMBrowser.Start")) ++inst_.browsers_started;
 }

@@ -162,7 +162,8 @@ class ScriptedApplication : public fusion::FusionApplication, ScriptedCalls {
 
 class ScriptedBrowser : public fusion::VMBrowser, ScriptedCalls {
  public:
-  explicit ScriptedBrowser(ScriptedInstallation& inst) : ScriptedCalls(inst) {}
+  explicit ScriptedBrowser(ScriptedInstallation& inst);
+  ~ScriptedBrowser() override;
   fusion::CallError LastError() const override { return error_; }
   void Start(fusion::BrowserHelper* helper, void* reserved) override;
 };
@@ -210,6 +211,7 @@ class ScriptedInstallation : public fusion::FusionFactory {
   int applications_created = 0;
   int sql_objects_created = 0;
   int browsers_started = 0;
+  int browsers_alive = 0;
   int helpers_shut_down = 0;
 
   // The most recent SQL object handed out (every test script goes to it), created at once so

@@ -47,12 +47,8 @@ class Exclusions : public EmbeddedWindows {
     w.TabStrip.SetSelectedIndex(tab);
     w.TabStrip_Click();
   }
-  // The operator chooses a table in the combo and moves the focus on.
-  void Choose(const std::string& table) {
-    w.ComboExcTable.SetText(table);
-    bool cancel = false;
-    w.ComboExcTable_Validate(cancel);
-  }
+  // The operator picks a table in the combo.
+  void Choose(const std::string& table) { w.ComboExcTable.SetText(table); }
   std::string Columns() {
     std::string t;
     for (int i = 1; i <= w.ColumnBox.Count(); ++i) {
@@ -106,6 +102,47 @@ TEST_F(Exclusions, TheTabListsTheNonKeyColumnsAndTicksTheExcludedOnes) {
   Choose("DOCUMENTTYPES");
   EXPECT_EQ(Columns(), "DESCRIPTION DISABLED LAST_UPDATE RETENTION_DAYS+");
   EXPECT_EQ(w.CurrentExclusionTable, "DOCUMENTTYPES");
+  ExpectWindowPutBack();
+  EXPECT_TRUE(Prompts().empty());
+}
+
+// A column the table's copy writes all the same is not offered: the columns that make a form
+// user's or an extension's row, and every column of the tables whose handler rebuilds an
+// owner's rows as a whole.
+TEST_F(Exclusions, ColumnsATableHandlerCannotLeaveOutAreNotOffered) {
+  SelectTab(KestSync::kTabExclusions);
+  for (const auto& [table, offered] : std::vector<std::pair<std::string, std::string>>{
+           {"FORM_USER", "ACL_DEFAULTS LAST_UPDATE PROFILE_DEFAULTS"},
+           {"APP_FILE_EXTNS",
+            "DESCRIPTION DISABLED FILE_FORMAT LANGUAGE LAST_UPDATE NEW_DOC_ONLY ORDER_NO"},
+           {"FORMS", "DISABLED FORM_DEFINITION FORM_TITLE FORM_TYPE LAST_UPDATE"},
+           {"PEOPLEGROUPS", ""},
+           {"LOOKUP_SECURITY", ""},
+           {"SEARCH_FORM", ""},
+           {"PD_LOCATIONS", "DESCRIPTION DISABLED LAST_UPDATE PD_OPEN_DATE"}}) {
+    w.ComboExcTable.AddItem(table);
+    Choose(table);
+    EXPECT_EQ(Columns(), offered) << table;
+  }
+}
+
+// A table picked with the mouse shows its columns at once, the focus still on the combo; the
+// next pick saves the ticks, and the focus leaving the combo afterwards has nothing left to do.
+TEST_F(Exclusions, APickedTableShowsItsColumnsAtOnce) {
+  Exclude("DOCUMENTTYPES", "RETENTION_DAYS");
+  SelectTab(KestSync::kTabExclusions);
+  w.ComboExcTable.SetListIndex(0);  // as the combo hands the pick over
+  EXPECT_EQ(Columns(), "DESCRIPTION DISABLED LAST_UPDATE RETENTION_DAYS+");
+  ExpectWindowPutBack();
+  Tick("DESCRIPTION", true);
+  w.ComboExcTable.SetListIndex(1);
+  EXPECT_EQ(Columns(), "DISABLED GROUP_NAME LAST_UPDATE");
+  EXPECT_EQ(Stored(), (std::vector<std::vector<std::string>>{{"DOCUMENTTYPES", "DESCRIPTION"},
+                                                             {"DOCUMENTTYPES", "RETENTION_DAYS"}}));
+  const auto statements = e.faults().statements;
+  bool cancel = false;
+  w.ComboExcTable_Validate(cancel);
+  EXPECT_EQ(e.faults().statements, statements);
   ExpectWindowPutBack();
   EXPECT_TRUE(Prompts().empty());
 }

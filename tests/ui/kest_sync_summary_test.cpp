@@ -130,10 +130,12 @@ TEST_F(PendingRows, RemoveTakesExactlyTheChosenSummaryLinesAfterAYes) {
                                       "DOCSADM.PEOPLE|NEWYORK|5|"}));
   Prompts();
 
-  // No: nothing goes.
+  // No: nothing goes. No is also the answer Enter gives: removed rows are changes lost.
   Select({2, 3, 5});
   e.ui.answers.push_back(mb::kAnswerNo);
   w.MNRemove_Click();
+  ASSERT_EQ(e.ui.boxes.size(), 1u);
+  EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion + mb::kDefaultButton2);
   EXPECT_EQ(Prompts(),
             (std::vector<std::string>{"Are you sure you want to remove 3 selected item(s) from "
                                       "NEEDS_UPDATING?"}));
@@ -185,6 +187,9 @@ TEST_F(PendingRows, ResetLockMakesTheLinesRowsWaitAgainWhoeverHeldThem) {
   Select({1});
   e.ui.answers.push_back(mb::kAnswerYes);
   w.MNReset_Click();
+  // Reset only puts rows back to wait: Yes may stay the default.
+  ASSERT_FALSE(e.ui.boxes.empty());
+  EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion);
   EXPECT_EQ(Prompts(),
             (std::vector<std::string>{"Are you sure you want to reset 1 selected item(s) in "
                                       "NEEDS_UPDATING?",

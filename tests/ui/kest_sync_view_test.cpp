@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,11 +24,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 
+#include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
 #include "qt_test_app.h"
 #include "support/fakes.h"
+#include "ui/qt/view_support.h"
 
 namespace kest::ui {
 namespace {
@@ -110,6 +114,16 @@ class KestSyncViewTest : public ::testing::Test {
   KestSync& w;
   std::unique_ptr<KestSyncView> view;
 };
+
+// Lets Qt run until `done` holds or two seconds have passed; whether it holds.
+bool Eventually(const std::function<bool()>& done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < 2000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return done();
+}
 
 QString TextOf(QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
@@ -288,6 +302,69 @@ TEST_F(KestSyncViewTest, ModelChangesReachTheWidgets) {
   // The status line follows the window that is the status window: here the main window.
   SetStatus(p, "Connecting to library SYDNEY");
   EXPECT_EQ(status->text(), QStringLiteral("Connecting to library SYDNEY"));
+
+  // A name too long for the information row is cut visibly and shown whole in the tooltip.
+  auto* library = Find<QLabel>("LabelLibraryName");
+  w.LabelLibraryName.SetCaption("LONDON");
+  EXPECT_EQ(library->text(), QStringLiteral("LONDON"));
+  EXPECT_EQ(library->toolTip(), QStringLiteral("Current library"));
+  w.LabelLibraryName.SetCaption("ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT");
+  // The current library is drawn at the pace of the run's counters.
+  EXPECT_TRUE(Eventually([&] { return library->text() != QStringLiteral("LONDON"); }));
+  EXPECT_TRUE(library->text().endsWith(QChar(0x2026))) << library->text().toStdString();
+  EXPECT_TRUE(QStringLiteral("ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT")
+                  .startsWith(library->text().chopped(1)));
+  EXPECT_EQ(library->toolTip(),
+            QStringLiteral("Current library: ASIA_PACIFIC_RESEARCH_AND_DEVELOPMENT"));
+  EXPECT_LE(library->fontMetrics().horizontalAdvance(library->text()),
+            library->contentsRect().width());
+}
+
+// A batch counts its rows down faster than anyone can read them, and every row it copies makes
+// the target library current and then the source again: those are drawn a few times a second,
+// not for every row, and what they show in the end is the last figure.
+TEST_F(KestSyncViewTest, ABatchsCountersAndCurrentLibraryAreDrawnAtAPace) {
+  FillAsAfterStartUp(p);
+  w.MNLibList.Item(0).SetCaption("LONDON");
+  w.MNLibList.Add("NEWYORK");
+  Show();
+  auto* remaining = Find<QLabel>("LabelRemaining");
+  auto* library = Find<QLabel>("LabelLibraryName");
+  QMenu* libraries = view->MenuOf(w.MNLibMain);
+  ASSERT_NE(libraries, nullptr);
+  QStringList counted, named;
+  QElapsedTimer batch;
+  batch.start();
+  for (int left = 500; left >= 0; --left) {
+    w.LabelRemaining.SetCaption(std::to_string(left));
+    for (const char* current : {"NEWYORK", "LONDON"}) {
+      w.LabelLibraryName.SetCaption(current);
+      MarkLibraryMenu(p, current);
+    }
+    QApplication::processEvents();
+    if (counted.isEmpty() || counted.back() != remaining->text()) counted << remaining->text();
+    if (named.isEmpty() || named.back() != library->text()) named << library->text();
+  }
+  const qint64 draws = batch.elapsed() / qt::RedrawPace::kIntervalMs + 2;
+  EXPECT_EQ(counted.front(), QStringLiteral("500"));  // a first change is drawn at once
+  EXPECT_LE(counted.size(), draws) << counted.join(',').toStdString();
+  EXPECT_LE(named.size(), 2 * draws) << named.join(',').toStdString();
+  EXPECT_TRUE(Eventually([&] {
+    return remaining->text() == "0" && library->text() == "LONDON" &&
+           libraries->actions()[0]->isChecked() && !libraries->actions()[1]->isChecked();
+  })) << remaining->text().toStdString()
+      << " " << library->text().toStdString();
+
+  // A mark that waits for its draw while its entry leaves the list leaves nothing to draw.
+  MarkLibraryMenu(p, "NEWYORK");
+  w.MNLibList.RemoveFrom(1);
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 2 * qt::RedrawPace::kIntervalMs) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_EQ(libraries->actions().size(), 1);
+  EXPECT_FALSE(libraries->actions()[0]->isChecked());
 }
 
 TEST_F(KestSyncViewTest, TheOperatorsInputReachesTheModel) {

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,23 @@ class PendingRowsView : public testing::EmbeddedWindows {
   static int ShownSelected(QTreeWidget* list) {
     return static_cast<int>(list->selectedItems().size());
   }
+  // Opens the row-by-row list of `rows` queued rows and runs `check` on the window and its
+  // list, then closes the window.
+  void WithDetailList(int rows,
+                      const std::function<void(QWidget* modal, QTreeWidget* list)>& check) {
+    QueueMany(rows);
+    e.ui.answers.push_back(mb::kAnswerYes);  // the detail list
+    bool checked = false;
+    WhenModal([&](QWidget* modal) {
+      checked = true;
+      auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
+      ASSERT_NE(list, nullptr);
+      check(modal, list);
+      modal->close();
+    });
+    p.KestSync_Summary.Show();
+    EXPECT_TRUE(checked);
+  }
 
   std::unique_ptr<KestSyncView> main_view;
   std::unique_ptr<KestSync_SummaryView> summary;
@@ -79,13 +97,7 @@ class PendingRowsView : public testing::EmbeddedWindows {
 // The widget gets the rows of a refresh in one insertion, and a refresh (F5, or after Delete) in
 // one more, not one layout per row: a queue of thousands of rows once took minutes to show.
 TEST_F(PendingRowsView, ALongQueueIsShownAndShownAgainInOnePiece) {
-  QueueMany(kQueued);
-  e.ui.answers.push_back(mb::kAnswerYes);  // the detail list
-  bool checked = false;
-  WhenModal([&](QWidget* modal) {
-    checked = true;
-    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
-    ASSERT_NE(list, nullptr);
+  WithDetailList(kQueued, [&](QWidget* modal, QTreeWidget* list) {
     EXPECT_EQ(modal->windowTitle(), QStringLiteral("Pending rows (total: 10000)"));
     EXPECT_EQ(list->topLevelItemCount(), kQueued);
     EXPECT_EQ(list->topLevelItem(kQueued - 1)->text(2), QStringLiteral("10000"));
@@ -113,21 +125,12 @@ TEST_F(PendingRowsView, ALongQueueIsShownAndShownAgainInOnePiece) {
     Key(list, Qt::Key_Delete);
     EXPECT_EQ(list->topLevelItemCount(), kQueued + 3);  // the two rows of SID 1 went
     EXPECT_EQ(insertions, 1);
-    modal->close();
   });
-  p.KestSync_Summary.Show();
-  EXPECT_TRUE(checked);
 }
 
 TEST_F(PendingRowsView, AClickSelectsOneRowCtrlAndShiftAddAndDeleteCountsWhatIsShown) {
-  QueueMany(60);
-  e.ui.answers.push_back(mb::kAnswerYes);
-  bool checked = false;
-  WhenModal([&](QWidget* modal) {
-    checked = true;
+  WithDetailList(60, [&](QWidget* modal, QTreeWidget* list) {
     KestSync_Summary& m = p.KestSync_Summary;
-    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListResults"));
-    ASSERT_NE(list, nullptr);
 
     struct Step {
       const char* what;
@@ -171,10 +174,54 @@ TEST_F(PendingRowsView, AClickSelectsOneRowCtrlAndShiftAddAndDeleteCountsWhatIsS
     ASSERT_FALSE(e.ui.boxes.empty());
     EXPECT_EQ(e.ui.boxes.back().prompt,
               "Are you sure you want to remove 3 selected item(s) from NEEDS_UPDATING?");
-    modal->close();
   });
-  p.KestSync_Summary.Show();
-  EXPECT_TRUE(checked);
+}
+
+// After a refresh (F5, Remove, Reset Lock) End goes to the last row, as it does before one, and
+// Delete asks about that row: the operator removes no row he never chose.
+TEST_F(PendingRowsView, EndGoesToTheLastRowAfterEveryRefresh) {
+  WithDetailList(30, [&](QWidget* modal, QTreeWidget* list) {
+    KestSync_Summary& m = p.KestSync_Summary;
+    list->setFocus();
+    struct Refresh {
+      const char* name;
+      std::function<void()> run;
+      int rows_after;
+    } refreshes[] = {
+        {"F5", [&] { Key(modal->windowHandle(), Qt::Key_F5); }, 30},
+        {"Remove",
+         [&] {
+           Click(list, 5);
+           e.ui.answers.push_back(mb::kAnswerYes);
+           Key(list, Qt::Key_Delete);
+         },
+         29},
+        {"Reset Lock",
+         [&] {
+           Click(list, 5);
+           e.ui.answers.push_back(mb::kAnswerYes);
+           m.MNReset_Click();
+         },
+         29},
+    };
+    for (const auto& r : refreshes) {
+      r.run();
+      ASSERT_EQ(list->topLevelItemCount(), r.rows_after) << r.name;
+      Key(list, Qt::Key_End);
+      EXPECT_EQ(ShownSelected(list), 1) << r.name;
+      EXPECT_TRUE(list->topLevelItem(r.rows_after - 1)->isSelected()) << r.name;
+      EXPECT_EQ(m.ListResults.SelectedCount(), 1) << r.name;
+      EXPECT_TRUE(m.ListResults.At(r.rows_after).selected) << r.name;
+    }
+    // Delete now asks about the last row alone, with No as the answer Enter gives.
+    e.ui.boxes.clear();
+    e.ui.answers.push_back(mb::kAnswerNo);
+    Key(list, Qt::Key_Delete);
+    ASSERT_EQ(e.ui.boxes.size(), 1u);
+    EXPECT_EQ(e.ui.boxes[0].prompt,
+              "Are you sure you want to remove 1 selected item(s) from NEEDS_UPDATING?");
+    EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion + mb::kDefaultButton2);
+  });
 }
 
 }  // namespace

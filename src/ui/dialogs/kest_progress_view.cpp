@@ -1,6 +1,7 @@
 #include "ui/dialogs/kest_progress_view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -106,16 +107,24 @@ KestProgressView::KestProgressView(KestProgress& model, QWidget* main_window)
   timer_->setObjectName("ProgressTimer");
   connect(timer_, &QTimer::timeout, this, &KestProgressView::Tick);
 
-  // Every widget exists now: a change of any part of the model refreshes them all.
+  // Every widget exists now: a change of any part of the model refreshes them all. The batch's
+  // figures change with every row: a change of them refreshes the window at a pace, the last
+  // figures drawn at most a moment late, and a change of anything else at once.
   const auto refresh = [this] { Refresh(); };
-  Control* const parts[] = {&model_,
-                            &model_.FrameInfo,
-                            &model_.FrameProgress,
-                            &model_.BarProgress,
-                            &model_.ProgressTimer,
-                            &model_.Button_Exit};
+  Control* const parts[] = {&model_, &model_.FrameInfo, &model_.FrameProgress,
+                            &model_.ProgressTimer, &model_.Button_Exit};
   for (Control* part : parts) bindings_.Observe(*part, refresh);
-  for (auto& [label, widget] : labels_) bindings_.Observe(*label, refresh);
+  bindings_.ObservePaced(model_.BarProgress, this, refresh);
+  const Label* const figures[] = {&model_.LabelTotalRows, &model_.LabelInserts,
+                                  &model_.LabelUpdates, &model_.LabelErrorRows,
+                                  &model_.LabelRemainingRows};
+  for (auto& [label, widget] : labels_) {
+    if (std::find(std::begin(figures), std::end(figures), label) != std::end(figures)) {
+      bindings_.ObservePaced(*label, this, refresh);
+    } else {
+      bindings_.Observe(*label, refresh);
+    }
+  }
 }
 
 QLabel* KestProgressView::AddLabel(Label& model, const char* name) {

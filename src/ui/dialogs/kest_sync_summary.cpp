@@ -249,10 +249,9 @@ void KestSync_Summary::ChangeSelected(Change change) {
                                             " selected item(s) from NEEDS_UPDATING?"
                                       : "Are you sure you want to reset " + FormatWhole(selected) +
                                             " selected item(s) in NEEDS_UPDATING?";
-  if (ShowMessageBox(p, question, mb::kYesNo + mb::kQuestion, p.core.MessageTitle) !=
-      mb::kAnswerYes) {
-    return;
-  }
+  // Removed queue rows are changes their targets never get: Enter alone must not remove them.
+  const std::int32_t style = mb::kYesNo + mb::kQuestion + (remove ? mb::kDefaultButton2 : 0);
+  if (ShowMessageBox(p, question, style, p.core.MessageTitle) != mb::kAnswerYes) return;
   ui.SetBusyPointer(true);
   ui.PumpEvents();
 

@@ -187,6 +187,7 @@ void KestSync::DesignControls() {
   DesignLabel(LabelExcTable, "&Exclusion Table:", 120, 240, 1500, 255);
   ComboExcTable.SetToolTipText("Select the table to set exclusions");
   ComboExcTable.SetGeometry(1650, 195, 2730, 330);
+  ComboExcTable.OnClick([this] { ComboExcTable_Click(); });
   ColumnBox.SetToolTipText("Check the column(s) you wish to exclude");
   ColumnBox.SetGeometry(90, 810, 4500, 2220);
   DesignSelectionButtons(FrameExclusionButtons, ButtonExcSelect, ButtonExcDeselect,
@@ -228,6 +229,8 @@ void KestSync::DesignControls() {
 
   CloseTimer.SetInterval(100);
   CloseTimer.SetEnabled(false);
+  ViewerTimer.SetInterval(250);
+  ViewerTimer.SetEnabled(false);
 }
 
 void KestSync::DesignMenus() {

@@ -174,6 +174,9 @@ class KestSync : public Form {
 
   // Our own: while a close waits for a cancelled run to unwind, this timer looks again.
   Timer CloseTimer;
+  // Our own: while a log viewer started by View Log runs, this timer looks after it, so that its
+  // failure is told however late it comes.
+  Timer ViewerTimer;
 
   // --- Form variables ------------------------------------------------------------------------
   bool KeyPreview = true;       // the window sees every key before the focused control
@@ -208,6 +211,9 @@ class KestSync : public Form {
   void TextLoopDelay_LostFocus();
   // The exclusions of the Exclusions tab are saved here when the operator leaves the tab.
   void ComboExcTable_Validate(bool& Cancel);
+  // A table picked in the combo: the one shown is saved and the picked one shown at once, not
+  // only when the focus leaves the combo.
+  void ComboExcTable_Click();
 
   void ButtonLock_Click();
   void ApplyLockState();
@@ -217,6 +223,7 @@ class KestSync : public Form {
   // Unloads the window as code does: runs Form_Unload; true when the window was not kept open.
   bool Unload();
   void CloseTimer_Timer();
+  void ViewerTimer_Timer();
   // The system asks the program to end (a signal named `signal_name`: a scheduler's stop,
   // Ctrl+C, a closed terminal). As the Exit button does, a running task is cancelled, the row in
   // hand finished and the batch given back; then, as closing the window does, the program ends

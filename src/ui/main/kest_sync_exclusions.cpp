@@ -114,6 +114,11 @@ void KestSync::ComboExcTable_Validate(bool&) {
   Closing(p, kept);
 }
 
+void KestSync::ComboExcTable_Click() {
+  bool cancel = false;
+  ComboExcTable_Validate(cancel);
+}
+
 void KestSync::MNExclusionTables_Click(int Index) {
   Program& p = program_;
   UiPort& ui = *p.ports.ui;

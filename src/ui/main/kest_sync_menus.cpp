@@ -118,6 +118,10 @@ void KestSync::MNFileExit_Click() {
   Button_Exit_Click();
 }
 
+void KestSync::ViewerTimer_Timer() {
+  WatchLogViewers(program_);
+}
+
 void KestSync::MNFileViewLog_Click() {
   CoreState& core = program_.core;
   if (core.CurrentLogFile.empty()) {

@@ -168,14 +168,9 @@ void KestSyncView::BuildTabs(QWidget* central) {
   QGroupBox* exclusions = Named(b.Frame(m.FrameExclusions, central), "FrameExclusions");
   QGroupBox* exc_table = Named(b.Frame(m.FrameExcTable, exclusions), "FrameExcTable");
   QLabel* exc_label = Named(b.Label(m.LabelExcTable, exc_table), "LabelExcTable");
-  // Moving the focus on from the combo is its validation: the table shown is saved and the
-  // chosen one loaded.
-  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table, nullptr,
-                                       [&m] {
-                                         bool cancel = false;
-                                         m.ComboExcTable_Validate(cancel);
-                                       }),
-                            "ComboExcTable"));
+  // A pick in the combo (ComboExcTable_Click) saves the table shown and loads the picked one;
+  // the focus moving on has nothing left to do.
+  exc_label->setBuddy(Named(b.ComboBox(m.ComboExcTable, exc_table), "ComboExcTable"));
   Named(b.ListView(m.ColumnBox, exclusions), "ColumnBox");
   selection_buttons(m.FrameExclusionButtons, exclusions, "FrameExclusionButtons", "ButtonExc",
                     m.ButtonExcSelect, m.ButtonExcDeselect, m.ButtonExcToggle,
@@ -193,23 +188,27 @@ void KestSyncView::BuildLowerRows(QWidget* central) {
   Named(b.Button(m.Button_Exit, buttons, [&m] { m.Button_Exit_Click(); }), "Button_Exit");
   Named(b.Label(m.LabelLocked, buttons), "LabelLocked");
 
+  // A batch counts down its rows, and every row it copies makes the target library current and
+  // then the source again: those labels are drawn at a pace, not for every row.
   QGroupBox* counters = Named(b.Frame(m.FrameCounters, central), "FrameCounters");
-  Named(b.Label(m.LabelKestStatus, counters), "LabelKestStatus");
+  Named(b.PacedLabel(m.LabelKestStatus, counters), "LabelKestStatus");
   Named(b.Label(m.LabelTotalText, counters), "LabelTotalText");
-  Named(b.Label(m.LabelTotal, counters), "LabelTotal");
+  Named(b.PacedLabel(m.LabelTotal, counters), "LabelTotal");
   Named(b.Label(m.LabelRemainingText, counters), "LabelRemainingText");
-  Named(b.Label(m.LabelRemaining, counters), "LabelRemaining");
+  Named(b.PacedLabel(m.LabelRemaining, counters), "LabelRemaining");
 
   QGroupBox* status = Named(b.Frame(m.FrameStatus, central), "FrameStatus");
   Named(b.Label(m.LabelStatus, status), "LabelStatus");
 
   QGroupBox* info = Named(b.Frame(m.FrameInfo, central), "FrameInfo");
-  QLabel* library_name = Named(b.Label(m.LabelLibraryName, info), "LabelLibraryName");
+  // A long library, group or user name is cut visibly and shown whole in the tooltip.
+  QLabel* library_name = Named(b.ElidedLabel(m.LabelLibraryName, info, true), "LabelLibraryName");
   library_name->installEventFilter(this);
-  Named(b.Label(m.LabelPrimaryGroup, info), "LabelPrimaryGroup");
-  Named(b.Label(m.LabelUserName, info), "LabelUserName");
+  Named(b.ElidedLabel(m.LabelPrimaryGroup, info, true), "LabelPrimaryGroup");
+  Named(b.ElidedLabel(m.LabelUserName, info, true), "LabelUserName");
 
   b.Timer(m.CloseTimer, this, [&m] { m.CloseTimer_Timer(); });
+  b.Timer(m.ViewerTimer, this, [&m] { m.ViewerTimer_Timer(); });
 }
 
 void KestSyncView::BuildMenus() {

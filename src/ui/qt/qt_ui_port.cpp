@@ -261,6 +261,11 @@ std::pair<int, int> QtUiPort::ScreenSizeTwips() {
   return {PixelsToTwips(g.width()), PixelsToTwips(g.height())};
 }
 
+bool QtUiPort::Offscreen() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return true;
+  return QGuiApplication::platformName() == QStringLiteral("offscreen");
+}
+
 int QtUiPort::Exec() {
   if (end_requested_) return exit_code_;
   const int result = QCoreApplication::exec();

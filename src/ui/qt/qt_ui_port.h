@@ -51,6 +51,8 @@ class QtUiPort : public UiPort {
   std::intptr_t MainWindowHandle() override;
   // The primary screen's size; 0 by 0 without a screen.
   std::pair<int, int> ScreenSizeTwips() override;
+  // Under the offscreen platform, or without a window system at all.
+  bool Offscreen() override;
 
   void SetMainWindow(QWidget* window) { main_window_ = window; }
 

@@ -109,11 +109,32 @@ class FocusFollower {
 };
 
 void SetColours(QWidget* widget, const ui::Label& model, bool opaque) {
-  QPalette palette = widget->palette();
+  const QPalette& current = widget->palette();
+  QPalette palette = current;
   SetTextColour(palette, ToQColor(model.ForeColor()));
   if (opaque) palette.setColor(QPalette::Window, ToQColor(model.BackColor()));
   widget->setAutoFillBackground(opaque);
-  widget->setPalette(palette);
+  // A caption changes far more often than its colours, and setting even the same palette again
+  // takes a pass through the window's style.
+  if (palette != current || palette.resolveMask() != current.resolveMask()) {
+    widget->setPalette(palette);
+  }
+}
+
+QLabel* NewLabel(const ui::Label& model, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  // Labels taller than one line wrap and start at the top, as the status line does.
+  const bool multi_line = model.Geometry().height > 2 * 255;
+  label->setWordWrap(multi_line);
+  label->setAlignment(multi_line ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+void DrawLabel(const ui::Label& model, QLabel* label, bool opaque) {
+  label->setText(ToQString(model.Caption()));
+  SetColours(label, model, opaque);
+  ApplyCommon(model, label);
 }
 
 Qt::CheckState CheckStateOf(int value) {
@@ -313,6 +334,50 @@ void FollowTimer(QTimer* timer, int interval, bool running) {
   if (!running) timer->stop();
 }
 
+RedrawPace::RedrawPace() : timer_(std::make_unique<QTimer>()) {
+  timer_->setSingleShot(true);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] { DrawWaiting(); });
+  clock_.start();
+}
+
+RedrawPace::~RedrawPace() = default;
+
+void RedrawPace::Request(const void* key, const std::function<void()>& draw) {
+  const qint64 now = clock_.elapsed();
+  auto drawn = std::find_if(drawn_at_.begin(), drawn_at_.end(),
+                            [key](const auto& entry) { return entry.first == key; });
+  if (drawn == drawn_at_.end()) drawn = drawn_at_.insert(drawn_at_.end(), {key, now - kIntervalMs});
+  const bool waits = std::any_of(waiting_.begin(), waiting_.end(),
+                                 [key](const auto& entry) { return entry.first == key; });
+  if (waits) return;
+  const qint64 since = now - drawn->second;
+  if (since >= kIntervalMs) {
+    drawn->second = now;
+    draw();
+    return;
+  }
+  waiting_.emplace_back(key, draw);
+  if (!timer_->isActive()) timer_->start(int(kIntervalMs - since));
+}
+
+void RedrawPace::Forget(const void* key) {
+  const auto is_key = [key](const auto& entry) { return entry.first == key; };
+  waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), is_key), waiting_.end());
+  drawn_at_.erase(std::remove_if(drawn_at_.begin(), drawn_at_.end(), is_key), drawn_at_.end());
+}
+
+void RedrawPace::DrawWaiting() {
+  const auto waiting = std::move(waiting_);
+  waiting_.clear();
+  const qint64 now = clock_.elapsed();
+  for (const auto& [key, draw] : waiting) {
+    for (auto& entry : drawn_at_) {
+      if (entry.first == key) entry.second = now;
+    }
+    draw();
+  }
+}
+
 void SetTextColour(QPalette& palette, const QColor& colour) {
   // Only for the enabled states: a disabled control keeps the style's greyed text, so that a
   // locked or busy window does not look editable.
@@ -417,23 +482,54 @@ void Bindings::Observe(Control& model, std::function<void()> refresh) {
   observed_.push_back(&model);
 }
 
+void Bindings::ObservePaced(Control& model, const void* key, std::function<void()> draw) {
+  draw();
+  model.OnChanged([this, key, draw = std::move(draw)] { pace_.Request(key, draw); });
+  observed_.push_back(&model);
+}
+
 void Bindings::ObserveForm(Form& model, std::function<void()> refresh) {
   Observe(model, std::move(refresh));
   forms_.push_back(&model);
 }
 
 QLabel* Bindings::Label(ui::Label& model, QWidget* parent, bool opaque) {
+  auto* label = NewLabel(model, parent);
+  Observe(model, [&model, label, opaque] { DrawLabel(model, label, opaque); });
+  return label;
+}
+
+QLabel* Bindings::PacedLabel(ui::Label& model, QWidget* parent) {
+  auto* label = NewLabel(model, parent);
+  ObservePaced(model, &model, [&model, label] { DrawLabel(model, label, false); });
+  return label;
+}
+
+QLabel* Bindings::ElidedLabel(ui::Label& model, QWidget* parent, bool paced) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  // Labels taller than one line wrap and start at the top, as the status line does.
-  const bool multi_line = model.Geometry().height > 2 * 255;
-  label->setWordWrap(multi_line);
-  label->setAlignment(multi_line ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
-  Observe(model, [&model, label, opaque] {
-    label->setText(ToQString(model.Caption()));
-    SetColours(label, model, opaque);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  auto draw = [&model, label] {
+    SetColours(label, model, false);
     ApplyCommon(model, label);
-  });
+    const QString whole = ToQString(model.Caption());
+    const QString shown =
+        label->fontMetrics().elidedText(whole, Qt::ElideRight, label->contentsRect().width());
+    label->setText(shown);
+    if (shown == whole) return;
+    // The tooltip names what the label is and what it holds.
+    const QString tip = label->toolTip();
+    if (tip.isEmpty()) {
+      label->setToolTip(whole);
+    } else if (!tip.contains(whole)) {
+      label->setToolTip(tip + QStringLiteral(": ") + whole);
+    }
+  };
+  if (paced) {
+    ObservePaced(model, &model, std::move(draw));
+  } else {
+    Observe(model, std::move(draw));
+  }
   return label;
 }
 
@@ -487,13 +583,9 @@ QLineEdit* Bindings::TextBox(ui::TextBox& model, QWidget* parent,
 }
 
 QComboBox* Bindings::ComboBox(ui::ComboBox& model, QWidget* parent,
-                              std::function<void()> on_got_focus,
-                              std::function<void()> on_lost_focus) {
+                              std::function<void()> on_got_focus) {
   auto* combo = new QComboBox(parent);
-  if (on_got_focus || on_lost_focus) {
-    combo->installEventFilter(
-        new FocusFilter(combo, std::move(on_got_focus), std::move(on_lost_focus)));
-  }
+  if (on_got_focus) combo->installEventFilter(new FocusFilter(combo, std::move(on_got_focus), {}));
   QObject::connect(combo, &QComboBox::activated, combo,
                    [&model](int index) { model.SetListIndex(index); });
   Observe(model, [&model, combo, focus = FocusFollower(model)]() mutable {
@@ -586,6 +678,13 @@ QTreeWidget* Bindings::ListView(ui::ListView& model, QWidget* parent,
       }
     }
     ShowSelection(tree, model);
+    // A list refilled while it has the focus has no current row, and then End, Home and the
+    // arrows all go to the first row: the first row becomes current, unselected, as focusing
+    // the list makes it.
+    if (tree->topLevelItemCount() > 0 && !tree->currentIndex().isValid()) {
+      tree->selectionModel()->setCurrentIndex(tree->model()->index(0, 0),
+                                              QItemSelectionModel::NoUpdate);
+    }
     ApplyCommon(model, tree);
     if (changed && on_refilled) on_refilled();
   });
@@ -695,8 +794,12 @@ QMenu* Bindings::Submenu(ui::MenuItem& model, QMenu* parent_menu) {
 
 void Bindings::MenuArray(ui::MenuArray& model, QMenu* menu, std::function<void(int)> on_click) {
   auto actions = std::make_shared<std::vector<QAction*>>();
+  auto entries = std::make_shared<std::vector<const ui::MenuItem*>>();
   arrays_.push_back(&model);
-  Observe(model, [&model, menu, actions, on_click] {
+  Observe(model, [this, &model, menu, actions, entries, on_click] {
+    // The entries are new ones: whatever waits for the old ones would touch what is gone.
+    for (const ui::MenuItem* entry : *entries) pace_.Forget(entry);
+    entries->clear();
     for (QAction* a : *actions) delete a;
     actions->clear();
     for (int i = 0; i < model.Count(); ++i) {
@@ -707,8 +810,12 @@ void Bindings::MenuArray(ui::MenuArray& model, QMenu* menu, std::function<void(i
         QObject::connect(action, &QAction::triggered, action, [on_click, i] { on_click(i); });
       }
       ApplyMenuItem(entry, action);
-      entry.OnChanged([&entry, action] { ApplyMenuItem(entry, action); });
+      // A list of libraries marks the current one, which a run switches for every row it copies.
+      entry.OnChanged([this, &entry, action] {
+        pace_.Request(&entry, [&entry, action] { ApplyMenuItem(entry, action); });
+      });
       actions->push_back(action);
+      entries->push_back(&entry);
     }
   });
 }

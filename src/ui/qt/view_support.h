@@ -5,6 +5,7 @@
 // goes, so the models may outlive their views (never the other way round).
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QRect>
 #include <QSize>
@@ -12,7 +13,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/form_controls.h"
@@ -76,6 +79,33 @@ int WantedColumnWidth(const QTreeWidget* tree, const ui::ListView& model, int co
 // more often than the timer ticks would otherwise hold the tick off for good.
 void FollowTimer(QTimer* timer, int interval, bool running);
 
+// Draws the controls of a window that change faster than anyone can read them (a batch's
+// counters, the current library that every copied row switches) a few times a second: a control
+// drawn within the last interval waits, with every other waiting control of the window, for the
+// window's next paced redraw, which draws what their models hold then; a control not drawn for
+// that long is drawn at once. The last change is always drawn, at most an interval late, as soon
+// as control is back in the event loop.
+class RedrawPace {
+ public:
+  static constexpr int kIntervalMs = 250;
+  RedrawPace();
+  RedrawPace(const RedrawPace&) = delete;
+  RedrawPace& operator=(const RedrawPace&) = delete;
+  ~RedrawPace();
+  // Runs `draw` for the control `key` now, or with the window's next paced redraw.
+  void Request(const void* key, const std::function<void()>& draw);
+  // Drops what waits for `key`: its control, or what its draw would touch, is gone.
+  void Forget(const void* key);
+
+ private:
+  void DrawWaiting();
+
+  std::unique_ptr<QTimer> timer_;
+  QElapsedTimer clock_;
+  std::vector<std::pair<const void*, qint64>> drawn_at_;  // a window has few such controls
+  std::vector<std::pair<const void*, std::function<void()>>> waiting_;
+};
+
 // Runs a window modally while its form model is visible: Run makes the window modal, shows it
 // through its model and returns once the model has been hidden (or unloaded) by its own
 // handlers.
@@ -103,15 +133,21 @@ class Bindings {
 
   // Labels are transparent unless `opaque`, which paints the model's back colour.
   QLabel* Label(ui::Label& model, QWidget* parent, bool opaque = false);
+  // A label whose caption changes faster than anyone can read it, drawn at the pace of the
+  // window's other such controls (RedrawPace).
+  QLabel* PacedLabel(ui::Label& model, QWidget* parent);
+  // A one-line label whose caption, when it does not fit, ends in an ellipsis, the whole caption
+  // then in its tooltip; `paced` draws it at the pace of PacedLabel.
+  QLabel* ElidedLabel(ui::Label& model, QWidget* parent, bool paced = false);
   QPushButton* Button(CommandButton& model, QWidget* parent, std::function<void()> on_click);
   QCheckBox* CheckBox(ui::CheckBox& model, QWidget* parent);
   // `on_lost_focus` runs when the box loses the input focus, `on_got_focus` when it gets it.
   QLineEdit* TextBox(ui::TextBox& model, QWidget* parent, std::function<void()> on_lost_focus,
                      std::function<void()> on_got_focus = nullptr);
-  // Choosing an entry selects it in the model, which runs the combo's click handler.
+  // Choosing an entry selects it in the model, which runs the combo's click handler;
+  // `on_got_focus` runs when the combo gets the input focus.
   QComboBox* ComboBox(ui::ComboBox& model, QWidget* parent,
-                      std::function<void()> on_got_focus = nullptr,
-                      std::function<void()> on_lost_focus = nullptr);
+                      std::function<void()> on_got_focus = nullptr);
   // A mouse button released over a list, at (x, y) in twips within it.
   using MouseUp = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
   // `on_column_click` gets the clicked header's index, counted from 1. The list answers the
@@ -132,10 +168,14 @@ class Bindings {
 
   // Runs `refresh` now and on every change of the model; detached when the bindings go.
   void Observe(Control& model, std::function<void()> refresh);
+  // Runs `draw` now, and on every change of the model at the window's pace (RedrawPace) under
+  // `key`: controls drawn by one `draw` share a key.
+  void ObservePaced(Control& model, const void* key, std::function<void()> draw);
   // Detaches the popup and modal hooks of a form too.
   void ObserveForm(Form& model, std::function<void()> refresh);
 
  private:
+  RedrawPace pace_;
   std::vector<Control*> observed_;
   std::vector<ui::ListView*> lists_;
   std::vector<ui::MenuArray*> arrays_;
