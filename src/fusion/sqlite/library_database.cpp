@@ -94,8 +94,7 @@ bool RejectsData(const std::string& message) {
 
 // A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
 bool IsDateType(const char* decltype_text) {
-  return decltype_text != nullptr &&
-         ColumnTypeOf(decltype_text).kind == ColumnType::Kind::kDate;
+  return decltype_text != nullptr && DeclaresDate(decltype_text);
 }
 
 }  // namespace

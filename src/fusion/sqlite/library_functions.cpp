@@ -630,10 +630,14 @@ ColumnType ColumnTypeOf(std::string_view declared) {
     type.number = "decimal";
     type.precision = numbers[0] >= 0 ? numbers[0] : 18;
     type.scale = std::max(numbers[1], 0);
-  } else if (ContainsNoCase(name, "DATE") || ContainsNoCase(name, "TIME")) {
+  } else if (DeclaresDate(name)) {
     type.kind = ColumnType::Kind::kDate;
   }
   return type;
+}
+
+bool DeclaresDate(std::string_view declared) {
+  return ContainsNoCase(declared, "DATE") || ContainsNoCase(declared, "TIME");
 }
 
 std::string ColumnAt(sqlite3* db, const char* table, int position) {

@@ -62,6 +62,9 @@ struct ColumnTypes {
 bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error);
 
 ColumnType ColumnTypeOf(std::string_view declared);
+// Whether a declared type is a date's (DATETIME, DATE, SMALLDATETIME, TIME, ...), the one test of
+// ColumnTypeOf that every column of a result is put to.
+bool DeclaresDate(std::string_view declared);
 // The type of a column of a table of the file; kOther for none.
 ColumnType ColumnTypeOf(sqlite3* db, const char* table, const char* column);
 // The name of the column at a place of a table (1 the first); "" for none.
