@@ -210,7 +210,7 @@ TEST(SecondChanges, AKeyRenamedWhileARunHoldsTheRowsQueuedEditArrivesOnce) {
     return r.inst.Rows(library,
                        "SELECT DEPT_ID, DEPT_NAME FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID");
   };
-  Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME || ' (edited)'");
+  Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME + ' (edited)'");
 
   EmbeddedProgram run(r.inst, "WORKSTATION1");
   bool renamed = false;
@@ -221,7 +221,7 @@ TEST(SecondChanges, AKeyRenamedWhileARunHoldsTheRowsQueuedEditArrivesOnce) {
       return;
     }
     renamed = true;
-    Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = DEPT_ID || '2'");
+    Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = DEPT_ID + '2'");
   };
   run.Start(kUnattendedRun);
   ASSERT_TRUE(renamed);
