@@ -21,9 +21,6 @@ const char* const kLocations =
     "SELECT SYSTEM_ID, PD_LOCATION_ID, DESCRIPTION, DISABLED, PD_OPEN_DATE FROM "
     "DOCSADM.PD_LOCATIONS ORDER BY SYSTEM_ID";
 
-// The process ends abruptly: nothing after the statement runs.
-struct Crash {};
-
 // LONDON's physical locations as a validation table with a queue trigger of its own, as the
 // setup makes it, and a change of BOX-0001 queued by it for both targets.
 void QueueLocationChange(EmbeddedProgram& r) {
@@ -64,20 +61,8 @@ TEST(WholeTableRoad, AGoRunCopiesAQueuedPdTableWholeIntoEachTarget) {
 TEST(WholeTableRoad, ARunKilledDuringAWholeTableCopyLeavesItsRowsToTheNextRun) {
   EmbeddedProgram r;
   QueueLocationChange(r);
-  bool crashed = false;
-  r.faults().after_statement = [&](std::int64_t, const std::string& library, const std::string& sql,
-                                   bool ran) {
-    if (!crashed && ran && library == "NEWYORK" &&
-        StartsWith(sql, "INSERT INTO DOCSADM.PD_LOCATIONS")) {
-      crashed = true;
-      throw Crash{};
-    }
-  };
-  try {
-    r.Start(kUnattendedRun);
-  } catch (const Crash&) {
-  }
-  ASSERT_TRUE(crashed);
+  ASSERT_TRUE(
+      testing::StartAndDie(r, kUnattendedRun, "NEWYORK", "INSERT INTO DOCSADM.PD_LOCATIONS"));
   // The killed run held NEWYORK's row.
   EXPECT_EQ(r.inst.Value("LONDON",
                          "SELECT LOCKED_BY FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = "
