@@ -120,8 +120,9 @@ class RowCopy {
     }
     if (!settled && !FindByCurrentKeys()) return false;
     // A row about to be added may be known to the target by the old keys of another of its
-    // changes queued since this one was locked (a rename made while a run held an edit).
-    if (!match_.Found) {
+    // changes queued since this one was locked (a rename made while a run held an edit). The
+    // read of the row counted them where it could: none, and there is nothing to ask.
+    if (!match_.Found && queued_old_keys_ != 0) {
       std::vector<OldKeys> queued;
       if (!QueuedOldKeys(queued)) return false;
       if (!queued.empty() && !FindByOldKeys(queued, " in a change queued for the row", settled)) {
@@ -134,10 +135,40 @@ class RowCopy {
   // --- the source row -------------------------------------------------------------------------
   enum class Read { kRow, kGone, kFailed };
 
+  // The row query with two first columns that count the changes of the row queued for the
+  // target with old keys, one for each form of the table's name (an IN list of the two would
+  // build a table of its values for every row read); "" when the query's form leaves no place
+  // for them. Read in the same statement as the row, the counts hold every change made before
+  // the row's values were read: a rename made later changes nothing the copy writes. They spare
+  // a question to the source, and two library switches, for each row the target lacks.
+  std::string WithQueuedOldKeysColumns(const std::string& query) const {
+    // Oracle reads '' as NULL: "<> ''" would hold for no key there.
+    if (!p_.core.HasNeedsUpdating || IsOracle(p_.core.DatabaseEngine) ||
+        UCase(query.substr(0, 7)) != "SELECT ") {
+      return "";
+    }
+    std::size_t word_end = 7;
+    while (word_end < query.size() && query[word_end] != ' ') ++word_end;
+    const std::string word = UCase(query.substr(7, word_end - 7));
+    if (word == "DISTINCT" || word == "ALL" || word == "TOP") return "";
+    auto count = [&](const std::string& name) {
+      return "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
+             Quoted(target_library_) + "' AND TABLE_NAME = '" + Quoted(name) +
+             "' AND SID = " + sid_ +
+             " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS " + kQueuedOldKeys + ", ";
+    };
+    return "SELECT " + count(table_) + count("[OWNER]." + table_) + query.substr(7);
+  }
+  static constexpr const char* kQueuedOldKeys = "KEST_QUEUED_OLD_KEYS";
+  static constexpr std::int32_t kQueuedOldKeysColumns = 2;
+
   Read ReadSourceRow() {
     const std::string& select = p_.rowcopy.SelectStatement;
-    const std::string query = select + (Contains(select, " WHERE ") ? " AND " : " WHERE ") +
-                              RowQueryTable(select, table_) + ".SYSTEM_ID = " + sid_;
+    std::string query = select + (Contains(select, " WHERE ") ? " AND " : " WHERE ") +
+                        RowQueryTable(select, table_) + ".SYSTEM_ID = " + sid_;
+    std::string counted = WithQueuedOldKeysColumns(query);
+    const bool counts = !counted.empty();
+    if (counts) query = std::move(counted);
     auto* sql = Query(query);
     if (!sql) {
       FailWith(MissingSqlObject(kSource));
@@ -153,8 +184,9 @@ class RowCopy {
       FailWith(error);
       return Read::kFailed;
     }
-    const std::int32_t columns = sql->ColumnCount();
-    if (columns == 0) {
+    const std::int32_t first = counts ? kQueuedOldKeysColumns + 1 : 1;
+    const std::int32_t columns = sql->ColumnCount() - (first - 1);
+    if (columns <= 0) {
       Log("Warning: Unable to retrieve information on row " + sid_ + " from table " + table_ +
           " in library " + library + " - will remove from NEEDS_UPDATING");
       sql->ReleaseResults();
@@ -162,11 +194,12 @@ class RowCopy {
     }
     Log("Retrieving values from " + FormatWhole(columns) + " columns in source library " + library);
     Separator();
+    if (counts) queued_old_keys_ = ValInt(sql->ColumnValue(1)) + ValInt(sql->ColumnValue(2));
     row_.assign(static_cast<std::size_t>(columns), {});
-    for (std::int32_t i = 1; i <= columns; ++i) {
+    for (std::int32_t i = first; i < first + columns; ++i) {
       const std::string name = sql->ColumnName(i);
       if (name == "SYSTEM_ID") continue;
-      auto& entry = row_[static_cast<std::size_t>(i - 1)];
+      auto& entry = row_[static_cast<std::size_t>(i - first)];
       entry.name = name;
       entry.value = ResolveQuotes(p_, sql->ColumnValue(i));
       if (table_ == "MATTER" && name == "CLIENT_ID" && entry.value.empty()) {
@@ -634,6 +667,9 @@ class RowCopy {
   bool candidate_read_ = false;
   bool parent_read_ = false;
   std::vector<std::string> given_up_keys_;  // old candidate keys the target holds no more
+  // The row's changes queued for the target with old keys as its read counted them; -1 when
+  // the read did not count them.
+  std::int32_t queued_old_keys_ = -1;
 };
 
 }  // namespace
