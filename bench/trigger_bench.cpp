@@ -60,11 +60,30 @@ const char* const kUpdate = "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'Reviewed' 
 const char* const kNativeUpdate = "UPDATE MATTER SET MATTER_NAME = 'Reviewed' WHERE SYSTEM_ID > ";
 
 // What the setup's MATTER trigger queues for each changed row, written as a SQLite row trigger:
-// the row's old keys where they changed (else ''), for every enabled remote library that holds
-// no waiting queue row for it, after the row's queue rows without old keys are gone.
+// where the row's keys changed, its waiting queue rows with old keys take the old keys they lack;
+// its queue rows without old keys go; and every enabled remote library that holds no waiting
+// queue row for it gets one with the row's old keys where they changed (else ''), the old client
+// named by the key a rename of it waiting for that library carries.
 const char* const kNativeTrigger = R"(
 CREATE TEMP TRIGGER native_matter_queue AFTER UPDATE ON main.MATTER FOR EACH ROW
 WHEN NEW.SYSTEM_ID IS NOT NULL BEGIN
+  UPDATE NEEDS_UPDATING SET
+      OLD_CANDIDATE_KEY = CASE WHEN OLD_CANDIDATE_KEY IS NULL OR OLD_CANDIDATE_KEY = ''
+        THEN (CASE WHEN OLD.MATTER_ID = NEW.MATTER_ID THEN '' ELSE OLD.MATTER_ID END)
+        ELSE OLD_CANDIDATE_KEY END,
+      OLD_FOREIGN_KEY = CASE WHEN OLD_FOREIGN_KEY IS NULL OR OLD_FOREIGN_KEY = ''
+        THEN (CASE WHEN (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = OLD.CLIENT_ID) =
+                        (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = NEW.CLIENT_ID) THEN ''
+              ELSE COALESCE((SELECT MAX(P.OLD_CANDIDATE_KEY) FROM NEEDS_UPDATING P
+                  WHERE P.SID = OLD.CLIENT_ID AND P.TABLE_NAME IN ('DOCSADM.CLIENT', 'CLIENT')
+                    AND P.TARGET_LIBRARY = NEEDS_UPDATING.TARGET_LIBRARY
+                    AND P.OLD_CANDIDATE_KEY <> ''),
+                (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = OLD.CLIENT_ID)) END)
+        ELSE OLD_FOREIGN_KEY END
+    WHERE (OLD.MATTER_ID IS NOT NEW.MATTER_ID OR OLD.CLIENT_ID IS NOT NEW.CLIENT_ID)
+      AND TABLE_NAME = 'DOCSADM.MATTER' AND SID = NEW.SYSTEM_ID AND TARGET_LIBRARY IS NOT NULL
+      AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS NULL)
+      AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '');
   DELETE FROM NEEDS_UPDATING WHERE TABLE_NAME = 'DOCSADM.MATTER' AND SID = NEW.SYSTEM_ID
     AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL)
     AND (OLD_FOREIGN_KEY = '' OR OLD_FOREIGN_KEY IS NULL);
@@ -74,7 +93,10 @@ WHEN NEW.SYSTEM_ID IS NOT NULL BEGIN
       CASE WHEN OLD.MATTER_ID = NEW.MATTER_ID THEN '' ELSE OLD.MATTER_ID END,
       CASE WHEN (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = OLD.CLIENT_ID) =
                 (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = NEW.CLIENT_ID)
-           THEN '' ELSE (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = OLD.CLIENT_ID) END,
+           THEN '' ELSE COALESCE((SELECT MAX(P.OLD_CANDIDATE_KEY) FROM NEEDS_UPDATING P
+               WHERE P.SID = OLD.CLIENT_ID AND P.TABLE_NAME IN ('DOCSADM.CLIENT', 'CLIENT')
+                 AND P.TARGET_LIBRARY = RL.LIBRARY_NAME AND P.OLD_CANDIDATE_KEY <> ''),
+             (SELECT CLIENT_ID FROM CLIENT WHERE SYSTEM_ID = OLD.CLIENT_ID)) END,
       0, strftime('%Y-%m-%d %H:%M:%S', 'now')
     FROM REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0
       AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))
@@ -349,8 +371,8 @@ int main(int argc, char** argv) {
     for (const auto* m : {&few, &many}) {
       const int rows = m == &few ? kFewRows : kManyRows;
       std::printf(
-          "  %6d rows: %7.1f us per row, native %7.1f us: ratio %.2f  (%zu queue rows, %s)\n",
-          rows, m->per_row_dm * 1e6, m->per_row_native * 1e6, m->ratio, m->queue_rows,
+          "  %6d rows: %7.1f us per row, native %7.1f us: ratio %.2f  (%zu queue rows, %s)\n", rows,
+          m->per_row_dm * 1e6, m->per_row_native * 1e6, m->ratio, m->queue_rows,
           m->same ? "the same on both sides" : "NOT THE SAME on both sides");
     }
     std::printf("  cost per row at %d rows against %d rows: %.2f (native %.2f)\n", kManyRows,

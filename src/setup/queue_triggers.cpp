@@ -337,7 +337,12 @@ std::string KnownOldParent(const TriggerPlan& plan, const std::string& library) 
 // still know, and takes from this change only an old key it lacks (a move after a rename, a
 // rename after a move).
 void MergeIntoWaitingRows(Text& t, const TriggerPlan& plan, bool ck, bool fk) {
+  // A change that keeps the row's keys has none to give: most changes, and most rows of a
+  // statement that changes many, skip the update.
   t.Line("/* a waiting change keeps the keys the targets know */")
+      .Line(std::string("IF ") + (ck ? "@OLDCKEY <> ''" : "") + (ck && fk ? " OR " : "") +
+            (fk ? "@OLDFKEY <> ''" : ""))
+      .Line("BEGIN ")
       .Line("UPDATE [OWNER].NEEDS_UPDATING SET")
       .LineIf(ck, std::string("OLD_CANDIDATE_KEY = CASE WHEN OLD_CANDIDATE_KEY IS NULL OR "
                               "OLD_CANDIDATE_KEY = '' THEN @OLDCKEY ELSE OLD_CANDIDATE_KEY END") +
@@ -351,6 +356,7 @@ void MergeIntoWaitingRows(Text& t, const TriggerPlan& plan, bool ck, bool fk) {
       .Line(std::string(kWaiting))
       .Line(std::string("AND (") + (ck ? "OLD_CANDIDATE_KEY <> ''" : "") +
             (ck && fk ? " OR " : "") + (fk ? "OLD_FOREIGN_KEY <> ''" : "") + ")")
+      .Line("END ")
       .Line();
 }
 
@@ -500,7 +506,11 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .LineIf(fk, "SET @OLDFKEY = ''")
       .LineIf(fk, "END ")
       .LineIf(fk)
+      // Only a move names the old parent by the key a rename of it carries (KnownOldParent).
+      .LineIf(fk, "IF @OLDFKEY <> ''")
+      .LineIf(fk, "BEGIN ")
       .LineIf(fk, "SET @OLDFSID = (SELECT " + plan.ForeignKeyColumn + deleted_row)
+      .LineIf(fk, "END ")
       .LineIf(fk);
   if (ck || fk) MergeIntoWaitingRows(t, plan, ck, fk);
   GenericQueueRows(t, run, ck, fk, ck ? "@OLDCKEY" : "''",
