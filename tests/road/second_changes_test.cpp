@@ -200,36 +200,50 @@ TEST(SecondChanges, AMoveThatWaitsForItsNewOwnerFindsItsRowAfterItsOldOwnerWasRe
   EXPECT_EQ(CopyOf(r.inst, "SYDNEY", "MATTER", "MATTER_NAME = 'General advice'"), copy);
 }
 
-// A run fetched a row's queued edit; the row's key is renamed before the run copies it.
+// A run fetched the rows' queued edits; their keys are renamed before the run reads the rows, or
+// once it has read the first row and is about to write it.
 TEST(SecondChanges, AKeyRenamedWhileARunHoldsTheRowsQueuedEditArrivesOnce) {
-  EmbeddedProgram r;
-  Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME");
-  r.Start(kUnattendedRun);
-  ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
-  auto departments = [&](const std::string& library) {
-    return r.inst.Rows(library,
-                       "SELECT DEPT_ID, DEPT_NAME FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID");
+  struct Case {
+    const char* name;
+    const char* statement;  // the rename follows the first statement in LONDON that holds
+                            // this, once the run has fetched its batch
+  } cases[] = {
+      {"renamed before the rows are read", "SELECT DISTINCT SID"},
+      {"renamed after the first row was read", "DEPARTMENT.SYSTEM_ID = "},
   };
-  Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME + ' (edited)'");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME");
+    r.Start(kUnattendedRun);
+    ASSERT_EQ(*r.ui.ended_with, 0) << r.Log();
+    auto departments = [&](const std::string& library) {
+      return r.inst.Rows(library,
+                         "SELECT DEPT_ID, DEPT_NAME FROM DOCSADM.DEPARTMENT ORDER BY DEPT_ID");
+    };
+    Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_NAME = DEPT_NAME + ' (edited)'");
 
-  EmbeddedProgram run(r.inst, "WORKSTATION1");
-  bool renamed = false;
-  run.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                     const std::string& sql, bool ran) {
-    if (renamed || !ran || library != "LONDON" || !StartsWith(sql, "SELECT DISTINCT SID") ||
-        !Contains(sql, "'DEPARTMENT'")) {
-      return;
+    EmbeddedProgram run(r.inst, "WORKSTATION1");
+    bool fetched = false, renamed = false;
+    run.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                       const std::string& sql, bool ran) {
+      if (!ran || renamed) return;
+      if (library == "LONDON" && StartsWith(sql, "SELECT DISTINCT SID") &&
+          Contains(sql, "'DEPARTMENT'")) {
+        fetched = true;
+      }
+      if (!fetched || library != "LONDON" || !Contains(sql, c.statement)) return;
+      renamed = true;
+      Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = DEPT_ID + '2'");
+    };
+    run.Start(kUnattendedRun);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(*run.ui.ended_with, 0) << run.Log();
+    // Whatever the pass left for the rename, the next one settles.
+    NextRunSettles(r.inst);
+    for (const char* target : kTargets) {
+      EXPECT_EQ(departments(target), departments("LONDON")) << target;
     }
-    renamed = true;
-    Exec(r.inst, "UPDATE DOCSADM.DEPARTMENT SET DEPT_ID = DEPT_ID + '2'");
-  };
-  run.Start(kUnattendedRun);
-  ASSERT_TRUE(renamed);
-  EXPECT_EQ(*run.ui.ended_with, 0) << run.Log();
-  // Whatever the pass left for the rename, the next one settles.
-  NextRunSettles(r.inst);
-  for (const char* target : kTargets) {
-    EXPECT_EQ(departments(target), departments("LONDON")) << target;
   }
 }
 
