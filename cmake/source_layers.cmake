@@ -24,9 +24,10 @@ endfunction()
 # the folders before it, never of one after it; core/program.h, the program's state, is the one
 # header that sees every subsystem and may be included from anywhere. A qt/ subfolder belongs
 # to the folder that holds it. ui/ holds what both kinds of window build on (control models,
-# key codes, the Qt port and view helpers).
-set(KEST_FOLDER_ORDER base platform fusion fusion/sqlite core rowcopy handlers queue setup run
-  ui ui/main ui/dialogs sample app)
+# key codes, the Qt port and view helpers). queue_table/ names the rows of the queue table for
+# the queue processor and the setup alike.
+set(KEST_FOLDER_ORDER base platform fusion fusion/sqlite core queue_table rowcopy handlers queue
+  setup run ui ui/main ui/dialogs sample app)
 
 # The folder of KEST_FOLDER_ORDER that `path` (below src/) lies in, or "" for none.
 function(kest_source_folder path out)

@@ -18,6 +18,7 @@
 #include "queue/queue_rows.h"
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
+#include "queue_table/row_conditions.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/rename_order.h"
 #include "rowcopy/row_copier.h"
@@ -26,6 +27,7 @@
 namespace kest {
 
 using namespace queue_support;
+using namespace queue_table;
 
 namespace {
 

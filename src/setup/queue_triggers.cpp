@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "core/library_connection.h"
 #include "handlers/handler_frame.h"
-#include "queue/queue_support.h"
+#include "queue_table/row_conditions.h"
 
 namespace kest::setup {
 
@@ -339,7 +339,7 @@ void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key
       "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = "
       "@MSID AND R.TABLE_NAME = @TBNAME AND R.TARGET_LIBRARY = RL.LIBRARY_NAME AND "
       "R.OLD_CANDIDATE_KEY <> '' AND " +
-      queue_support::WaitingCondition("R.") + "), @OLDCKEY)";
+      queue_table::WaitingCondition("R.") + "), @OLDCKEY)";
   t.Line("/* queue the application of each deleted launch method, with its description */")
       .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
       .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION, DELETED." + key +
