@@ -1,7 +1,5 @@
 #include "queue_fixture.h"
 
-#include <algorithm>
-
 #include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
@@ -123,19 +121,6 @@ void QueueTest::ScriptRowCopier() {
     if (during_call) during_call(call);
     return failing_sids.count(sid) == 0;
   };
-}
-
-std::vector<std::string> QueueTest::LogLines() const {
-  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
-}
-
-bool QueueTest::Logged(const std::string& line) const {
-  return CountLogged(line) > 0;
-}
-
-int QueueTest::CountLogged(const std::string& line) const {
-  const auto lines = LogLines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 }  // namespace kest::testing
