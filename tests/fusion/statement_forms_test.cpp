@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,13 +41,6 @@ setup::TriggerPlan Plan(const std::string& table, const std::string& parent_key,
   plan.CandidateKey = candidate_key;
   plan.SingleCandidateKey = !candidate_key.empty();
   return plan;
-}
-
-// A statement written as lines, each ended by a carriage return and a line feed.
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
 }
 
 class StatementForms : public ::testing::Test {

@@ -154,7 +154,9 @@ TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
     };
     w.Button_Go_Click();
     // "/X" ends the program after the run (the last case): the log keeps what the line said.
-    if (!p.core.Ended) EXPECT_EQ(w.LabelStatus.Caption(), c.status) << c.name;
+    if (!p.core.Ended) {
+      EXPECT_EQ(w.LabelStatus.Caption(), c.status) << c.name;
+    }
     EXPECT_TRUE(Contains(r.Log(), c.status)) << c.name;
     EXPECT_EQ(p.run.RowsLeftWaiting, c.left_for_the_scheduler) << c.name;
   }
@@ -510,7 +512,9 @@ TEST(UnattendedExitStatus, AQueueThatCannotBeReadOrLockedIsWorkLeftUndone) {
       if (Contains(line, "ends with status 2: ")) end = line;
     }
     EXPECT_TRUE(Contains(end, c.reason)) << c.name << "\n" << r.Log();
-    if (!c.not_reason.empty()) EXPECT_FALSE(Contains(end, c.not_reason)) << c.name << "\n" << end;
+    if (!c.not_reason.empty()) {
+      EXPECT_FALSE(Contains(end, c.not_reason)) << c.name << "\n" << end;
+    }
     EXPECT_EQ(r.inst.Value("LONDON",
                            "SELECT STATUS || ' ' || RETRY_COUNT FROM "
                            "DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'"),
