@@ -2,7 +2,8 @@
 # unit needs no edit to the build. `rel` is the path below src/.
 #   app     main()
 #   qt      *_view.{h,cpp} under ui/, and everything under ui/qt/, platform/qt/, fusion/sqlite/qt/
-#   sqlite  the rest of fusion/sqlite/: the embedded installation, SQLite only
+#   sqlite  the rest of fusion/sqlite/: the embedded installation, SQLite only (its dialect/ and
+#           tsql/ folders included)
 #   sample  sample/: the sample installation, built on the embedded installation and the setup
 #   logic   everything else; free of Qt, not even QtCore
 function(kest_source_layer rel out)
@@ -24,10 +25,13 @@ endfunction()
 # the folders before it, never of one after it; core/program.h, the program's state, is the one
 # header that sees every subsystem and may be included from anywhere. A qt/ subfolder belongs
 # to the folder that holds it. ui/ holds what both kinds of window build on (control models,
-# key codes, the Qt port and view helpers). queue_table/ names the rows of the queue table for
-# the queue processor and the setup alike.
-set(KEST_FOLDER_ORDER base platform fusion fusion/sqlite core queue_table rowcopy handlers queue
-  setup run ui ui/main ui/dialogs sample app)
+# key codes, the Qt port and view helpers). The embedded installation stands on its two engines:
+# fusion/sqlite/dialect/ reads SQL Server statements and rewrites them for SQLite, and
+# fusion/sqlite/tsql/ runs Transact-SQL triggers, reading their statements with the dialect's
+# tokenizer. queue_table/ names the rows of the queue table for the queue processor and the
+# setup alike.
+set(KEST_FOLDER_ORDER base platform fusion fusion/sqlite/dialect fusion/sqlite/tsql fusion/sqlite
+  core queue_table rowcopy handlers queue setup run ui ui/main ui/dialogs sample app)
 
 # The folder of KEST_FOLDER_ORDER that `path` (below src/) lies in, or "" for none.
 function(kest_source_folder path out)

@@ -57,10 +57,22 @@ std::string DmHomeRefusal(const std::string& dm_home) {
   return "DM_HOME=" + dm_home + " holds no usable DM installation: " + error;
 }
 
+QtMessageHandler qt_messages = nullptr;
+
+// A scheduler's job has no desktop session: Qt's note that it made a runtime folder of its own
+// tells the operator nothing, and standard error is for what KestSync has to say. Every other
+// message of Qt goes where Qt sends it.
+void LeaveOutSessionNotes(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  if (qt_messages != nullptr) qt_messages(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  qt_messages = qInstallMessageHandler(LeaveOutSessionNotes);
   // Without a display Qt would end the process at once, with no word in the log. A scheduler's
   // "/G /X" needs no window: it runs under the offscreen platform. Any other start ends, saying
   // why.

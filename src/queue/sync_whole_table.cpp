@@ -84,10 +84,19 @@ class WholeTableCopy {
       return false;
     }
     SetStatus(p_, "Synchronizing table " + table_);
-    if (!ReadColumns()) return false;
+    // A source that cannot be read leaves the target as it was; the run says so.
+    const std::string unread =
+        "table " + table_ + " could not be read in library " + source_ + ": it was not copied";
+    if (!ReadColumns()) {
+      Undone(unread);
+      return false;
+    }
     // The queued rows this copy answers for: those waiting before the source is read.
     queue_locked_ = LockWaitingRows(p_, table_, target_, p_.run.LockOwner) > 0;
-    if (!ReadRows(source_, rows_)) return false;
+    if (!ReadRows(source_, rows_)) {
+      Undone(unread);
+      return false;
+    }
     if (rows_.empty()) {
       WriteLog(p_, "Nothing to synchronize for table " + table_);
       return false;
@@ -95,6 +104,8 @@ class WholeTableCopy {
 
     if (!ConnectLibrary(p_, target_)) {
       WriteLog(p_, "Error: Unable to connect to library " + target_);
+      p_.run.TargetConnectFailed = true;
+      Undone("library " + target_ + " could not be reached: table " + table_ + " was not copied");
       return false;
     }
     // Without the table every insert would fail one by one: say so once and leave it.

@@ -1,9 +1,9 @@
 #include "sample/sample_changes.h"
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/installation.h"
 #include "fusion/sqlite/library_database.h"
-#include "fusion/sqlite/sql_tokenizer.h"
 #include "sample/sample_schema.h"
 
 namespace kest::sample {

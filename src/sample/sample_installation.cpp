@@ -7,10 +7,10 @@
 #include <map>
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/library_database.h"
 #include "fusion/sqlite/machine_registry_file.h"
-#include "fusion/sqlite/sql_tokenizer.h"
 #include "sample/sample_schema.h"
 #include "sample/source_library.h"
 #include "setup/queue_tables.h"

@@ -545,15 +545,18 @@ TEST_F(KestSyncProgram, WithoutADmInstallationItSaysWhatIsMissing) {
 TEST_F(KestSyncProgram, AStartWithoutADisplay) {
   QueueFinance();
   const std::string finance = "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'";
-  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X", "/V"}, {.without_display = true}), 0)
+  // Nor has it a desktop session: standard error stays KestSync's, and a pass that ends well
+  // has nothing to say there.
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X", "/V"},
+                {.environment = {"XDG_RUNTIME_DIR="}, .without_display = true}),
+            0)
       << Errors();
   EXPECT_EQ(inst.Value("NEWYORK", finance), "Finance & Accounts");
   EXPECT_TRUE(
       Logged("Notice: No display is available (DISPLAY is not set) - KestSync for "
              "OpenText eDOCS runs unattended under the offscreen platform"))
       << Log();
-  EXPECT_FALSE(Contains(Errors(), "KestSync:")) << Errors();
-  EXPECT_FALSE(Contains(Errors(), "display")) << Errors();
+  EXPECT_EQ(Errors(), "");
 
   struct Case {
     const char* name;

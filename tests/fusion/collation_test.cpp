@@ -1,6 +1,6 @@
 // Texts compared and matched as a SQL Server library's default collation does.
 
-#include "fusion/sqlite/collation.h"
+#include "fusion/sqlite/dialect/collation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 // kestsync-dm, run as the operator runs it, and the installation file it writes.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fusion/sqlite/installation.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/sqlite_fusion_factory.h"
 #include "support/dm_tool.h"
@@ -59,7 +61,7 @@ TEST(KestsyncDmTool, CreatesASampleAndRunsStatementsAsTheProgramWould) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("status=", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("error=12 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("no such table: MISSING"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Invalid object name 'MISSING'."), std::string::npos) << r.out;
 
   // The same folder again would overwrite libraries: refused.
   r = RunDmTool({"create-sample", home});
@@ -163,9 +165,19 @@ TEST(InstallationConfig, FullSynchronousWritesAreSelectable) {
   TempDir dir("kestsync-tool");
   const std::string home = dir.File("dm");
   ASSERT_EQ(RunDmTool({"create-sample", home}).status, 0);
+  // The setting belongs to the connection: read on the one the installation opens.
   auto pragma = [&] {
-    const auto r = RunDmTool({"sql", home, "LONDON", "PRAGMA synchronous"});
-    return r.out.substr(r.out.find('\n') + 1, 1);
+    Installation installation(home, nullptr);
+    std::string error;
+    LibraryDatabase* db = installation.Load() ? installation.Database("LONDON", error) : nullptr;
+    if (db == nullptr) return error;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db->handle(), "PRAGMA synchronous", -1, &stmt, nullptr);
+    std::string value = sqlite3_step(stmt) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                            : "";
+    sqlite3_finalize(stmt);
+    return value;
   };
   EXPECT_EQ(pragma(), "1");  // NORMAL
   std::string text = kest::testing::ReadFile(home + "/installation.ini");

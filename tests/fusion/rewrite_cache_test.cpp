@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fusion/sqlite/lru_cache.h"
-#include "fusion/sqlite/rewrite_cache.h"
+#include "fusion/sqlite/dialect/lru_cache.h"
+#include "fusion/sqlite/dialect/rewrite_cache.h"
 #include "support/temp_installation.h"
 
 namespace kest::fusion::sqlite {
@@ -70,7 +70,6 @@ TEST(RewriteCache, StatementOfAKnownShapeIsRewrittenAsAfresh) {
 TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
   const char* statements[] = {
       "SELECT A FROM T WHERE B = 'it''s' AND C = 12 AND D = 1.5 AND E = 0x1F -- 'no literal'",
-      "SELECT 'unterminated",
       "INSERT INTO T VALUES (N'x', .5, 1e3, \"quoted name\", [name])",
   };
   for (const char* sql : statements) {
@@ -93,6 +92,12 @@ TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
   }
   std::string a, b;
   std::vector<Token> literals;
+  // A literal or comment never closed would take a closed one's rewriting.
+  for (const char* sql : {"SELECT 'unterminated", "SELECT 'x' /* unterminated", "SELECT [x",
+                          "SELECT 'it''", "SELECT 1 /* a /* b */ c"}) {
+    EXPECT_FALSE(StatementShape(sql, a, literals)) << sql;
+  }
+  ASSERT_TRUE(StatementShape("SELECT 1 /* a /* b */ c */", a, literals));
   ASSERT_TRUE(StatementShape("SELECT A FROM T WHERE B = 'x' AND C = 1", a, literals));
   ASSERT_TRUE(StatementShape("SELECT A FROM T WHERE B = 'y' AND C = 22", b, literals));
   EXPECT_EQ(a, b);

@@ -140,7 +140,7 @@ TEST(SqliteSql, EmptyResultHasNoColumnsAndWritesCountExactly) {
   ASSERT_EQ(o.sql->Execute("UPDATE DOCSADM.PEOPLE SET PHONE = '1' WHERE USER_ID = 'NOBODY'"), 0);
   EXPECT_EQ(o.sql->RowsAffected(), 0);
   ASSERT_EQ(o.sql->Execute("INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME) "
-                           "SELECT SYSTEM_ID + 100000, 'X' || DEPT_ID, DEPT_NAME FROM "
+                           "SELECT SYSTEM_ID + 100000, 'X' + DEPT_ID, DEPT_NAME FROM "
                            "DOCSADM.DEPARTMENT"),
             0);
   EXPECT_EQ(o.sql->RowsAffected(), 2);
@@ -159,7 +159,7 @@ TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
   EXPECT_EQ(o.sql->SqlErrorCode(), 12);
   EXPECT_NE(o.sql->ErrorNumber(), 0);
   EXPECT_NE(o.sql->ErrorNumber(), 9);
-  EXPECT_NE(o.sql->ErrorDescription().find("no such table: NO_SUCH_TABLE"), std::string::npos);
+  EXPECT_NE(o.sql->ErrorDescription().find("Invalid object name 'NO_SUCH_TABLE'."), std::string::npos);
   EXPECT_NE(o.sql->ErrorDescription().find("SELECT X FROM DOCSADM.NO_SUCH_TABLE"),
             std::string::npos);
   EXPECT_EQ(o.sql->RowCount(), 0);

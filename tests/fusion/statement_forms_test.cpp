@@ -71,6 +71,10 @@ class StatementForms : public ::testing::Test {
         EXPECT_NE(sql_->SqlErrorCode(), 9);
         EXPECT_FALSE(sql_->ErrorDescription().empty());
         EXPECT_TRUE(Contains(sql_->ErrorDescription(), f.refusal)) << sql_->ErrorDescription();
+        // A refusal tells itself apart from the server's own errors.
+        EXPECT_EQ(StartsWith(sql_->ErrorDescription(), "[KestSync DM][Refused] "),
+                  Contains(f.refusal, "not among the"))
+            << sql_->ErrorDescription();
         continue;
       }
       ASSERT_EQ(status, 0) << sql_->ErrorDescription();
@@ -403,8 +407,10 @@ TEST_F(StatementForms, StatementBuilderTemplatesForMatter) {
        true, 0, 1},
       {"FOLDER template", "SELECT F.SYSTEM_ID, F.DOCNUMBER, F.PATH, P.DOCNAME, T.USER_ID FROM [OWNER].FOLDER F, [OWNER].PROFILE P, [OWNER].PEOPLE T WHERE P.DOCNUMBER = F.DOCNUMBER AND T.SYSTEM_ID = P.TYPIST",
        true, 1, 0, {kAnyValue, "101", "\\\\lon-dms-01\\docs\\101.docx", "Engagement letter", "MOREILLY"}},
-      {"FORM_DEFINITION as text", "SELECT [OWNER].FORMS.FORM_NAME, CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
+      {"FORM_DEFINITION as text", "SELECT [OWNER].FORMS.FORM_NAME, CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR(MAX)) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
        true, 1, 0, {"DEF_QBE", "<form name='DEF_QBE'><field>DOCNAME</field></form>"}},
+      {"a VARCHAR without length keeps 30 characters", "SELECT CAST([OWNER].FORMS.FORM_DEFINITION AS VARCHAR) FROM [OWNER].FORMS WHERE FORM_NAME = 'DEF_QBE'",
+       true, 1, 0, {"<form name='DEF_QBE'><field>DO"}},
       {"RightFax export line", "SELECT C.CLIENT_ID, M.MATTER_ID, C.CLIENT_NAME, M.MATTER_NAME FROM [OWNER].MATTER M LEFT OUTER JOIN [OWNER].CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID WHERE M.SYSTEM_ID = " + Id("MATTER", "MATTER_ID = 'M002'"),
        true, 1, 0, {"C001", "M002", "Acme Holdings", "Acquisition of Beta Ltd"}},
   });
@@ -659,6 +665,29 @@ TEST_F(StatementForms, TextsCompareAsTheServersDefaultCollation) {
   });
 }
 
+// Every text comparison takes the collation, also of a function's value, a CASE's and a
+// literal's, where SQLite would compare them by code.
+TEST_F(StatementForms, ValuesOfFunctionsCompareByTheCollation) {
+  Check({
+      {"UPPER of a column against a list", "UPDATE [OWNER].PEOPLE SET DISABLED = 'Y' WHERE UPPER(USER_ID) NOT IN ('admin', 'jsmith')", true, 0, 2},
+      {"the two it named are left", "SELECT USER_ID FROM [OWNER].PEOPLE WHERE DISABLED = 'N' ORDER BY USER_ID", true, 2, 0, {"ADMIN"}},
+      {"a trimmed column against a text", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE LTRIM(RTRIM(GROUP_ID)) <> 'docs_users'", true, 1, 0, {"3"}},
+      {"ISNULL of a column", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE ISNULL(GROUP_NAME, '') = 'FINANCE & ACCOUNTS'", true, 1, 0, {"1"}},
+      {"a CASE's value", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE CASE WHEN DISABLED = 'N' THEN GROUP_ID END = 'finance'", true, 1, 0, {"1"}},
+      {"CURRENT_TIMESTAMP is the local time", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE CAST(CURRENT_TIMESTAMP AS VARCHAR) = CAST(GETDATE() AS VARCHAR)", true, 1, 0, {"4"}},
+      {"two literals", "SELECT CASE WHEN 'abc' = 'ABC ' THEN 1 ELSE 0 END, COUNT(*) FROM [OWNER].GROUPS WHERE N'Ö' = N'ö'", true, 1, 0, {"1", "4"}},
+      {"a literal against a list", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 'finance' IN ('FINANCE')", true, 1, 0, {"4"}},
+      {"a column against a function's value", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = LOWER('Finance')", true, 1, 0, {"1"}},
+      {"the greatest of a function's values", "SELECT MAX(LOWER(GROUP_ID)) FROM [OWNER].GROUPS WHERE GROUP_ID IN ('FINANCE', 'litigation')", true, 1, 0, {"litigation"}},
+      {"one row of texts that differ by case", "SELECT COUNT(*) FROM (SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS UNION SELECT LOWER(GROUP_ID) FROM [OWNER].GROUPS) U", true, 1, 0, {"4"}},
+      {"ordered by the collation", "SELECT UPPER(GROUP_ID) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS%' UNION SELECT 'DOCSA' ORDER BY 1 DESC", true, 3, 0, {"DOCSA"}},
+      // REPLACE finds what it replaces by the collation.
+      {"REPLACE in any case", "UPDATE [OWNER].PEOPLE SET EMAIL_ADDRESS = REPLACE(EMAIL_ADDRESS, '@EXAMPLE.COM', '@example.org')", true, 0, 4},
+      {"what it replaced", "SELECT COUNT(*), MIN(EMAIL_ADDRESS) FROM [OWNER].PEOPLE WHERE EMAIL_ADDRESS LIKE '%@example.org'", true, 1, 0, {"3", "dm.admin@example.org"}},
+      {"but not without accents, nor an empty pattern", "SELECT REPLACE(N'Café', 'E', 'x'), REPLACE(N'Café', N'É', 'e'), REPLACE('abc', '', 'x'), REPLACE('aAa', 'a', 'b')", true, 1, 0, {"Café", "Cafe", "abc", "bbb"}},
+  });
+}
+
 TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
   const std::string too_long(41, 'x');
   Check({
@@ -705,6 +734,135 @@ TEST_F(StatementForms, ArithmeticAndConversionsFollowTheServer) {
   });
 }
 
+// Arithmetic as the server works it: a number added to or taken from a date is days, two INTs
+// give an INT, a text meets a number as a number, and + - & | are of one level.
+TEST_F(StatementForms, ArithmeticOnDatesAndNumbersFollowsTheServer) {
+  std::string texts = "'x'", sum = "1";
+  for (int k = 1; k < 40; ++k) texts += " + 'x'";
+  for (int k = 1; k < 300; ++k) sum += " + 1";
+  Check({
+      // dates
+      {"days taken from a date", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE > CAST('2025-04-01' AS DATETIME) - 30", true, 1, 0, {"2"}},
+      {"as a date", "SELECT CAST('2025-04-01' AS DATETIME) - 30, CASE WHEN GETDATE() - 1 < GETDATE() THEN 'earlier' END", true, 1, 0, {"2025-03-02 00:00:00", "earlier"}},
+      {"a condition is no value", "SELECT GETDATE() - 1 < GETDATE()", false, kAny, kAny, {}, {}, "Incorrect syntax near '<'."},
+      {"days added to a date column", "SELECT OPEN_DATE + 1, OPEN_DATE - 0.5, OPEN_DATE + 1 - 1 FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0,
+       {"2025-03-03 09:30:00", "2025-03-01 21:30:00", "2025-03-02 09:30:00"}},
+      {"a date taken from a date", "SELECT CAST('2025-01-31' AS DATETIME) - CAST('2025-01-01' AS DATETIME)", true, 1, 0, {"1900-01-31 00:00:00"}},
+      {"what was a year: every matter is younger than now", "DELETE FROM [OWNER].MATTER WHERE OPEN_DATE > GETDATE() + 3650", true, 0, 0},
+      {"a date times two", "SELECT OPEN_DATE * 2 FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "Operand data type datetime is invalid for multiply operator."},
+      {"a date's text is a text", "SELECT '2025-01-01' + 1", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value '2025-01-01' to data type int."},
+      // numbers and texts
+      {"an INT beyond its range", "SELECT 2147483647 + 1", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting expression to data type int."},
+      {"an INT column beyond its range", "SELECT RETENTION_DAYS * 1000000000 FROM [OWNER].DOCUMENTTYPES", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting expression to data type int."},
+      {"a larger number is no INT", "SELECT 2147483648 + 1, -2147483648 - 0", true, 1, 0, {"2147483649", "-2147483648"}},
+      {"a text that is no number", "SELECT 'abc' * 2", false, kAny, kAny, {}, {}, "Conversion failed when converting the varchar value 'abc' to data type int."},
+      {"texts that are numbers", "SELECT '12' * 2 - '2', 7 - 2 - 1, 2 * 3 % 4, 20 / 2 / 5", true, 1, 0, {"22", "4", "2", "2"}},
+      {"bitwise operators are of the level of +", "SELECT 12 & 10, 12 | 3, 6 & 3 + 1", true, 1, 0, {"8", "15", "3"}},
+      {"forty texts joined", "SELECT " + texts, true, 1, 0, {std::string(40, 'x')}},
+      {"three hundred numbers added", "SELECT " + sum, true, 1, 0, {"300"}},
+      {"nothing changed", "SELECT COUNT(*) FROM [OWNER].MATTER", true, 1, 0, {"3"}},
+  });
+}
+
+// A value written into a column is converted to the column's type as the server converts it,
+// or fails and changes nothing; a text compared with a number column is read as its number.
+TEST_F(StatementForms, ValuesTakeTheirColumnsType) {
+  const std::string memo = " WHERE TYPE_ID = 'MEMO'";
+  Check({
+      {"a fraction into an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = 547.5" + memo, true, 0, 1},
+      {"is cut off", "SELECT RETENTION_DAYS FROM [OWNER].DOCUMENTTYPES" + memo, true, 1, 0, {"547"}},
+      {"a text that is a number", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = ' 36 '" + memo, true, 0, 1},
+      {"a text that is none", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = 'ten'" + memo, false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value 'ten' to data type int."},
+      {"a number beyond an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = 3000000000" + memo, false, kAny, kAny, {}, {},
+       "Arithmetic overflow error converting expression to data type int."},
+      {"a text beyond an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = '3000000000'" + memo, false, kAny, kAny, {}, {},
+       "The conversion of the varchar value '3000000000' overflowed an int column."},
+      {"a column's text into an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = TYPE_ID" + memo, false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value 'MEMO' to data type int."},
+      {"a new row's key that is no number", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES ('FINANCE', 'AUDIT')", false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value 'FINANCE' to data type int."},
+      {"a quotient into an INT", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS / 8.0" + memo, true, 0, 1},
+      {"nothing but that changed", "SELECT RETENTION_DAYS FROM [OWNER].DOCUMENTTYPES" + memo, true, 1, 0, {"4"}},
+      {"a number into a text as written", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 1.50 WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"as written", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"1.50"}},
+      {"a text compared with an INT", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '730' OR RETENTION_DAYS = ' 4'", true, 1, 0, {"2"}},
+      {"an empty text is 0", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = ''" + memo, true, 0, 1},
+      {"written and compared", "SELECT COUNT(*), MAX(TYPE_ID) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = ''", true, 1, 0, {"1", "MEMO"}},
+      // Texts that stand for dates, also within ISNULL, COALESCE and CASE, go into a date column
+      // as dates.
+      {"a date cleared", "UPDATE [OWNER].MATTER SET OPEN_DATE = NULL WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"ISNULL of a date text", "UPDATE [OWNER].MATTER SET OPEN_DATE = ISNULL(OPEN_DATE, '20250102') WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"kept as a date", "SELECT OPEN_DATE FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0, {"2025-01-02 00:00:00"}},
+      {"COALESCE of a date text", "UPDATE [OWNER].MATTER SET OPEN_DATE = COALESCE(NULL, '2025-03-02T09:30:00') WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"kept as the date", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE = '2025-03-02 09:30' AND MATTER_ID = 'M002'", true, 1, 0, {"1"}},
+      {"a CASE of an impossible date", "UPDATE [OWNER].MATTER SET OPEN_DATE = CASE WHEN MATTER_ID = 'M002' THEN '2025-02-30' ELSE OPEN_DATE END WHERE MATTER_ID = 'M002'",
+       false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"a number of days beyond the dates", "UPDATE [OWNER].MATTER SET OPEN_DATE = ISNULL(NULL, 20250102) WHERE MATTER_ID = 'M002'",
+       false, kAny, kAny, {}, {}, "Arithmetic overflow error converting expression to data type datetime."},
+      {"the date as it was", "SELECT OPEN_DATE FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0, {"2025-03-02 09:30:00"}},
+  });
+}
+
+// A sub-query that stands for a value gives one value, or fails as the server fails (error 512),
+// changing nothing, where SQLite would take its first row.
+TEST_F(StatementForms, ASubQueryOfSeveralRowsIsNoValue) {
+  Check({
+      {"set from several rows", "UPDATE [OWNER].PEOPLE SET PRIMARY_GROUP = (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'DOCS%')", false, kAny, kAny, {}, {},
+       "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= or when the subquery is used as an expression."},
+      {"compared with several distinct rows", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE PRIMARY_GROUP = (SELECT DISTINCT SYSTEM_ID FROM [OWNER].GROUPS)", false, kAny, kAny, {}, {},
+       "Subquery returned more than 1 value."},
+      {"nothing changed", "SELECT COUNT(DISTINCT PRIMARY_GROUP) FROM [OWNER].PEOPLE", true, 1, 0, {"4"}},
+      {"set from one row", "UPDATE [OWNER].PEOPLE SET PRIMARY_GROUP = (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE')", true, 0, 4},
+      {"no row is NULL", "SELECT (SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'NOPE%'), 1", true, 1, 0, {"", "1"}},
+      {"one row by TOP 1, by an aggregate, of each row", "SELECT (SELECT TOP 1 GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID), (SELECT MAX(GROUP_ID) FROM [OWNER].GROUPS), (SELECT G.GROUP_ID FROM [OWNER].GROUPS G WHERE G.SYSTEM_ID = P.PRIMARY_GROUP) FROM [OWNER].PEOPLE P WHERE USER_ID = 'JSMITH'",
+       true, 1, 0, {"DOCS_SUPERVISORS", "LITIGATION", "FINANCE"}},
+      {"a list of several rows", "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE PRIMARY_GROUP IN (SELECT SYSTEM_ID FROM [OWNER].GROUPS)", true, 1, 0, {"4"}},
+  });
+}
+
+// ROUND, DECIMAL, SUBSTRING and CAST to VARCHAR as the server works them.
+TEST_F(StatementForms, RoundingAndConversionsAsTheServer) {
+  const std::string forty(40, 'x');
+  Check({
+      {"ROUND to places and to tens", "SELECT ROUND(1234.5678, -2), ROUND(125, -1), ROUND(124, -1), ROUND(-2.5, 0), ROUND(1.005, 2), ROUND(2.345, 2)",
+       true, 1, 0, {"1200", "130", "120", "-3", "1.01", "2.35"}},
+      {"DECIMAL rounds its decimal", "SELECT CAST(1.005 AS DECIMAL(5, 2)), CAST('12.345' AS DECIMAL(10, 2)), CAST(2.5 AS DECIMAL), CAST('3' AS FLOAT), 10 / 4.0",
+       true, 1, 0, {"1.01", "12.35", "3", "3", "2.5"}},
+      {"DECIMAL beyond its precision", "SELECT CAST(1000 AS DECIMAL(5, 2))", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting numeric to data type numeric."},
+      {"SUBSTRING from before the first character", "SELECT SUBSTRING('abcdef', -1, 3), SUBSTRING('abcdef', 2, 3), SUBSTRING(N'Zoë', 3, 1), SUBSTRING('abc', 5, 2)",
+       true, 1, 0, {"a", "bcd", "ë", ""}},
+      {"SUBSTRING of a length below 0", "SELECT SUBSTRING('abc', 1, -1)", false, kAny, kAny, {}, {}, "Invalid length parameter passed to the substring function."},
+      {"a VARCHAR without length is 30 long", "SELECT CAST('" + forty + "' AS VARCHAR), CAST('" + forty + "' AS VARCHAR(MAX)), CAST('abc' AS VARCHAR(2))",
+       true, 1, 0, {std::string(30, 'x'), forty, "ab"}},
+      {"a whole number too wide is *", "SELECT CAST(12345 AS VARCHAR(3)), CAST(12345 AS VARCHAR(5))", true, 1, 0, {"*", "12345"}},
+      {"a date as the server writes one", "SELECT CAST(OPEN_DATE AS VARCHAR), CAST(OPEN_DATE + 0.5 AS VARCHAR(11)), CAST(CAST(OPEN_DATE AS DATE) AS VARCHAR) FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'",
+       true, 1, 0, {"Mar  2 2025  9:30AM", "Mar  2 2025", "2025-03-02"}},
+  });
+}
+
+// A statement that swaps or shifts unique keys runs, as the server checks them when the statement
+// ends; one that leaves two rows of one key fails and changes nothing. The queue trigger sees the
+// change once.
+TEST_F(StatementForms, UniqueKeysAreCheckedWhenTheStatementEnds) {
+  const std::string trigger =
+      setup::GenericTriggerText({}, Plan("GROUPS", "SYSTEM_ID", "GROUP_ID"), "May 4, 2022", false);
+  ASSERT_EQ(sql_->Execute(RewriteSql(trigger, context_)), 0) << sql_->ErrorDescription();
+  const std::string finance = Id("GROUPS", "GROUP_ID = 'FINANCE'");
+  Check({
+      {"two keys swapped", "UPDATE [OWNER].GROUPS SET GROUP_ID = CASE GROUP_ID WHEN 'FINANCE' THEN 'LITIGATION' ELSE 'FINANCE' END WHERE GROUP_ID IN ('FINANCE', 'LITIGATION')",
+       true, 0, 2},
+      {"swapped", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + finance, true, 1, 0, {"LITIGATION"}},
+      {"queued once for each library", "SELECT COUNT(*), COUNT(DISTINCT SID) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"6", "2"}},
+      {"keys shifted", "UPDATE [OWNER].GROUPS SET SYSTEM_ID = SYSTEM_ID + 1", true, 0, 4},
+      {"shifted", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = " + std::to_string(std::stoi(finance) + 1), true, 1, 0, {"LITIGATION"}},
+      {"two rows of one key", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' WHERE GROUP_ID IN ('FINANCE', 'LITIGATION')", false, kAny, kAny, {}, {},
+       "UNIQUE constraint failed: GROUPS.GROUP_ID"},
+      {"nothing changed", "SELECT COUNT(DISTINCT GROUP_ID), COUNT(*) FROM [OWNER].GROUPS", true, 1, 0, {"4", "4"}},
+      {"the index is there", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'finance')", false, kAny, kAny, {}, {}, "UNIQUE constraint failed"},
+  });
+}
+
 TEST_F(StatementForms, DateLiteralsAreDates) {
   const std::string queue = "INSERT INTO [OWNER].NEEDS_UPDATING (TABLE_NAME, SID, TARGET_LIBRARY, LAST_UPDATE) VALUES ('[OWNER].GROUPS', ";
   Check({
@@ -732,6 +890,12 @@ TEST_F(StatementForms, DateLiteralsAreDates) {
       {"a date column of another table", "SELECT MATTER_ID FROM [OWNER].MATTER M, [OWNER].CLIENT C WHERE M.CLIENT_ID = C.SYSTEM_ID AND OPEN_DATE >= '03/02/2025 09:30' AND C.CLIENT_ID = 'C001'",
        true, 1, 0, {"M002"}},
       {"text columns keep their texts", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '20250102'", true, 1, 0, {"0"}},
+      // the server's other forms
+      {"by the month's name", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE > 'Jan 1 2025' AND LAST_UPDATE < 'January 1, 2027' AND LAST_UPDATE <> '1 January 2026'",
+       true, 1, 0, {"4"}},
+      {"a month and a day of one digit", "SELECT SID FROM [OWNER].NEEDS_UPDATING WHERE LAST_UPDATE = '2025-1-2'", true, 1, 0, {"4"}},
+      {"set by the month's name", "UPDATE [OWNER].NEEDS_UPDATING SET LAST_UPDATE = 'Dec 24, 2026 6:00PM' WHERE SID = 4", true, 0, 1},
+      {"as the date", "SELECT LAST_UPDATE FROM [OWNER].NEEDS_UPDATING WHERE SID = 4", true, 1, 0, {"2026-12-24 18:00:00"}},
   });
 }
 
@@ -769,9 +933,11 @@ TEST_F(StatementForms, IfExistsRunsOneOfItsStatements) {
       {"an inner IF takes the nearest ELSE", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') DELETE FROM [OWNER].GROUPS ELSE UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Inner' WHERE GROUP_ID = 'AUDIT'",
        true, 0, 1},
       {"what the statements left", "SELECT GROUP_ID, GROUP_NAME, DISABLED FROM [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT'", true, 1, 0, {"AUDIT", "Inner", "Y"}},
-      {"a block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END"},
-      {"an ELSE block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') SELECT 1 ELSE BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END"},
-      {"an IF of another condition", "IF (SELECT COUNT(*) FROM [OWNER].GROUPS) > 0 DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "IF EXISTS"},
+      {"a block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
+      {"an ELSE block", "IF EXISTS (SELECT * FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE') SELECT 1 ELSE BEGIN DELETE FROM [OWNER].GROUPS END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
+      {"an IF of another condition", "IF (SELECT COUNT(*) FROM [OWNER].GROUPS) > 0 DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "IF other than IF [NOT] EXISTS (...) is not among the forms"},
+      {"a statement it does not run, whichever runs", "IF EXISTS (SELECT * FROM [OWNER].GROUPS) DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'NOPE' ELSE TRUNCATE TABLE [OWNER].GROUPS",
+       false, kAny, kAny, {}, {}, "TRUNCATE TABLE is not among the forms"},
       {"no group was deleted", "SELECT COUNT(*) FROM [OWNER].GROUPS", true, 1, 0, {"5"}},
   });
 }
@@ -792,30 +958,126 @@ TEST_F(StatementForms, TopLimitsItsOwnMemberOfAUnion) {
 // Forms the library does not run are refused, naming what it does not run; nothing changes.
 TEST_F(StatementForms, FormsItDoesNotRunAreRefusedByName) {
   Check({
-      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "DATEADD is not among the functions"},
-      {"DATEADD of now", "SELECT DATEADD(day, 1, GETDATE())", false, kAny, kAny, {}, {}, "DATEADD is not among the functions"},
-      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "DATEDIFF is not among the functions"},
-      {"DATEPART", "SELECT DATEPART(year, GETDATE())", false, kAny, kAny, {}, {}, "DATEPART is not among the functions"},
-      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "CONVERT is not among the functions"},
-      {"CONVERT of a literal", "SELECT CONVERT(INT, '5')", false, kAny, kAny, {}, {}, "CONVERT is not among the functions"},
-      {"LEFT", "SELECT LEFT(GROUP_ID, 4) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "LEFT is not among the functions"},
-      {"RIGHT", "UPDATE [OWNER].GROUPS SET GROUP_NAME = RIGHT(GROUP_NAME, 3)", false, kAny, kAny, {}, {}, "RIGHT is not among the functions"},
-      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "CHARINDEX is not among the functions"},
+      {"DATEADD", "SELECT DATEADD(day, 1, LAST_UPDATE) FROM [OWNER].NEEDS_UPDATING", false, kAny, kAny, {}, {}, "The function DATEADD() is not among the forms"},
+      {"DATEADD of now", "SELECT DATEADD(day, 1, GETDATE())", false, kAny, kAny, {}, {}, "The function DATEADD() is not among the forms"},
+      {"DATEDIFF", "SELECT DATEDIFF(day, OPEN_DATE, GETDATE()) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "The function DATEDIFF() is not among the forms"},
+      {"DATEPART", "SELECT DATEPART(year, GETDATE())", false, kAny, kAny, {}, {}, "The function DATEPART() is not among the forms"},
+      {"CONVERT with a style", "SELECT CONVERT(VARCHAR(10), OPEN_DATE, 103) FROM [OWNER].MATTER", false, kAny, kAny, {}, {}, "The function CONVERT() is not among the forms"},
+      {"CONVERT of a literal", "SELECT CONVERT(INT, '5')", false, kAny, kAny, {}, {}, "The function CONVERT() is not among the forms"},
+      {"LEFT", "SELECT LEFT(GROUP_ID, 4) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The function LEFT() is not among the forms"},
+      {"RIGHT", "UPDATE [OWNER].GROUPS SET GROUP_NAME = RIGHT(GROUP_NAME, 3)", false, kAny, kAny, {}, {}, "The function RIGHT() is not among the forms"},
+      {"CHARINDEX", "SELECT CHARINDEX('_', GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The function CHARINDEX() is not among the forms"},
       {"a BEGIN ... END block", "BEGIN DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' END", false, kAny, kAny, {}, {}, "BEGIN ... END blocks are not among the forms"},
       {"UPDATE through a join by an alias", "UPDATE G SET GROUP_NAME = 'x' FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
-       false, kAny, kAny, {}, {}, "UPDATE through a join"},
+       false, kAny, kAny, {}, {}, "UPDATE through a join (UPDATE ... FROM ... JOIN) is not among the forms"},
       {"UPDATE through a join by the table's name", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'x' FROM [OWNER].GROUPS JOIN [OWNER].PEOPLE ON PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID WHERE PEOPLE.USER_ID = 'KLEE'",
-       false, kAny, kAny, {}, {}, "UPDATE through a join"},
+       false, kAny, kAny, {}, {}, "UPDATE through a join (UPDATE ... FROM ... JOIN) is not among the forms"},
       {"DELETE through a join", "DELETE G FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID WHERE P.USER_ID = 'KLEE'",
-       false, kAny, kAny, {}, {}, "DELETE through a join"},
+       false, kAny, kAny, {}, {}, "DELETE through a join (DELETE ... FROM ... JOIN) is not among the forms"},
       {"DELETE FROM through a join", "DELETE FROM [OWNER].GROUPS FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID",
-       false, kAny, kAny, {}, {}, "DELETE through a join"},
-      {"UPDATE TOP", "UPDATE TOP (1) [OWNER].GROUPS SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "UPDATE TOP (n)"},
-      {"DELETE TOP", "DELETE TOP (1) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "DELETE TOP (n)"},
-      {"two statements in one batch", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'; DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "one statement"},
+       false, kAny, kAny, {}, {}, "DELETE through a join (DELETE ... FROM ... JOIN) is not among the forms"},
+      {"UPDATE TOP", "UPDATE TOP (1) [OWNER].GROUPS SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "UPDATE TOP (n) is not among the forms"},
+      {"DELETE TOP", "DELETE TOP (1) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "DELETE TOP (n) is not among the forms"},
+      {"two statements in one batch", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'; DELETE FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "A batch of several statements is not among the forms"},
       {"an UPDATE from another table still runs", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' FROM [OWNER].PEOPLE WHERE PEOPLE.PRIMARY_GROUP = GROUPS.SYSTEM_ID AND PEOPLE.USER_ID = 'KLEE'",
        true, 0, 1},
       {"nothing else changed", "SELECT COUNT(*), SUM(CASE WHEN GROUP_NAME = 'x' THEN 1 ELSE 0 END) FROM [OWNER].GROUPS", true, 1, 0, {"4", "0"}},
+  });
+}
+
+// A quote or block comment never closed would take the rest of the statement with it: the server
+// runs nothing of such a text, also where a closed statement of the same shape ran before.
+TEST_F(StatementForms, UnclosedQuotesAndCommentsRunNothing) {
+  Check({
+      {"a change of this shape, closed", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"the last quote lost", "UPDATE [OWNER].GROUPS SET DISABLED = 'N' WHERE GROUP_ID = 'FINANCE", false, kAny, kAny, {}, {},
+       "Unclosed quotation mark after the character string 'FINANCE'."},
+      {"a quote lost within", "UPDATE [OWNER].GROUPS SET DISABLED = 'N WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "Unclosed quotation mark after the character string ''."},
+      {"a doubled quote at the end", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 'O''", false, kAny, kAny, {}, {}, "Unclosed quotation mark"},
+      {"the WHERE commented out half way", "UPDATE [OWNER].GROUPS SET DISABLED = 'N' /* WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "Missing end comment mark '*/'."},
+      {"a comment closed only within", "UPDATE [OWNER].GROUPS SET DISABLED = 'N' /* WHERE GROUP_ID = 'FINANCE' /* old */", false, kAny, kAny, {}, {},
+       "Missing end comment mark"},
+      {"a name never closed", "SELECT [GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Unclosed quotation mark"},
+      {"a comment holding a comment", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' WHERE GROUP_ID = 'LITIGATION' /* was /* once */ 'DOCS' */", true, 0, 1},
+      {"nothing else changed", "SELECT GROUP_ID, GROUP_NAME FROM [OWNER].GROUPS WHERE DISABLED = 'Y' ORDER BY GROUP_ID", true, 2, 0, {"FINANCE", "Finance & Accounts"}},
+  });
+}
+
+// SQLite's own forms run nothing; each is refused by name, as is every form of the server's the
+// library does not run. Nothing changes, and no queue row is written.
+TEST_F(StatementForms, SqliteFormsAndFormsNotRunAreRefusedByName) {
+  const std::string trigger =
+      setup::GenericTriggerText({}, Plan("GROUPS", "SYSTEM_ID", "GROUP_ID"), "May 4, 2022", false);
+  ASSERT_EQ(sql_->Execute(RewriteSql(trigger, context_)), 0) << sql_->ErrorDescription();
+  const std::string groups = "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) ";
+  Check({
+      // SQLite's own forms
+      {"INSERT OR REPLACE", "INSERT OR REPLACE INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'FINANCE')", false, kAny, kAny, {}, {}, "INSERT OR REPLACE is not among the forms"},
+      {"INSERT OR IGNORE", "INSERT OR IGNORE INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'FINANCE')", false, kAny, kAny, {}, {}, "INSERT OR IGNORE is not among the forms"},
+      {"UPDATE OR REPLACE", "UPDATE OR REPLACE [OWNER].GROUPS SET GROUP_ID = 'FINANCE' WHERE GROUP_ID = 'LITIGATION'", false, kAny, kAny, {}, {}, "UPDATE OR REPLACE is not among the forms"},
+      {"REPLACE INTO", "REPLACE INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990001, 'FINANCE')", false, kAny, kAny, {}, {}, "REPLACE INTO is not among the forms"},
+      {"ON CONFLICT", groups + "VALUES (990001, 'FINANCE', 'x') ON CONFLICT (GROUP_ID) DO UPDATE SET GROUP_NAME = 'x'", false, kAny, kAny, {}, {}, "ON CONFLICT is not among the forms"},
+      {"RETURNING", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE' RETURNING SYSTEM_ID", false, kAny, kAny, {}, {}, "RETURNING is not among the forms"},
+      {"LIMIT", "SELECT GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID LIMIT 1", false, kAny, kAny, {}, {}, "LIMIT is not among the forms"},
+      {"PRAGMA", "PRAGMA synchronous = OFF", false, kAny, kAny, {}, {}, "PRAGMA is not among the forms"},
+      {"VACUUM", "VACUUM", false, kAny, kAny, {}, {}, "VACUUM is not among the forms"},
+      {"ANALYZE", "ANALYZE", false, kAny, kAny, {}, {}, "ANALYZE is not among the forms"},
+      {"REINDEX", "REINDEX", false, kAny, kAny, {}, {}, "REINDEX is not among the forms"},
+      {"||", "SELECT GROUP_ID || 'x' FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The operator || is not among the forms"},
+      {"a parameter marker", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = ?", false, kAny, kAny, {}, {}, "A parameter marker (?) is not among the forms"},
+      {"GLOB", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID GLOB 'F*'", false, kAny, kAny, {}, {}, "GLOB is not among the forms"},
+      {"a function of SQLite's", "SELECT IFNULL(GROUP_NAME, '') FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The function IFNULL() is not among the forms"},
+      {"an internal function", "UPDATE [OWNER].GROUPS SET GROUP_NAME = kest_fit(GROUP_NAME, 'GROUPS', 'GROUP_NAME')", false, kAny, kAny, {}, {}, "The function KEST_FIT() is not among the forms"},
+      {"a schema of SQLite's", "SELECT COUNT(*) FROM main.GROUPS", false, kAny, kAny, {}, {}, "Invalid object name 'main.GROUPS'."},
+      // the server's forms the library does not run
+      {"TRUNCATE TABLE", "TRUNCATE TABLE [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TRUNCATE TABLE is not among the forms"},
+      {"MERGE", "MERGE [OWNER].GROUPS AS T USING [OWNER].PEOPLE AS S ON T.SYSTEM_ID = S.PRIMARY_GROUP WHEN MATCHED THEN DELETE;", false, kAny, kAny, {}, {}, "MERGE is not among the forms"},
+      {"SELECT ... INTO", "SELECT * INTO [OWNER].GROUPS_COPY FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "SELECT ... INTO is not among the forms"},
+      {"OUTPUT", "DELETE FROM [OWNER].GROUPS OUTPUT DELETED.GROUP_ID WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {}, "OUTPUT is not among the forms"},
+      {"EXEC of a procedure", "EXEC sp_who", false, kAny, kAny, {}, {}, "EXECUTE of a procedure other than sp_settriggerorder is not among the forms"},
+      {"a table hint", "SELECT COUNT(*) FROM [OWNER].GROUPS WITH (NOLOCK)", false, kAny, kAny, {}, {}, "WITH other than common tables at the start (table hints, WITH TIES, ...) is not among the forms"},
+      {"= ANY", "DELETE FROM [OWNER].GROUPS WHERE SYSTEM_ID = ANY (SELECT PRIMARY_GROUP FROM [OWNER].PEOPLE)", false, kAny, kAny, {}, {}, "A comparison with ANY (...) is not among the forms"},
+      {"<> ALL", "DELETE FROM [OWNER].GROUPS WHERE SYSTEM_ID <> ALL (SELECT PRIMARY_GROUP FROM [OWNER].PEOPLE)", false, kAny, kAny, {}, {}, "A comparison with ALL (...) is not among the forms"},
+      {"a three-part name", "DELETE FROM DM_LONDON.[OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {}, "A name of more than two parts (DM_LONDON.DOCSADM.GROUPS) is not among the forms"},
+      {"a temporary table", "SELECT * FROM #GROUPS", false, kAny, kAny, {}, {}, "A temporary table (#GROUPS) is not among the forms"},
+      {"a transaction", "BEGIN TRANSACTION", false, kAny, kAny, {}, {}, "Transactions (BEGIN TRANSACTION, COMMIT, ROLLBACK) is not among the forms"},
+      {"a session option", "SET ROWCOUNT 1", false, kAny, kAny, {}, {}, "SET ROWCOUNT is not among the forms"},
+      {"a system variable", "SELECT @@ROWCOUNT", false, kAny, kAny, {}, {}, "@@ROWCOUNT is not among the forms"},
+      {"TOP ... PERCENT", "SELECT TOP 50 PERCENT GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TOP ... PERCENT is not among the forms"},
+      {"a CAST to a type it does not keep", "SELECT CAST(12 AS MONEY)", false, kAny, kAny, {}, {}, "CAST to MONEY is not among the forms"},
+      {"a column of a type it does not keep", "ALTER TABLE [OWNER].GROUPS ADD BUDGET MONEY NULL", false, kAny, kAny, {}, {}, "A column of type MONEY is not among the forms"},
+      {"a constraint", "CREATE TABLE [OWNER].K (A INT NOT NULL PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+      {"an old outer join", "SELECT G.GROUP_ID FROM [OWNER].GROUPS G, [OWNER].PEOPLE P WHERE G.SYSTEM_ID *= P.PRIMARY_GROUP", false, kAny, kAny, {}, {}, "An old-style outer join (*= or =*) is not among the forms"},
+      // the server's own errors, where it fails the statement itself
+      {"an undeclared variable", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = @ID", false, kAny, kAny, {}, {}, "Must declare the scalar variable \"@ID\"."},
+      {"another database's owner", "SELECT COUNT(*) FROM OTHER.GROUPS", false, kAny, kAny, {}, {}, "Invalid object name 'OTHER.GROUPS'."},
+      {"GROUP BY a number", "SELECT GROUP_ID, COUNT(*) FROM [OWNER].GROUPS GROUP BY 1", false, kAny, kAny, {}, {},
+       "Each GROUP BY expression must contain at least one column that is not an outer reference."},
+      {"ORDER BY in a sub-query", "SELECT COUNT(*) FROM (SELECT GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID) G", false, kAny, kAny, {}, {},
+       "The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries"},
+      {"a function of too many arguments", "SELECT MAX(SYSTEM_ID, 5) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "The max function requires 1 argument(s)."},
+      {"nothing changed, nothing queued", "SELECT COUNT(*), (SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING) FROM [OWNER].GROUPS WHERE GROUP_ID IN ('FINANCE', 'LITIGATION')", true, 1, 0, {"2", "0"}},
+      // forms the server lets a statement leave out
+      {"a statement after an empty one", ";WITH X AS (SELECT SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE') UPDATE [OWNER].GROUPS SET GROUP_NAME = 'Finance' WHERE SYSTEM_ID IN (SELECT SYSTEM_ID FROM X)", true, 0, 1},
+      {"INSERT without INTO", "INSERT [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES (990002, 'AUDIT')", true, 0, 1},
+      {"DELETE without FROM", "DELETE [OWNER].GROUPS WHERE GROUP_ID = 'AUDIT'", true, 0, 1},
+      {"not greater, not less", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID !> 0 OR GROUP_ID !< 'Z'", true, 1, 0, {"0"}},
+      {"the insert and the update queued for each library", "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING", true, 1, 0, {"6"}},
+  });
+}
+
+// A double-quoted text is a name, as under QUOTED_IDENTIFIER ON: a typo names no column.
+TEST_F(StatementForms, DoubleQuotesNameColumns) {
+  Check({
+      {"a column named in double quotes", "SELECT \"GROUP_NAME\" FROM [OWNER].GROUPS WHERE \"GROUP_ID\" = 'FINANCE'", true, 1, 0, {"Finance & Accounts"}},
+      {"a typo", "DELETE FROM [OWNER].GROUPS WHERE \"GROUPID\" <> 'X'", false, kAny, kAny, {}, {}, "Invalid column name 'GROUPID'."},
+      {"a text in double quotes", "UPDATE [OWNER].GROUPS SET GROUP_NAME = \"Finance\" WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {}, "Invalid column name 'Finance'."},
+      {"a table in double quotes", "SELECT COUNT(*) FROM [OWNER].\"GROUPS\"", true, 1, 0, {"4"}},
+      {"a table that is none", "SELECT COUNT(*) FROM [OWNER].\"GROUP\"", false, kAny, kAny, {}, {}, "Invalid object name 'GROUP'."},
+      {"an alias", "SELECT GROUP_ID AS \"Group\" FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"FINANCE"}, {"Group"}},
+      {"nothing changed", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_NAME = 'Finance & Accounts'", true, 1, 0, {"1"}},
   });
 }
 

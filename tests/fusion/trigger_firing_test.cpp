@@ -30,10 +30,14 @@ class TriggerLab : public ::testing::Test {
   void SetUp() override {
     db_ = Open();
     ASSERT_TRUE(db_);
+    // LOG numbers its rows in the order they come: made in SQLite's own form.
+    std::string error;
+    ASSERT_TRUE(db_->Exec("CREATE TABLE LOG (SEQ INTEGER PRIMARY KEY, EVENT VARCHAR(40) COLLATE "
+                          "NOCASE NULL, INS INT NULL, DEL INT NULL)",
+                          error))
+        << error;
     for (const char* sql :
          {"CREATE TABLE DOCSADM.T (ID INT NOT NULL, NAME VARCHAR(20) NULL, N INT NULL)",
-          "CREATE TABLE DOCSADM.LOG (SEQ INTEGER PRIMARY KEY, EVENT VARCHAR(40) NULL, INS INT "
-          "NULL, DEL INT NULL)",
           "INSERT INTO DOCSADM.T (ID, NAME, N) VALUES (1, 'one', 10), (2, 'two', 20), (3, "
           "'three', 30)"}) {
       ASSERT_EQ(Run(sql), "") << sql;
@@ -140,8 +144,8 @@ TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
        "",
        1,
        {"fired 1 1"}},
-      {"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2) INSERT INTO "
-       "DOCSADM.T (ID) SELECT 100 + I FROM N",
+      {"WITH N (I) AS (SELECT 1 UNION ALL SELECT 2) INSERT INTO DOCSADM.T (ID) SELECT 100 + I "
+       "FROM N",
        "",
        2,
        {"fired 2 0"}},
@@ -150,13 +154,14 @@ TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
        1,
        {"fired 0 1"}},
       // Blanks around the point of a qualified name leave it the table's name.
-      {"UPDATE main . T SET N = 21 WHERE ID = 2", "", 1, {"fired 1 1"}},
-      {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')",
-       "A statement that changes rows must be an INSERT, UPDATE or DELETE",
+      {"UPDATE DOCSADM . T SET N = 21 WHERE ID = 2", "", 1, {"fired 1 1"}},
+      // SQLite's forms that change rows are refused by name.
+      {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')", "REPLACE INTO is not among", 0, {}},
+      {"WITH X AS (SELECT 1 AS A) REPLACE INTO DOCSADM.T (ID, NAME) SELECT 102, 'x' FROM X",
+       "REPLACE (other than the function REPLACE(...)) is not among",
        0,
        {}},
-      {"WITH X AS (SELECT 1 AS A) REPLACE INTO DOCSADM.T (ID, NAME) SELECT 102, 'x' FROM X",
-       "A statement that changes rows must be an INSERT, UPDATE or DELETE",
+      {"INSERT OR REPLACE INTO DOCSADM.T (ID, NAME) VALUES (1, 'x')", "INSERT OR REPLACE is not among",
        0,
        {}},
   };
@@ -500,6 +505,11 @@ TEST_F(TriggerLab, ATextOutsideTheFormsThisLibraryRunsIsRefusedWithItsConstruct)
        "Invalid column name 'NOPE' (line 4)"},
       {{"UPDATE DOCSADM.LOG SET NOPE = 1"}, "Invalid column name 'NOPE' (line 4)"},
       {{"IF 1 = 1", "BEGIN", "SET NOCOUNT ON"}, "Incorrect syntax near the end of the text"},
+      // A statement of the body is read as any other statement is.
+      {{"INSERT INTO DOCSADM.LOG (EVENT) SELECT NAME FROM INSERTED ORDER BY NAME LIMIT 1"},
+       "LIMIT is not among the forms this library runs. (line 4)"},
+      {{"UPDATE DOCSADM.LOG SET EVENT = EVENT || 'x'"},
+       "The operator || is not among the forms this library runs. (line 4)"},
   };
   for (const auto& c : cases) {
     const std::string failure = Run(Trigger("T_REFUSED", "INSERT", c.body));
@@ -519,7 +529,7 @@ TEST_F(TriggerLab, ATableMissingAtCreationIsLookedForWhenTheTriggerRuns) {
   ASSERT_EQ(
       Run(Trigger("T_LATER", "INSERT", {"INSERT INTO DOCSADM.LATER (ID) SELECT ID FROM INSERTED"})),
       "");
-  EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "no such table"));
+  EXPECT_TRUE(Contains(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "Invalid object name"));
   ASSERT_EQ(Run("CREATE TABLE DOCSADM.LATER (ID INT NULL)"), "");
   EXPECT_EQ(Run("INSERT INTO DOCSADM.T (ID) VALUES (4)"), "");
   EXPECT_EQ(Rows("SELECT ID FROM DOCSADM.LATER"), std::vector<std::string>{"4"});

@@ -168,23 +168,30 @@ TEST_F(SyncWholeTableTest, NothingIsDeletedUnlessTheWholeSourceWasRead) {
     std::function<void()> arrange;
     const char* target;
     const char* logged;
+    // What the run's end names; "" for a run that ends well.
+    const char* end_reason;
   };
+  const char* unread = "table PD_SHELVES could not be read in library LONDON: it was not copied";
+  const char* not_whole = "table PD_SHELVES was not copied whole to library NEWYORK";
   const std::vector<Case> cases = {
       {"empty source", [&] { Exec("LONDON", "DELETE FROM DOCSADM.PD_SHELVES"); }, "NEWYORK",
-       "Nothing to synchronize for table PD_SHELVES"},
+       "Nothing to synchronize for table PD_SHELVES", ""},
       {"no dictionary rows",
        [&] { Exec("LONDON", "DELETE FROM DOCSADM.DOCSCOLUMN WHERE TBNAME = 'PD_SHELVES'"); },
-       "NEWYORK", "Error: No columns found for table PD_SHELVES"},
+       "NEWYORK", "Error: No columns found for table PD_SHELVES", unread},
       {"source unreadable",
        [&] {
          auto& f = dm_home->faults();
          f.fail_matching = "SELECT SYSTEM_ID, CODE";
          f.fail_matching_times = 1;
        },
-       "NEWYORK", "Error: Unable to read table PD_SHELVES in library LONDON"},
-      {"target unreachable", [] {}, "NOWHERE", "Error: Unable to connect to library NOWHERE"},
+       "NEWYORK", "Error: Unable to read table PD_SHELVES in library LONDON", unread},
+      // The run's end names the library, and the walk over targets counts it out of reach.
+      {"target unreachable", [] {}, "NOWHERE", "Error: Unable to connect to library NOWHERE",
+       "library NOWHERE could not be reached: table PD_SHELVES was not copied"},
       {"target without the table", [&] { Exec("NEWYORK", "DROP TABLE PD_SHELVES"); }, "NEWYORK",
-       "Error: PD_SHELVES table does not exist in library NEWYORK"},
+       "Error: PD_SHELVES table does not exist in library NEWYORK",
+       "table PD_SHELVES does not exist in library NEWYORK"},
       // Inserting on top of rows that are still there would double them.
       {"target not emptied",
        [&] {
@@ -195,16 +202,23 @@ TEST_F(SyncWholeTableTest, NothingIsDeletedUnlessTheWholeSourceWasRead) {
        },
        "NEWYORK",
        "Error: Unable to empty table PD_SHELVES in library NEWYORK; the table was left as it "
-       "was"},
+       "was",
+       not_whole},
   };
   for (const auto& c : cases) {
     Arrange();
+    p.run.TargetConnectFailed = false;
+    p.run.RunHadFailures = false;
+    p.core.end_reasons_.clear();
     ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
     c.arrange();
     const auto before = Shelves("NEWYORK");
     SyncWholeTable(p, "LONDON", c.target, "PD_SHELVES");
     EXPECT_TRUE(Logged(c.logged)) << c.what;
     EXPECT_EQ(Shelves("NEWYORK"), before) << c.what;
+    EXPECT_EQ(EndReason(p), c.end_reason) << c.what;
+    EXPECT_EQ(p.run.RunHadFailures, *c.end_reason != '\0') << c.what;
+    EXPECT_EQ(p.run.TargetConnectFailed, std::string(c.target) == "NOWHERE") << c.what;
     EXPECT_TRUE(p.KestSync.Enabled()) << c.what;
     EXPECT_FALSE(p.KestProgress.Visible()) << c.what;
     EXPECT_EQ(CurrentLibraryName(p), "SYDNEY") << c.what;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "sample/sample_changes.h"
 #include "sample/sample_schema.h"
 

@@ -348,11 +348,12 @@ TEST_F(SyncTableRowTest, ANumberColumnThatHoldsTextFailsTheRow) {
                        "not copied"))
         << value;
   }
+  // A number with a fraction is kept as the INT column keeps it.
   inst.Exec("LONDON",
             "UPDATE DOCSADM.DOCUMENTTYPES SET RETENTION_DAYS = -2.5 WHERE SYSTEM_ID = " + memo);
   ASSERT_TRUE(Copy("DOCUMENTTYPES", memo));
   EXPECT_EQ(NewYork("SELECT RETENTION_DAYS FROM DOCSADM.DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'"),
-            "-2.5");
+            "-2");
 }
 
 // Every failure leaves the target as it was and the row in the queue (result false).

@@ -614,7 +614,7 @@ TEST_F(QueueTriggerRuns, AFailingTriggerTakesTheAdministratorsChangeBack) {
             -1);
   EXPECT_TRUE(Contains(inst.last_error(), "The trigger GROUPS_NEEDS_UPDATING failed at line "))
       << inst.last_error();
-  EXPECT_TRUE(Contains(inst.last_error(), "no such table: NEEDS_UPDATING")) << inst.last_error();
+  EXPECT_TRUE(Contains(inst.last_error(), "Invalid object name 'NEEDS_UPDATING'.")) << inst.last_error();
   EXPECT_EQ(
       inst.Value("LONDON", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'"),
       "Finance & Accounts");

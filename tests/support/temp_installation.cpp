@@ -1,9 +1,13 @@
 #include "support/temp_installation.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <stdexcept>
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/accepted_forms.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/library_database.h"
 #include "fusion/sqlite/machine_registry_file.h"
@@ -40,12 +44,64 @@ std::unique_ptr<fs::LibraryDatabase> Open(const std::string& home, const std::st
                                    error);
 }
 
+// A statement in SQLite's own form run on the library's file as it stands (no rewriting, no
+// triggers), but for the owner qualifiers it drops; false with SQLite's message.
+bool RunAsSqlite(fs::LibraryDatabase& db, const std::string& sql, fs::QueryResult& result,
+                 std::string& error) {
+  const fs::Tokens t = fs::Tokenize(sql);
+  std::string text;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool owner = fs::IsName(t[i]) && i + 2 < t.size() && t[i + 1].IsPunct(".") &&
+                       (EqualsNoCase(t[i].Name(), db.context().owner) ||
+                        EqualsNoCase(t[i].Name(), "dbo"));
+    if (owner) {
+      ++i;
+      continue;
+    }
+    text += t[i].text;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.handle(), text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db.handle());
+    return false;
+  }
+  result = fs::QueryResult{};
+  const int columns = sqlite3_column_count(stmt);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    auto& row = result.rows.emplace_back();
+    for (int c = 0; c < columns; ++c) {
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+      row.emplace_back(value ? value : "");
+    }
+  }
+  if (rc != SQLITE_DONE) error = sqlite3_errmsg(db.handle());
+  if (columns == 0) result.rows_affected = sqlite3_changes(db.handle());
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE;
+}
+
+bool IsConversionFailure(const std::string& cause) {
+  for (const char* start : {"Conversion failed when converting the varchar value",
+                            "The conversion of the varchar value", "Error converting data type",
+                            "Arithmetic overflow error converting expression"}) {
+    if (StartsWith(cause, start)) return true;
+  }
+  return false;
+}
+
 bool Run(const std::string& home, const std::string& library, const std::string& sql,
          fs::QueryResult& result, std::string& error) {
   auto db = Open(home, library, error);
   if (!db) return false;
   fs::SqlFailure failure;
   if (!db->Execute(sql, result, failure)) {
+    // What the installation refuses, a test reads or writes in SQLite's own form; so it writes
+    // a value the server would not convert into its column (a text into a number column), as a
+    // file written by another program may hold one.
+    if (fs::IsRefusal(failure.cause) || IsConversionFailure(failure.cause)) {
+      return RunAsSqlite(*db, sql, result, error);
+    }
     error = failure.description;
     return false;
   }

@@ -47,7 +47,9 @@ class TempInstallation {
   ScriptedChooser chooser;
 
   // Direct access to a library's file, beside the DM objects: statements in the SQL Server
-  // form (owner-qualified names allowed), not counted and never failed by injected faults.
+  // form (owner-qualified names allowed), not counted and never failed by injected faults. A
+  // statement the installation refuses, or one that writes a value the server would not convert
+  // into its column, runs in SQLite's own form, without the triggers.
   // The rows of a query (NULL as ""), empty on failure.
   std::vector<std::vector<std::string>> Rows(const std::string& library, const std::string& sql);
   // The first column of the first row, "" when there is none.

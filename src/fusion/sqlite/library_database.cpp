@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -15,10 +17,11 @@
 #endif
 
 #include "base/text.h"
-#include "fusion/sqlite/date_text.h"
+#include "fusion/sqlite/dialect/accepted_forms.h"
+#include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/library_functions.h"
-#include "fusion/sqlite/sql_tokenizer.h"
-#include "fusion/sqlite/tsql_trigger.h"
+#include "fusion/sqlite/tsql/trigger_text.h"
 
 namespace kest::fusion::sqlite {
 
@@ -91,11 +94,30 @@ bool RejectsData(const std::string& message) {
 
 // A declared type of a date column (DATETIME, DATE, SMALLDATETIME, ...).
 bool IsDateType(const char* decltype_text) {
-  if (decltype_text == nullptr) return false;
-  return ContainsNoCase(decltype_text, "DATE") || ContainsNoCase(decltype_text, "TIME");
+  return decltype_text != nullptr && DeclaresDate(decltype_text);
 }
 
 }  // namespace
+
+std::string ServerMessage(const std::string& sqlite_message) {
+  struct Missing {
+    std::string_view sqlite;
+    std::string_view server;
+    bool column;  // a column's qualifier is no part of its name
+  };
+  constexpr Missing kMissing[] = {{"no such column: ", "Invalid column name '", true},
+                                  {"no such table: ", "Invalid object name '", false},
+                                  {"ambiguous column name: ", "Ambiguous column name '", true}};
+  for (const auto& m : kMissing) {
+    if (!StartsWith(sqlite_message, m.sqlite)) continue;
+    std::string name = sqlite_message.substr(m.sqlite.size());
+    if (const auto dot = name.rfind('.'); m.column && dot != std::string::npos) {
+      name.erase(0, dot + 1);
+    }
+    return std::string(m.server) + name + "'.";
+  }
+  return sqlite_message;
+}
 
 bool IsLibraryFailure(std::int32_t number) {
   // The object's own numbers for failures that are not SQLite's are negative (HRESULTs).
@@ -162,7 +184,11 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   std::unique_ptr<LibraryDatabase> library(new LibraryDatabase(db, config));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
-  if (!InstallLibraryFunctions(db, error)) {
+  // A double-quoted text names a column or table, as on the server (QUOTED_IDENTIFIER ON):
+  // SQLite would take one that names nothing for a text, and "GROUPID" <> 'X' for true.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  if (!InstallLibraryFunctions(db, library->column_types_, error)) {
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
   }
@@ -339,11 +365,15 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
                            const std::string& message, const std::string& original) const {
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
-  failure.description = "[KestSync DM][SQLite] " + FailureText(message, original);
+  // A refusal is told apart from a failure of SQLite's or of the server's rules by its source.
+  failure.description = std::string(IsRefusal(message) ? "[KestSync DM][Refused] "
+                                                       : "[KestSync DM][SQLite] ") +
+                        FailureText(message, original);
   failure.cause = message;
 }
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
+  ++column_types_.statement;
   result = QueryResult{};
   failure = SqlFailure{};
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
@@ -432,7 +462,8 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     const bool missing = StartsWith(error, "no such table") ||
                          StartsWith(error, "no such column") ||
                          StartsWith(error, "no such function");
-    Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, error, original);
+    Fail(failure, code == SQLITE_OK ? SQLITE_ERROR : code, missing ? 12 : 3, ServerMessage(error),
+         original);
     return false;
   }
   sqlite3_stmt* stmt = kept->stmt.get();
@@ -454,7 +485,15 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-      if (sqlite3_column_type(stmt, c) == SQLITE_NULL) continue;
+      const int type = sqlite3_column_type(stmt, c);
+      if (type == SQLITE_NULL) continue;
+      if (type == SQLITE_FLOAT) {
+        // A number with a fraction reads as the server's numbers read, to 15 digits and without
+        // a fraction of nothing: 2.5, 1200 (SQLite would write 1200.0).
+        row[static_cast<std::size_t>(c)] =
+            tsql::Value::Real(sqlite3_column_double(stmt, c)).ToText();
+        continue;
+      }
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
       std::string value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
       if (dates[static_cast<std::size_t>(c)] && !value.empty()) {
@@ -464,9 +503,13 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     }
     result.rows.push_back(std::move(row));
   }
+  std::string unique_message;
+  if (rc == SQLITE_CONSTRAINT_UNIQUE && s.change == Change::kUpdate) {
+    rc = UniqueAtStatementEnd(stmt, s, unique_message);
+  }
   if (rc != SQLITE_DONE) {
-    const int code = sqlite3_extended_errcode(db_);
-    const std::string message = sqlite3_errmsg(db_);
+    const int code = unique_message.empty() ? sqlite3_extended_errcode(db_) : rc;
+    const std::string message = unique_message.empty() ? sqlite3_errmsg(db_) : unique_message;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     result = QueryResult{};
@@ -487,25 +530,83 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   return true;
 }
 
+int LibraryDatabase::UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenStatement& s,
+                                          std::string& message) {
+  message = sqlite3_errmsg(db_);
+  // The unique indexes made by CREATE UNIQUE INDEX on the columns the statement sets; those of
+  // a table's own UNIQUE or PRIMARY KEY cannot be made afresh.
+  std::vector<std::pair<std::string, std::string>> indexes;  // name, its CREATE statement
+  std::string error;
+  sqlite3_stmt* list = Cached(
+      "SELECT name, sql FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ?1 COLLATE "
+      "NOCASE AND sql LIKE 'CREATE UNIQUE INDEX%'",
+      error);
+  sqlite3_stmt* columns = Cached("SELECT name FROM pragma_index_info(?1)", error);
+  if (list == nullptr || columns == nullptr) return SQLITE_CONSTRAINT_UNIQUE;
+  sqlite3_bind_text(list, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(list) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+    if (name == nullptr || sql == nullptr) continue;
+    bool set = false;
+    sqlite3_bind_text(columns, 1, name, -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(columns) == SQLITE_ROW) {
+      const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+      set = set || std::find(s.set_columns.begin(), s.set_columns.end(),
+                             UCase(column ? column : "")) != s.set_columns.end();
+    }
+    sqlite3_reset(columns);
+    if (set) indexes.emplace_back(name, sql);
+  }
+  sqlite3_reset(list);
+  sqlite3_clear_bindings(list);
+  sqlite3_clear_bindings(columns);
+  if (indexes.empty() || !Exec("SAVEPOINT kest_unique", error)) return SQLITE_CONSTRAINT_UNIQUE;
+  bool dropped = true;
+  for (const auto& [name, sql] : indexes) {
+    dropped = dropped && Exec("DROP INDEX main.\"" + ReplaceAll(name, "\"", "\"\"") + "\"", error);
+  }
+  int rc = SQLITE_CONSTRAINT_UNIQUE;
+  if (dropped) {
+    sqlite3_reset(stmt);
+    while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) message = sqlite3_errmsg(db_);
+  }
+  for (const auto& [name, sql] : indexes) {
+    // Made afresh, an index checks the keys as the statement left them.
+    if (rc == SQLITE_DONE && !Exec(sql, error)) {
+      rc = sqlite3_extended_errcode(db_);
+      message = error;
+    }
+  }
+  std::string ignored;
+  if (rc != SQLITE_DONE) {
+    Exec("ROLLBACK TO kest_unique", ignored);
+    rolled_back_ = true;
+  }
+  Exec("RELEASE kest_unique", ignored);
+  NoteSchema();
+  return rc;
+}
+
 bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
                            const tsql::Bindings* bindings, std::vector<std::string>& values,
                            std::string& error) {
   sqlite3_stmt* stmt = kept.stmt.get();
   const std::vector<Token>& parameters = s.parameters;
   values.reserve(parameters.size());
-  // Which parameters meet a date is the same for every run of the statement while the schema
+  // What each parameter meets is the same for every run of the statement while the schema
   // stands: worked out once.
   if (kept.generation != schema_generation_) {
     kept.dates.assign(parameters.size(), false);
-    kept.widths.assign(parameters.size(), 0);
+    kept.types.assign(parameters.size(), ColumnType{});
     for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
       const LiteralTarget& target = s.targets[k];
       if (!target.Any()) continue;
       const std::string column = TargetColumn(target);
       kept.dates[k] = MeetsDate(s, target, column);
-      if (target.assigned && !target.table.empty()) {
-        kept.widths[k] = ColumnWidth(db_, target.table.c_str(), column.c_str());
-      }
+      kept.types[k] = TargetType(s, target, column);
     }
     kept.generation = schema_generation_;
   }
@@ -535,11 +636,44 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
       text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
       if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
     }
-    if (k < kept.widths.size() && kept.widths[k] > 0 && WiderThan(text, kept.widths[k])) {
-      error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
-      return false;
+    const ColumnType* type = k < kept.types.size() ? &kept.types[k] : nullptr;
+    const bool assigned = k < s.targets.size() && s.targets[k].assigned;
+    NumberValue number;
+    const bool is_number = p.Is(TokenKind::kNumber) && ParseNumber(p.text, number);
+    // Written into a number column, or compared with one as a text, the literal becomes that
+    // column's number as the server converts it ('ten' into an INT fails, 547.5 is 547, '' is
+    // 0); a number compared with an INT column stays the number it is. A text that is no number
+    // is compared as it stands: it finds the row of a file written elsewhere that holds it.
+    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && is_number && number.whole &&
+        type->number == "int" && number.integer >= std::numeric_limits<std::int32_t>::min() &&
+        number.integer <= std::numeric_limits<std::int32_t>::max()) {
+      sqlite3_bind_int64(stmt, at, number.integer);  // an INT as it stands
+      continue;
     }
-    if (NumberValue number; p.Is(TokenKind::kNumber) && ParseNumber(p.text, number)) {
+    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && (assigned || !is_number)) {
+      tsql::Value converted;
+      const tsql::Value literal =
+          !is_number     ? tsql::Value::Text(std::string(text))
+          : number.whole ? tsql::Value::Int(number.integer)
+                         : tsql::Value::Real(number.real);
+      if (FitToColumn(*type, literal, converted, error, s.targets[k].table,
+                      TargetColumn(s.targets[k]))) {
+        BindValue(stmt, at, converted);
+        continue;
+      }
+      if (assigned) return false;
+      error.clear();
+    }
+    if (type != nullptr && type->kind == ColumnType::Kind::kText && assigned) {
+      if (type->width > 0 && WiderThan(text, type->width)) {
+        error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
+        return false;
+      }
+      // A number written into a text column is its digits as written, 1.50 as well.
+      sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      continue;
+    }
+    if (is_number) {
       if (number.whole) {
         sqlite3_bind_int64(stmt, at, number.integer);
       } else {
@@ -550,6 +684,22 @@ bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
     sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   }
   return true;
+}
+
+ColumnType LibraryDatabase::TargetType(const RewrittenStatement& s, const LiteralTarget& target,
+                                       const std::string& column) {
+  if (column.empty()) return {};
+  if (!target.table.empty()) return ColumnTypeOf(db_, target.table.c_str(), column.c_str());
+  // A column named without its table: that of the one table of the statement that has it.
+  ColumnType found;
+  int tables = 0;
+  for (const auto& table : s.tables) {
+    const ColumnType type = ColumnTypeOf(db_, table.c_str(), column.c_str());
+    if (type.kind == ColumnType::Kind::kOther) continue;
+    found = type;
+    ++tables;
+  }
+  return tables == 1 ? found : ColumnType{};
 }
 
 bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target,
@@ -571,18 +721,7 @@ bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget
 std::string LibraryDatabase::TargetColumn(const LiteralTarget& target) {
   if (!target.column.empty() || target.position <= 0) return target.column;
   // The column at a position of the table, for an INSERT without a column list.
-  std::string error, column;
-  sqlite3_stmt* stmt = Cached("SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", error);
-  if (stmt == nullptr) return "";
-  sqlite3_bind_text(stmt, 1, target.table.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(stmt, 2, target.position - 1);
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    column = name ? name : "";
-  }
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return column;
+  return ColumnAt(db_, target.table.c_str(), target.position);
 }
 
 std::optional<bool> LibraryDatabase::IsDateColumn(const std::string& table,
@@ -601,7 +740,7 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   KeptStatement* kept = CachedEntry(s.sql, error);
   if (kept == nullptr) {
     failure.number = sqlite3_extended_errcode(db_);
-    failure.cause = error;
+    failure.cause = ServerMessage(error);
     return false;
   }
   sqlite3_stmt* stmt = kept->stmt.get();

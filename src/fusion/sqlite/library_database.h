@@ -9,11 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fusion/sqlite/dialect/lru_cache.h"
+#include "fusion/sqlite/dialect/rewrite_cache.h"
+#include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "fusion/sqlite/installation_config.h"
-#include "fusion/sqlite/lru_cache.h"
-#include "fusion/sqlite/rewrite_cache.h"
-#include "fusion/sqlite/sql_rewriter.h"
-#include "fusion/sqlite/tsql_runner.h"
+#include "fusion/sqlite/library_functions.h"
+#include "fusion/sqlite/tsql/trigger_runner.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +42,10 @@ struct SqlFailure {
 // full disk, I/O error, locked longer than the busy timeout, unreadable) rather than the
 // statement: SQLite's primary result codes, as the object reports them.
 bool IsLibraryFailure(std::int32_t number);
+
+// The server's message for a name SQLite finds nothing for ("no such column: X" is "Invalid
+// column name 'X'."); other messages as they are.
+std::string ServerMessage(const std::string& sqlite_message);
 
 // A failure's description: its cause and the start of the statement it befell.
 std::string FailureText(const std::string& cause, const std::string& statement);
@@ -82,10 +87,10 @@ class LibraryDatabase {
   using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
   struct KeptStatement {
     PreparedStatement stmt;
-    // Which of its parameters meet a date, and the width of the text column each is written
-    // into (0: none), as worked out under schema `generation` (0: never).
+    // Which of its parameters meet a date, and the type of the column each meets (is written
+    // into or compared with), as worked out under schema `generation` (0: never).
     std::vector<bool> dates;
-    std::vector<int> widths;
+    std::vector<ColumnType> types;
     std::uint64_t generation = 0;
   };
 
@@ -123,6 +128,12 @@ class LibraryDatabase {
   bool RunSqlite(const RewrittenStatement& statement, bool writes, QueryResult& result,
                  SqlFailure& failure, const std::string& original,
                  const tsql::Bindings* bindings = nullptr);
+  // SQLite checks a unique index row by row, where the server checks it when the statement
+  // ends: an UPDATE that swaps or shifts the keys of a unique index fails part way. It runs again
+  // with the indexes it met dropped and made afresh after it, which checks them at its end, all
+  // within a savepoint. SQLite's or the index's result code, with the message in `message`.
+  int UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenStatement& statement,
+                           std::string& message);
   // Binds the statement's parameters 1, 2, ...: its literals (a literal that meets a date as
   // that date) and a trigger's variables. A text is bound where it stands in its literal, which
   // outlives the run; one that holds a doubled apostrophe, or a date, from `values`. The caller
@@ -136,6 +147,9 @@ class LibraryDatabase {
                  const std::string& column);
   // The column a target names, also by its position; "" when there is none.
   std::string TargetColumn(const LiteralTarget& target);
+  // The type of the column a target names (TargetColumn); kOther when it is not known.
+  ColumnType TargetType(const RewrittenStatement& statement, const LiteralTarget& target,
+                        const std::string& column);
   // Whether the column is a date column (nothing: the table has no such column).
   std::optional<bool> IsDateColumn(const std::string& table, const std::string& column);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
@@ -234,6 +248,7 @@ class LibraryDatabase {
   std::int64_t schema_version_ = -1;
   std::uint64_t schema_generation_ = 1;
   RewriteCache rewrites_;
+  ColumnTypes column_types_;
 };
 
 }  // namespace kest::fusion::sqlite

@@ -5,21 +5,30 @@
 #include <optional>
 #include <string_view>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "base/text.h"
-#include "fusion/sqlite/collation.h"
-#include "fusion/sqlite/date_text.h"
-#include "fusion/sqlite/tsql_value.h"
+#include "fusion/sqlite/dialect/collation.h"
+#include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/tsql/value.h"
 
 namespace kest::fusion::sqlite {
 
 namespace {
+
+// Subtypes that carry what the server knows of a value's type from one of the library's
+// functions to another: a BIGINT, a date (DATETIME) and a date without its time (DATE).
+constexpr unsigned kBigintSubtype = 'b';
+constexpr unsigned kDateSubtype = 'd';
+constexpr unsigned kDayOnlySubtype = 'D';
 
 std::string_view TextOf(sqlite3_value* v) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -88,6 +97,14 @@ void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, LikeMatches(TextOf(argv[1]), pattern, escape) ? 1 : 0);
 }
 
+// replace(text, pattern, with), as the server's REPLACE finds the pattern by its collation.
+void ReplaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int k = 0; k < 3; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  ResultText(ctx, ReplaceText(TextOf(argv[0]), TextOf(argv[1]), TextOf(argv[2])));
+}
+
 template <std::string (*Map)(std::string_view)>
 void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -118,9 +135,11 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (!date) return strict ? Fail(ctx, kNoDateMessage) : sqlite3_result_null(ctx);
   if (date_only) *date = date->substr(0, 10) + " 00:00:00";
   ResultText(ctx, *date);
+  sqlite3_result_subtype(ctx, date_only ? kDayOnlySubtype : kDateSubtype);
 }
 
-// The number types a CAST can ask for, with the range of the whole ones.
+// The number types a CAST converts to and a column is declared with, with the range of the whole
+// ones.
 struct NumberType {
   std::string_view name;
   bool whole;
@@ -138,113 +157,546 @@ constexpr NumberType kNumberTypes[] = {
     {"decimal", false, 0, 0},
 };
 
-// kest_number(value, type, strict, scale)
-void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const NumberType* type = nullptr;
+const NumberType* FindNumberType(std::string_view name) {
   for (const auto& t : kNumberTypes) {
-    if (EqualsNoCase(TextOf(argv[1]), t.name)) type = &t;
+    if (EqualsNoCase(name, t.name)) return &t;
   }
-  const bool strict = sqlite3_value_int(argv[2]) != 0;
-  const int scale = argc > 3 ? sqlite3_value_int(argv[3]) : 0;
-  auto refuse = [&](const std::string& message) {
-    strict ? Fail(ctx, message) : sqlite3_result_null(ctx);
-  };
-  const int kind = sqlite3_value_type(argv[0]);
-  if (kind == SQLITE_NULL || type == nullptr) return sqlite3_result_null(ctx);
-  const std::string type_name(type->name == "decimal" ? "numeric" : type->name);
+  return nullptr;
+}
+
+// Whether a whole number is one of the type's as it stands (a FLOAT or DECIMAL takes any).
+bool FitsWhole(const NumberType& type, std::int64_t value) {
+  return !type.whole || (value >= type.least && value <= type.most);
+}
+
+// A number rounded to `scale` decimals, half away from zero, as the server rounds the decimal it
+// reads: 1.005 is 1.01 (where the nearest double, 1.00499..., would give 1.00). `written` is the
+// number's text where it was written as one.
+double RoundDecimal(double real, int scale, std::string_view written = {}) {
+  char buffer[64];
+  std::string_view text = TrimView(written);
+  if (text.empty() || text.find_first_of("eE") != std::string_view::npos) {
+    std::snprintf(buffer, sizeof buffer, "%.15g", real);
+    text = buffer;
+  }
+  const auto point = text.find('.');
+  if (text.find_first_of("eE") != std::string_view::npos || point == std::string_view::npos ||
+      scale < 0 || text.size() - point - 1 <= static_cast<std::size_t>(scale)) {
+    const double factor = std::pow(10.0, scale);
+    return std::round(real * factor) / factor;
+  }
+  // The digits kept, and one more to round by.
+  std::string kept(text.substr(0, point + 1 + static_cast<std::size_t>(scale)));
+  const bool up = text[point + 1 + static_cast<std::size_t>(scale)] >= '5';
+  double value = std::strtod(kept.c_str(), nullptr);
+  if (up) value += std::copysign(std::pow(10.0, -scale), real);
+  char rounded[64];
+  std::snprintf(rounded, sizeof rounded, "%.*f", scale, value);
+  return std::strtod(rounded, nullptr);
+}
+
+// A value converted to a number type as the server converts it (CAST, or writing into a column
+// of that type); false with the server's message. `precision` and `scale` are a DECIMAL's.
+bool ToNumber(const tsql::Value& v, const NumberType& type, int precision, int scale,
+              tsql::Value& out, std::string& error) {
+  using Kind = tsql::Value::Kind;
+  const std::string type_name(type.name == "decimal" ? "numeric" : type.name);
   const std::string overflow =
       "Arithmetic overflow error converting expression to data type " + type_name + ".";
-  if (type->whole) {
+  if (v.IsNull()) {
+    out = tsql::Value::Null();
+    return true;
+  }
+  if (v.date) {
+    error = "Implicit conversion from data type datetime to " + type_name +
+            " is not allowed. Use the CONVERT function to run this query.";
+    return false;
+  }
+  if (type.whole) {
     std::int64_t whole = 0;
-    if (kind == SQLITE_INTEGER) {
-      whole = sqlite3_value_int64(argv[0]);
-    } else if (kind == SQLITE_FLOAT) {
+    if (v.kind == Kind::kInt) {
+      whole = v.integer;
+    } else if (v.kind == Kind::kReal) {
       // The server cuts the fraction off.
-      const double real = std::trunc(sqlite3_value_double(argv[0]));
-      if (!(real >= static_cast<double>(type->least) && real <= static_cast<double>(type->most))) {
-        return refuse(overflow);
+      const double real = std::trunc(v.real);
+      if (!(real >= static_cast<double>(type.least) && real <= static_cast<double>(type.most))) {
+        error = overflow;
+        return false;
       }
       whole = static_cast<std::int64_t>(real);
     } else {
-      const std::string_view text = TextOf(argv[0]);
-      if (!tsql::WholeOfText(text, whole)) {
-        return refuse("Conversion failed when converting the varchar value '" + std::string(text) +
-                      "' to data type " + type_name + ".");
+      if (!tsql::WholeOfText(v.text, whole)) {
+        error = "Conversion failed when converting the varchar value '" + v.text +
+                "' to data type " + type_name + ".";
+        return false;
       }
-      if (whole < type->least || whole > type->most) {
-        return refuse("The conversion of the varchar value '" + std::string(text) +
-                      "' overflowed an " + type_name + " column.");
+      if (whole < type.least || whole > type.most) {
+        error = "The conversion of the varchar value '" + v.text + "' overflowed an " + type_name +
+                " column.";
+        return false;
       }
     }
-    if (whole < type->least || whole > type->most) return refuse(overflow);
-    return sqlite3_result_int64(ctx, whole);
+    if (whole < type.least || whole > type.most) {
+      error = overflow;
+      return false;
+    }
+    out = tsql::Value::Int(whole);
+    out.bigint = type.name == "bigint";
+    return true;
   }
   double real = 0;
-  if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
-    real = sqlite3_value_double(argv[0]);
-  } else if (!tsql::RealOfText(TextOf(argv[0]), real)) {
-    return refuse("Error converting data type varchar to " + type_name + ".");
+  if (v.kind == Kind::kInt) {
+    real = static_cast<double>(v.integer);
+  } else if (v.kind == Kind::kReal) {
+    real = v.real;
+  } else if (!tsql::RealOfText(v.text, real)) {
+    error = "Error converting data type varchar to " + type_name + ".";
+    return false;
   }
-  if (type->name == "decimal") {
-    // Rounded to the scale, half away from zero; a scale of 0 gives a whole number.
-    const double factor = std::pow(10.0, scale);
-    real = std::round(real * factor) / factor;
+  if (type.name == "decimal") {
+    real = RoundDecimal(real, scale, v.kind == Kind::kText ? std::string_view(v.text) : "");
+    if (std::fabs(real) >= std::pow(10.0, precision - scale)) {
+      error = std::string("Arithmetic overflow error converting ") +
+              (v.kind == Kind::kText ? "varchar" : "numeric") + " to data type numeric.";
+      return false;
+    }
+    // A scale of 0 gives a whole number.
     if (scale == 0 && std::fabs(real) < 9.2e18) {
-      return sqlite3_result_int64(ctx, static_cast<std::int64_t>(real));
+      out = tsql::Value::Int(static_cast<std::int64_t>(real));
+      return true;
     }
   }
-  sqlite3_result_double(ctx, real);
+  out = tsql::Value::Real(real);
+  return true;
 }
 
-// kest_fit(value, table, column)
-void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_result_value(ctx, argv[0]);
-  const int kind = sqlite3_value_type(argv[0]);
-  if (kind == SQLITE_NULL || kind == SQLITE_BLOB) return;
-  // The column's width, looked up once for all the rows of a run of the statement.
-  int width = 0;
-  if (const auto* kept = static_cast<const int*>(sqlite3_get_auxdata(ctx, 2))) {
-    width = *kept;
-  } else {
-    width = ColumnWidth(sqlite3_context_db_handle(ctx),
-                        reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                        reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
-    sqlite3_set_auxdata(ctx, 2, new int(width), [](void* p) { delete static_cast<int*>(p); });
-  }
-  if (width > 0 && WiderThan(TextOf(argv[0]), width)) {
-    Fail(ctx, TruncationMessage(std::string(TextOf(argv[1])), std::string(TextOf(argv[2]))));
-  }
-}
-
-template <char Op>
-void ArithmeticFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// kest_number(value, type, strict, scale, precision)
+void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const NumberType* type = FindNumberType(TextOf(argv[1]));
+  const bool strict = sqlite3_value_int(argv[2]) != 0;
+  const int scale = argc > 3 ? sqlite3_value_int(argv[3]) : 0;
+  const int precision = argc > 4 ? sqlite3_value_int(argv[4]) : 38;
+  if (type == nullptr) return sqlite3_result_null(ctx);
   tsql::Value out;
   std::string error;
-  if (!tsql::Arithmetic(Op, ValueOf(argv[0]), ValueOf(argv[1]), out, error)) {
+  if (!ToNumber(ValueOf(argv[0]), *type, precision, scale, out, error)) {
+    return strict ? Fail(ctx, error) : sqlite3_result_null(ctx);
+  }
+  Result(ctx, out);
+}
+
+// kest_fit(value, table, column): the value as the column keeps it. The column's type is looked
+// up once for all the rows of a run of the statement.
+void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  struct Column {
+    ColumnType type;
+    const NumberType* number = nullptr;
+    std::string placed;  // the name of a column named by its place
+  };
+  auto* column = static_cast<Column*>(sqlite3_get_auxdata(ctx, 2));
+  if (column == nullptr) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    auto& kept = *static_cast<ColumnTypes*>(sqlite3_user_data(ctx));
+    if (kept.read_in != kept.statement) {
+      kept.types.clear();
+      kept.read_in = kept.statement;
+    }
+    const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    auto read = std::make_unique<Column>();
+    // "#3": the third column.
+    if (name != nullptr && name[0] == '#') {
+      read->placed = ColumnAt(db, table, ValInt(name + 1));
+      name = read->placed.c_str();
+    }
+    auto key = std::pair<std::string, std::string>(table ? table : "", name ? name : "");
+    auto found = kept.types.find(key);
+    if (found == kept.types.end()) {
+      found = kept.types.emplace(std::move(key), ColumnTypeOf(db, table, name)).first;
+    }
+    read->type = found->second;
+    if (read->type.kind == ColumnType::Kind::kNumber) {
+      read->number = FindNumberType(read->type.number);
+    }
+    column = read.get();
+    sqlite3_set_auxdata(ctx, 2, read.release(), [](void* p) { delete static_cast<Column*>(p); });
+  }
+  // A value the column keeps as it is goes through untouched, as the values of a trigger's rows
+  // mostly do; it is passed on before it is read as a text, which would copy it.
+  const int kind = sqlite3_value_type(argv[0]);
+  const ColumnType& type = column->type;
+  if (kind == SQLITE_NULL || type.kind == ColumnType::Kind::kOther ||
+      type.kind == ColumnType::Kind::kText) {
+    sqlite3_result_value(ctx, argv[0]);
+    if (type.kind == ColumnType::Kind::kText && type.width > 0 && kind == SQLITE_TEXT &&
+        WiderThan(TextOf(argv[0]), type.width)) {
+      Fail(ctx, TruncationMessage(std::string(TextOf(argv[1])), column->placed.empty()
+                                                                    ? std::string(TextOf(argv[2]))
+                                                                    : column->placed));
+    }
+    return;
+  }
+  if (column->number != nullptr && kind == SQLITE_INTEGER &&
+      FitsWhole(*column->number, sqlite3_value_int64(argv[0]))) {
+    return sqlite3_result_value(ctx, argv[0]);
+  }
+  tsql::Value out;
+  std::string error;
+  if (!FitToColumn(type, ValueOf(argv[0]), out, error, std::string(TextOf(argv[1])),
+                   column->placed.empty() ? std::string(TextOf(argv[2])) : column->placed)) {
     return Fail(ctx, error);
   }
   Result(ctx, out);
 }
 
-}  // namespace
+// kest_single(value): the aggregate of a scalar sub-query's rows: its one value, NULL for none,
+// and the server's error 512 for several.
+struct SingleValue {
+  sqlite3_value* value = nullptr;
+  bool several = false;
+};
 
-int DeclaredWidth(std::string_view type) {
-  const auto open = type.find('(');
-  const auto close = type.find(')', open);
-  if (open == std::string_view::npos || close == std::string_view::npos) return 0;
-  const std::string kind = UCase(Trim(type.substr(0, open)));
-  const bool text = kind == "CHAR" || kind == "VARCHAR" || kind == "NCHAR" || kind == "NVARCHAR" ||
-                    kind == "VARCHAR2" || kind == "NVARCHAR2" || kind == "CHARACTER" ||
-                    kind == "CHARACTER VARYING";
-  const std::string width = Trim(type.substr(open + 1, close - open - 1));
-  return text && IsPlainNumber(width) ? ValInt(width) : 0;
+void SingleStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* single = static_cast<SingleValue*>(sqlite3_aggregate_context(ctx, sizeof(SingleValue)));
+  if (single == nullptr) return sqlite3_result_error_nomem(ctx);
+  if (single->value != nullptr) {
+    single->several = true;
+    return;
+  }
+  single->value = sqlite3_value_dup(argv[0]);
 }
 
-int ColumnWidth(sqlite3* db, const char* table, const char* column) {
+void SingleFinal(sqlite3_context* ctx) {
+  auto* single = static_cast<SingleValue*>(sqlite3_aggregate_context(ctx, 0));
+  if (single == nullptr || single->value == nullptr) return sqlite3_result_null(ctx);
+  if (single->several) {
+    Fail(ctx, tsql::kSeveralValuesMessage);
+  } else {
+    sqlite3_result_value(ctx, single->value);
+  }
+  sqlite3_value_free(single->value);
+}
+
+// kest_one(value, rows): the value of a sub-query of `rows` rows; error 512 for several.
+void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_int64(argv[1]) > 1) return Fail(ctx, tsql::kSeveralValuesMessage);
+  sqlite3_result_value(ctx, argv[0]);
+}
+
+// An operand's hint: "d" a date, "TABLES.COLUMN" a column of the first of the tables that has
+// it, "" nothing known.
+void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
+  date = hint == "d";
+  bigint = false;
+  const auto dot = hint.rfind('.');
+  if (date || dot == std::string::npos) return;
+  const std::string column = hint.substr(dot + 1);
+  for (const auto& table : Split(hint.substr(0, dot), ',')) {
+    const char* declared = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), &declared, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK) {
+      continue;
+    }
+    const ColumnType type = ColumnTypeOf(declared ? declared : "");
+    date = type.kind == ColumnType::Kind::kDate;
+    bigint = type.number == "bigint";
+    return;
+  }
+}
+
+// The characters of a UTF-8 text from `start` (1 the first), at most `count` of them.
+std::string Characters(std::string_view text, std::int64_t start, std::int64_t count) {
+  std::string out;
+  std::int64_t at = 0;
+  for (std::size_t i = 0; i < text.size() && count > 0;) {
+    std::size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (++at >= start) {
+      out.append(text.substr(i, next - i));
+      --count;
+    }
+    i = next;
+  }
+  return out;
+}
+
+// substring(text, start, length) as the server's SUBSTRING: the characters from `start` to
+// start + length - 1, those before the first left out (SUBSTRING('abcdef', -1, 3) is 'a').
+void SubstringFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int k = 0; k < 3; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
+    return Fail(ctx, std::string("Argument data type ") +
+                         (kind == SQLITE_INTEGER ? "int" : "numeric") +
+                         " is invalid for argument 1 of substring function.");
+  }
+  tsql::Value start, length;
+  std::string error;
+  const NumberType* whole = FindNumberType("bigint");
+  if (!ToNumber(ValueOf(argv[1]), *whole, 0, 0, start, error) ||
+      !ToNumber(ValueOf(argv[2]), *whole, 0, 0, length, error)) {
+    return Fail(ctx, error);
+  }
+  if (length.integer < 0) {
+    return Fail(ctx, "Invalid length parameter passed to the substring function.");
+  }
+  // The characters at start .. start + length - 1 that are there.
+  const std::int64_t last = start.integer + length.integer - 1;
+  const std::int64_t first = std::max<std::int64_t>(start.integer, 1);
+  ResultText(ctx, last < first ? "" : Characters(TextOf(argv[0]), first, last - first + 1));
+}
+
+// round(number, places) as the server's ROUND: half away from zero, also to tens and hundreds
+// (ROUND(125, -1) is 130); a whole number stays whole.
+void RoundFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    return sqlite3_result_null(ctx);
+  }
+  tsql::Value places;
+  std::string error;
+  if (!ToNumber(ValueOf(argv[1]), *FindNumberType("int"), 0, 0, places, error)) {
+    return Fail(ctx, error);
+  }
+  const int n = static_cast<int>(places.integer);
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    const std::int64_t value = sqlite3_value_int64(argv[0]);
+    if (n >= 0) return sqlite3_result_int64(ctx, value);
+    if (n < -18) return sqlite3_result_int64(ctx, 0);
+    std::int64_t factor = 1;
+    for (int k = 0; k < -n; ++k) factor *= 10;
+    const std::int64_t rest = value % factor;
+    std::int64_t rounded = value - rest;
+    if (rest * 2 >= factor) rounded += factor;
+    if (rest * 2 <= -factor) rounded -= factor;
+    return sqlite3_result_int64(ctx, rounded);
+  }
+  tsql::Value number;
+  if (!ToNumber(ValueOf(argv[0]), *FindNumberType("float"), 0, 0, number, error)) {
+    return Fail(ctx, error);
+  }
+  const std::string_view written =
+      sqlite3_value_type(argv[0]) == SQLITE_TEXT ? TextOf(argv[0]) : std::string_view();
+  sqlite3_result_double(ctx,
+                        n >= 0 ? RoundDecimal(number.real, n, written)
+                               : std::round(number.real / std::pow(10.0, -n)) * std::pow(10.0, -n));
+}
+
+// A date as a CAST to VARCHAR writes it (the server's style 0): "Mar  2 2025  9:30AM".
+std::string DateInWords(const std::string& date) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int month = ValInt(date.substr(5, 2));
+  const int hour = ValInt(date.substr(11, 2));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%s %2d %s %2d:%s%s", kMonths[(month + 11) % 12],
+                ValInt(date.substr(8, 2)), date.substr(0, 4).c_str(),
+                hour % 12 == 0 ? 12 : hour % 12, date.substr(14, 2).c_str(),
+                hour < 12 ? "AM" : "PM");
+  return buffer;
+}
+
+// kest_varchar(value, width, hint): CAST(value AS VARCHAR(width)) (-1: MAX). A text keeps its
+// first `width` characters; a whole number too wide becomes '*', any other number too wide
+// fails; a date is written as the server writes one, a DATE as YYYY-MM-DD.
+void VarcharFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const std::int64_t width = sqlite3_value_int64(argv[1]);
+  auto* date_column = static_cast<bool*>(sqlite3_get_auxdata(ctx, 2));
+  if (date_column == nullptr) {
+    bool date = false, bigint = false;
+    ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[2])), date, bigint);
+    date_column = new bool(date);
+    sqlite3_set_auxdata(ctx, 2, date_column, [](void* p) { delete static_cast<bool*>(p); });
+  }
+  std::string text(TextOf(argv[0]));
+  const unsigned subtype = sqlite3_value_subtype(argv[0]);
+  if (kind == SQLITE_TEXT &&
+      (subtype == kDayOnlySubtype || subtype == kDateSubtype || *date_column)) {
+    if (auto date = NormaliseDateTime(text)) {
+      text = subtype == kDayOnlySubtype ? date->substr(0, 10) : DateInWords(*date);
+    }
+  } else if (kind == SQLITE_FLOAT) {
+    text = tsql::Value::Real(sqlite3_value_double(argv[0])).ToText();
+  }
+  if (width < 0 || !WiderThan(text, static_cast<int>(width)) ||
+      text.size() <= static_cast<std::size_t>(width)) {
+    return ResultText(ctx, text);
+  }
+  if (kind == SQLITE_INTEGER) return ResultText(ctx, "*");
+  if (kind == SQLITE_FLOAT) {
+    return Fail(ctx, "Arithmetic overflow error converting numeric to data type varchar.");
+  }
+  ResultText(ctx, Characters(text, 1, width));
+}
+
+// What kest_arith's first argument says, read once for every row of a run: its operators, and
+// which operands are dates or BIGINTs.
+struct ArithmeticSpec {
+  std::string ops;
+  std::vector<bool> dates;
+  std::vector<bool> bigints;
+};
+
+// kest_arith('OPS;HINT;HINT...', a, b, ...): a OP1 b OP2 c ..., from the left.
+void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* spec = static_cast<ArithmeticSpec*>(sqlite3_get_auxdata(ctx, 0));
+  if (spec == nullptr) {
+    auto read = std::make_unique<ArithmeticSpec>();
+    const auto parts = Split(std::string(TextOf(argv[0])), ';');
+    read->ops = parts.empty() ? "" : parts[0];
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      bool date = false, bigint = false;
+      ReadHint(sqlite3_context_db_handle(ctx), parts[k], date, bigint);
+      read->dates.push_back(date);
+      read->bigints.push_back(bigint);
+    }
+    if (read->ops.size() + 1 != static_cast<std::size_t>(argc - 1)) {
+      return Fail(ctx, "kest_arith: its operators do not match its operands");
+    }
+    spec = read.get();
+    sqlite3_set_auxdata(ctx, 0, read.release(),
+                        [](void* p) { delete static_cast<ArithmeticSpec*>(p); });
+  }
+  auto operand = [&](int k) {
+    tsql::Value v = ValueOf(argv[k + 1]);
+    const unsigned subtype = sqlite3_value_subtype(argv[k + 1]);
+    const auto at = static_cast<std::size_t>(k);
+    v.date = v.kind == tsql::Value::Kind::kText &&
+             ((at < spec->dates.size() && spec->dates[at]) || subtype == kDateSubtype);
+    v.bigint = (at < spec->bigints.size() && spec->bigints[at]) || subtype == kBigintSubtype;
+    return v;
+  };
+  tsql::Value out = operand(0);
+  std::string error;
+  for (std::size_t k = 0; k < spec->ops.size(); ++k) {
+    tsql::Value next;
+    if (!tsql::Arithmetic(spec->ops[k], out, operand(static_cast<int>(k) + 1), next, error)) {
+      return Fail(ctx, error);
+    }
+    out = std::move(next);
+  }
+  Result(ctx, out);
+  if (out.date) sqlite3_result_subtype(ctx, kDateSubtype);
+  if (out.bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+}
+
+}  // namespace
+
+ColumnType ColumnTypeOf(std::string_view declared) {
+  // Read without copies: a library's change statements look their columns up on every run.
+  ColumnType type;
+  declared = TrimView(declared);
+  const auto open = declared.find('(');
+  const std::string_view name = TrimView(declared.substr(0, open));
+  int numbers[2] = {-1, -1};
+  if (open != std::string_view::npos) {
+    std::string_view rest = declared.substr(open + 1);
+    for (int& number : numbers) {
+      rest = TrimView(rest);
+      int value = 0;
+      const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+      if (ec == std::errc()) number = value;
+      const auto comma = rest.find(',');
+      if (comma == std::string_view::npos) break;
+      rest = rest.substr(comma + 1);
+    }
+  }
+  // The names of one first letter only are compared.
+  const char first = name.empty() ? '\0' : static_cast<char>(std::toupper(name[0]));
+  auto is = [&](std::initializer_list<std::string_view> names) {
+    for (const auto n : names) {
+      if (n[0] == first && EqualsNoCase(name, n)) return true;
+    }
+    return false;
+  };
+  if (is({"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "VARCHAR2", "NVARCHAR2", "CHARACTER",
+          "CHARACTER VARYING", "TEXT", "NTEXT"})) {
+    type.kind = ColumnType::Kind::kText;
+    type.width = std::max(numbers[0], 0);
+  } else if (is({"INT", "INTEGER"})) {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = "int";
+  } else if (is({"BIGINT", "SMALLINT", "TINYINT"})) {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = FindNumberType(name)->name;
+  } else if (is({"FLOAT", "REAL", "DOUBLE"})) {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = "float";
+  } else if (is({"DECIMAL", "NUMERIC"})) {
+    type.kind = ColumnType::Kind::kNumber;
+    type.number = "decimal";
+    type.precision = numbers[0] >= 0 ? numbers[0] : 18;
+    type.scale = std::max(numbers[1], 0);
+  } else if (DeclaresDate(name)) {
+    type.kind = ColumnType::Kind::kDate;
+  }
+  return type;
+}
+
+bool DeclaresDate(std::string_view declared) {
+  return ContainsNoCase(declared, "DATE") || ContainsNoCase(declared, "TIME");
+}
+
+std::string ColumnAt(sqlite3* db, const char* table, int position) {
+  std::string name;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", -1, &stmt,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, position - 1);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      name = text ? text : "";
+    }
+  }
+  sqlite3_finalize(stmt);
+  return name;
+}
+
+ColumnType ColumnTypeOf(sqlite3* db, const char* table, const char* column) {
   const char* declared = nullptr;
   sqlite3_table_column_metadata(db, "main", table, column, &declared, nullptr, nullptr, nullptr,
                                 nullptr);
-  return DeclaredWidth(declared ? declared : "");
+  return ColumnTypeOf(declared ? declared : "");
+}
+
+bool FitToColumn(const ColumnType& type, const tsql::Value& v, tsql::Value& out, std::string& error,
+                 const std::string& table, const std::string& column) {
+  switch (type.kind) {
+    case ColumnType::Kind::kNumber:
+      return ToNumber(v, *FindNumberType(type.number), type.precision, type.scale, out, error);
+    case ColumnType::Kind::kDate: {
+      out = v;
+      if (v.IsNull()) return true;
+      const auto date = v.IsNumber() ? DateOfNumber(v.kind == tsql::Value::Kind::kInt
+                                                        ? static_cast<double>(v.integer)
+                                                        : v.real)
+                                     : NormaliseDateTime(v.text);
+      if (!date) {
+        error = v.IsNumber() ? "Arithmetic overflow error converting expression to data type "
+                               "datetime."
+                             : kNoDateMessage;
+        return false;
+      }
+      out = tsql::Value::Text(*date);
+      out.date = true;
+      return true;
+    }
+    case ColumnType::Kind::kText:
+      out = v;
+      if (type.width > 0 && !v.IsNull() && WiderThan(v.ToText(), type.width)) {
+        error = TruncationMessage(table, column);
+        return false;
+      }
+      return true;
+    case ColumnType::Kind::kOther:
+      break;
+  }
+  out = v;
+  return true;
 }
 
 bool WiderThan(std::string_view text, int width) {
@@ -270,7 +722,7 @@ std::optional<std::string> DateOfLiteral(std::string_view text, bool is_number) 
   return DateOfNumber(days);
 }
 
-bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
+bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error) {
   constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   struct Function {
     const char* name;
@@ -282,17 +734,27 @@ bool InstallLibraryFunctions(sqlite3* db, std::string& error) {
       {"like", 3, Like},
       {"upper", 1, CaseFunction<UpperText>},
       {"lower", 1, CaseFunction<LowerText>},
+      {"replace", 3, ReplaceFunction},
       {"kest_datetime", -1, DateTimeFunction},
       {"kest_number", -1, NumberFunction},
-      {"kest_add", 2, ArithmeticFunction<'+'>},
-      {"kest_divide", 2, ArithmeticFunction<'/'>},
-      {"kest_modulo", 2, ArithmeticFunction<'%'>},
-      {"kest_fit", 3, FitFunction},
+      {"kest_arith", -1, ArithmeticFunction},
+      {"kest_varchar", 3, VarcharFunction},
+      {"substring", 3, SubstringFunction},
+      {"round", 2, RoundFunction},
+      {"kest_one", 2, OneFunction},
   };
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);
   for (const auto& f : functions) {
     if (rc != SQLITE_OK) break;
     rc = sqlite3_create_function(db, f.name, f.arguments, kPure, nullptr, f.call, nullptr, nullptr);
+  }
+  // kest_fit looks its columns up in `types`.
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_fit", 3, kPure, &types, FitFunction, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_single", 1, kPure, nullptr, nullptr, SingleStep,
+                                 SingleFinal);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
   return rc == SQLITE_OK;

@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/library_database.h"
-#include "fusion/sqlite/sql_tokenizer.h"
-#include "fusion/sqlite/tsql_runner.h"
+#include "fusion/sqlite/tsql/trigger_runner.h"
 
 namespace kest::fusion::sqlite {
 
@@ -417,14 +417,10 @@ std::string LibraryDatabase::TriggerRefusal(const std::string& table,
     const std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
     if (rc == SQLITE_OK || StartsWith(message, "no such table")) continue;
-    for (const auto& [sqlite, server] : {std::pair{"no such column: ", "Invalid column name '"},
-                                         {"ambiguous column name: ", "Ambiguous column name '"}}) {
-      if (!StartsWith(message, sqlite)) continue;
-      std::string column = message.substr(std::string_view(sqlite).size());
-      if (const auto dot = column.rfind('.'); dot != std::string::npos) column.erase(0, dot + 1);
-      return server + column + "'" + at;
-    }
-    return message + at;
+    // As the text's other faults are told: its line after the message.
+    std::string told = ServerMessage(message);
+    if (EndsWith(told, ".")) told.pop_back();
+    return told + at;
   }
   return "";
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fusion/sqlite/date_text.h"
-#include "fusion/sqlite/sql_rewriter.h"
+#include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "support/temp_installation.h"
 
 // The tables of cases keep one case per line.
@@ -35,7 +35,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"SELECT COLNAME FROM dbo.ZR_DOCSCOLUMN", "SELECT COLNAME FROM ZR_DOCSCOLUMN"},
       {"CREATE INDEX I ON DOCSADM.T\r\n(A, B)", "CREATE INDEX I ON T\r\n(A, B)"},
       {"SELECT A FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')", "SELECT A FROM T WHERE N IN ('X', 'DOCSADM.PEOPLE')"},
-      {"SELECT 'it''s DOCSADM.X' X FROM OTHER.PEOPLE", "SELECT 'it''s DOCSADM.X' X FROM OTHER.PEOPLE"},
+      {"SELECT 'it''s DOCSADM.X' X FROM PEOPLE", "SELECT 'it''s DOCSADM.X' X FROM PEOPLE"},
       {"SELECT A.NAME FROM [DOCSADM].[PEOPLE] A", "SELECT A.NAME FROM [PEOPLE] A"},
       // TOP n, also nested
       {"SELECT TOP 5 * FROM T ORDER BY A", "SELECT * FROM T ORDER BY A LIMIT 5"},
@@ -46,27 +46,27 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       // functions and values SQLite lacks
       {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (strftime('%Y-%m-%d %H:%M:%S','now'))"},
       {"SELECT CAST(A AS DATETIME) A, TRY_CAST('x' AS DateTime) B", "SELECT kest_datetime(A, 1) A, kest_datetime('x', 0) B"},
-      {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT CAST(T.F AS TEXT) F, substr(CAST(X AS TEXT), 1, 10) X, CAST(Y AS TEXT) Y"},
+      {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT (kest_varchar(T.F, 30, 'T.F') COLLATE NOCASE) F, (kest_varchar(X, 10, '') COLLATE NOCASE) X, (kest_varchar(Y, -1, '') COLLATE NOCASE) Y"},
       {"SELECT TRY_CAST(A AS INT) AS A, CAST(B AS date) B", "SELECT kest_number(A, 'int', 0) AS A, kest_datetime(B, 1, 1) B"},
-      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR) \"D\"", "SELECT CAST(kest_datetime('2021-05-04', 1) AS TEXT) \"D\""},
+      {"SELECT CAST(CAST('2021-05-04' AS DATETIME) AS VARCHAR) \"D\"", "SELECT (kest_varchar(kest_datetime('2021-05-04', 1), 30, 'd') COLLATE NOCASE) \"D\""},
       {"SELECT SESSION_USER AS U", "SELECT 'DBUSER' AS U"},
       {"select serverproperty('ProductVersion') v", "select '13.0.5026.0' v"},
       {"select serverproperty('Edition') AS E", "select NULL AS E"},
-      {"where id = object_id('DOCSADM.NEEDS_UPDATING')", "where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
-      {"where id = object_id('OTHER.NEEDS_UPDATING')", "where id = NULL"},
+      {"SELECT 1 FROM sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
+      {"SELECT 1 FROM sysobjects where id = object_id('OTHER.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, ifnull(A, '') A, length(rtrim(B, ' ')) B FROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' Z, (ifnull(A, '') COLLATE NOCASE) A, length(rtrim(B, ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
       {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",
-       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' AS \"\", -1 AS \"\", CASE WHEN A = 1 THEN 2 ELSE 3 END AS \"\" FROM T"},
+       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' AS \"\", -1 AS \"\", (CASE WHEN A = 1 THEN 2 ELSE 3 END COLLATE NOCASE) AS \"\" FROM T"},
       {"SELECT DISTINCT TOP 1 SESSION_USER", "SELECT DISTINCT 'DBUSER' AS \"\" LIMIT 1"},
       {"SELECT T.*, A, DOCSADM.T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)",
-       "SELECT T.*, A, T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
+       "SELECT T.*, A, T.B, C.D \"E\", (UPPER(F) COLLATE NOCASE) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
       {"INSERT INTO T (A) SELECT 1 FROM U", "INSERT INTO T (A) SELECT 1 AS \"\" FROM U"},
       // system DDL: text columns compare without regard to case
-      {"CREATE TABLE DOCSADM.Q (TABLE_NAME Varchar(32) NULL , SID Int NULL, N Varchar2(8))",
-       "CREATE TABLE Q (TABLE_NAME Varchar(32) COLLATE NOCASE NULL , SID Int NULL, N Varchar2(8) COLLATE NOCASE)"},
+      {"CREATE TABLE DOCSADM.Q (TABLE_NAME Varchar(32) NULL , SID Int NULL, N NVarchar(8))",
+       "CREATE TABLE Q (TABLE_NAME Varchar(32) COLLATE NOCASE NULL , SID Int NULL, N NVarchar(8) COLLATE NOCASE)"},
       {"ALTER TABLE DOCSADM.Q ADD OLD_FOREIGN_KEY VARCHAR(128) NULL",
        "ALTER TABLE Q ADD OLD_FOREIGN_KEY VARCHAR(128) COLLATE NOCASE NULL"},
       {"CREATE TABLE DOCSADM.V (A NVARCHAR(MAX) NULL, B Int NULL)", "CREATE TABLE V (A NVARCHAR COLLATE NOCASE NULL, B Int NULL)"},
@@ -90,10 +90,10 @@ TEST(SqlRewriter, ValuesBecomeParameters) {
       {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND D LIKE ?"},
       {"INSERT INTO T (A, B) VALUES('it''s', 7)", "INSERT INTO T (A, B) VALUES(?, ?)"},
       {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_datetime(?, 1) WHERE C = ?"},
-      {"DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999", "DELETE FROM T WHERE A = 0x1F OR B = 99999999999999999999"},
+      {"DELETE FROM T WHERE A & 0x1F = 1 OR B = 99999999999999999999", "DELETE FROM T WHERE kest_arith('&;T.A;', A, 0x1F) = ? OR B = 99999999999999999999"},
       {"SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2", "SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2"},
-      {"SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > 1", "SELECT A, COUNT(*) AS N FROM T GROUP BY 1 HAVING COUNT(*) > ?"},
-      {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = 3", "SELECT kest_number(A, 'decimal', 1, 2) X FROM (SELECT A FROM T ORDER BY 2) S WHERE S.A = ?"},
+      {"SELECT A, COUNT(*) AS N FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY 2", "SELECT A, COUNT(*) AS N FROM T GROUP BY A HAVING COUNT(*) > ? ORDER BY 2"},
+      {"SELECT CAST(A AS DECIMAL(10, 2)) X FROM (SELECT TOP 2 A FROM T ORDER BY 1) S WHERE S.A = 3", "SELECT kest_number(A, 'decimal', 1, 2, 10) X FROM (SELECT A FROM T ORDER BY 1 LIMIT 2) S WHERE S.A = ?"},
       {"SELECT TOP 5 N'x' AS X FROM T", "SELECT 'x' AS X FROM T LIMIT 5"},
       {"CREATE TABLE T (A Varchar(32) NULL DEFAULT 'x')", "CREATE TABLE T (A Varchar(32) COLLATE NOCASE NULL DEFAULT 'x')"},
   };
@@ -123,7 +123,7 @@ TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
   EXPECT_EQ(r.kind, StatementKind::kIfExists);
   EXPECT_EQ(Inline(r),
             "SELECT EXISTS (select * from sysobjects \r\nwhere id = (SELECT id FROM sysobjects "
-            "WHERE name = 'NEEDS_UPDATING') \r\nand sysstat & 0xf = 3) AS \"\"");
+            "WHERE name = 'NEEDS_UPDATING') \r\nand kest_arith('&;sysobjects.sysstat;', sysstat, 0xf) = 3) AS \"\"");
   EXPECT_EQ(r.then_text, "drop table DOCSADM.NEEDS_UPDATING");
 
   r = RewriteStatement("CREATE TRIGGER DOCSADM.GROUPS_NEEDS_UPDATING ON DOCSADM.GROUPS \r\nFOR INSERT", context);
@@ -187,11 +187,27 @@ TEST(DateText, ReadsTheDateFormsAServerAccepts) {
       {"05/04/2021 1:30 PM", "2021-05-04 13:30:00"},
       {"", "1900-01-01 00:00:00"},
       {"2024-02-29 00:00:00", "2024-02-29 00:00:00"},
+      // as a server of the us_english language reads them
+      {"Jan 1 2025", "2025-01-01 00:00:00"},
+      {"1 January 2025", "2025-01-01 00:00:00"},
+      {"January 1, 2025", "2025-01-01 00:00:00"},
+      {"2025 Jan 2 10:30AM", "2025-01-02 10:30:00"},
+      {"Dec 31, 99", "1999-12-31 00:00:00"},
+      {"2025-1-1", "2025-01-01 00:00:00"},
+      {"2025/01/02", "2025-01-02 00:00:00"},
+      {"1.2.2025", "2025-01-02 00:00:00"},
+      {"12-20-49", "2049-12-20 00:00:00"},
+      {"250102", "2025-01-02 00:00:00"},
+      {"2025", "2025-01-01 00:00:00"},
+      {"14:30", "1900-01-01 14:30:00"},
+      {"2025-01-02 2PM", "2025-01-02 14:00:00"},
+      {"2025-01-02 12:15:30:997 AM", "2025-01-02 00:15:30"},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(NormaliseDateTime(text).value_or("none"), expected) << text;
   }
-  for (const char* bad : {"yesterday", "2023-02-29", "2021-13-01", "2021-05-04 25:00:00", "1700-01-01", "2021-05-04x"}) {
+  for (const char* bad : {"yesterday", "2023-02-29", "2021-13-01", "2021-05-04 25:00:00", "1700-01-01", "2021-05-04x",
+                          "Jan 32 2025", "Jan Feb 2025", "1/2", "2025-01-02 13 PM", "2025-01-02 14", "1-2/2025"}) {
     EXPECT_FALSE(NormaliseDateTime(bad).has_value()) << bad;
   }
   EXPECT_EQ(DateFromDayNumber(0), "1900-01-01 00:00:00");

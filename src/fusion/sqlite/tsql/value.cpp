@@ -1,4 +1,4 @@
-#include "fusion/sqlite/tsql_value.h"
+#include "fusion/sqlite/tsql/value.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "base/text.h"
-#include "fusion/sqlite/collation.h"
+#include "fusion/sqlite/dialect/collation.h"
+#include "fusion/sqlite/dialect/server_dates.h"
 
 namespace kest::fusion::sqlite::tsql {
 
@@ -156,27 +157,87 @@ std::optional<bool> Like(const Value& value, const Value& pattern) {
   return LikeMatches(value.ToText(), pattern.ToText());
 }
 
+namespace {
+
+const char* OperatorName(char op) {
+  switch (op) {
+    case '+':
+      return "add";
+    case '-':
+      return "subtract";
+    case '*':
+      return "multiply";
+    case '/':
+      return "divide";
+    case '%':
+      return "modulo";
+    default:
+      return op == '&' ? "'&'" : "'|'";
+  }
+}
+
+// Whether a whole number is an INT's: one that fits it, unless it is known to be a BIGINT.
+bool IsInt(const Value& v) {
+  return v.kind == Kind::kInt && !v.bigint &&
+         v.integer >= std::numeric_limits<std::int32_t>::min() &&
+         v.integer <= std::numeric_limits<std::int32_t>::max();
+}
+
+// A date and a number, or two dates: days; the result a date.
+bool DateArithmetic(char op, const Value& a, const Value& b, Value& out, std::string& error) {
+  if (op != '+' && op != '-') {
+    error =
+        std::string("Operand data type datetime is invalid for ") + OperatorName(op) + " operator.";
+    return false;
+  }
+  double days[2] = {0, 0};
+  const Value* operands[2] = {&a, &b};
+  for (int k = 0; k < 2; ++k) {
+    const Value& v = *operands[k];
+    if (v.IsNumber()) {
+      days[k] = AsReal(v);
+    } else if (const auto d = DaysOfDate(v.text)) {
+      days[k] = *d;
+    } else {
+      error = "Conversion failed when converting date and/or time from character string.";
+      return false;
+    }
+  }
+  const auto date = DateOfDays(op == '+' ? days[0] + days[1] : days[0] - days[1]);
+  if (!date) {
+    error = "Arithmetic overflow error converting expression to data type datetime.";
+    return false;
+  }
+  out = Value::Text(*date);
+  out.date = true;
+  return true;
+}
+
+}  // namespace
+
 bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string& error) {
   if (a.IsNull() || b.IsNull()) {
     out = Value::Null();
     return true;
   }
+  if (a.date || b.date) return DateArithmetic(op, a, b, out, error);
   if (op == '+' && a.kind == Kind::kText && b.kind == Kind::kText) {
     out = Value::Text(a.text + b.text);
     return true;
   }
   Value x = a, y = b;
   if (x.kind == Kind::kText && y.kind == Kind::kText) {
-    error = "The data types varchar and varchar are incompatible in the " +
-            std::string(op == '-'   ? "subtract"
-                        : op == '*' ? "multiply"
-                        : op == '/' ? "divide"
-                                    : "modulo") +
-            " operator.";
+    error = std::string("The data types varchar and varchar are incompatible in the ") +
+            OperatorName(op) + " operator.";
     return false;
   }
   if (x.kind == Kind::kText && !ToNumberLike(a, b, x, error)) return false;
   if (y.kind == Kind::kText && !ToNumberLike(b, a, y, error)) return false;
+  if ((op == '&' || op == '|') && (x.kind == Kind::kReal || y.kind == Kind::kReal)) {
+    error = std::string("The data types float and int are incompatible in the ") +
+            OperatorName(op) + " operator.";
+    return false;
+  }
   const bool zero = y.kind == Kind::kInt ? y.integer == 0 : y.real == 0;
   if ((op == '/' || op == '%') && zero) {
     error = "Divide by zero error encountered.";
@@ -199,16 +260,30 @@ bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string
         overflow = x.integer == std::numeric_limits<std::int64_t>::min() && y.integer == -1;
         r = overflow ? 0 : x.integer / y.integer;
         break;
-      default:
+      case '%':
         overflow = x.integer == std::numeric_limits<std::int64_t>::min() && y.integer == -1;
         r = overflow ? 0 : x.integer % y.integer;
         break;
+      case '&':
+        r = x.integer & y.integer;
+        break;
+      default:
+        r = x.integer | y.integer;
+        break;
+    }
+    // Two INTs give an INT.
+    const bool ints = IsInt(x) && IsInt(y);
+    if (ints && !overflow) {
+      overflow = r < std::numeric_limits<std::int32_t>::min() ||
+                 r > std::numeric_limits<std::int32_t>::max();
     }
     if (overflow) {
-      error = "Arithmetic overflow error converting expression to data type bigint.";
+      error = std::string("Arithmetic overflow error converting expression to data type ") +
+              (ints ? "int." : "bigint.");
       return false;
     }
     out = Value::Int(r);
+    out.bigint = !ints;
     return true;
   }
   const double l = AsReal(x), r = AsReal(y);

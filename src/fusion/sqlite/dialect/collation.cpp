@@ -1,9 +1,10 @@
-#include "fusion/sqlite/collation.h"
+#include "fusion/sqlite/dialect/collation.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace kest::fusion::sqlite {
 
@@ -423,6 +424,36 @@ std::optional<char32_t> OnlyCharacter(std::string_view text) {
   const char32_t c = Next(text, i);
   if (i != text.size()) return std::nullopt;
   return c;
+}
+
+std::string ReplaceText(std::string_view text, std::string_view pattern, std::string_view with) {
+  // Each character of the pattern as the collation compares it; each of the text with where
+  // it starts.
+  std::vector<char32_t> wanted;
+  for (std::size_t i = 0; i < pattern.size();) wanted.push_back(Fold(Next(pattern, i)));
+  if (wanted.empty()) return std::string(text);
+  std::vector<char32_t> folded;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    folded.push_back(Fold(Next(text, i)));
+  }
+  starts.push_back(text.size());
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;  // characters of the text already in `out`
+  for (std::size_t c = 0; c + wanted.size() <= folded.size();) {
+    if (std::equal(wanted.begin(), wanted.end(), folded.begin() + static_cast<std::ptrdiff_t>(c))) {
+      out.append(text.substr(starts[copied], starts[c] - starts[copied]));
+      out.append(with);
+      c += wanted.size();
+      copied = c;
+    } else {
+      ++c;
+    }
+  }
+  out.append(text.substr(starts[copied]));
+  return out;
 }
 
 std::string UpperText(std::string_view text) {

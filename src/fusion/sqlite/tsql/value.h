@@ -17,6 +17,10 @@ struct Value {
   std::int64_t integer = 0;
   double real = 0;
   std::string text;
+  // What the server would know of the value's type beyond its kind: a BIGINT (a whole number is
+  // an INT while it fits one), a date (a text "YYYY-MM-DD HH:MM:SS").
+  bool bigint = false;
+  bool date = false;
 
   static Value Null() { return {}; }
   static Value Int(std::int64_t v);
@@ -44,7 +48,14 @@ bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::str
 // Whether `value` matches the LIKE pattern (%, _, [set], [^set], without regard to case);
 // nothing when either is NULL.
 std::optional<bool> Like(const Value& value, const Value& pattern);
-// a + b, a - b, a * b, a / b or a % b; + joins two texts.
+// a + b, a - b, a * b, a / b, a % b, a & b or a | b; + joins two texts. Two INTs give an INT,
+// which fails beyond its range, as a BIGINT does beyond its own; a number added to or taken
+// from a date is days (a date taken from a date gives one counted from 1900-01-01).
 bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string& error);
+
+// SQL Server's message for a scalar sub-query that gives several rows (error 512).
+inline constexpr const char* kSeveralValuesMessage =
+    "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, "
+    "<, <= , >, >= or when the subquery is used as an expression.";
 
 }  // namespace kest::fusion::sqlite::tsql

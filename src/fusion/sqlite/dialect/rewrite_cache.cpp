@@ -1,9 +1,9 @@
-#include "fusion/sqlite/rewrite_cache.h"
+#include "fusion/sqlite/dialect/rewrite_cache.h"
 
 #include <utility>
 #include <vector>
 
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
 

@@ -1,4 +1,4 @@
-#include "fusion/sqlite/tsql_runner.h"
+#include "fusion/sqlite/tsql/trigger_runner.h"
 
 #include <algorithm>
 #include <map>
@@ -158,9 +158,7 @@ class Run {
     Rows rows;
     if (!RunStatement(sql, &rows)) return false;
     if (rows.size() > 1) {
-      return Fail(
-          "Subquery returned more than 1 value. This is not permitted when the subquery follows "
-          "=, !=, <, <= , >, >= or when the subquery is used as an expression.");
+      return Fail(kSeveralValuesMessage);
     }
     if (!rows.empty() && rows[0].size() != 1) {
       return Fail(

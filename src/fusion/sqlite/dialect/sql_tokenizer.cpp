@@ -1,5 +1,6 @@
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -59,6 +60,40 @@ std::string Token::Name() const {
 
 namespace {
 
+// Where the block comment that starts at `at` ends: after its "*/", counting the comments it
+// holds; npos when it is never closed.
+std::size_t BlockCommentEnd(std::string_view sql, std::size_t at) {
+  int depth = 0;
+  for (std::size_t k = at; k + 1 < sql.size(); ++k) {
+    if (sql[k] == '/' && sql[k + 1] == '*') {
+      ++depth;
+      ++k;
+    } else if (sql[k] == '*' && sql[k + 1] == '/') {
+      ++k;
+      if (--depth == 0) return k + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether a literal, quoted name or block comment is closed where its token ends.
+bool Closed(TokenKind kind, std::string_view text) {
+  if (kind == TokenKind::kComment) {
+    return text[0] == '-' || BlockCommentEnd(text, 0) != std::string_view::npos;
+  }
+  if (kind != TokenKind::kString && kind != TokenKind::kQuoted) return true;
+  const char close = text[0] == '[' ? ']' : text[0];
+  for (std::size_t k = 1; k < text.size(); ++k) {
+    if (text[k] != close) continue;
+    if (k + 1 < text.size() && text[k + 1] == close) {
+      ++k;
+      continue;
+    }
+    return k + 1 == text.size();
+  }
+  return false;
+}
+
 // Reads the tokens of `sql` in order, handing each to `take` as its kind and its place.
 template <typename Take>
 void Lex(std::string_view sql, Take&& take) {
@@ -78,8 +113,7 @@ void Lex(std::string_view sql, Take&& take) {
       while (j < n && sql[j] != '\n') ++j;
       push(TokenKind::kComment, j);
     } else if (c == '/' && j < n && sql[j] == '*') {
-      const auto end = sql.find("*/", j + 1);
-      push(TokenKind::kComment, end == std::string_view::npos ? n : end + 2);
+      push(TokenKind::kComment, std::min(BlockCommentEnd(sql, i), n));
     } else if (c == '\'' || c == '"' || c == '[' || c == '`') {
       const char close = c == '[' ? ']' : static_cast<char>(c);
       while (j < n) {
@@ -202,13 +236,23 @@ std::vector<Token> Tokenize(std::string_view sql) {
   return tokens;
 }
 
+std::string Unclosed(const std::vector<Token>& tokens) {
+  if (tokens.empty() || Closed(tokens.back().kind, tokens.back().text)) return "";
+  const Token& last = tokens.back();
+  if (last.kind == TokenKind::kComment) return "Missing end comment mark '*/'.";
+  return "Unclosed quotation mark after the character string '" + last.text.substr(1) + "'.";
+}
+
 bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals) {
   shape.clear();
   literals.clear();
   if (sql.find(kLiteralMark) != std::string_view::npos) return false;
   shape.reserve(sql.size());
   std::size_t copied = 0;  // the text up to here is in the shape
+  bool closed = true;
   Lex(sql, [&](TokenKind kind, std::size_t begin, std::size_t end) {
+    // Only the last token can be unclosed.
+    if (end == sql.size()) closed = Closed(kind, sql.substr(begin, end - begin));
     if (kind != TokenKind::kString && kind != TokenKind::kNumber) return;
     const std::string_view text = sql.substr(begin, end - begin);
     if (NumberValue number; kind == TokenKind::kNumber && !ParseNumber(text, number)) return;
@@ -219,7 +263,7 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
     copied = end;
   });
   shape.append(sql.substr(copied));
-  return true;
+  return closed;
 }
 
 std::string StringValue(const Token& token) {

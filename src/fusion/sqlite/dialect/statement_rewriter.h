@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fusion/sqlite/sql_tokenizer.h"
-#include "fusion/sqlite/statement_parts.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/statement_parts.h"
+#include "fusion/sqlite/dialect/token_rewriter.h"
 
 namespace kest::fusion::sqlite {
-
-struct RewriteContext {
-  // The library's schema owner: names qualified with it (or with dbo) lose the qualifier.
-  std::string owner = "DOCSADM";
-  std::string session_user = "DOCSADM";
-  std::string server_version = "15.0.4198.2";
-  // Set for the statements of a running trigger: the tables INSERTED and DELETED stand for, and
-  // its @variables become parameters, bound by name.
-  std::string inserted_table;
-  std::string deleted_table;
-};
 
 // What an INSERT, UPDATE or DELETE does to its table.
 enum class Change { kNone, kInsert, kUpdate, kDelete };

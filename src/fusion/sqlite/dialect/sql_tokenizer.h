@@ -36,8 +36,13 @@ struct Token {
   std::string Name() const;
 };
 
-// Never fails: an unterminated literal or quoted name runs to the end of the text.
+// Never fails: an unterminated literal, quoted name or comment runs to the end of the text
+// (Unclosed tells). A block comment may hold others, as on the server.
 std::vector<Token> Tokenize(std::string_view sql);
+
+// The server's message for a text whose last literal, quoted name or block comment is never
+// closed; "" when every one is. The server runs no part of such a text.
+std::string Unclosed(const std::vector<Token>& tokens);
 
 using Tokens = std::vector<Token>;
 inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
@@ -63,7 +68,8 @@ bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 // A statement's shape: its text with every string literal and every decimal number that
 // ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two
 // statements of one shape have the same tokens but for these literals' values. False when the
-// text holds the mark's character itself, and so has no shape.
+// text holds the mark's character itself, or leaves a literal or comment unclosed, and so has
+// no shape.
 bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals);
 
 // The value a string literal stands for ('O''Hara' -> O'Hara).

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fusion/sqlite/tsql_trigger.h"
-#include "fusion/sqlite/tsql_value.h"
+#include "fusion/sqlite/tsql/trigger_text.h"
+#include "fusion/sqlite/tsql/value.h"
 
 namespace kest::fusion::sqlite::tsql {
 

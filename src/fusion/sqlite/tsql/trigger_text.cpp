@@ -1,4 +1,4 @@
-#include "fusion/sqlite/tsql_trigger.h"
+#include "fusion/sqlite/tsql/trigger_text.h"
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/text.h"
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite::tsql {
 

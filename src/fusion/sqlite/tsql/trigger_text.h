@@ -1,6 +1,6 @@
 #pragma once
 // A Transact-SQL trigger as the embedded library runs it. The text is parsed into statements
-// (a small syntax tree) and compiled into a flat program with jumps, which tsql_runner runs.
+// (a small syntax tree) and compiled into a flat program with jumps, which trigger_runner runs.
 // Only the forms the queue triggers are written in are taken: comments; SET NOCOUNT,
 // XACT_ABORT and LOCK_TIMEOUT; INT and VARCHAR(n) variables; SET @v = value; a LOCAL
 // FORWARD_ONLY STATIC cursor with OPEN, FETCH NEXT ... INTO, CLOSE and DEALLOCATE; WHILE;
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fusion/sqlite/tsql_value.h"
+#include "fusion/sqlite/tsql/value.h"
 
 namespace kest::fusion::sqlite::tsql {
 

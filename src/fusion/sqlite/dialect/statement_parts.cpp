@@ -1,4 +1,4 @@
-#include "fusion/sqlite/statement_parts.h"
+#include "fusion/sqlite/dialect/statement_parts.h"
 
 #include <algorithm>
 #include <optional>
@@ -14,23 +14,23 @@ using namespace std::string_view_literals;
 
 // Words after which a sign starts an operand rather than joining two.
 bool StartsOperands(const Token& t) {
-  return IsAnyWord(t, {"SELECT"sv, "WHERE"sv,  "AND"sv,   "OR"sv,        "NOT"sv,    "ON"sv,
-                       "WHEN"sv,   "THEN"sv,   "ELSE"sv,  "CASE"sv,      "IN"sv,     "LIKE"sv,
-                       "BETWEEN"sv, "IS"sv,    "SET"sv,   "VALUES"sv,    "BY"sv,     "HAVING"sv,
-                       "AS"sv,     "DISTINCT"sv, "ALL"sv, "TOP"sv,       "RETURN"sv, "ESCAPE"sv,
-                       "EXISTS"sv, "FROM"sv,   "JOIN"sv,  "UNION"sv,     "EXCEPT"sv, "INTERSECT"sv,
-                       "IF"sv,     "WHILE"sv,  "INTO"sv,  "ANY"sv,       "SOME"sv,   "ORDER"sv,
-                       "GROUP"sv,  "LIMIT"sv,  "OFFSET"sv});
+  return IsAnyWord(
+      t, {"SELECT"sv, "WHERE"sv,     "AND"sv,    "OR"sv,     "NOT"sv,  "ON"sv,       "WHEN"sv,
+          "THEN"sv,   "ELSE"sv,      "CASE"sv,   "IN"sv,     "LIKE"sv, "BETWEEN"sv,  "IS"sv,
+          "SET"sv,    "VALUES"sv,    "BY"sv,     "HAVING"sv, "AS"sv,   "DISTINCT"sv, "ALL"sv,
+          "TOP"sv,    "RETURN"sv,    "ESCAPE"sv, "EXISTS"sv, "FROM"sv, "JOIN"sv,     "UNION"sv,
+          "EXCEPT"sv, "INTERSECT"sv, "IF"sv,     "WHILE"sv,  "INTO"sv, "ANY"sv,      "SOME"sv,
+          "ORDER"sv,  "GROUP"sv,     "LIMIT"sv,  "OFFSET"sv});
 }
 
 // Words that end a table reference's alias, or stand where one could.
 bool IsClauseWord(const Token& t) {
-  return IsAnyWord(t, {"WHERE"sv, "SET"sv,    "ON"sv,     "JOIN"sv,   "INNER"sv,  "LEFT"sv,
-                       "RIGHT"sv, "OUTER"sv,  "CROSS"sv,  "FULL"sv,   "GROUP"sv,  "ORDER"sv,
-                       "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "VALUES"sv, "SELECT"sv, "HAVING"sv,
-                       "WITH"sv,  "OUTPUT"sv, "OPTION"sv, "LIMIT"sv,  "USING"sv,  "NATURAL"sv,
-                       "FROM"sv,  "WHEN"sv,   "THEN"sv,   "ELSE"sv,   "END"sv,    "AND"sv,
-                       "OR"sv,    "DEFAULT"sv});
+  return IsAnyWord(
+      t, {"WHERE"sv,     "SET"sv,    "ON"sv,      "JOIN"sv,   "INNER"sv, "LEFT"sv,   "RIGHT"sv,
+          "OUTER"sv,     "CROSS"sv,  "FULL"sv,    "GROUP"sv,  "ORDER"sv, "UNION"sv,  "EXCEPT"sv,
+          "INTERSECT"sv, "VALUES"sv, "SELECT"sv,  "HAVING"sv, "WITH"sv,  "OUTPUT"sv, "OPTION"sv,
+          "LIMIT"sv,     "USING"sv,  "NATURAL"sv, "FROM"sv,   "WHEN"sv,  "THEN"sv,   "ELSE"sv,
+          "END"sv,       "AND"sv,    "OR"sv,      "DEFAULT"sv});
 }
 
 bool EndsOperand(const Token& t) {
@@ -358,17 +358,12 @@ bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
   return begin < size;
 }
 
-// Whether the value from `first` to `last` is one call that gives no text: a date, or a CAST
-// to a number.
-bool GivesNoText(const Tokens& t, std::size_t first, std::size_t last) {
+// Whether the value from `first` to `last` is one call that gives a date in the one form the
+// library keeps dates in: GETDATE() and its kin, a CAST to a date type.
+bool GivesKeptDate(const Tokens& t, std::size_t first, std::size_t last) {
   const std::size_t open = NextSig(t, first + 1, last + 1);
-  if (!t[first].Is(TokenKind::kWord) || open > last || !t[open].IsPunct("(") ||
-      MatchParen(t, open, last + 1) != last) {
-    return false;
-  }
-  if (GivesDate(t, first, open, last)) return true;
-  const std::size_t type = CastType(t, first, open, last);
-  return type != kNoToken && !NumberKind(t[type].text).empty();
+  return t[first].Is(TokenKind::kWord) && open <= last && t[open].IsPunct("(") &&
+         MatchParen(t, open, last + 1) == last && GivesDate(t, first, open, last);
 }
 
 // What an INSERT writes: into its table, its columns (none when they go unnamed), from each row
@@ -489,51 +484,192 @@ std::size_t StatementVerb(const Tokens& t) {
   return end;
 }
 
+std::string OperandHint(const Tokens& t, std::size_t first, std::size_t last,
+                        const std::vector<TableReference>& tables) {
+  if (t[last].IsPunct(")")) {
+    const std::size_t open = OpeningParen(t, last);
+    const std::size_t name = open == kNoToken ? kNoToken : PrevSig(t, open);
+    return name != kNoToken && name >= first && GivesDate(t, name, open, last) ? "d" : "";
+  }
+  if (t[last].IsWord("CURRENT_TIMESTAMP")) return "d";
+  if (!MayNameColumn(t[last]) || IsSign(t[first])) return "";
+  std::vector<std::string> parts;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (IsName(t[k])) parts.push_back(t[k].Name());
+  }
+  std::string names;
+  if (parts.size() > 1) {
+    const auto table = Resolve(parts[parts.size() - 2], tables);
+    if (!table) return "";
+    names = *table;
+  } else {
+    for (const auto& ref : tables) {
+      if (!ref.name.empty()) names += (names.empty() ? "" : ",") + ref.name;
+    }
+  }
+  return names.empty() ? "" : names + "." + parts.back();
+}
+
+namespace {
+
+// Operators of one level of the server's, which group from the left: + - & | (1), * / % (2).
+// (^ is refused.)
+int ArithmeticLevel(const Token& t) {
+  if (t.IsPunct("+") || t.IsPunct("-") || t.IsPunct("&") || t.IsPunct("|")) return 1;
+  if (t.IsPunct("*") || t.IsPunct("/") || t.IsPunct("%")) return 2;
+  return 0;
+}
+
+// The operands of one call at most: SQLite takes up to 127 arguments.
+constexpr std::size_t kOperandsPerCall = 100;
+
+// Writes a statement with its arithmetic as calls of kest_arith: a run of operators of one
+// level becomes one call over all its operands, kest_arith('OPS;HINT;HINT...', a, b, ...), so
+// that a long run of + nests no deeper than one call. A hint tells the function an operand's
+// type where SQLite's value does not: a column's ("TABLES.COLUMN", looked up when it runs) or a
+// date ("d").
+class ArithmeticWriter {
+ public:
+  explicit ArithmeticWriter(const Tokens& t) : t_(t), tables_(StatementTables(t)) {}
+
+  // False when the operands of an operator cannot be told apart.
+  bool Write(Tokens& out) {
+    Range(0, t_.size(), out);
+    return ok_;
+  }
+  bool changed() const { return changed_; }
+
+ private:
+  void Range(std::size_t begin, std::size_t end, Tokens& out) {
+    for (std::size_t i = begin; i < end && ok_;) {
+      if (t_[i].IsSpace()) {
+        out.push_back(t_[i++]);
+        continue;
+      }
+      const std::size_t last = PrimaryEnd(t_, i, end);
+      const std::size_t op = last == kNoToken ? end : NextSig(t_, last + 1, end);
+      if (op < end && IsOperator(op, end)) {
+        std::string hint;
+        Expression(i, end, 1, out, hint);
+        continue;
+      }
+      if (last == kNoToken) {
+        out.push_back(t_[i++]);
+        continue;
+      }
+      Primary(i, last, out);
+      i = last + 1;
+    }
+  }
+
+  // Whether the token at `op` joins two values: not the star of SELECT TOP n *.
+  bool IsOperator(std::size_t op, std::size_t end) const {
+    if (ArithmeticLevel(t_[op]) == 0 || !IsBinary(t_, op)) return false;
+    std::size_t before = PrevSig(t_, op);
+    if (t_[before].IsPunct(")")) before = OpeningParen(t_, before);
+    before = before == kNoToken ? kNoToken : PrevSig(t_, before);
+    if (before != kNoToken && t_[before].IsWord("TOP")) return false;
+    const std::size_t next = NextSig(t_, op + 1, end);
+    return next < end && !IsClauseWord(t_[next]);
+  }
+
+  // A run of operators of `level` from i, with the operands that bind more tightly.
+  // An operand alone keeps its hint.
+  void Expression(std::size_t& i, std::size_t end, int level, Tokens& out, std::string& hint_out) {
+    std::vector<Tokens> operands(1);
+    std::string ops;
+    std::vector<std::string> hints(1);
+    Operand(i, end, level, operands[0], hints[0]);
+    for (;;) {
+      const std::size_t op = NextSig(t_, i, end);
+      if (!ok_ || op >= end || ArithmeticLevel(t_[op]) != level || !IsOperator(op, end)) break;
+      ops += t_[op].text;
+      i = op + 1;
+      operands.emplace_back();
+      hints.emplace_back();
+      Operand(i, end, level, operands.back(), hints.back());
+    }
+    if (ops.empty()) {
+      out.insert(out.end(), operands[0].begin(), operands[0].end());
+      hint_out = hints[0];
+      return;
+    }
+    changed_ = true;
+    Tokens call = std::move(operands[0]);
+    std::string hint = std::move(hints[0]);
+    for (std::size_t first = 0; first < ops.size(); first += kOperandsPerCall - 1) {
+      const std::size_t n = std::min(ops.size() - first, kOperandsPerCall - 1);
+      std::string spec = ops.substr(first, n) + ";" + hint;
+      Tokens next{{TokenKind::kWord, "kest_arith"}, {TokenKind::kPunct, "("}};
+      auto add = [&](const Tokens& operand) {
+        next.push_back({TokenKind::kPunct, ","});
+        next.push_back({TokenKind::kSpace, " "});
+        next.insert(next.end(), operand.begin(), operand.end());
+      };
+      add(call);
+      for (std::size_t k = first + 1; k <= first + n; ++k) {
+        spec += ";" + hints[k];
+        add(operands[k]);
+      }
+      next.push_back({TokenKind::kPunct, ")"});
+      next.insert(next.begin() + 2, {TokenKind::kVerbatim, QuoteString(spec)});
+      call = std::move(next);
+      hint.clear();  // the call's value tells its own type
+    }
+    out.insert(out.end(), call.begin(), call.end());
+  }
+
+  // One operand of a run of `level`: a run of the next level, or a value with its signs.
+  void Operand(std::size_t& i, std::size_t end, int level, Tokens& out, std::string& hint) {
+    if (level == 1) return Expression(i, end, 2, out, hint);
+    i = NextSig(t_, i, end);
+    const std::size_t last = PrimaryEnd(t_, i, end);
+    if (last == kNoToken || last >= end) {
+      ok_ = false;
+      return;
+    }
+    hint = Hint(i, last);
+    Primary(i, last, out);
+    i = last + 1;
+  }
+
+  // A value as written, with the arithmetic within its parentheses, call or CASE written too.
+  void Primary(std::size_t first, std::size_t last, Tokens& out) {
+    std::size_t i = first;
+    while (i < last && (IsSign(t_[i]) || t_[i].IsSpace())) out.push_back(t_[i++]);
+    const std::size_t open = t_[i].IsPunct("(") ? i : NextSig(t_, i + 1, last + 1);
+    if (t_[i].IsWord("CASE")) {
+      out.push_back(t_[i]);
+      Range(i + 1, last, out);
+      out.push_back(t_[last]);
+    } else if (open <= last && t_[open].IsPunct("(") && t_[last].IsPunct(")")) {
+      for (; i <= open; ++i) out.push_back(t_[i]);
+      Range(open + 1, last, out);
+      out.push_back(t_[last]);
+    } else {
+      for (; i <= last; ++i) out.push_back(t_[i]);
+    }
+  }
+
+  std::string Hint(std::size_t first, std::size_t last) const {
+    return OperandHint(t_, first, last, tables_);
+  }
+
+  const Tokens& t_;
+  std::vector<TableReference> tables_;
+  bool ok_ = true;
+  bool changed_ = false;
+};
+
+}  // namespace
+
 bool WithServerArithmetic(const Tokens& t, Tokens& out) {
-  struct Call {
-    std::size_t op, first, last;
-    const char* name;
-  };
-  std::vector<Call> calls;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const Token& tok = t[i];
-    const char* name = tok.IsPunct("+")   ? "kest_add"
-                       : tok.IsPunct("/") ? "kest_divide"
-                       : tok.IsPunct("%") ? "kest_modulo"
-                                          : nullptr;
-    if (name == nullptr || !IsBinary(t, i)) continue;
-    const int level = Level(tok);
-    const std::size_t last = RightOperandEnd(t, i, level);
-    if (last == kNoToken) return false;
-    calls.push_back({i, LeftOperandStart(t, i, level), last, name});
-  }
-  if (calls.empty()) return true;
-  // The calls must nest: outermost first, each within the one it opens in or after it.
-  std::vector<const Call*> order;
-  for (const auto& c : calls) order.push_back(&c);
-  std::sort(order.begin(), order.end(), [](const Call* a, const Call* b) {
-    return a->first != b->first ? a->first < b->first : a->last > b->last;
-  });
-  std::vector<const Call*> open;
-  for (const Call* c : order) {
-    while (!open.empty() && open.back()->last < c->first) open.pop_back();
-    if (!open.empty() && c->last > open.back()->last) return false;
-    open.push_back(c);
-  }
   out.clear();
-  out.reserve(t.size() + 4 * calls.size());
-  std::size_t next = 0;  // in `order`
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    for (; next < order.size() && order[next]->first == k; ++next) {
-      out.push_back({TokenKind::kWord, order[next]->name});
-      out.push_back({TokenKind::kPunct, "("});
-    }
-    const bool op = std::any_of(calls.begin(), calls.end(), [k](const Call& c) { return c.op == k; });
-    out.push_back(op ? Token{TokenKind::kPunct, ","} : t[k]);
-    for (const auto& c : calls) {
-      if (c.last == k) out.push_back({TokenKind::kPunct, ")"});
-    }
-  }
+  ArithmeticWriter writer(t);
+  Tokens written;
+  written.reserve(t.size() + 8);
+  if (!writer.Write(written)) return false;
+  if (writer.changed()) out = std::move(written);
   return true;
 }
 
@@ -696,20 +832,138 @@ std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
   return targets;
 }
 
+namespace {
+
+// Whether tokens [first, last] are a column's name, qualified or not.
+bool IsColumn(const Tokens& t, std::size_t first, std::size_t last) {
+  if (first == kNoToken || last == kNoToken || first > last || !MayNameColumn(t[last])) {
+    return false;
+  }
+  for (std::size_t k = first, part = 0; k <= last; ++k) {
+    if (t[k].IsSpace()) continue;
+    if (part++ % 2 == 0 ? !IsName(t[k]) : !t[k].IsPunct(".")) return false;
+  }
+  return true;
+}
+
+// Whether tokens [first, last] are one literal or variable.
+bool IsLoneValue(const Tokens& t, std::size_t first, std::size_t last) {
+  if (first == kNoToken || first != last) return false;
+  return t[first].Is(TokenKind::kString) || t[first].Is(TokenKind::kNumber) ||
+         (t[first].Is(TokenKind::kWord) && t[first].text.size() > 1 && t[first].text[0] == '@');
+}
+
+}  // namespace
+
+CollationMarks Collations(const Tokens& t) {
+  const std::size_t end = t.size();
+  CollationMarks marks{std::vector<bool>(end), std::vector<bool>(end)};
+  auto mark = [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k != kNoToken && k <= last && k < end; ++k) {
+      marks.with_column[k] = true;
+    }
+  };
+  // The left operand before a keyword, past a NOT.
+  auto left_of = [&](std::size_t i, std::size_t& first, std::size_t& last) {
+    last = PrevSig(t, i);
+    if (last != kNoToken && t[last].IsWord("NOT")) last = PrevSig(t, last);
+    first = last == kNoToken ? kNoToken : OperandStart(t, last);
+    if (first != kNoToken && IsUnicodePrefix(t, first)) ++first;
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    std::size_t left_first = kNoToken, left_last = kNoToken;
+    if (IsComparison(t[i])) {
+      left_last = PrevSig(t, i);
+      left_first = left_last == kNoToken ? kNoToken : OperandStart(t, left_last);
+      if (left_first != kNoToken && IsUnicodePrefix(t, left_first)) ++left_first;
+      std::size_t right_first = NextSig(t, i + 1, end);
+      const std::size_t right_last = PrimaryEnd(t, right_first, end);
+      if (right_first < end && IsUnicodePrefix(t, right_first)) ++right_first;
+      const bool left_column = IsColumn(t, left_first, left_last);
+      const bool right_column = IsColumn(t, right_first, right_last);
+      if (left_column) mark(right_first, right_last);
+      if (right_column) mark(left_first, left_last);
+      if (!left_column && !right_column && IsLoneValue(t, left_first, left_last)) {
+        marks.lone_operand[left_first] = true;
+      }
+    } else if (t[i].IsWord("IN") || t[i].IsWord("BETWEEN")) {
+      left_of(i, left_first, left_last);
+      if (IsColumn(t, left_first, left_last)) {
+        // The list, or the bounds up to the BETWEEN's AND.
+        std::size_t stop = NextSig(t, i + 1, end);
+        if (t[i].IsWord("IN")) {
+          stop = stop < end && t[stop].IsPunct("(") ? MatchParen(t, stop, end) : stop;
+        } else {
+          stop = PrimaryEnd(t, stop, end);
+          const std::size_t conjunction = stop == kNoToken ? end : NextSig(t, stop + 1, end);
+          stop = conjunction < end && t[conjunction].IsWord("AND")
+                     ? PrimaryEnd(t, NextSig(t, conjunction + 1, end), end)
+                     : stop;
+        }
+        mark(i + 1, stop == kNoToken ? i : stop);
+      } else if (IsLoneValue(t, left_first, left_last)) {
+        marks.lone_operand[left_first] = true;
+      }
+    }
+  }
+  return marks;
+}
+
+std::vector<bool> ScalarSubqueries(const Tokens& t) {
+  const std::size_t end = t.size();
+  std::vector<bool> marks(end);
+  // By depth: whether a FROM list is being read, whose items are tables.
+  std::vector<bool> from{false};
+  for (std::size_t i = 0; i < end; ++i) {
+    const Token& tok = t[i];
+    if (IsAnyWord(tok, {"FROM"sv, "JOIN"sv})) {
+      from.back() = true;
+    } else if (IsAnyWord(tok, {"WHERE"sv, "ON"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
+                               "EXCEPT"sv, "INTERSECT"sv, "SET"sv, "SELECT"sv})) {
+      from.back() = false;
+    }
+    if (tok.IsPunct(")")) {
+      if (from.size() > 1) from.pop_back();
+      continue;
+    }
+    if (!tok.IsPunct("(")) continue;
+    const bool in_from = from.back();
+    from.push_back(false);
+    const std::size_t select = NextSig(t, i + 1, end);
+    if (select >= end || !t[select].IsWord("SELECT")) continue;
+    const std::size_t before = PrevSig(t, i);
+    if (before == kNoToken) continue;
+    const Token& b = t[before];
+    const bool table = in_from && (b.IsPunct(",") || IsAnyWord(b, {"FROM"sv, "JOIN"sv}));
+    const bool list = IsAnyWord(b, {"IN"sv, "EXISTS"sv, "AS"sv, "ALL"sv, "ANY"sv, "SOME"sv,
+                                    "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "INTO"sv});
+    if (!table && !list && !IsName(b)) marks[i] = true;
+    // A name before "(" calls a function (COUNT((SELECT ...)) is none of the system's) or
+    // names a table's columns.
+    if (b.IsWord("SELECT") || b.IsWord("WHEN") || b.IsWord("THEN") || b.IsWord("ELSE") ||
+        b.IsWord("AND") || b.IsWord("OR") || b.IsWord("NOT") || b.IsWord("WHERE") ||
+        b.IsWord("BETWEEN") || b.IsWord("HAVING") || b.IsWord("ON") || b.IsWord("CASE")) {
+      marks[i] = true;
+    }
+  }
+  return marks;
+}
+
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();
-  std::map<std::size_t, int> opens;                    // before a token: "kest_fit("
+  std::map<std::size_t, int> opens;                        // before a token: "kest_fit("
   std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'T', 'C'" and ")"
   // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
-  // a literal, which the library checks as it binds it, or gives no text.
+  // a literal, which the library converts as it binds it, or a date as the library keeps one.
+  // (A date written into a column of another type is left as it is.)
   auto fit = [&](std::size_t first, std::size_t stop, const std::string& column) {
     first = NextSig(t, first, stop);
     const std::size_t last = PrevSig(t, stop);
     if (first >= stop || last == kNoToken || last < first || column.empty()) return;
     if (ItemLiteral(t, {first, stop}) != kNoToken || (first == last && t[first].IsWord("NULL")) ||
-        t[first].IsWord("DEFAULT") || GivesNoText(t, first, last)) {
-      return;
+        t[first].IsWord("DEFAULT") || GivesKeptDate(t, first, last) || t[last].IsPunct("*")) {
+      return;  // (SELECT * writes another table's columns, of their own types)
     }
     ++opens[first];
     closes[last].push_back(", " + QuoteString(table) + ", " + QuoteString(column));
@@ -726,17 +980,19 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
     }
   } else if (const std::size_t insert = StatementVerb(t);
              insert < end && t[insert].IsWord("INSERT")) {
-    // Columns that go unnamed get only their literals checked.
+    // Columns that go unnamed are named by their place ("#1" the first).
     InsertParts parts;
     if (!ReadInsert(t, insert, parts)) return;
     for (const ItemList& row : parts.rows) {
-      for (std::size_t k = 0; k < row.size() && k < parts.columns.size(); ++k) {
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!parts.columns.empty() && k >= parts.columns.size()) break;
         std::size_t item_end = row[k].second;
         for (std::size_t a = row[k].first; a < item_end; ++a) {
           if (t[a].IsPunct("(")) a = MatchParen(t, a, item_end);
           if (a < item_end && t[a].IsWord("AS")) item_end = a;  // an item's alias
         }
-        fit(row[k].first, item_end, parts.columns[k]);
+        fit(row[k].first, item_end,
+            parts.columns.empty() ? "#" + std::to_string(k + 1) : parts.columns[k]);
       }
     }
   }

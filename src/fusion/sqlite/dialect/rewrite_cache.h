@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "fusion/sqlite/lru_cache.h"
-#include "fusion/sqlite/sql_rewriter.h"
+#include "fusion/sqlite/dialect/lru_cache.h"
+#include "fusion/sqlite/dialect/statement_rewriter.h"
 
 namespace kest::fusion::sqlite {
 

@@ -26,6 +26,11 @@ bool LikeMatches(std::string_view text, std::string_view pattern, char32_t escap
 // The one character a text holds; nothing when it holds none or more.
 std::optional<char32_t> OnlyCharacter(std::string_view text);
 
+// REPLACE(text, pattern, with): every occurrence of `pattern` in `text`, found as the collation
+// compares (without regard to case, with regard to accents), replaced by `with`, from the left.
+// An empty pattern replaces nothing.
+std::string ReplaceText(std::string_view text, std::string_view pattern, std::string_view with);
+
 // UPPER and LOWER of every letter that has one case partner.
 std::string UpperText(std::string_view text);
 std::string LowerText(std::string_view text);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fusion/sqlite/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/sql_tokenizer.h"
 
 namespace kest::fusion::sqlite {
 
@@ -27,9 +27,10 @@ std::size_t CastAs(const Tokens& t, std::size_t open, std::size_t close);
 // its INSERT, UPDATE, DELETE or SELECT (the size of `t` when there is none).
 std::size_t StatementVerb(const Tokens& t);
 
-// The statement with each binary +, / and % turned into a call of kest_add, kest_divide or
-// kest_modulo over its two operands, whose rules SQLite's operators do not follow; `out` stays
-// empty when the statement has none. False when the operands of one cannot be told apart.
+// The statement with its arithmetic (+ - * / % & |) turned into calls of kest_arith, whose
+// rules SQLite's operators do not follow: a run of operators of one level is one call over all
+// its operands, with what is known of their types. `out` stays empty when the statement has
+// none. False when the operands of an operator cannot be told apart.
 bool WithServerArithmetic(const Tokens& t, Tokens& out);
 
 // A table the statement reads or changes, with its alias; a derived table or a function in a
@@ -38,6 +39,13 @@ struct TableReference {
   std::string name;
   std::string alias;
 };
+
+// What a function of the library is to know of the type of the value at [first, last] where
+// SQLite's value does not tell it: "d" a date (GETDATE(), a CAST to a date type), "TABLES.COLUMN"
+// a column (of the first of the tables, comma-separated, that has it, looked up when the
+// function runs), "" nothing. `tables` are the statement's.
+std::string OperandHint(const Tokens& t, std::size_t first, std::size_t last,
+                        const std::vector<TableReference>& tables);
 std::vector<TableReference> StatementTables(const Tokens& t);
 // The tables of the FROM clause at `from`, on its own level.
 std::vector<TableReference> FromClause(const Tokens& t, std::size_t from);
@@ -62,10 +70,26 @@ struct LiteralTarget {
 std::map<std::size_t, LiteralTarget> LiteralTargets(const Tokens& t,
                                                     const std::vector<TableReference>& tables);
 
+// Where the statement's comparisons (=, <>, <, ..., IN, BETWEEN) need the library's collation
+// said, by token index. SQLite compares by a column's collation where a column is an operand,
+// and by code otherwise (a function's value, a CASE, a literal), where the server compares
+// every text by its collation. An operand compared with a column takes that column's collation
+// and is left as it is, so that the column's index serves the comparison.
+struct CollationMarks {
+  std::vector<bool> with_column;  // the token lies in an operand compared with a column
+  // The token is a literal or variable that is the left operand of a comparison of no column.
+  std::vector<bool> lone_operand;
+};
+CollationMarks Collations(const Tokens& t);
+
+// The "(" of each sub-query that stands for a value (a scalar sub-query: compared, set, written,
+// computed with), by token index; not those of IN, EXISTS, a FROM list or a common table.
+std::vector<bool> ScalarSubqueries(const Tokens& t);
+
 // The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
-// the library checks as it binds them) turned into a call of kest_fit, which refuses a text
-// wider than its column; `out` stays empty when the statement writes none. `table` is the table
-// the statement changes.
+// the library converts as it binds them) turned into a call of kest_fit, which converts it to
+// its column's type; `out` stays empty when the statement writes none. `table` is the table the
+// statement changes; a column an INSERT leaves unnamed is named by its place ("#1").
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out);
 
 }  // namespace kest::fusion::sqlite

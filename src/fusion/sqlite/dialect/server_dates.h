@@ -1,0 +1,28 @@
+#pragma once
+// Dates as a SQL Server library reads and writes them: "YYYY-MM-DD HH:MM:SS".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kest::fusion::sqlite {
+
+// The date and time a text stands for, as "YYYY-MM-DD HH:MM:SS"; nothing when the text is no
+// date. Read as a server of the us_english language reads one: y-m-d with a year of four digits
+// first, else m/d/y (with -, / or . between, a year of two digits being of 1950 to 2049),
+// yyyymmdd and yymmdd, the month by its name (Jan 1 2025, 1 January 2025, January 1, 2025), a
+// "T" before the time; a time of hh:mm[:ss[.fff]] with AM or PM or without, or hh AM; a time
+// alone is of 1900-01-01, and "" is 1900-01-01 00:00:00.
+std::optional<std::string> NormaliseDateTime(std::string_view text);
+
+// The date `days` days after 1900-01-01, at midnight (SQL Server's number-to-date cast).
+std::string DateFromDayNumber(long long days);
+
+// A date as the server counts it in arithmetic: days since 1900-01-01, the time a fraction of
+// a day; nothing for a text that is no date.
+std::optional<double> DaysOfDate(std::string_view text);
+// The date `days` days (with their fraction) after 1900-01-01, to the nearest second; nothing
+// beyond the years 1753 to 9999.
+std::optional<std::string> DateOfDays(double days);
+
+}  // namespace kest::fusion::sqlite
