@@ -542,7 +542,7 @@ TEST_F(KestSyncProgram, WithoutADmInstallationItSaysWhatIsMissing) {
 // A scheduler's job has no display. Its "/G /X" runs under the offscreen platform, as one with a
 // display would, and the log says so; any other start without a display ends with status 1,
 // saying why, as does one whose display does not answer.
-TEST_F(KestSyncProgram, AStartWithoutADisplay) {
+TEST_F(KestSyncProgram, AStartWithoutADisplayRunsOnlyAnUnattendedPass) {
   QueueFinance();
   const std::string finance = "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'";
   // Nor has it a desktop session: standard error stays KestSync's, and a pass that ends well

@@ -633,7 +633,7 @@ TEST_F(GoRunTest, AFailedRestartEndsTheRun) {
 
 // A cancel inside a pause ends the pause and switches the timer off for the rest of the run; at
 // the start of a pass the pass goes on, before a table the run ends at its next cancel test.
-TEST_F(GoRunTest, ExitDuringAPause) {
+TEST_F(GoRunTest, ACancelDuringAPauseEndsThePauseAndTheTimer) {
   struct Case {
     const char* name;
     int start_hour;  // the window is 09:00 to 17:00
