@@ -222,7 +222,8 @@ TEST_F(KestSyncProgram, AnUnattendedPassThatLeavesRowsWaitingSaysHowMany) {
   SaveSetting("General", "BatchSize", "1");
   EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/G", "/X"}), 0) << Errors();
   EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "2");
-  EXPECT_TRUE(Contains(Errors(),
+  // A line of its own, whether or not another comes before it.
+  EXPECT_TRUE(Contains("\n" + Errors(),
                        "\nKestSync: 2 row(s) still wait in the queue of library LONDON; a pass "
                        "takes at most 1 row(s) per table and target (Batch Size)\n"))
       << Errors();
