@@ -144,7 +144,10 @@ class TableBatch {
     if (pending == 0 || Cancelled()) return;
     if (!CanProcess(pending)) return;
 
-    if (whole_table_ != nullptr) Handler (*whole_table_)(p_, {source_, target_});
+    if (whole_table_ != nullptr) {
+      const TableHandler& copy_whole = Handler(*whole_table_);
+      copy_whole(p_, {source_, target_});
+    }
 
     WriteLog(p_, "Table " + table_ + " from source library " + CurrentLibraryName(p_) +
                      " to target library " + target_ + " will be processed");
@@ -285,7 +288,8 @@ class TableBatch {
   // The batch in RenameOrder by the rows' natural keys (a row that gave up a key before the row
   // that took it), else in SID order.
   void OrderRenames() {
-    // The rows the row copier finds by their keys, and forms, which their handler finds so too.
+    // The rows the row copier finds by their keys, and those of the handlers that find their row
+    // under the key it had (forms, launch methods).
     if (row_handler_ != nullptr && !row_handler_->by_old_key) return;
     bool renames = false;
     for (const auto& row : rows_) {
