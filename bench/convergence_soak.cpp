@@ -2,11 +2,14 @@
 // new sample installation, rounds of random administrator changes in LONDON, one unattended
 // pass of the program after each, and both targets compared with LONDON by natural key.
 //
-//   convergence_soak SEEDS [--from FIRST] [--rounds R] [--changes C] [--jobs J]
+//   convergence_soak SEEDS [--from FIRST] [--rounds R] [--changes C] [--jobs J] [--shapes]
 //
 // Runs the seeds FIRST (1 by default) to FIRST + SEEDS - 1 in J processes (1 by default), prints
 // every failing seed with what differed, and exits with the number of failing seeds (at most
-// 255), 0 when every seed converged.
+// 255), 0 when every seed converged. With --shapes it only lists what each seed makes of the
+// installation (memberships, Batch Size, an excluded column, a target lacking a table or column,
+// looping runs, targets away). With KEST_SOAK_LOGS set to a folder, each pass writes its log
+// there, with Verbose Logging.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +27,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: convergence_soak SEEDS [--from FIRST] [--rounds R] [--changes C] "
-               "[--jobs J]\n");
+               "[--jobs J] [--shapes]\n");
   return 255;
 }
 
@@ -50,9 +53,16 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const long seeds = std::atol(argv[1]);
   long first = 1, jobs = 1;
+  bool shapes = false;
   kest::testing::convergence::Options options;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  for (int i = 2; i < argc; i += 2) {
     const std::string flag = argv[i];
+    if (flag == "--shapes") {
+      shapes = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
     const long value = std::atol(argv[i + 1]);
     if (flag == "--from") {
       first = value;
@@ -66,7 +76,14 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (seeds <= 0 || jobs <= 0 || (argc % 2) != 0) return Usage();
+  if (seeds <= 0 || jobs <= 0) return Usage();
+  if (shapes) {
+    for (long s = first; s < first + seeds; ++s) {
+      std::printf("seed %ld: %s\n", s,
+                  kest::testing::convergence::DescribeSeed(static_cast<std::uint32_t>(s)).c_str());
+    }
+    return 0;
+  }
 
   int failed = 0;
   if (jobs == 1) {

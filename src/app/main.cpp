@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -106,7 +107,13 @@ int main(int argc, char* argv[]) {
   kest::platform::IniRegistry machine_registry(kest::fusion::sqlite::MachineRegistryPath(dm_home));
   kest::platform::QSettingsStore settings;
   kest::platform::QtClock clock;
-  kest::platform::PosixSystemCalls system_calls;
+  // The runs of one computer on one DM installation share their locks, kept beside the
+  // installation's libraries where the user may write there (and go with it).
+  std::error_code ignored;
+  const std::filesystem::path installation = std::filesystem::weakly_canonical(dm_home, ignored);
+  const std::string scope = installation.empty() ? dm_home : installation.string();
+  const bool writable = kest::platform::PosixSystemCalls().CanWriteFolder(scope);
+  kest::platform::PosixSystemCalls system_calls("xdg-open", scope, writable ? scope : "");
   kest::ui::qt::QtUiPort ui;
 
   kest::Ports ports;

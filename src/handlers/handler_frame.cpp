@@ -251,8 +251,21 @@ bool HandlerCall::Resolve(const std::string& source, const std::string& row,
       }
     }
   }
+  // A key the target holds as the copy of another row, whose rename is queued for it, names
+  // that other row there: the reference waits for the rename, as for a row queued for the target.
+  std::vector<bool> renamed(references.size(), false);
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    const auto& r = references[i];
+    if (!p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(r.table, r.name)) continue;
+    if (queued_marks == nullptr) {
+      WaitsForRename(p_, row, r.table, r.column, r.name);
+      return false;
+    }
+    (*queued_marks)[i] = renamed[i] = true;
+  }
   std::set<std::size_t> lacking;  // the tables of the rows the target lacks
   for (std::size_t i = 0; i < references.size(); ++i) {
+    if (renamed[i]) continue;
     const auto& ids_of = tables[table_of[i]].ids;
     const auto it = ids_of.find(MatchKey(references[i].name));
     if (it != ids_of.end()) {
@@ -268,7 +281,9 @@ bool HandlerCall::Resolve(const std::string& source, const std::string& row,
   }
   for (std::size_t i = 0; i < references.size(); ++i) {
     const auto& r = references[i];
-    if (!ids[i].empty() || queued[table_of[i]].count(MatchKey(r.name)) == 0) continue;
+    if (renamed[i] || !ids[i].empty() || queued[table_of[i]].count(MatchKey(r.name)) == 0) {
+      continue;
+    }
     if (queued_marks != nullptr) {
       (*queued_marks)[i] = true;
       continue;

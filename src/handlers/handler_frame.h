@@ -10,9 +10,12 @@
 //     (queue/table_handlers.cpp): its name, the table it writes, when the queue processor calls
 //     it (for each queued row of the table, in place of the row copier; or once before a batch
 //     of the table; or only after a row of another table, which FollowUps in
-//     queue/process_table.cpp then names), whether it finds its row under the old key, and the
-//     call from the HandlerRow. That line is all the queue processor, every Program and the
-//     tests' scripted handlers go by; the build stops when a member has no line.
+//     queue/process_table.cpp then names), whether it finds its row under the old key, the
+//     tables of the owner whose key its queue rows carry, and the call from the HandlerRow.
+//     That line is all the queue processor, every Program and the tests' scripted handlers go
+//     by; the build stops when a member has no line. A handler that rebuilds an owner's rows
+//     whole names its table in CopyHonoursExclusion (below); the tables its rows refer to by
+//     natural key go into HandlerReferences (queue/table_order.cpp).
 //  2. Return at once with the failure result when a library name or the key is empty
 //     (AnyEmpty): nothing is switched, stored or logged.
 //  3. Otherwise make one HandlerCall. It keeps the current library and the caption at once, and
@@ -144,8 +147,10 @@ class HandlerCall {
   // target lacks, which the caller leaves out (Lacks) or cannot do without (Missing). False when
   // a statement did not run (see error()) or a library could not be made current, or when a row
   // the target lacks is queued for it in `source`: that row will arrive, and `row` ("FORM_USER
-  // row 1174") waits for it (ReportQueuedReference). Handlers resolve every reference before
-  // they change anything, so that a row that waits leaves the target as it was.
+  // row 1174") waits for it (ReportQueuedReference); so too when the target holds one of the
+  // keys as the copy of another row whose rename is queued for it (WaitsForRename). Handlers
+  // resolve every reference before they change anything, so that a row that waits leaves the
+  // target as it was.
   // With `queued`, a row queued for the target fails nothing: it is marked there (its id "")
   // for a caller whose rows another copy brings once it has arrived.
   bool Resolve(const std::string& source, const std::string& row,

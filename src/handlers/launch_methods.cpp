@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/rename_order.h"
 
 namespace kest {
@@ -35,24 +36,24 @@ bool ApplicationRows(HandlerCall& call, const std::string& app, std::vector<std:
   return true;
 }
 
-// The old key a row's own queued rename for `target` carries ("" for none), from the source's
-// queue (current). Copied without it, a renamed row would be added a second time.
-bool QueuedOldKey(HandlerCall& call, const std::string& target, const std::string& sid,
-                  std::string& old_key) {
-  std::vector<std::string> keys;
-  if (!call.List("SELECT OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = "
-                 "'LAUNCH_METHODS' OR TABLE_NAME = '[OWNER].LAUNCH_METHODS') AND "
-                 "TARGET_LIBRARY = '" +
-                     call.Literal(target) + "' AND SID = " + sid,
-                 keys)) {
+// The old keys a row's own queued rename or move for `target` carries ("" for none), from the
+// source's queue (current). Copied without them, a renamed or moved row would be added a second
+// time.
+bool QueuedOldKeys(HandlerCall& call, const std::string& target, const std::string& sid,
+                   std::string& old_key, std::string& old_parent) {
+  handlers::Rows keys;
+  if (!call.Query("SELECT OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM [OWNER].NEEDS_UPDATING WHERE "
+                  "(TABLE_NAME = 'LAUNCH_METHODS' OR TABLE_NAME = '[OWNER].LAUNCH_METHODS') AND "
+                  "TARGET_LIBRARY = '" +
+                      call.Literal(target) + "' AND SID = " + sid,
+                  2, keys)) {
     return false;
   }
   old_key.clear();
-  for (const auto& key : keys) {
-    if (!Trim(key).empty()) {
-      old_key = Trim(key);
-      break;
-    }
+  old_parent.clear();
+  for (const auto& row : keys) {
+    if (old_key.empty()) old_key = Trim(row[0]);
+    if (old_parent.empty()) old_parent = Trim(row[1]);
   }
   return true;
 }
@@ -60,7 +61,7 @@ bool QueuedOldKey(HandlerCall& call, const std::string& target, const std::strin
 // The application's methods in the order to copy them: a method renamed from a description
 // another method of the application holds now goes first (RenameOrder).
 bool OrderRenames(HandlerCall& call, const std::string& app, std::vector<std::string>& rows,
-                  std::vector<std::string>& old_keys) {
+                  std::vector<std::string>& old_keys, std::vector<std::string>& old_parents) {
   bool renamed = false;
   for (const auto& key : old_keys) renamed = renamed || !key.empty();
   if (!renamed) return true;
@@ -76,20 +77,23 @@ bool OrderRenames(HandlerCall& call, const std::string& app, std::vector<std::st
     holds.push_back(description[rows[i]]);
     gave_up.push_back(UCase(old_keys[i]));
   }
-  std::vector<std::string> ordered_rows, ordered_keys;
+  std::vector<std::string> ordered_rows, ordered_keys, ordered_parents;
   for (const std::size_t i : RenameOrder(holds, gave_up)) {
     ordered_rows.push_back(rows[i]);
     ordered_keys.push_back(old_keys[i]);
+    ordered_parents.push_back(old_parents[i]);
   }
   rows = std::move(ordered_rows);
   old_keys = std::move(ordered_keys);
+  old_parents = std::move(ordered_parents);
   return true;
 }
 
 // Copies the rows through the row copier with the table's templates in force, each with its old
-// candidate key; the set in force on entry is put back.
+// candidate key and its old application's key; the set in force on entry is put back.
 bool CopyRows(HandlerCall& call, const std::string& source, const std::string& target,
-              const std::vector<std::string>& rows, const std::vector<std::string>& old_keys) {
+              const std::vector<std::string>& rows, const std::vector<std::string>& old_keys,
+              const std::vector<std::string>& old_parents) {
   Program& p = call.program();
   const RowCopier& copier = p.queue.row_copier;
   if (!copier.Available()) {
@@ -106,7 +110,7 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
     copied = false;
   } else {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!copier.SyncTableRow(p, source, target, kTable, rows[i], old_keys[i], "")) {
+      if (!copier.SyncTableRow(p, source, target, kTable, rows[i], old_keys[i], old_parents[i])) {
         call.Status("Error: Unable to synchronize Launch_Methods");
         copied = false;
       }
@@ -117,12 +121,14 @@ bool CopyRows(HandlerCall& call, const std::string& source, const std::string& t
 }
 
 // A launch method deleted in the source is queued by its application's key with its
-// description as the old key (its own row is gone and names nothing). When `key` names no
-// launch method but an application, the method of that name goes from the application in the
-// target, unless the source application has one of that name again. `handled` when it was such
-// a key; false when the call cannot go on.
+// description as the old key (its own row is gone and names nothing), and, when a move of it
+// was queued, with the name of the application it left as the old foreign key. When `key` names
+// no launch method but an application, the method of that name goes from that application (or
+// the one it left) in the target, unless the source application of that name has one of that
+// name again. `handled` when it was such a key; false when the call cannot go on.
 bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::string& key,
-                   const std::string& description, bool& handled) {
+                   const std::string& description, const std::string& left_application,
+                   bool& handled) {
   handled = false;
   std::string count, application;
   if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE SYSTEM_ID = " + key, count)) {
@@ -134,8 +140,25 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
   }
   if (Trim(application).empty()) return true;
   handled = true;
-  const std::string named = " AND DESCRIPTION = '" + call.Literal(description) + "'";
-  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID = " + key + named,
+  // Known by its application's old name while a rename of the application waits.
+  if (left_application.empty() &&
+      WaitsForRenameOf(call.program(), "LAUNCH_METHODS row " + key, "APPS", key)) {
+    return false;
+  }
+  // The name the method is known by is its candidate key, as the trigger that queued it took it.
+  std::string column;
+  if (!call.Value("SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'LAUNCH_METHODS' AND "
+                  "CMSKEY = 'C'",
+                  column)) {
+    return false;
+  }
+  column = Trim(column);
+  if (!handlers::IsPlainName(column)) column = "DESCRIPTION";
+  const std::string named = " AND " + column + " = '" + call.Literal(description) + "'";
+  if (!left_application.empty()) application = left_application;
+  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID IN (SELECT SYSTEM_ID "
+                  "FROM [OWNER].APPS WHERE APPLICATION = '" +
+                      call.Literal(Trim(application)) + "')" + named,
                   count)) {
     return false;
   }
@@ -153,7 +176,7 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
 
 bool SyncLaunchMethods(Program& p, const std::string& source_library,
                        const std::string& target_library, const std::string& key, std::int32_t mode,
-                       const std::string& old_candidate_key) {
+                       const std::string& old_candidate_key, const std::string& old_foreign_key) {
   if (handlers::AnyEmpty({source_library, target_library, key})) return false;
   HandlerCall call(p, "SyncLaunchMethods");
   bool result = call.Connect(source_library, handlers::kUnableToConnectLower);
@@ -163,21 +186,24 @@ bool SyncLaunchMethods(Program& p, const std::string& source_library,
       const std::string id = handlers::WholeKey(key);
       bool removed = false;
       if (!old_candidate_key.empty()) {
-        result = RemoveDeleted(call, target_library, id, old_candidate_key, removed);
+        result =
+            RemoveDeleted(call, target_library, id, old_candidate_key, old_foreign_key, removed);
       }
       if (result && !removed) {
         rows.push_back(id);
-        result = CopyRows(call, source_library, target_library, rows, {old_candidate_key});
+        result = CopyRows(call, source_library, target_library, rows, {old_candidate_key},
+                          {old_foreign_key});
       }
     } else if (ApplicationRows(call, handlers::WholeKey(key), rows)) {
       // An application's rows are found as their own queued rows would find them: the old key
       // given was the application's, a row's own is in the queue.
-      std::vector<std::string> old_keys(rows.size());
+      std::vector<std::string> old_keys(rows.size()), old_parents(rows.size());
       for (std::size_t i = 0; i < rows.size() && result; ++i) {
-        result = QueuedOldKey(call, target_library, rows[i], old_keys[i]);
+        result = QueuedOldKeys(call, target_library, rows[i], old_keys[i], old_parents[i]);
       }
-      result = result && OrderRenames(call, handlers::WholeKey(key), rows, old_keys) &&
-               (rows.empty() || CopyRows(call, source_library, target_library, rows, old_keys));
+      result = result && OrderRenames(call, handlers::WholeKey(key), rows, old_keys, old_parents) &&
+               (rows.empty() ||
+                CopyRows(call, source_library, target_library, rows, old_keys, old_parents));
     }
   }
   if (call.Failed()) call.ReportFailure();

@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "core/table_test.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/statement_template.h"
 
 namespace kest {
@@ -60,6 +61,7 @@ class LookupSecuritySync {
     }
     handlers::NamedValues keys;
     if (!SourceKeys(table, keys)) return false;
+    if (WaitsForRenameOf(p_, "LOOKUP_SECURITY row " + id_, table, id_)) return false;
 
     if (!call_.Connect(target_, "")) {
       call_.LogWithSeparator("Error: Cannot connect to target library " + target_);

@@ -1,11 +1,16 @@
 #include "platform/system_calls.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -154,6 +159,60 @@ std::string PosixSystemCalls::UserDataFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/KestSync";
   return "";
+}
+
+std::unique_ptr<HeldLock> SystemCalls::HoldLock(const std::string&) {
+  return std::make_unique<HeldLock>();
+}
+
+namespace {
+
+// A lock on an open file, given up with the file.
+class FileLock : public HeldLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// FNV-1a: the same name on every build, so that two versions of the program share a lock.
+std::uint64_t StableHash(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::unique_ptr<HeldLock> PosixSystemCalls::HoldLock(const std::string& name) {
+  std::error_code ignored;
+  std::filesystem::path folder = lock_folder_;
+  if (folder.empty()) folder = std::filesystem::temp_directory_path(ignored);
+  if (folder.empty()) folder = "/tmp";
+  char file[64];
+  std::snprintf(file, sizeof file, "kestsync-%016llx.lock",
+                static_cast<unsigned long long>(StableHash(lock_scope_ + "\n" + name)));
+  const std::string path = (folder / file).string();
+  // Readable by every user, so that a run of another account on the computer finds it too.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::make_unique<HeldLock>();
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool taken = errno == EWOULDBLOCK;
+    close(fd);
+    if (taken) return nullptr;
+    return std::make_unique<HeldLock>();
+  }
+  return std::make_unique<FileLock>(fd);
 }
 
 }  // namespace kest::platform

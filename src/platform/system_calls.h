@@ -5,10 +5,17 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 namespace kest::platform {
+
+// A lock held until the object goes (see SystemCalls::HoldLock).
+class HeldLock {
+ public:
+  virtual ~HeldLock() = default;
+};
 
 class SystemCalls {
  public:
@@ -31,6 +38,10 @@ class SystemCalls {
   // The program's folder among the user's own data ("~/.local/share/KestSync"); "" when the
   // platform has none. It need not exist yet.
   virtual std::string UserDataFolder() { return ""; }
+  // Holds the computer-wide lock `name` for as long as the returned object lives; nothing when
+  // another holder, of this process or another, has it. A process that ends, killed or not,
+  // gives up what it held. Where the platform offers no such locks every call holds one.
+  virtual std::unique_ptr<HeldLock> HoldLock(const std::string& name);
 };
 
 // The computer name, at most 255 characters; empty when the platform gives none.
@@ -40,7 +51,14 @@ std::string GetLocalComputerName(SystemCalls& calls);
 class PosixSystemCalls : public SystemCalls {
  public:
   // `viewer` is the program that opens a text file; the desktop's own opener by default.
-  explicit PosixSystemCalls(std::string viewer = "xdg-open") : viewer_(std::move(viewer)) {}
+  // `lock_scope` tells apart the locks of programs that work on different things under the same
+  // names (the DM installation they work on); the lock files are kept in `lock_folder`, the
+  // system's temporary folder by default.
+  explicit PosixSystemCalls(std::string viewer = "xdg-open", std::string lock_scope = "",
+                            std::string lock_folder = "")
+      : viewer_(std::move(viewer)),
+        lock_scope_(std::move(lock_scope)),
+        lock_folder_(std::move(lock_folder)) {}
   ~PosixSystemCalls() override;
   PosixSystemCalls(const PosixSystemCalls&) = delete;
   PosixSystemCalls& operator=(const PosixSystemCalls&) = delete;
@@ -55,6 +73,9 @@ class PosixSystemCalls : public SystemCalls {
   bool CanWriteFolder(const std::string& folder) override;
   // $XDG_DATA_HOME/KestSync, else $HOME/.local/share/KestSync.
   std::string UserDataFolder() override;
+  // An advisory lock on a file of the lock folder, named after the scope and the lock's name;
+  // one that cannot be made is held without it, so that nothing waits for it.
+  std::unique_ptr<HeldLock> HoldLock(const std::string& name) override;
 
  private:
   struct Viewer {
@@ -62,6 +83,8 @@ class PosixSystemCalls : public SystemCalls {
     int errors;  // the file its standard error goes to, -1 for none
   };
   std::string viewer_;
+  std::string lock_scope_;
+  std::string lock_folder_;
   std::map<int, Viewer> viewers_;
   int last_viewer_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "queue/table_handlers.h"
 #include "queue_table/row_conditions.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/rename_order.h"
 #include "rowcopy/row_copier.h"
 #include "rowcopy/rowcopy_state.h"
@@ -176,6 +177,7 @@ class TableBatch {
     }
     if (!ConnectLibrary(p_, source_)) return ConnectFailed(source_);
 
+    LoadPendingRenames();
     if (upper_ == "PEOPLEGROUPS" && p_.KestSync.CheckPeopleGroupsReplace.Value() == 0) {
       CleanUpMembershipOrphans(p_, source_, target_, upper_);
     }
@@ -189,6 +191,8 @@ class TableBatch {
     if (locked == 0 && LastStatementFailed(p_)) return QueueFailed("locked");
     if (locked == 0) return;
     locked_ = true;
+    const std::int32_t batch_size = ValInt(p_.KestSync.TextBatchSize.Text());
+    if (batch_size > 0 && locked >= batch_size) p_.run.BatchWasFull = true;
     EventLoop(p_);
     if (Cancelled()) return;
     EventLoop(p_);
@@ -227,6 +231,25 @@ class TableBatch {
     SetStatus(p_, "Results: " + FormatWhole(processed_) + " row(s) processed and " +
                       FormatWhole(errors_) + " error(s).");
     Separator(p_);
+  }
+
+  // The renames queued for the target: its rows and the keys they gave up, by table. A row that
+  // refers to such a key waits for the rename (WaitsForRename).
+  void LoadPendingRenames() {
+    auto& pending = p_.rowcopy.PendingRenamesInTarget;
+    pending.Clear();
+    RunSQL(p_,
+           "SELECT DISTINCT TABLE_NAME, SID, OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING "
+           "WHERE TARGET_LIBRARY = '" +
+               Quoted(target_) + "' AND OLD_CANDIDATE_KEY <> ''");
+    for (const auto& row : ReadRows(p_, 3)) {
+      std::string table = UCase(Trim(row[0]));
+      if (const auto dot = table.find('.'); dot != std::string::npos) table.erase(0, dot + 1);
+      pending.keys[table].insert(UCase(Trim(row[2])));
+      const std::string sid = SidKey(row[1]);
+      if (!sid.empty()) pending.rows[table].insert(sid);
+    }
+    Release(p_);
   }
 
   // Reads the batch this computer locked, in SID order. False ends the call.
@@ -295,7 +318,13 @@ class TableBatch {
     for (const auto& row : rows_) {
       renames = renames || !row.old_candidate_key.empty() || !row.old_foreign_key.empty();
     }
-    if (!renames) return;
+    // Renames and moves that wait outside the batch (a batch takes at most Batch Size rows).
+    RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + WaitingCondition() +
+                   " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND " + TableNameIn(table_) +
+                   " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')");
+    const bool waiting_renames = ValInt(FirstValue(p_)) > 0;
+    Release(p_);
+    if (!renames && !waiting_renames) return;
     // The natural key: the candidate column, and the candidate column of the table its one
     // foreign key part refers to.
     const std::string dictionary = "[OWNER]." + ColumnDictionary(upper_);
@@ -304,7 +333,6 @@ class TableBatch {
     if (candidate.size() != 1 || part.size() > 1) return;
     std::string select = "SELECT T.SYSTEM_ID, T." + candidate[0][0];
     std::string from = " FROM [OWNER]." + table_ + " T";
-    const std::string parent_table = part.empty() ? "" : part[0][1];
     if (part.size() == 1) {
       const auto parent =
           KeyColumns("[OWNER]." + ColumnDictionary(part[0][1]), part[0][1], "C", "COLNAME");
@@ -314,16 +342,61 @@ class TableBatch {
     }
     // The key each row holds now, by SID.
     std::map<std::string, std::pair<std::string, std::string>> key_of;
-    for (std::size_t first = 0; first < rows_.size(); first += 1000) {
-      std::string ids;
-      for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
-        ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
+    auto learn_keys = [&](std::size_t from_row) {
+      for (std::size_t first = from_row; first < rows_.size(); first += 1000) {
+        std::string ids;
+        for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
+          ids += (ids.empty() ? "" : ", ") + rows_[i].sid;
+        }
+        RunSQL(p_, select + from + " WHERE T.SYSTEM_ID IN (" + ids + ")");
+        for (const auto& row : ReadRows(p_, 3)) {
+          key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
+        }
+        Release(p_);
       }
-      RunSQL(p_, select + from + " WHERE T.SYSTEM_ID IN (" + ids + ")");
+    };
+    learn_keys(0);
+    // A row that gave up the key a row of the batch holds now goes before it, into the batch:
+    // left for a later batch, its copy would keep the key in the target, and the row holding it
+    // could neither take it nor be told from it. Those it depends on in turn follow it.
+    if (waiting_renames) {
+      std::vector<QueueEntry> outside;
+      RunSQL(p_,
+             "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
+             "[OWNER].NEEDS_UPDATING WHERE " +
+                 WaitingCondition() + " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND " +
+                 TableNameIn(table_) + " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')");
       for (const auto& row : ReadRows(p_, 3)) {
-        key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
+        const std::string sid = SidKey(row[0]);
+        if (!sid.empty()) outside.push_back({sid, Trim(row[1]), Trim(row[2])});
       }
       Release(p_);
+      const std::size_t batch = rows_.size();
+      rows_.insert(rows_.end(), outside.begin(), outside.end());
+      learn_keys(batch);
+      rows_.resize(batch);
+      auto gave_up = [&](const QueueEntry& row) {
+        auto key = key_of[row.sid];
+        if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
+        if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
+        return key;
+      };
+      for (bool joined = true; joined;) {
+        joined = false;
+        std::set<std::pair<std::string, std::string>> held;
+        for (const auto& row : rows_) held.insert(key_of[row.sid]);
+        for (const auto& row : outside) {
+          if (held.count(gave_up(row)) == 0 || gave_up(row) == key_of[row.sid]) continue;
+          bool have = false;
+          for (const auto& r : rows_) {
+            have = have || (r.sid == row.sid && r.old_candidate_key == row.old_candidate_key &&
+                            r.old_foreign_key == row.old_foreign_key);
+          }
+          if (have || LockQueueEntry(p_, table_, target_, row, p_.run.LockOwner) <= 0) continue;
+          rows_.push_back(row);
+          joined = true;
+        }
+      }
     }
     // The key each row holds now and the key it gave up: its old values where its change
     // altered them.
@@ -332,10 +405,7 @@ class TableBatch {
       auto key = key_of[row.sid];
       holds.push_back(key.first + "\t" + key.second);
       if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
-      // The parent named by its old key may have been renamed in this run since.
-      if (!row.old_foreign_key.empty()) {
-        key.second = UCase(KeyAfterRenames(p_, target_, parent_table, row.old_foreign_key));
-      }
+      if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
       gave_up.push_back(key.first + "\t" + key.second);
     }
     std::vector<QueueEntry> ordered;
@@ -374,6 +444,7 @@ class TableBatch {
       if (Cancelled()) return false;
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
+      p_.rowcopy.GivenUpKeys.clear();
       const Outcome outcome = Handled([&] { return HandleRow(row); });
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
@@ -387,10 +458,20 @@ class TableBatch {
           // and the pass says so.
           CopiedInPart(outcome.lacked);
         }
+        // The rename has arrived: the target holds the row by its key now, and the old key no
+        // more as this row's (its follow-ups find it so).
+        if (!row.old_candidate_key.empty()) {
+          auto& pending = p_.rowcopy.PendingRenamesInTarget;
+          pending.keys[upper_].erase(UCase(row.old_candidate_key));
+          pending.rows[upper_].erase(row.sid);
+        }
         const bool requeue = FollowUps(row);
         // Only the queue rows of this entry that this computer locked: another entry of the
         // key, or a change queued for it while it was being copied, waits for its own turn.
         ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, 1);
+        // Again, now that the row's own queue rows are gone: a change of a row that referred to
+        // it queued meanwhile took the key it gave up from them.
+        FollowGivenUpKeys(p_, source_, target_, p_.rowcopy.GivenUpKeys);
         // A follow-up that failed comes back with its person or group, now that this entry
         // has gone from the queue.
         if (requeue && ConnectLibrary(p_, source_)) RequeueParent(p_, target_, row.sid);
@@ -474,10 +555,35 @@ class TableBatch {
     ++told_;
   }
 
+  // The owner table of the row `sid` when a rename of it is queued for the target, else "".
+  std::string OwnerRenameQueued(const std::string& sid) {
+    std::string tables;
+    for (const char* owner : row_handler_->owners) {
+      if (owner == nullptr) continue;
+      tables +=
+          std::string(tables.empty() ? "" : ", ") + "'" + owner + "', '[OWNER]." + owner + "'";
+    }
+    if (tables.empty()) return "";
+    RunSQL(p_, "SELECT TABLE_NAME FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
+                   Quoted(target_) + "' AND SID = " + sid + " AND OLD_CANDIDATE_KEY <> '' AND " +
+                   "TABLE_NAME IN (" + tables + ")");
+    std::string owner = UCase(Trim(FirstValue(p_)));
+    Release(p_);
+    if (const auto dot = owner.find('.'); dot != std::string::npos) owner.erase(0, dot + 1);
+    return owner;
+  }
+
   bool HandleRow(const QueueEntry& row) {
     if (row_handler_ == nullptr) {
       return p_.queue.row_copier.SyncTableRow(p_, source_, target_, table_, row.sid,
                                               row.old_candidate_key, row.old_foreign_key);
+    }
+    // Until a rename of the owner queued for the target arrives, the target knows the owner by
+    // its old key: found by its new one, it would seem to have nothing to rebuild. Asked as the
+    // row is taken, so that a rename made while the batch runs counts too.
+    if (const std::string owner = OwnerRenameQueued(row.sid); !owner.empty()) {
+      ReportWaitForRenameOf(p_, table_ + " row " + row.sid, owner, row.sid);
+      return false;
     }
     const bool ok = Handler(*row_handler_)(
         p_, {source_, target_, row.sid, row.old_candidate_key, row.old_foreign_key});
@@ -502,6 +608,19 @@ class TableBatch {
                        " rows of " + table_ + " are not synchronized.");
     }
     return false;
+  }
+
+  // Runs a follow-up that copies the key's rows of `table` with their owner. The queue rows it
+  // answers for are those waiting when it starts: held meanwhile, they go when it succeeds and
+  // wait again when it fails; a change queued while it copies waits for its own turn.
+  template <typename FollowUp>
+  bool Covering(const char* table, std::int32_t sid, const FollowUp& follow_up,
+                bool without_old_keys = false, const std::string& parent_column = "") {
+    HoldFollowUpRows(p_, source_, table, target_, sid, p_.run.LockOwner, without_old_keys,
+                     parent_column);
+    const bool ok = follow_up();
+    ReleaseNeedsUpdatingRows(p_, source_, table, target_, -1, p_.run.LockOwner, ok ? 1 : 0);
+    return ok;
   }
 
   // A follow-up's rows copied in part are an error of the pass, as are the memberships or
@@ -532,27 +651,16 @@ class TableBatch {
     bool requeue = false;
     // What the follow-ups but the launch methods take: the key, without its old keys.
     const HandlerRow key{source_, target_, row.sid};
-    // The rows of the key that this copy has covered; another computer's locked rows are its
-    // own to finish.
-    auto covered = [&](const char* table) {
-      DeleteWaitingOrOwnRows(p_, source_, table, target_, sid, p_.run.LockOwner);
-    };
     if (upper_ == "PEOPLE" || upper_ == "GROUPS") {
       if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
-        bool copied = false;
         requeue = FollowUp(row, "PEOPLEGROUPS", true, [&] {
-          copied = h.SyncPeopleGroups(p_, key);
-          return copied;
+          return Covering("PEOPLEGROUPS", sid, [&] { return h.SyncPeopleGroups(p_, key); });
         });
-        if (copied) covered("PEOPLEGROUPS");
       }
       if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES")) {
-        bool copied = false;
         FollowUp(row, "NETWORK_ALIASES", false, [&] {
-          copied = h.SyncNetworkAliases(p_, key);
-          return copied;
+          return Covering("NETWORK_ALIASES", sid, [&] { return h.SyncNetworkAliases(p_, key); });
         });
-        if (copied) covered("NETWORK_ALIASES");
       }
       if (Have(h.SyncFormUser, "FORM_USER")) {
         FollowUp(row, "FORM_USER", false, [&] { return h.SyncFormUser(p_, key); });
@@ -565,15 +673,18 @@ class TableBatch {
         FollowUp(row, "USER_ENTRY_FORM", false, [&] { return h.SyncUserEntryForms(p_, key); });
       }
     } else if (upper_ == "APPS") {
-      if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS") &&
-          h.SyncLaunchMethods(p_, {source_, target_, row.sid, row.old_candidate_key, "", 0})) {
-        // A launch method deleted in the source waits under its application's key with its
-        // description as the old key: copying the application's methods does not remove it.
-        DeleteWaitingOrOwnRows(p_, source_, "LAUNCH_METHODS", target_, sid, p_.run.LockOwner, true);
-        // Every method of the application was copied with it: their own queued rows (whose SID
-        // is the method's) are done, and copied again they would find what this copy wrote.
-        DeleteWaitingOrOwnRowsOfParent(p_, source_, "LAUNCH_METHODS", target_, "APP_ID", sid,
-                                       p_.run.LockOwner);
+      if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS")) {
+        // Every method of the application is copied with it: their own queued rows (whose SID
+        // is the method's) are done, and so are the application's own without an old key. A
+        // method deleted in the source waits under the application's key with its description
+        // as the old key: copying the application's methods does not remove it.
+        Covering(
+            "LAUNCH_METHODS", sid,
+            [&] {
+              return h.SyncLaunchMethods(p_,
+                                         {source_, target_, row.sid, row.old_candidate_key, "", 0});
+            },
+            /*without_old_keys=*/true, "APP_ID");
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) {
         FollowUp(row, "COMPAT_APPS", true, [&] { return h.SyncCompatApps(p_, key); });
@@ -583,6 +694,7 @@ class TableBatch {
   }
 
   void EndSteps() {
+    p_.rowcopy.PendingRenamesInTarget.Clear();
     p_.KestSync.CheckLogMethod.SetValue(entry_verbose_);
     Separator(p_);
     UndoDictionarySwitch(p_, source_, table_, switched_);

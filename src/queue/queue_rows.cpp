@@ -259,31 +259,40 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
   return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
 }
 
-std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
-                                    const std::string& table_name,
-                                    const std::string& target_library, std::int32_t sid,
-                                    const std::string& lock_owner, bool without_old_keys) {
-  RowSet rows;
-  rows.sid = rows.shown_sid = FormatWhole(sid);
-  rows.owner = Owner::kWaitingOrHolding;
-  rows.lock_owner = lock_owner;
-  if (without_old_keys) {
-    rows.more = OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
-  }
-  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
+std::int32_t LockQueueEntry(Program& p, const std::string& table_name,
+                            const std::string& target_library, const QueueEntry& entry,
+                            const std::string& lock_owner) {
+  RunSQL(p,
+         LockStatement(p, table_name, target_library, lock_owner, 0) + " AND SID = " + entry.sid +
+             OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +
+             OldKeyIs("OLD_FOREIGN_KEY", entry.old_foreign_key),
+         CopiedValues::kProtected);
+  const std::int32_t locked = RowsAffected(p);
+  Release(p);
+  return locked;
 }
 
-std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
-                                            const std::string& table_name,
-                                            const std::string& target_library,
-                                            const std::string& parent_column, std::int32_t parent,
-                                            const std::string& lock_owner) {
-  RowSet rows;
-  rows.owner = Owner::kWaitingOrHolding;
-  rows.lock_owner = lock_owner;
-  rows.more = " AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
-              parent_column + " = " + FormatWhole(parent) + ")";
-  return ReleaseRows(p, source_library, table_name, target_library, rows, 1);
+std::int32_t HoldFollowUpRows(Program& p, const std::string& source_library,
+                              const std::string& table_name, const std::string& target_library,
+                              std::int32_t sid, const std::string& lock_owner,
+                              bool without_old_keys, const std::string& parent_column) {
+  ReleaseNeedsUpdatingRows(p, source_library, table_name, target_library, -1, lock_owner, 0);
+  const std::string entry_library = CurrentLibraryName(p);
+  std::int32_t held = 0;
+  if (ConnectLibrary(p, source_library) && p.core.HasNeedsUpdating) {
+    std::string rows = "SID = " + FormatWhole(sid);
+    if (without_old_keys)
+      rows += OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
+    if (!parent_column.empty()) {
+      rows = "(" + rows + ") OR SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
+             parent_column + " = " + FormatWhole(sid) + ")";
+    }
+    RunSQL(p, LockStatement(p, table_name, target_library, lock_owner, 0) + " AND (" + rows + ")");
+    held = RowsAffected(p);
+    Release(p);
+  }
+  if (!entry_library.empty()) ConnectLibrary(p, entry_library);
+  return held;
 }
 
 std::int32_t DeleteRowsWithStoredSid(Program& p, const std::string& table_name,

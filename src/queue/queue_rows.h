@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -54,21 +55,22 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
                                const QueueEntry& entry, const std::string& lock_owner,
                                std::int32_t delete_rows);
 
-// In the source library, deletes the queue rows of the table, target and SID that wait or that
-// `lock_owner` holds; rows another computer holds stay for that computer, and with
-// `without_old_keys` so do rows that carry an old key. The rows deleted.
-std::int32_t DeleteWaitingOrOwnRows(Program& p, const std::string& source_library,
-                                    const std::string& table_name,
-                                    const std::string& target_library, std::int32_t sid,
-                                    const std::string& lock_owner, bool without_old_keys = false);
+// In the current library: locks under `lock_owner` the waiting rows of one batch entry (the
+// rows of its SID with its old keys), whatever the batch size. The number of rows locked.
+std::int32_t LockQueueEntry(Program& p, const std::string& table_name,
+                            const std::string& target_library, const QueueEntry& entry,
+                            const std::string& lock_owner);
 
-// As DeleteWaitingOrOwnRows for the queue rows of every row of `table_name` whose
-// `parent_column` is `parent` in the source: the rows a follow-up copied with their parent.
-std::int32_t DeleteWaitingOrOwnRowsOfParent(Program& p, const std::string& source_library,
-                                            const std::string& table_name,
-                                            const std::string& target_library,
-                                            const std::string& parent_column, std::int32_t parent,
-                                            const std::string& lock_owner);
+// In the source library, the queue rows a follow-up answers for, locked under `lock_owner`
+// before it reads the source: the waiting rows of the table and target whose SID is `sid` (with
+// `without_old_keys` only those that carry no old key) and, with `parent_column`, those whose
+// SID is a row of the table whose `parent_column` is `sid`. A change queued while the follow-up
+// copies waits beside them and is not taken for one it copied. This owner's rows of the table
+// and target left by a run that ended are given back first. The number of rows locked.
+std::int32_t HoldFollowUpRows(Program& p, const std::string& source_library,
+                              const std::string& table_name, const std::string& target_library,
+                              std::int32_t sid, const std::string& lock_owner,
+                              bool without_old_keys = false, const std::string& parent_column = "");
 
 // In the current library, deletes the rows of the table and target that `lock_owner` holds and
 // whose SID is stored as `stored_sid` (as the fetch read it, not a usable key).

@@ -14,11 +14,15 @@ namespace kest {
 
 namespace {
 
-// Non-empty values of a one-column result as quoted SQL literals, joined by ", ".
-std::string QuotedList(Program& p, const std::vector<std::string>& values) {
+// Non-empty values of a one-column result as quoted SQL literals, joined by ", ". With `table`,
+// a key the target holds as another row's, whose rename waits for it, is left out: the target's
+// row of that key is not this row's.
+std::string QuotedList(Program& p, const std::vector<std::string>& values,
+                       const std::string& table = "") {
   std::string list;
   for (const auto& v : values) {
     if (Trim(v).empty()) continue;
+    if (!table.empty() && p.rowcopy.PendingRenamesInTarget.KeyGivenUp(table, v)) continue;
     if (!list.empty()) list += ", ";
     list += "'" + ResolveQuotes(p, v) + "'";
   }
@@ -78,7 +82,7 @@ void CleanUpMembershipOrphans(Program& p, const std::string& source_library,
   RunSQL(p,
          "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID NOT IN (SELECT GROUPS_SYSTEM_ID FROM "
          "[OWNER].PEOPLEGROUPS)");
-  const std::string groups = QuotedList(p, ReadColumn(p));
+  const std::string groups = QuotedList(p, ReadColumn(p), "GROUPS");
   if (groups.empty()) return;
   ConnectLibrary(p, target_library);
   RunSQL(p,
@@ -117,11 +121,11 @@ void CleanUpAliasOrphans(Program& p, const std::string& source_library,
   RunSQL(p,
          "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM "
          "[OWNER].NETWORK_ALIASES)");
-  const std::string groups = QuotedList(p, ReadColumn(p));
+  const std::string groups = QuotedList(p, ReadColumn(p), "GROUPS");
   RunSQL(p,
          "SELECT USER_ID FROM [OWNER].PEOPLE WHERE SYSTEM_ID NOT IN (SELECT PERSONORGROUP FROM "
          "[OWNER].NETWORK_ALIASES)");
-  const std::string users = QuotedList(p, ReadColumn(p));
+  const std::string users = QuotedList(p, ReadColumn(p), "PEOPLE");
   if (groups.empty() && users.empty()) return;
   ConnectLibrary(p, target_library);
   if (!groups.empty()) {

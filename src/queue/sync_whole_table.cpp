@@ -84,6 +84,10 @@ class WholeTableCopy {
       return false;
     }
     SetStatus(p_, "Synchronizing table " + table_);
+    // What a run of this computer that ended left locked waits again, as for any other table:
+    // no live run of the computer holds rows beside this one.
+    ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
+    GiveBackExpiredLocks(p_, table_, target_);
     // A source that cannot be read leaves the target as it was; the run says so.
     const std::string unread =
         "table " + table_ + " could not be read in library " + source_ + ": it was not copied";

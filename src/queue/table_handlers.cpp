@@ -22,55 +22,115 @@ namespace {
 using H = TableHandlers;
 using R = HandlerRow;
 
+// Each: name, table, use, by_old_key, owners, member, call.
 constexpr HandlerEntry kHandlers[] = {
-    {"SyncLookupSecurity", "LOOKUP_SECURITY", HandlerUse::kRows, false, &H::SyncLookupSecurity,
+    {"SyncLookupSecurity",
+     "LOOKUP_SECURITY",
+     HandlerUse::kRows,
+     false,
+     {},
+     &H::SyncLookupSecurity,
      [](Program& p, const R& r) {
        return SyncLookupSecurity(p, r.source_library, r.target_library, ValInt(r.sid));
      }},
-    {"SyncForm", "FORMS", HandlerUse::kRows, true, &H::SyncForm,
+    {"SyncForm",
+     "FORMS",
+     HandlerUse::kRows,
+     true,
+     {},
+     &H::SyncForm,
      [](Program& p, const R& r) {
        return SyncForm(p, r.source_library, r.target_library, r.sid, r.old_candidate_key);
      }},
-    {"SyncPeopleGroups", "PEOPLEGROUPS", HandlerUse::kRows, false, &H::SyncPeopleGroups,
+    {"SyncPeopleGroups",
+     "PEOPLEGROUPS",
+     HandlerUse::kRows,
+     false,
+     {"PEOPLE", "GROUPS"},
+     &H::SyncPeopleGroups,
      [](Program& p, const R& r) {
        return SyncPeopleGroups(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncNetworkAliases", "NETWORK_ALIASES", HandlerUse::kRows, false, &H::SyncNetworkAliases,
+    {"SyncNetworkAliases",
+     "NETWORK_ALIASES",
+     HandlerUse::kRows,
+     false,
+     {"PEOPLE", "GROUPS"},
+     &H::SyncNetworkAliases,
      [](Program& p, const R& r) {
        return SyncNetworkAliases(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncFormUser", "FORM_USER", HandlerUse::kRows, false, &H::SyncFormUser,
+    {"SyncFormUser",
+     "FORM_USER",
+     HandlerUse::kRows,
+     false,
+     {"PEOPLE", "GROUPS"},
+     &H::SyncFormUser,
      [](Program& p, const R& r) {
        return SyncFormUser(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncSearchForms", "SEARCH_FORM", HandlerUse::kRows, false, &H::SyncSearchForms,
+    {"SyncSearchForms",
+     "SEARCH_FORM",
+     HandlerUse::kRows,
+     false,
+     {"GROUPS"},
+     &H::SyncSearchForms,
      [](Program& p, const R& r) {
        return SyncSearchForms(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncUserEntryForms", "USER_ENTRY_FORM", HandlerUse::kRows, false, &H::SyncUserEntryForms,
+    {"SyncUserEntryForms",
+     "USER_ENTRY_FORM",
+     HandlerUse::kRows,
+     false,
+     {"PEOPLE"},
+     &H::SyncUserEntryForms,
      [](Program& p, const R& r) {
        return SyncUserEntryForms(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncLaunchMethods", "LAUNCH_METHODS", HandlerUse::kRows, true, &H::SyncLaunchMethods,
+    {"SyncLaunchMethods",
+     "LAUNCH_METHODS",
+     HandlerUse::kRows,
+     true,
+     {},
+     &H::SyncLaunchMethods,
      [](Program& p, const R& r) {
        return SyncLaunchMethods(p, r.source_library, r.target_library, r.sid, r.mode,
-                                r.old_candidate_key);
+                                r.old_candidate_key, r.old_foreign_key);
      }},
-    {"SyncKestWallLinks", "VOZARODE_ZODA", HandlerUse::kRows, false, &H::SyncKestWallLinks,
+    {"SyncKestWallLinks",
+     "VOZARODE_ZODA",
+     HandlerUse::kRows,
+     false,
+     {},
+     &H::SyncKestWallLinks,
      [](Program& p, const R& r) {
        return SyncKestWallLinks(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncAppFileExtns", "APP_FILE_EXTNS", HandlerUse::kRows, false, &H::SyncAppFileExtns,
+    {"SyncAppFileExtns",
+     "APP_FILE_EXTNS",
+     HandlerUse::kRows,
+     false,
+     {"APPS"},
+     &H::SyncAppFileExtns,
      [](Program& p, const R& r) {
        return SyncAppFileExtns(p, r.source_library, r.target_library, ValInt(r.sid));
      }},
     // COMPAT_APPS's own queued rows go to the row copier; this copies an application's pairs
     // after the application's row.
-    {"SyncCompatApps", "COMPAT_APPS", HandlerUse::kFollowUp, false, &H::SyncCompatApps,
+    {"SyncCompatApps",
+     "COMPAT_APPS",
+     HandlerUse::kFollowUp,
+     false,
+     {},
+     &H::SyncCompatApps,
      [](Program& p, const R& r) {
        return SyncCompatApps(p, r.source_library, r.target_library, r.sid);
      }},
-    {"SyncPomvaneExclusion", "POMVANE_EXCLUSION", HandlerUse::kWholeTable, false,
+    {"SyncPomvaneExclusion",
+     "POMVANE_EXCLUSION",
+     HandlerUse::kWholeTable,
+     false,
+     {},
      &H::SyncPomvaneExclusion,
      [](Program& p, const R& r) {
        return SyncPomvaneExclusion(p, r.source_library, r.target_library) > 0;

@@ -3,6 +3,7 @@
 // (HandlerList) that the dispatch, every Program's handlers and the tests' scripted handlers
 // all follow. A table without a handler of its own goes to the row copier.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -63,6 +64,10 @@ struct HandlerEntry {
   // It finds the target's row under the key the row had (the queue row's OLD_CANDIDATE_KEY), so
   // a batch with renames is put in rename order for it, as for the row copier.
   bool by_old_key;
+  // The tables of the owner whose key its queue rows carry (none: null), where it finds the
+  // owner in the target by the owner's key: a row waits while a rename of its owner is queued
+  // for the target.
+  std::array<const char*, 2> owners;
   TableHandler TableHandlers::*member;
   bool (*call)(Program& p, const HandlerRow& row);  // the handler of this program
 };

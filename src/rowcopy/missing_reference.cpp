@@ -1,5 +1,6 @@
 #include "rowcopy/missing_reference.h"
 
+#include "base/text.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -17,13 +18,22 @@ void ReportMissingReference(Program& p, const std::string& row, const std::strin
   WriteLog(p, LogSeparator);
 }
 
-void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced) {
+namespace {
+
+// `row` waits for a change queued for the current library, which will arrive: a warning, and
+// the row in hand is marked as one that waits.
+void ReportWait(Program& p, const std::string& row, const std::string& referenced,
+                const std::string& until) {
   WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " +
-                  CurrentLibraryName(p) +
-                  " does not have yet and which is queued for it - the row waits until it has "
-                  "arrived");
+                  CurrentLibraryName(p) + " " + until + " - the row waits until it has arrived");
   WriteLog(p, LogSeparator);
   p.rowcopy.MissingReference = true;
+}
+
+}  // namespace
+
+void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced) {
+  ReportWait(p, row, referenced, "does not have yet and which is queued for it");
 }
 
 void ReportLackedReference(Program& p, const std::string& row, const std::string& referenced,
@@ -52,6 +62,37 @@ std::string CopiedInPart(const std::vector<LackedReference>& lacked) {
   }
   return lacked.front().row + " was copied to library " + lacked.front().library + " without " +
          without + ", which it lacks";
+}
+
+bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
+                    const std::string& column, const std::string& key) {
+  if (!p.rowcopy.PendingRenamesInTarget.KeyGivenUp(table, key)) return false;
+  ReportWait(p, row, ReferencedRow(table, column, key),
+             "knows as another row until a rename queued for it arrives");
+  return true;
+}
+
+void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,
+                           const std::string& sid) {
+  ReportWait(p, row, "the " + table + " row " + sid,
+             "knows by another key until a rename queued for it arrives");
+}
+
+bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,
+                      const std::string& sid) {
+  if (!p.rowcopy.PendingRenamesInTarget.Renamed(table, sid)) return false;
+  ReportWaitForRenameOf(p, row, table, sid);
+  return true;
+}
+
+bool PendingRenames::KeyGivenUp(const std::string& table, const std::string& key) const {
+  const auto it = keys.find(UCase(table));
+  return it != keys.end() && it->second.count(UCase(Trim(key))) != 0;
+}
+
+bool PendingRenames::Renamed(const std::string& table, const std::string& sid) const {
+  const auto it = rows.find(UCase(table));
+  return it != rows.end() && it->second.count(sid) != 0;
 }
 
 }  // namespace kest

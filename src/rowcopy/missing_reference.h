@@ -37,4 +37,22 @@ void ReportLackedReference(Program& p, const std::string& row, const std::string
 // of `lacked`, which all name one copied row; a long list is cut short with the number left out.
 std::string CopiedInPart(const std::vector<LackedReference>& lacked);
 
+// Whether a reference to the row of `table` with natural key `key` is to wait, as the target
+// holds that key as the copy of another row whose rename is queued for it: resolved now, the
+// reference would name that other row. Logs "Warning: <row> refers to <referenced>, which library
+// <current library> knows as another row until a rename queued for it arrives - the row waits
+// until it has arrived" and marks the row in hand as one that waits (as ReportQueuedReference
+// does) when so.
+bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
+                    const std::string& column, const std::string& key);
+// Whether a change that finds the row `sid` of `table` in the target by its key is to wait, as a
+// rename of that row is queued for the target: the target knows it by its old key until then.
+// Logs and marks the row as WaitsForRename does.
+bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& table,
+                      const std::string& sid);
+// Logs and marks `row` as waiting for the rename of the row `sid` of `table` queued for its
+// target, as WaitsForRenameOf does when it finds one.
+void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,
+                           const std::string& sid);
+
 }  // namespace kest

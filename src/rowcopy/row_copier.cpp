@@ -1,6 +1,7 @@
 #include "rowcopy/row_copier.h"
 
 #include <cctype>
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -21,11 +22,6 @@ namespace kest {
 namespace {
 
 constexpr const char* kSource = "SyncTableRow";
-
-std::string RenameKey(const std::string& library, const std::string& table,
-                      const std::string& key) {
-  return UCase(library) + "\t" + UCase(table) + "\t" + UCase(Trim(key));
-}
 
 // How the row query names the table: by its alias when the template gives it one
 // ("FROM [OWNER].FOLDER F, ..."), since the table's own name is then not in scope.
@@ -49,6 +45,13 @@ std::string RowQueryTable(const std::string& select, const std::string& table) {
   }
   return "[OWNER]." + table;
 }
+
+// Keys under which a target may know a row: its old candidate key and its old parent's key,
+// "" where it has the current one.
+struct OldKeys {
+  std::string candidate;
+  std::string parent;
+};
 
 class RowCopy {
  public:
@@ -113,9 +116,18 @@ class RowCopy {
     }
     bool settled = false;
     if (!old_candidate_key_.empty() || !old_foreign_key_.empty()) {
-      if (!FindByOldKeys(settled)) return false;
+      if (!FindByOldKeys({{old_candidate_key_, old_foreign_key_}}, "", settled)) return false;
     }
     if (!settled && !FindByCurrentKeys()) return false;
+    // A row about to be added may be known to the target by the old keys of another of its
+    // changes queued since this one was locked (a rename made while a run held an edit).
+    if (!match_.Found) {
+      std::vector<OldKeys> queued;
+      if (!QueuedOldKeys(queued)) return false;
+      if (!queued.empty() && !FindByOldKeys(queued, " in a change queued for the row", settled)) {
+        return false;
+      }
+    }
     return Write();
   }
 
@@ -176,7 +188,6 @@ class RowCopy {
   // with an error naming the row, when it cannot.
   bool HasNaturalKey() {
     const std::vector<std::string>& columns = CandidateColumns();
-    candidates_ = columns;
     if (columns.empty()) return true;
     std::string names;
     for (const auto& column : columns) {
@@ -191,16 +202,18 @@ class RowCopy {
     return false;
   }
 
-  // A row renamed in the target is remembered for the run: a row that refers to it by the key
-  // it had (an old foreign key) finds its copy by the new one.
-  void NoteRename() {
-    if (!renames_ || candidates_.size() != 1) return;
+  // Keys the target no longer knows the row by: it is known by its candidate key now. Noted for
+  // the queue processor, which follows them in the queue.
+  void NoteGivenUpKeys() {
+    if (!match_.Found || given_up_keys_.empty() || candidate_column_.empty()) return;
+    std::string key;
     for (const auto& entry : row_) {
-      if (UCase(entry.name) != candidates_[0]) continue;
-      const std::string key = ReplaceAll(entry.value, "''", "'");
-      if (UCase(key) != UCase(old_candidate_key_)) {
-        p_.rowcopy.AppliedRenames[RenameKey(target_library_, table_, old_candidate_key_)] = key;
-      }
+      if (UCase(entry.name) == UCase(candidate_column_)) key = ReplaceAll(entry.value, "''", "'");
+    }
+    if (key.empty()) return;
+    for (const auto& old_key : given_up_keys_) {
+      if (UCase(Trim(old_key)) == UCase(key)) continue;
+      p_.rowcopy.GivenUpKeys.push_back({table_, old_key, key});
     }
   }
 
@@ -235,14 +248,17 @@ class RowCopy {
     return true;
   }
 
-  bool FillWithOldKey(std::string& key_query, const std::string& column, const std::string& key,
-                      const char* label) {
+  // Fills a key query with the old keys of `keys` in place of the row's own values.
+  bool FillWithOldKeys(std::string& key_query, const std::vector<KeyOverride>& keys) {
     std::string refused;
-    if (FillKeyQuery(key_query, row_, {column, ResolveQuotes(p_, key), std::string(label) + key},
-                     EmptyValue::kEmptyText, Sink(), refused)) {
-      return true;
+    if (FillKeyQuery(key_query, row_, keys, EmptyValue::kEmptyText, Sink(), refused)) return true;
+    for (const auto& key : keys) {
+      if (key.column == refused) {
+        const std::string given = ReplaceAll(key.value, "''", "'");
+        return NotANumber(refused, &given);
+      }
     }
-    return NotANumber(refused, refused == column ? &key : nullptr);
+    return NotANumber(refused);
   }
 
   // A value that would stand bare in a statement but is no number: written, it would run as
@@ -259,66 +275,134 @@ class RowCopy {
     return false;
   }
 
-  // Looks for the target row under the old candidate key, else the old foreign key. `settled`
-  // when a row was found; false when the copy cannot go on.
-  bool FindByOldKeys(bool& settled) {
+  // The old keys of the row's changes queued for the target, as far as this queue row lacks
+  // them: a change made while this one was held, or left by a run that could not copy it, may
+  // carry keys the target still knows the row by. Read from the source; false when it cannot be
+  // asked.
+  bool QueuedOldKeys(std::vector<OldKeys>& tries) {
+    if (!ConnectLibrary(p_, source_library_)) {
+      Log("Error: Unable to connect to library " + source_library_);
+      return FailWithReport();
+    }
+    auto* sql = Query(
+        "SELECT DISTINCT OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
+        "[OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" +
+        Quoted(table_) + "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
+        Quoted(target_library_) + "' AND SID = " + sid_);
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    if (StatementFailed(*sql)) {
+      const auto error = StatementError(*sql, kSource);
+      sql->ReleaseResults();
+      return FailWith(error);
+    }
+    auto add = [&](const OldKeys& keys) {
+      if (keys.candidate.empty() && keys.parent.empty()) return;
+      if (UCase(keys.candidate) == UCase(old_candidate_key_) &&
+          UCase(keys.parent) == UCase(old_foreign_key_)) {
+        return;  // tried already
+      }
+      for (const auto& k : tries) {
+        if (UCase(k.candidate) == UCase(keys.candidate) && UCase(k.parent) == UCase(keys.parent))
+          return;
+      }
+      tries.push_back(keys);
+    };
+    for (const auto& row : ReadRows(p_, 2)) {
+      const OldKeys keys{Trim(row[0]), Trim(row[1])};
+      add({old_candidate_key_.empty() ? keys.candidate : old_candidate_key_,
+           old_foreign_key_.empty() ? keys.parent : old_foreign_key_});
+      add(keys);
+    }
+    Release(p_);
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
+    return true;
+  }
+
+  // The target's candidate column of the table and of the table its foreign key part refers to,
+  // as far as `tries` need them. False when the copy cannot go on.
+  bool OldKeyColumns(const std::vector<OldKeys>& tries) {
     const std::string dictionary = ColumnDictionary(table_);
-    std::string candidate, referenced, parent_candidate;
-    if (!old_candidate_key_.empty()) {
-      Log("Old_Candidate_Key identified as " + old_candidate_key_);
-      Separator();
-      if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                               Quoted(table_) + "' AND CMSKEY = 'C'",
-                           candidate)) {
-        return false;
-      }
-    }
-    // The old parent's key, and when the parent has been renamed in the target since the row
-    // left it, its new one: which of them the old key meant is told by the target's row found.
-    std::vector<std::string> parents = {""};
-    if (!old_foreign_key_.empty()) {
-      Log("Old_Foreign_Key identified as " + old_foreign_key_);
-      Separator();
-      if (!DictionaryValue("SELECT FTBNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                               Quoted(table_) + "' AND CMSKEY = 'X'",
-                           referenced)) {
-        return false;
-      }
-      if (!referenced.empty() &&
-          !DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
-                               Quoted(referenced) + "' AND CMSKEY = 'C'",
-                           parent_candidate)) {
-        return false;
-      }
-      if (!parent_candidate.empty()) {
-        parents = {old_foreign_key_};
-        const std::string renamed =
-            KeyAfterRenames(p_, target_library_, referenced, old_foreign_key_);
-        if (UCase(renamed) != UCase(old_foreign_key_)) parents.push_back(renamed);
-      }
-    }
-    for (const auto& parent : parents) {
-      std::string key_query;
-      if (!candidate.empty()) {
-        key_query = p_.rowcopy.SelSidFromKeyStatement;
-        if (!FillWithOldKey(key_query, candidate, old_candidate_key_, "old candidate key ")) {
+    for (const auto& keys : tries) {
+      if (!keys.candidate.empty() && !candidate_read_) {
+        candidate_read_ = true;
+        if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                                 Quoted(table_) + "' AND CMSKEY = 'C'",
+                             candidate_column_)) {
           return false;
         }
       }
-      if (!parent.empty()) {
-        if (key_query.empty()) key_query = p_.rowcopy.SelSidFromKeyStatement;
-        if (!FillWithOldKey(key_query, parent_candidate, parent, "old foreign key ")) {
+      if (!keys.parent.empty() && !parent_read_) {
+        parent_read_ = true;
+        std::string referenced, own_column;
+        if (!DictionaryValue("SELECT FTBNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                                 Quoted(table_) + "' AND CMSKEY = 'X'",
+                             referenced) ||
+            !DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                                 Quoted(table_) + "' AND CMSKEY = 'X'",
+                             own_column)) {
           return false;
         }
+        if (!referenced.empty() &&
+            !DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
+                                 Quoted(referenced) + "' AND CMSKEY = 'C'",
+                             parent_column_)) {
+          return false;
+        }
+        // The row's entry that carries the parent's key is named after that key, or, where the
+        // row query names it after the row's own column (a launch method's APP_ID), after that.
+        bool named = false;
+        for (const auto& entry : row_) named = named || UCase(entry.name) == UCase(parent_column_);
+        if (!named && !parent_column_.empty()) {
+          for (const auto& entry : row_) {
+            if (UCase(entry.name) == UCase(own_column)) parent_column_ = entry.name;
+          }
+        }
       }
+    }
+    return true;
+  }
+
+  // Looks for the target row under each set of old keys in turn (`from` tells where they come
+  // from in the log); the first row found is the row's copy. `settled` when a row was found;
+  // false when the copy cannot go on.
+  bool FindByOldKeys(const std::vector<OldKeys>& tries, const std::string& from, bool& settled) {
+    if (!OldKeyColumns(tries)) return false;
+    for (const OldKeys& keys : tries) {
+      std::vector<KeyOverride> overrides;
+      if (!keys.candidate.empty()) {
+        Log("Old_Candidate_Key identified as " + keys.candidate + from);
+        Separator();
+        if (!candidate_column_.empty()) {
+          overrides.push_back({candidate_column_, ResolveQuotes(p_, keys.candidate),
+                               "old candidate key " + keys.candidate});
+        }
+      }
+      if (!keys.parent.empty()) {
+        Log("Old_Foreign_Key identified as " + keys.parent + from);
+        Separator();
+        if (!parent_column_.empty()) {
+          overrides.push_back(
+              {parent_column_, ResolveQuotes(p_, keys.parent), "old foreign key " + keys.parent});
+        }
+      }
+      if (overrides.empty()) continue;
+      std::string key_query = p_.rowcopy.SelSidFromKeyStatement;
+      if (!FillWithOldKeys(key_query, overrides)) return false;
       if (key_query.empty()) return true;
       std::string found;
-      if (!FindUnderOldKey(key_query, found)) return false;
+      bool none = false;
+      if (!FindUnderOldKey(key_query, found, none)) return false;
+      // A key no row of the target holds any more: the row is known by its new one there.
+      if ((none || !found.empty()) && !keys.candidate.empty()) {
+        given_up_keys_.push_back(keys.candidate);
+      }
       if (found.empty()) continue;
       match_.Found = true;
       match_.SystemId = found;
       settled = true;
-      renames_ = !old_candidate_key_.empty();
       return true;
     }
     return true;
@@ -326,7 +410,7 @@ class RowCopy {
 
   // The target's row under the old key in `key_query`, when it is this row's own copy: its
   // SYSTEM_ID, else "". False when the copy cannot go on.
-  bool FindUnderOldKey(const std::string& key_query, std::string& found) {
+  bool FindUnderOldKey(const std::string& key_query, std::string& found, bool& none) {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
@@ -336,6 +420,7 @@ class RowCopy {
     const std::string value = sql->ColumnValue(1);
     sql->ReleaseResults();
     found.clear();
+    none = value.empty();
     if (value.empty()) {
       Log("Old Candidate Key not found");
       Separator();
@@ -525,7 +610,9 @@ class RowCopy {
       Separator();
     }
     if (!RunWrite(statement, !match_.Found)) return false;
-    NoteRename();
+    NoteGivenUpKeys();
+    // Followed at once, so that a run that ends here leaves no queued change naming the old key.
+    FollowGivenUpKeys(p_, source_library_, target_library_, p_.rowcopy.GivenUpKeys);
     const auto export_error = ExportRightFaxLine(p_, table_, match_.Found, match_.SystemId);
     if (export_error.Failed()) return FailWith(export_error);
     return true;
@@ -541,16 +628,45 @@ class RowCopy {
   std::string entry_library_;
   SourceRow row_;
   TargetMatch match_;
-  std::vector<std::string> candidates_;  // the table's candidate-key columns
-  bool renames_ = false;                 // the row was found under its old candidate key
+  // The target's candidate column of the table and of its parent, read when old keys need them.
+  std::string candidate_column_;
+  std::string parent_column_;
+  bool candidate_read_ = false;
+  bool parent_read_ = false;
+  std::vector<std::string> given_up_keys_;  // old candidate keys the target holds no more
 };
 
 }  // namespace
 
-std::string KeyAfterRenames(const Program& p, const std::string& library, const std::string& table,
-                            const std::string& key) {
-  const auto it = p.rowcopy.AppliedRenames.find(RenameKey(library, table, key));
-  return it == p.rowcopy.AppliedRenames.end() ? key : it->second;
+void FollowGivenUpKeys(Program& p, const std::string& source_library,
+                       const std::string& target_library, const std::vector<GivenUpKey>& keys) {
+  if (keys.empty()) return;
+  const std::string entry_library = CurrentLibraryName(p);
+  if (ConnectLibrary(p, source_library)) {
+    for (const auto& given_up : keys) {
+      std::set<std::string> children;
+      for (const std::string& dictionary :
+           std::set<std::string>{"DOCSCOLUMN", ColumnDictionary(given_up.table)}) {
+        RunSQL(p, "SELECT DISTINCT TBNAME FROM [OWNER]." + dictionary +
+                      " WHERE CMSKEY = 'X' AND FTBNAME = '" + Quoted(given_up.table) + "'");
+        for (const auto& child : ReadColumn(p)) {
+          if (!Trim(child).empty()) children.insert(UCase(Trim(child)));
+        }
+        Release(p);
+      }
+      for (const auto& child : children) {
+        RunSQL(p,
+               "UPDATE [OWNER].NEEDS_UPDATING SET OLD_FOREIGN_KEY = '" +
+                   ProtectValue(Quoted(given_up.new_key)) + "' WHERE TARGET_LIBRARY = '" +
+                   ProtectValue(Quoted(target_library)) + "' AND TABLE_NAME IN ('" + Quoted(child) +
+                   "', '[OWNER]." + Quoted(child) + "') AND OLD_FOREIGN_KEY = '" +
+                   ProtectValue(Quoted(given_up.old_key)) + "'",
+               CopiedValues::kProtected);
+        Release(p);
+      }
+    }
+  }
+  if (!entry_library.empty()) ConnectLibrary(p, entry_library);
 }
 
 bool SyncTableRow(Program& p, const std::string& source_library, const std::string& target_library,

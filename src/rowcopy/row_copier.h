@@ -3,7 +3,9 @@
 // target library through the current statement set, its keys translated by natural keys.
 
 #include <string>
+#include <vector>
 
+#include "rowcopy/rowcopy_state.h"
 #include "rowcopy/statement_filler.h"
 
 namespace kest {
@@ -16,10 +18,11 @@ struct TargetMatch {
   std::string SystemId;  // the matched row's SYSTEM_ID, or the new key of an added row
 };
 
-// The key a row of `table` known in `library` as `key` has there now: the new key when the row
-// copier renamed it in this program's runs, else `key` itself.
-std::string KeyAfterRenames(const Program& p, const std::string& library, const std::string& table,
-                            const std::string& key);
+// In the source's queue: the changes waiting for `target_library` of rows that refer to a row
+// by a key it gave up there (their old parent's key) name it by its new key, as the target does
+// now. A later run finds their rows by it, whichever process renamed the parent.
+void FollowGivenUpKeys(Program& p, const std::string& source_library,
+                       const std::string& target_library, const std::vector<GivenUpKey>& keys);
 
 // Copies the row of `table` whose SYSTEM_ID is `sid` in the source. True when the row was
 // written, and also when it no longer exists in the source (a warning says so); false when it

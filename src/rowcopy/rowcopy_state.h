@@ -3,10 +3,34 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace kest {
+
+// A key a row of `table` gave up in a target for `new_key`.
+struct GivenUpKey {
+  std::string table;
+  std::string old_key;
+  std::string new_key;
+};
+
+// The rows of each table that a change queued for a batch's target renames, and the keys they
+// give up, read from the queue's old candidate keys as the batch begins: until such a change
+// arrives, the target knows the row by its old key, and holds that key as the row's copy.
+struct PendingRenames {
+  std::map<std::string, std::set<std::string>> keys;  // table -> old keys, upper-cased
+  std::map<std::string, std::set<std::string>> rows;  // table -> SIDs
+  void Clear() {
+    keys.clear();
+    rows.clear();
+  }
+  // Whether the target holds `key` of `table` as the copy of a row whose rename waits.
+  bool KeyGivenUp(const std::string& table, const std::string& key) const;
+  // Whether the target knows the row `sid` of `table` by a key it has given up since.
+  bool Renamed(const std::string& table, const std::string& sid) const;
+};
 
 // One built template, kept for the program's life.
 struct StatementCacheEntry {
@@ -51,10 +75,10 @@ struct RowCopyState : StatementSet {
   // dictionary at their first row and kept for the program's life.
   std::map<std::string, std::vector<std::string>> CandidateKeyColumns;
 
-  // The renames the row copier applied, kept for the program's life: "LIBRARY\tTABLE\tOLD KEY"
-  // (upper-cased) -> the new key. A row's old foreign key names its parent by the key the parent
-  // had then; the parent may have been renamed in the target since.
-  std::map<std::string, std::string> AppliedRenames;
+  // The keys the row in hand gave up in its target (the row copier renamed it there, or found
+  // it renamed already): queued changes of rows that name it by one of them as their old parent
+  // are to name it by its new key. The queue processor clears them before each row.
+  std::vector<GivenUpKey> GivenUpKeys;
 
   // The row in hand failed because the target lacks a row it refers to that is queued for it
   // (ReportQueuedReference): the row waits in the queue, its retries kept, until that row has
@@ -63,6 +87,9 @@ struct RowCopyState : StatementSet {
   // The rows the target lacks and that nothing queued will bring, which the row in hand was
   // copied without (ReportLackedReference): a copy in part. Cleared as MissingReference is.
   std::vector<LackedReference> LackedReferences;
+
+  // The renames queued for the target of the batch in hand (the queue processor's).
+  PendingRenames PendingRenamesInTarget;
 
   // Read at the first export of a statement set, so once per table's batch and not for every
   // copied row: a change in the RightFax dialog counts from the next batch on.

@@ -37,14 +37,39 @@ std::string Referenced(const std::string& sub_select) {
   return "the " + table + " row with " + Trim(text.substr(where + 7));
 }
 
+// The table, column and key of a look-up by one key ("SELECT SYSTEM_ID FROM [OWNER].GROUPS
+// WHERE GROUP_ID = 'X'"); false for any other look-up.
+bool LookupKey(const std::string& sub_select, std::string& table, std::string& column,
+               std::string& key) {
+  const std::string text = Unprotect(sub_select);
+  const auto from = text.find(" FROM ");
+  const auto where = text.find(" WHERE ");
+  if (from == std::string::npos || where == std::string::npos || where < from) return false;
+  table = Trim(text.substr(from + 6, where - from - 6));
+  if (StartsWith(table, "[OWNER].")) table = table.substr(8);
+  const std::string condition = Trim(text.substr(where + 7));
+  const auto equals = condition.find(" = '");
+  if (equals == std::string::npos || condition.back() != '\'') return false;
+  column = Trim(condition.substr(0, equals));
+  const std::string literal = condition.substr(equals + 4, condition.size() - equals - 5);
+  // One value: a quote left alone inside would end it.
+  if (ReplaceAll(literal, "''", "").find('\'') != std::string::npos) return false;
+  key = ReplaceAll(literal, "''", "'");
+  return true;
+}
+
 }  // namespace
 
-bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
+bool FillKeyQuery(std::string& query, const SourceRow& row, const std::vector<KeyOverride>& keys,
                   EmptyValue empty, const LogSink& log, std::string& refused) {
   for (const auto& entry : row) {
     if (entry.name.empty()) continue;
-    const bool is_key = !key.column.empty() && entry.name == key.column;
-    const std::string& value = is_key ? key.value : entry.value;
+    const KeyOverride* key = nullptr;
+    for (const auto& k : keys) {
+      if (key == nullptr && !k.column.empty() && entry.name == k.column) key = &k;
+    }
+    const bool is_key = key != nullptr;
+    const std::string& value = is_key ? key->value : entry.value;
     const PlaceholderKind kind = FillPlaceholder(query, entry.name, value, empty);
     if (kind == PlaceholderKind::kRefused) {
       refused = entry.name;
@@ -52,7 +77,7 @@ bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& k
     }
     if (kind == PlaceholderKind::kNone) continue;
     if (is_key) {
-      log("Setting " + entry.name + " to " + key.log_value);
+      log("Setting " + entry.name + " to " + key->log_value);
     } else {
       const bool null = value.empty() && empty != EmptyValue::kEmptyText;
       log("Setting " + entry.name + " to " + (null ? std::string(kNullText) : value));
@@ -92,6 +117,11 @@ bool ResolveReferenceLookups(Program& p, std::string& statement, const std::stri
     // Without its closing mark the look-up could not be replaced and would be run forever.
     if (!lookup->closed) return fail(kSqlProblem);
     std::string result(kNullText);
+    std::string table, column, key;
+    if (LookupKey(lookup->sub_select, table, column, key) &&
+        WaitsForRename(p, row, table, column, key)) {
+      return false;
+    }
     if (!EndsWith(lookup->sub_select, " = ''")) {
       RunSQL(p, lookup->sub_select, CopiedValues::kProtected);
       auto* sql = Sql(p);

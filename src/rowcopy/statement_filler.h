@@ -27,10 +27,10 @@ struct KeyOverride {
   std::string log_value;  // as logged: "old candidate key " + the key as given, ...
 };
 
-// Fills a key query (protected text) with the row's values, first occurrences only. False, with
-// the column in `refused`, when a number column's value is not a plain number (the query is
-// then not to be run).
-bool FillKeyQuery(std::string& query, const SourceRow& row, const KeyOverride& key,
+// Fills a key query (protected text) with the row's values, first occurrences only, the
+// entries named in `keys` with their old keys. False, with the column in `refused`, when a
+// number column's value is not a plain number (the query is then not to be run).
+bool FillKeyQuery(std::string& query, const SourceRow& row, const std::vector<KeyOverride>& keys,
                   EmptyValue empty, const LogSink& log, std::string& refused);
 
 // Fills an INSERT or UPDATE statement (protected text) with the row's values. On an Oracle

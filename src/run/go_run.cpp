@@ -2,6 +2,7 @@
 // table, once or in a loop, and the Exit button that cancels it.
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,15 +99,30 @@ bool AnyTicked(const ui::ListView& list) {
   return false;
 }
 
-// The queue rows of the source that still wait for a target, the source itself excepted. A pass
-// takes at most one batch per table and target, so a long queue outlasts a pass. A count that
-// fails tells nothing to add: the run has reported what went wrong with the queue.
+// The queue rows of the source that still wait for the run's ticked targets (the source itself
+// excepted) and ticked tables: rows of the others were not the run's to copy. A pass takes at
+// most one batch per table and target, so a long queue outlasts a pass. A count that fails tells
+// nothing to add: the run has reported what went wrong with the queue.
 double RowsStillWaiting(Program& p, const std::string& source, int verbose) {
   if (!ConnectLibrary(p, source)) return 0;
+  const auto& w = p.KestSync;
+  std::string targets, tables;
+  for (int i = 1; i <= w.LibBox.Count(); ++i) {
+    const auto& item = w.LibBox.At(i);
+    if (!item.checked || UCase(item.text) == UCase(CurrentLibraryName(p))) continue;
+    targets += (targets.empty() ? "'" : ", '") + Quoted(UCase(item.text)) + "'";
+  }
+  for (int i = 1; i <= w.TableBox.Count(); ++i) {
+    const auto& item = w.TableBox.At(i);
+    if (!item.checked) continue;
+    const std::string table = Quoted(item.text);
+    tables += (tables.empty() ? "'" : ", '") + table + "', '[OWNER]." + table + "'";
+  }
+  if (targets.empty() || tables.empty()) return 0;
   std::string error;
   return QuietCount(p,
-                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY <> '" +
-                        Quoted(CurrentLibraryName(p)) + "'",
+                    "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY IN (" +
+                        targets + ") AND TABLE_NAME IN (" + tables + ")",
                     verbose, error)
       .value_or(0);
 }
@@ -306,6 +322,12 @@ class GoRun {
       const std::string text = "Error: " + refusal;
       WriteLogWithSeparator(p_, text);
       ShowRunPathMessage(p_, text, mb::kCritical);
+    } else if (!HoldRunLock()) {
+      refusal = "Another run of computer " + p_.run.LockOwner + " is already working on library " +
+                CurrentLibraryName(p_) + " - this run does not start beside it";
+      const std::string text = "Error: " + refusal;
+      WriteLogWithSeparator(p_, text);
+      ShowRunPathMessage(p_, text, mb::kCritical);
     } else if (!p_.core.HasNeedsUpdating) {
       refusal = "KestSync does not appear to be installed in library " + CurrentLibraryName(p_) +
                 " - if you wish for this library to be your Source Library, "
@@ -328,6 +350,16 @@ class GoRun {
     return refusal;
   }
 
+  // The rows a run locks carry its computer's name, and a run gives back its computer's rows as
+  // left by a run that ended: a second run of the computer on the source would take the rows a
+  // live one is copying. Held for the run's life; a run that is killed gives it up with its
+  // process, and the next run gives back what it left.
+  bool HoldRunLock() {
+    run_lock_ = p_.ports.system->HoldLock("KestSync run of " + UCase(p_.run.LockOwner) +
+                                          " on library " + UCase(CurrentLibraryName(p_)));
+    return run_lock_ != nullptr;
+  }
+
   void PrepareRun() {
     auto& run = p_.run;
     Pump();
@@ -335,6 +367,7 @@ class GoRun {
     run.SyncHadErrors = false;
     run.RunRowsProcessed = 0;
     run.RunRowErrors = 0;
+    run.BatchWasFull = false;
     if (Contains(p_.core.CommandLine, "/X")) w_.CheckLoop.SetValue(0);
     MarkWorking();
     if (w_.CheckLockComputer.Value() == 1) LockComputer();
@@ -495,7 +528,7 @@ class GoRun {
     result += " " + left + ".";
     if (Contains(p_.core.CommandLine, "/X")) {
       p_.run.RowsLeftWaiting = left;
-      if (Val(kept_batch_size_) > 0) {
+      if (Val(kept_batch_size_) > 0 && run.BatchWasFull) {
         p_.run.RowsLeftWaiting += "; a pass takes at most " + FormatWhole(Val(kept_batch_size_)) +
                                   " row(s) per table and target (Batch Size)";
       }
@@ -513,6 +546,7 @@ class GoRun {
   const int kept_loop_;
   const std::string source_;
   std::string refusal_;
+  std::unique_ptr<platform::HeldLock> run_lock_;
   bool cancelled_ = false;
   double waiting_ = 0;
 };

@@ -55,6 +55,9 @@ struct RunState {
   // the queue processor counts them, the run's end reports them.
   std::int32_t RunRowsProcessed = 0;
   std::int32_t RunRowErrors = 0;
+  // A batch of the current or last Go run took as many rows as Batch Size allows (set by the
+  // queue processor): rows left waiting may be there for want of a larger one.
+  bool BatchWasFull = false;
   // Queue rows an unattended run ("/X") left waiting in the source, for whoever started the
   // program; empty when none wait. The process's end tells it on standard error.
   std::string RowsLeftWaiting;

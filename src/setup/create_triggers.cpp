@@ -297,6 +297,15 @@ class TriggerInstallation {
         for (auto& column : ReadColumn(p_)) {
           if (!Trim(column).empty()) plan.PeopleColumns.push_back(Trim(column));
         }
+        // The server compares no text, ntext, image or xml value: those columns are told by
+        // the statement that sets them. A catalogue that cannot be read leaves every column
+        // compared.
+        RunSQL(p_,
+               "SELECT name FROM syscolumns WHERE id = object_id('[OWNER].PEOPLE') AND xtype "
+               "IN (34, 35, 99, 241)");
+        for (auto& column : ReadColumn(p_)) {
+          if (!Trim(column).empty()) plan.PeopleLargeColumns.push_back(Trim(column));
+        }
       }
       text = setup::GenericTriggerText(run_, plan, p_.core.ReleaseDate, login_time_listed);
     }

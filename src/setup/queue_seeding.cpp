@@ -42,7 +42,9 @@ std::string SeedKeyColumn(Program& p, const std::string& table, bool announce) {
 
 // A seeding replaces the table's queue rows that carry no old key. A row that carries one (a
 // rename, a move to another owner, a deletion) stays: without its old key the run would find no
-// target row for it and add the row a second time.
+// target row for it and add the row a second time. It stands for its key's fresh row, and starts
+// its retries again as that row would: dropped at the retry limit it had reached, it would leave
+// its key unqueued and the change would never arrive.
 constexpr const char* kWithoutOldKeys =
     " AND (OLD_CANDIDATE_KEY = '' OR OLD_CANDIDATE_KEY IS NULL) AND (OLD_FOREIGN_KEY = '' OR "
     "OLD_FOREIGN_KEY IS NULL)";
@@ -136,9 +138,12 @@ void SeedFromWindow(ui::KestLibSetup& w) {
       SetStatus(p, "Initializing " + table + " for " + core.WorkLibrary);
       Separator(p);
       // Earlier rows of the table for the target go first, owner-qualified or bare.
-      RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE (TABLE_NAME = '[OWNER]." + Quoted(table) +
-                    "' OR TABLE_NAME = '" + Quoted(table) + "') AND TARGET_LIBRARY = '" + target +
-                    "'" + kWithoutOldKeys);
+      const std::string queued = " WHERE (TABLE_NAME = '[OWNER]." + Quoted(table) +
+                                 "' OR TABLE_NAME = '" + Quoted(table) +
+                                 "') AND TARGET_LIBRARY = '" + target + "'";
+      RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING" + queued + kWithoutOldKeys);
+      Release(p);
+      RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET RETRY_COUNT = 0" + queued);
       Release(p);
       RunSQL(p,
              "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, TABLE_NAME, SID, STATUS, "
@@ -203,8 +208,10 @@ void ui::KestSync::MNTableInitialize_Click() {
     } else {
       SetStatus(p, "Removing any existing rows from NEEDS_UPDATING");
       Separator(p);
-      RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = '[OWNER]." + Quoted(table) +
-                    "'" + kWithoutOldKeys);
+      const std::string queued = " WHERE TABLE_NAME = '[OWNER]." + Quoted(table) + "'";
+      RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING" + queued + kWithoutOldKeys);
+      Release(p);
+      RunSQL(p, "UPDATE [OWNER].NEEDS_UPDATING SET RETRY_COUNT = 0" + queued);
       Release(p);
       SetStatus(p, "Adding rows to NEEDS_UPDATING");
       Separator(p);

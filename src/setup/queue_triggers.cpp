@@ -79,9 +79,11 @@ std::string ForClause(const TriggerPlan& plan) {
 const std::string kKeyType = "VARCHAR(8000) ";
 
 // A column the dictionary names, as it stands in a statement.
+std::string ColumnName(const std::string& column) {
+  return handlers::IsPlainName(column) ? column : "[" + ReplaceAll(column, "]", "]]") + "]";
+}
 std::string ColumnRef(const std::string& alias, const std::string& column) {
-  return alias + "." +
-         (handlers::IsPlainName(column) ? column : "[" + ReplaceAll(column, "]", "]]") + "]");
+  return alias + "." + ColumnName(column);
 }
 
 // Whether a column of the changed row has the value it had (NULL as a value of its own).
@@ -120,12 +122,14 @@ constexpr const char* kWaiting =
     "AND TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
     "LOCKED_BY IS NULL)";
 
-// The libraries that hold a waiting queue row of the record (with `old_key` when given): two
-// lines, the second closing the sub-select.
-void QueuedAlready(Text& t, const std::string& sid, const std::string& old_key = "") {
+// The libraries that hold a waiting queue row of the record (with `old_key` and `old_parent`
+// when given): two lines, the second closing the sub-select.
+void QueuedAlready(Text& t, const std::string& sid, const std::string& old_key = "",
+                   const std::string& old_parent = "") {
   t.Line("(SELECT TARGET_LIBRARY FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
          " AND TABLE_NAME = @TBNAME" +
-         (old_key.empty() ? "" : " AND OLD_CANDIDATE_KEY = " + old_key))
+         (old_key.empty() ? "" : " AND OLD_CANDIDATE_KEY = " + old_key) +
+         (old_parent.empty() ? "" : " AND COALESCE(OLD_FOREIGN_KEY, '') = " + old_parent))
       .Line(std::string(kWaiting) + ")");
 }
 
@@ -297,9 +301,11 @@ std::string OracleTriggerText(const TriggerRun& run, const TriggerPlan& plan) {
 }
 
 // The generic text's queue insert for @SID with these old keys: a row for every remote library
-// that holds no waiting row for it (nor, with `queued_by_old_key`, one with this old key).
+// that holds no waiting row for it (nor, with `queued_by_old_key`, one with these old keys), and
+// for which `only_where` (a condition, when given) holds.
 void GenericQueueInsert(Text& t, const TriggerRun& run, const std::string& old_candidate_key,
-                        const std::string& old_foreign_key, bool queued_by_old_key) {
+                        const std::string& old_foreign_key, bool queued_by_old_key,
+                        const std::string& only_where = "") {
   t.Line("BEGIN ")
       .Line()
       .Line("INSERT INTO [OWNER].NEEDS_UPDATING")
@@ -309,9 +315,43 @@ void GenericQueueInsert(Text& t, const TriggerRun& run, const std::string& old_c
       .Line("FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ")
       .LineIf(run.ArchiveAnswer != mb::kAnswerYes, kNotDisabled)
       .LineIf(RestrictsTargets(run), " AND RL.LIBRARY_NAME IN (" + run.TargetList + ")")
+      .LineIf(!only_where.empty(), "AND " + only_where)
       .Line("AND RL.LIBRARY_NAME NOT IN ");
-  QueuedAlready(t, "@SID", queued_by_old_key ? old_candidate_key : "");
+  QueuedAlready(t, "@SID", queued_by_old_key ? old_candidate_key : "",
+                queued_by_old_key && old_foreign_key != "''" ? old_foreign_key : "");
   t.Line().Line("END ");
+}
+
+// The key a target knows the row's old parent by, for the target named by `library` (an
+// expression): while a rename of the parent waits for that target, the key the rename carries.
+std::string KnownOldParent(const TriggerPlan& plan, const std::string& library) {
+  const std::string parent = "[OWNER]." + plan.ForeignTable;
+  return "CASE WHEN @OLDFKEY IS NULL OR @OLDFKEY = '' THEN @OLDFKEY ELSE COALESCE((SELECT "
+         "MAX(P.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING P WHERE P.SID = @OLDFSID AND "
+         "P.TABLE_NAME IN ('" +
+         parent + "', '" + plan.ForeignTable + "') AND P.TARGET_LIBRARY = " + library +
+         " AND P.OLD_CANDIDATE_KEY <> ''), @OLDFKEY) END";
+}
+
+// A row changed again while a change of it waits: the waiting row keeps the keys the targets
+// still know, and takes from this change only an old key it lacks (a move after a rename, a
+// rename after a move).
+void MergeIntoWaitingRows(Text& t, const TriggerPlan& plan, bool ck, bool fk) {
+  t.Line("/* a waiting change keeps the keys the targets know */")
+      .Line("UPDATE [OWNER].NEEDS_UPDATING SET")
+      .LineIf(ck, std::string("OLD_CANDIDATE_KEY = CASE WHEN OLD_CANDIDATE_KEY IS NULL OR "
+                              "OLD_CANDIDATE_KEY = '' THEN @OLDCKEY ELSE OLD_CANDIDATE_KEY END") +
+                      (fk ? "," : ""))
+      .LineIf(fk,
+              "OLD_FOREIGN_KEY = CASE WHEN OLD_FOREIGN_KEY IS NULL OR OLD_FOREIGN_KEY = '' "
+              "THEN " +
+                  (fk ? KnownOldParent(plan, "NEEDS_UPDATING.TARGET_LIBRARY") : "") +
+                  " ELSE OLD_FOREIGN_KEY END")
+      .Line("WHERE TABLE_NAME = @TBNAME AND SID = @SID")
+      .Line(std::string(kWaiting))
+      .Line(std::string("AND (") + (ck ? "OLD_CANDIDATE_KEY <> ''" : "") +
+            (ck && fk ? " OR " : "") + (fk ? "OLD_FOREIGN_KEY <> ''" : "") + ")")
+      .Line();
 }
 
 // The generic text's queue rows for @SID: its waiting rows without old keys go, and every
@@ -330,22 +370,29 @@ void GenericQueueRows(Text& t, const TriggerRun& run, bool ck, bool fk,
 }
 
 // The walk over the launch methods a statement deleted. The row is gone from the source, so its
-// own key would tell the run nothing: it is queued by its application, with the description the
-// target knows as the old key, which the launch-method handler removes from that application in
-// the target. A target still waiting for a rename of the method knows it by the old name the
-// rename carries, not by the name it was deleted under.
-void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key) {
-  const std::string known_name =
-      "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = "
-      "@MSID AND R.TABLE_NAME = @TBNAME AND R.TARGET_LIBRARY = RL.LIBRARY_NAME AND "
-      "R.OLD_CANDIDATE_KEY <> '' AND " +
-      queue_table::WaitingCondition("R.") + "), @OLDCKEY)";
+// own key would tell the run nothing: it is queued by its application, with the candidate key
+// (the description) the target knows as the old key, which the launch-method handler removes
+// from that application in the target. A target still waiting for a rename of the method knows
+// it by the old name the rename carries, not by the name it was deleted under; one for which a
+// move of the method to this application is queued may know it under the application it left,
+// whose name the move carries: the deletion is queued with that name too.
+void DeletedLaunchMethods(Text& t, const TriggerRun& run, const TriggerPlan& plan) {
+  const std::string& key = plan.ParentKey;
+  const std::string name = ColumnRef("DELETED", plan.CandidateKey);
+  const std::string own_rows =
+      "FROM [OWNER].NEEDS_UPDATING R WHERE R.SID = @MSID AND R.TABLE_NAME = @TBNAME AND "
+      "R.TARGET_LIBRARY = RL.LIBRARY_NAME AND ";
+  const std::string known_name = "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) " + own_rows +
+                                 "R.OLD_CANDIDATE_KEY <> '' AND " +
+                                 queue_table::WaitingCondition("R.") + "), @OLDCKEY)";
+  const std::string left_application =
+      "(SELECT MAX(R.OLD_FOREIGN_KEY) " + own_rows + "R.OLD_FOREIGN_KEY <> '')";
   t.Line("/* queue the application of each deleted launch method, with its description */")
       .Line("DECLARE DC CURSOR LOCAL FORWARD_ONLY STATIC FOR ")
-      .Line("SELECT DISTINCT DELETED.APP_ID, DELETED.DESCRIPTION, DELETED." + key +
+      .Line("SELECT DISTINCT DELETED.APP_ID, " + name + ", DELETED." + key +
             " FROM DELETED WHERE DELETED." + key + " NOT IN (SELECT INSERTED." + key +
             " FROM INSERTED WHERE INSERTED." + key + " IS NOT NULL)")
-      .Line("AND DELETED.APP_ID IS NOT NULL AND DELETED.DESCRIPTION IS NOT NULL")
+      .Line("AND DELETED.APP_ID IS NOT NULL AND " + name + " IS NOT NULL")
       .Line("BEGIN ")
       .Line("OPEN DC")
       .Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY, @MSID")
@@ -354,6 +401,10 @@ void DeletedLaunchMethods(Text& t, const TriggerRun& run, const std::string& key
       .Line("BEGIN ")
       .Line();
   GenericQueueInsert(t, run, known_name, "''", true);
+  if (plan.HasForeignKey) {
+    GenericQueueInsert(t, run, known_name, left_application, true,
+                       left_application + " IS NOT NULL");
+  }
   t.Line("FETCH NEXT FROM DC INTO @SID, @OLDCKEY, @MSID")
       .Line("END ")
       .Line("CLOSE DC ")
@@ -383,8 +434,16 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
   if (login_time_listed) login_changed += " OR " + Changed("LAST_LOGIN_TIME");
   login_changed += ")";
   std::vector<std::string> others;
+  std::string not_set;
   for (const auto& column : plan.PeopleColumns) {
-    if (UCase(column) != UCase(key)) others.push_back("AND " + Unchanged(column));
+    if (UCase(column) == UCase(key)) continue;
+    bool large = false;
+    for (const auto& l : plan.PeopleLargeColumns) large = large || UCase(l) == UCase(column);
+    if (large) {
+      not_set += "NOT UPDATE(" + ColumnName(column) + ") AND ";
+    } else {
+      others.push_back("AND " + Unchanged(column));
+    }
   }
   if (!others.empty()) others.back() += ")";
   Text t;
@@ -397,6 +456,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("DECLARE @OLDCKEY " + kKeyType)
       .LineIf(fk, "DECLARE @FOREIGN_KEY " + kKeyType)
       .LineIf(fk, "DECLARE @OLDFKEY " + kKeyType)
+      .LineIf(fk, "DECLARE @OLDFSID INT ")
       .LineIf(plan.TableName == "LAUNCH_METHODS", "DECLARE @MSID INT ")
       .Line("SET @TBNAME = '[OWNER]." + plan.TableName + "' ")
       .Line()
@@ -416,7 +476,7 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line()
       // An inserted person has no old values and is never a login.
       .LineIf(people, "/* do not process if this is a login */")
-      .LineIf(people, "IF EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE " +
+      .LineIf(people, "IF " + not_set + "EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE " +
                           ColumnRef("I", key) + " = @SID AND " + ColumnRef("D", key) + " = @SID")
       .LineIf(people, login_changed + (others.empty() ? ")" : ""));
   for (const auto& line : others) t.LineIf(people, line);
@@ -439,8 +499,12 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .LineIf(fk, "BEGIN ")
       .LineIf(fk, "SET @OLDFKEY = ''")
       .LineIf(fk, "END ")
+      .LineIf(fk)
+      .LineIf(fk, "SET @OLDFSID = (SELECT " + plan.ForeignKeyColumn + deleted_row)
       .LineIf(fk);
-  GenericQueueRows(t, run, ck, fk, ck ? "@OLDCKEY" : "''", fk ? "@OLDFKEY" : "''");
+  if (ck || fk) MergeIntoWaitingRows(t, plan, ck, fk);
+  GenericQueueRows(t, run, ck, fk, ck ? "@OLDCKEY" : "''",
+                   fk ? KnownOldParent(plan, "RL.LIBRARY_NAME") : "''");
   t.LineIf(people, "SKIPTOEND:")
       .LineIf(people)
       .Line("FETCH NEXT FROM IC INTO " + into)
@@ -450,7 +514,9 @@ std::string GenericTriggerText(const TriggerRun& run, const TriggerPlan& plan,
       .Line("DEALLOCATE IC ")
       .Line();
   if (plan.TableName == "LAUNCH_METHODS") {
-    DeletedLaunchMethods(t, run, key);
+    // Without a single candidate key in the dictionary a deleted method has no name to be
+    // removed by: its deletion is not queued, and the rest of the trigger stands.
+    if (ck) DeletedLaunchMethods(t, run, plan);
   } else if (FiresOnEveryChange(plan)) {
     // A deleted row (or one moved to another owner) is queued by the key it had, so that the
     // table's handler rebuilds what the target holds for the key from what the source holds.

@@ -42,6 +42,9 @@ struct TriggerPlan {
   // LAST_UPDATE and the excluded ones). A change that alters a login column and none of these
   // is a login; without them no change is taken for one.
   std::vector<std::string> PeopleColumns;
+  // Those of them whose values the server cannot compare (text, ntext, image, xml): a change
+  // that sets one of them is no login, whatever it sets it to.
+  std::vector<std::string> PeopleLargeColumns;
 };
 
 // The trigger's name: the first 15 characters of the table's name and "_NEEDS_UPDATING".

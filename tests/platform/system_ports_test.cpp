@@ -244,6 +244,46 @@ TEST(DisplayAvailable, ThePlatformQtIsToldDecidesWhatMustAnswer) {
   }
 }
 
+// The lock a run holds on its computer: one holder at a time, whichever process asks, until the
+// holder lets go or its process ends, however it ends.
+TEST(PosixSystemCalls, ALockHasOneHolderUntilItLetsGoOrItsProcessEnds) {
+  testing::TempDir folder{"kest_locks"};
+  const std::string scope = "/dm/home";
+  platform::PosixSystemCalls calls("xdg-open", scope, folder.path().string());
+  auto held = calls.HoldLock("KestSync run of WORKSTATION1 on library LONDON");
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(calls.HoldLock("KestSync run of WORKSTATION1 on library LONDON"));
+  // Another name, or another scope, is another lock.
+  EXPECT_TRUE(calls.HoldLock("KestSync run of WORKSTATION1 on library PARIS"));
+  EXPECT_TRUE(platform::PosixSystemCalls("xdg-open", scope + " elsewhere", folder.path().string())
+                  .HoldLock("KestSync run of WORKSTATION1 on library LONDON"));
+  held.reset();
+  EXPECT_TRUE(calls.HoldLock("KestSync run of WORKSTATION1 on library LONDON"));
+
+  // A child process takes it and is killed while it holds it.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto child_lock = calls.HoldLock("KestSync run of WORKSTATION1 on library LONDON");
+    const char taken = child_lock ? 'y' : 'n';
+    (void)!write(ready[1], &taken, 1);
+    pause();
+    _exit(0);
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  EXPECT_EQ(taken, 'y');
+  EXPECT_FALSE(calls.HoldLock("KestSync run of WORKSTATION1 on library LONDON"));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(calls.HoldLock("KestSync run of WORKSTATION1 on library LONDON"));
+  close(ready[0]);
+  close(ready[1]);
+}
+
 // The first signal only reaches the pipe, where the program takes it at the next turn of its
 // event loop; one process has one set of handlers.
 TEST(TerminationSignals, TheFirstSignalWaitsInThePipe) {

@@ -99,7 +99,8 @@ TEST_F(ProcessTableTest, EachTableGoesToItsHandlerOrTheRowCopier) {
       {"FORM_USER", {"SyncFormUser(LONDON,NEWYORK,42)"}, "4"},
       {"SEARCH_FORM", {"SyncSearchForms(LONDON,NEWYORK,42)"}, "4"},
       {"USER_ENTRY_FORM", {"SyncUserEntryForms(LONDON,NEWYORK,42)"}, "4"},
-      {"LAUNCH_METHODS", {"SyncLaunchMethods(LONDON,NEWYORK,42,1,OLDKEY)"}, "4"},
+      // A launch method moved to another application is found under the one it left.
+      {"LAUNCH_METHODS", {"SyncLaunchMethods(LONDON,NEWYORK,42,1,OLDKEY,FK)"}, "4"},
       {"VOZARODE_ZODA", {"SyncKestWallLinks(LONDON,NEWYORK,42)"}, "4"},
       {"APP_FILE_EXTNS", {"SyncAppFileExtns(LONDON,NEWYORK,42)"}, "4"},
       // The dispatch compares the upper-cased name.

@@ -84,7 +84,8 @@ void QueueTest::ScriptHandlers() {
       if (entry.use == HandlerUse::kWholeTable) return text + ")";
       text += "," + r.sid;
       if (entry.member == &TableHandlers::SyncLaunchMethods) {
-        text += "," + std::to_string(r.mode) + "," + r.old_candidate_key;
+        text += "," + std::to_string(r.mode) + "," + r.old_candidate_key +
+                (r.old_foreign_key.empty() ? "" : "," + r.old_foreign_key);
       } else if (entry.by_old_key && !r.old_candidate_key.empty()) {
         text += "," + r.old_candidate_key;
       }

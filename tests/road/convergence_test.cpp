@@ -1,5 +1,6 @@
 // Random administrator changes, made in LONDON with plain SQL and queued by its own triggers,
-// arrive in every target in one pass: a few seeds here, many more with bench/convergence_soak.
+// arrive in every target: a few seeds here, each shaping the installation and its runs
+// otherwise, many more with bench/convergence_soak.
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,31 @@
 namespace kest {
 namespace {
 
+void Converges(std::uint32_t seed) {
+  SCOPED_TRACE("seed " + std::to_string(seed) + ": " + testing::convergence::DescribeSeed(seed));
+  const std::string report =
+      testing::convergence::RunSeed(seed, {/*rounds=*/2, /*changes_per_round=*/12});
+  EXPECT_EQ(report, "") << report;
+}
+
 TEST(Convergence, RandomChangesArriveInEveryTargetInOnePass) {
-  // Odd seeds run with memberships following their people and groups (/IPG).
-  for (const std::uint32_t seed : {1u, 2u}) {
-    const std::string report =
-        testing::convergence::RunSeed(seed, {/*rounds=*/2, /*changes_per_round=*/12});
-    EXPECT_EQ(report, "") << report;
-  }
+  // Memberships following their people and groups (/IPG), and nothing else.
+  Converges(3);
+}
+
+TEST(Convergence, ARoundRunByALoopingRunWithChangesMadeWhileItRunsArrives) {
+  // With /IPG and a Batch Size of 1; a target lacks a column, and targets are away now and then.
+  Converges(1);
+}
+
+TEST(Convergence, TargetsLackingATableOrAColumnTakeTheRestWithBatchesOfThree) {
+  // A looping run again, and targets away now and then.
+  Converges(18);
+}
+
+TEST(Convergence, AnExcludedColumnIsNeitherCopiedNorCompared) {
+  // With /IPG and a Batch Size of 1: PEOPLE.PHONE excluded.
+  Converges(21);
 }
 
 }  // namespace

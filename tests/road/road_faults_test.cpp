@@ -20,9 +20,7 @@ using testing::EmbeddedProgram;
 using testing::kUnattendedRun;
 using testing::LineWith;
 using testing::RoadProgram;
-
-// The process ends abruptly: nothing after the statement runs, not even the end steps.
-struct Crash {};
+using testing::StartAndDie;
 
 // The target writes a program sends, per target library and table.
 class WriteCounter {
@@ -79,21 +77,7 @@ TEST(RoadFaults, ARunThatDiesAfterAnyStatementLosesNothingAndTheNextRunDeliversO
     SCOPED_TRACE(c.name);
     RoadProgram first;
     const auto changes = first.road.Queued();
-    int seen = 0;
-    bool crashed = false;
-    first.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                         const std::string& sql, bool ran) {
-      if (ran && library == c.library && Contains(sql, c.statement) && ++seen == c.occurrence) {
-        crashed = true;
-        throw Crash{};
-      }
-    };
-    try {
-      first.Start(kUnattendedRun);
-    } catch (const Crash&) {
-    }
-    ASSERT_TRUE(crashed);
-    first.faults().after_statement = nullptr;
+    ASSERT_TRUE(StartAndDie(first, kUnattendedRun, c.library, c.statement, c.occurrence));
     for (const char* target : {"NEWYORK", "SYDNEY"}) {
       EXPECT_EQ(NothingLost(first, changes, target), "");
     }

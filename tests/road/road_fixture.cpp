@@ -157,4 +157,27 @@ RoadProgram::RoadProgram() {
   if (!sample::MakeSampleChanges(inst.path(), nullptr, &error)) throw std::runtime_error(error);
 }
 
+namespace {
+struct Death {};
+}  // namespace
+
+bool StartAndDie(EmbeddedProgram& program, const std::vector<std::string>& switches,
+                 const std::string& library, const std::string& statement, int occurrence) {
+  int seen = 0;
+  bool died = false;
+  program.faults().after_statement = [&](std::int64_t, const std::string& lib,
+                                         const std::string& sql, bool ran) {
+    if (!died && ran && lib == library && Contains(sql, statement) && ++seen == occurrence) {
+      died = true;
+      throw Death{};
+    }
+  };
+  try {
+    program.Start(switches);
+  } catch (const Death&) {
+  }
+  program.faults().after_statement = nullptr;
+  return died;
+}
+
 }  // namespace kest::testing

@@ -64,6 +64,12 @@ std::string EndReasonIn(const std::string& log);
 // which neither target has and nothing queued brings, with MS WORD is left out there.
 std::string WordsPairLeftOut(TempInstallation& inst);
 
+// Starts `program`'s run, which dies as a killed process does (nothing after the statement runs,
+// not even the end steps) right after the `occurrence`th statement run on `library` that holds
+// `statement`. True when it died so; the program's statement hook is cleared afterwards.
+bool StartAndDie(EmbeddedProgram& program, const std::vector<std::string>& switches,
+                 const std::string& library, const std::string& statement, int occurrence = 1);
+
 // A program on its own installation whose run logs everything from its start, with the
 // demo's changes queued in LONDON.
 class RoadProgram : public EmbeddedProgram {

@@ -106,9 +106,11 @@ TEST_F(GoRunTest, TheResultNamesTheTargetsThatCouldNotBeReached) {
   }
 }
 
-// The end of a run says what it left: the rows that still wait for a target (a pass takes one
-// batch per table and target), not those the source's own changes queued for itself, and
-// whether it was canceled. A "/X" run leaves the count for whoever started the program.
+// The end of a run says what it left: the rows that still wait for a ticked target and table (a
+// pass takes one batch per table and target), not those the source's own changes queued for
+// itself nor those of targets and tables the run was not asked to serve, and whether it was
+// canceled. A "/X" run leaves the count for whoever started the program, with the Batch Size
+// hint when a batch was full.
 TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
   struct Case {
     const char* name;
@@ -129,11 +131,23 @@ TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
        "Finished processing: 0 row(s) processed and 0 error(s). 2 row(s) still wait in the queue "
        "of library LONDON.",
        ""},
+      {"rows of a target and a table the run does not serve",
+       [](GoRunTest& t) {
+         t.Tick(t.w.LibBox, "SYDNEY", false);
+         t.r.inst.Queue("GROUPS", "6", "SYDNEY");
+         t.r.inst.Queue("DEPARTMENT", "9", "NEWYORK");
+       },
+       "",
+       "Finished processing: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue "
+       "of library LONDON.",
+       ""},
       {"canceled", [](GoRunTest& t) { t.w.Button_Exit_Click(); }, "",
        "Run canceled: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue of "
        "library LONDON.",
        ""},
-      {"a single pass from the command line", nullptr, "/X",
+      {"a single pass from the command line, a batch full",
+       // As the queue processor notes a lock that took Batch Size rows.
+       [](GoRunTest& t) { t.p.run.BatchWasFull = true; }, "/X",
        "Finished processing: 0 row(s) processed and 0 error(s). 1 row(s) still wait in the queue "
        "of library LONDON.",
        "1 row(s) still wait in the queue of library LONDON; a pass takes at most 25 row(s) per "
@@ -142,6 +156,7 @@ TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
   for (const auto& c : cases) {
     r.inst.Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
     r.inst.Queue("GROUPS", "5", "NEWYORK");
+    Tick(w.LibBox, "SYDNEY", true);
     p.core.CommandLine = c.command_line;
     p.run.RowsLeftWaiting = "earlier";
     w.CheckLoop.SetValue(0);
@@ -161,6 +176,36 @@ TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
     EXPECT_EQ(p.run.RowsLeftWaiting, c.left_for_the_scheduler) << c.name;
   }
   EXPECT_TRUE(p.core.Ended);
+}
+
+// The Batch Size hint is for rows a larger batch would have taken: a pass whose batches were not
+// full left its rows for another reason (here a row that failed), and says nothing of it.
+TEST(GoRunEnd, TheBatchSizeHintComesOnlyWhenABatchWasFull) {
+  struct Case {
+    const char* batch_size;
+    bool fails;
+    const char* left;
+  } cases[] = {
+      {"1", false,
+       "2 row(s) still wait in the queue of library LONDON; a pass takes at most 1 row(s) per "
+       "table and target (Batch Size)"},
+      {"25", true, "1 row(s) still wait in the queue of library LONDON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.batch_size);
+    testing::EmbeddedProgram r;
+    for (const char* group : {"FINANCE", "LITIGATION", "DOCS_USERS"}) {
+      ASSERT_EQ(r.inst.Queue("GROUPS", r.inst.Id("LONDON", "GROUPS", "GROUP_ID", group), "NEWYORK"),
+                1);
+    }
+    r.settings.SaveSetting(kProductName, "General", "BatchSize", c.batch_size);
+    if (c.fails) {
+      r.faults().fail_matching = "INSERT INTO DOCSADM.GROUPS";
+      r.faults().fail_matching_library = "NEWYORK";
+    }
+    r.Start({"/S=LONDON", "/T=NEWYORK", "/G", "/X"});
+    EXPECT_EQ(r.program->run.RowsLeftWaiting, c.left);
+  }
 }
 
 TEST_F(GoRunTest, RefusalsTouchNoQueue) {

@@ -154,6 +154,47 @@ TEST_F(QueueSeeding, BothCommandsKeepTheOldKeyOfAWaitingRename) {
   }
 }
 
+// A rename that has failed up to the retry limit waits when the table is seeded: it keeps its old
+// key, and the seeding gives it a fresh start as it gives every other key of the table. At its
+// next failure it is not dropped, and its change arrives when the target takes it.
+class SeedingOfAStuckRename : public SetupTest {
+ protected:
+  SeedingOfAStuckRename() : SetupTest(sample::LondonSetup::kSource) {}
+};
+
+TEST_F(SeedingOfAStuckRename, TheRenameKeepsItsOldKeyAndStartsItsRetriesAgain) {
+  ASSERT_EQ(inst.Exec("LONDON",
+                      "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE GROUP_ID = "
+                      "'LITIGATION'"),
+            1);
+  ASSERT_EQ(inst.Exec("LONDON", "UPDATE DOCSADM.NEEDS_UPDATING SET RETRY_COUNT = 3"), 3);
+  const std::string copy = inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
+  Start();
+  p.KestSync.PopupTableName = "GROUPS";
+  p.KestSync.MNTableInitialize_Click();
+  EXPECT_EQ(inst.Rows("LONDON",
+                      "SELECT DISTINCT OLD_CANDIDATE_KEY, RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING "
+                      "WHERE SID = (SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = "
+                      "'DISPUTES')"),
+            (Rows{{"LITIGATION", "0"}}));
+
+  const std::vector<std::string> run = {"/S=LONDON", "/T=NEWYORK", "/G", "/X"};
+  EmbeddedProgram failing(inst, "WORKSTATION1");
+  failing.settings.SaveSetting(kProductName, "General", "Retry_Count", "3");
+  failing.faults().fail_matching = "UPDATE DOCSADM.GROUPS";
+  failing.faults().fail_matching_library = "NEWYORK";
+  failing.Start(run);
+  EXPECT_EQ(inst.Value("LONDON",
+                       "SELECT RETRY_COUNT FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = "
+                       "'NEWYORK' AND OLD_CANDIDATE_KEY = 'LITIGATION'"),
+            "1");
+
+  EmbeddedProgram next(inst, "WORKSTATION1");
+  next.Start(run);
+  EXPECT_EQ(inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "DISPUTES"), copy);
+  EXPECT_EQ(inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION"), "");
+}
+
 TEST_F(QueueSeeding, TheWindowRefusesWithoutChoicesOrQueue) {
   Start();
   Open("LONDON", true);

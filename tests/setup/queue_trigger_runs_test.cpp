@@ -145,6 +145,53 @@ TEST_F(QueueTriggerRuns, TheGenericFormQueuesEachChangedRowWithItsOldKeys) {
   }
 }
 
+// A row changed again while its change waits: the waiting row keeps the keys the targets know,
+// and takes from the later change only an old key it lacks. An old client is named as each
+// target knows it, by the old key of its own rename still queued for that target.
+TEST_F(QueueTriggerRuns, AChangeOfARowWhoseChangeWaitsKeepsTheKeysTheTargetsKnow) {
+  const std::string c001 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string c002 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C002");
+  const std::string m002 = inst.Id("LONDON", "MATTER", "MATTER_ID", "M002");
+  auto matter_rows = [&] {
+    Rows rows;
+    for (const auto& row : Queue()) {
+      if (StartsWith(row, "DOCSADM.MATTER ")) rows.push_back(row);
+    }
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;
+    Rows queued;
+  } cases[] = {
+      {"moved, then renamed",
+       {"UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE SYSTEM_ID = " + m002,
+        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE SYSTEM_ID = " + m002},
+       Queued("MATTER", m002, "M002", "C001")},
+      {"renamed twice, then moved",
+       {"UPDATE DOCSADM.MATTER SET MATTER_ID = 'M008' WHERE SYSTEM_ID = " + m002,
+        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M009' WHERE SYSTEM_ID = " + m002,
+        "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE SYSTEM_ID = " + m002},
+       Queued("MATTER", m002, "M002", "C001")},
+      // NEWYORK has had the client's rename; SYDNEY and LONDON still wait for it.
+      {"moved from a client whose rename waits",
+       {"UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C100' WHERE SYSTEM_ID = " + c001,
+        "DELETE FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'",
+        "UPDATE DOCSADM.MATTER SET CLIENT_ID = " + c002 + " WHERE SYSTEM_ID = " + m002},
+       Join({Queued("MATTER", m002, "''", "C001", {"LONDON", "SYDNEY"}),
+             Queued("MATTER", m002, "''", "C100", {"NEWYORK"})})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C001' WHERE SYSTEM_ID = " + c001);
+    Exec("UPDATE DOCSADM.MATTER SET MATTER_ID = 'M002', CLIENT_ID = " + c001 +
+         " WHERE SYSTEM_ID = " + m002);
+    ClearQueue();
+    for (const auto& statement : c.statements) Exec(statement);
+    EXPECT_EQ(matter_rows(), c.queued);
+  }
+}
+
 TEST_F(QueueTriggerRuns, AChangeWhileARunHoldsTheRowIsQueuedAgain) {
   const std::string group = inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
   Exec("UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE SYSTEM_ID = " + group);
@@ -232,6 +279,47 @@ TEST_F(QueueTriggerRuns, PeopleAreQueuedUnlessTheChangeIsALogin) {
   }
 }
 
+// A person with a column SQL Server cannot compare (text, ntext, image, xml) that the targets
+// receive: a trigger comparing it would not be created, and PEOPLE would go unqueued. It is left
+// out of the comparison; a statement that sets it is no login.
+TEST_F(QueueTriggerRuns, PeopleWithANotesTextColumnGetTheirTriggerAndLoginsStillPassOver) {
+  Exec("ALTER TABLE DOCSADM.PEOPLE ADD NOTES TEXT NULL");
+  Exec(
+      "INSERT INTO DOCSADM.DOCSCOLUMN (SYSTEM_ID, TBNAME, COLNAME, CMSKEY, CMSTYPE) VALUES "
+      "(29998, 'PEOPLE', 'NOTES', '', 0)");
+  // The server's refusal of a comparison of such a column.
+  EXPECT_EQ(inst.Exec("LONDON",
+                      "CREATE TRIGGER DOCSADM.PEOPLE_NOTES ON DOCSADM.PEOPLE FOR UPDATE AS IF "
+                      "EXISTS (SELECT * FROM INSERTED I, DELETED D WHERE I.NOTES = D.NOTES) "
+                      "DELETE FROM DOCSADM.NEEDS_UPDATING"),
+            -1);
+  EXPECT_TRUE(Contains(inst.last_error(),
+                       "The data types text and text are incompatible in the equal to operator."))
+      << inst.last_error();
+  MakeTriggers({"PEOPLE"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string admin = inst.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");
+  const std::string login =
+      "SET LAST_LOGIN_DATE = GETUTCDATE(), LAST_LOGIN_TIME = '09:00', LAST_UPDATE = GETUTCDATE()";
+  struct Case {
+    const char* what;
+    std::string statement;
+    Rows queued;
+  } cases[] = {
+      {"a login", "UPDATE DOCSADM.PEOPLE " + login + " WHERE USER_ID = 'ADMIN'", {}},
+      {"a login that sets the notes too",
+       "UPDATE DOCSADM.PEOPLE " + login + ", NOTES = 'Back from leave' WHERE USER_ID = 'ADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+      {"the notes alone", "UPDATE DOCSADM.PEOPLE SET NOTES = 'Left' WHERE USER_ID = 'ADMIN'",
+       Queued("PEOPLE", admin, "''", "''")},
+  };
+  for (const auto& c : cases) {
+    ClearQueue();
+    Exec(c.statement);
+    EXPECT_EQ(Queue(), c.queued) << c.what;
+  }
+}
+
 // A row deleted, or moved to another owner by an UPDATE, is queued by the key the table's
 // handler rebuilds the target from: the owner it had, and the one it has.
 TEST_F(QueueTriggerRuns, DeletionsAndMovesQueueTheKeysTheHandlerRebuilds) {
@@ -310,6 +398,32 @@ TEST_F(QueueTriggerRuns, ADeletedLaunchMethodIsQueuedByTheNameEachTargetKnows) {
             Join({Queued("LAUNCH_METHODS", method, "Word Launch", "''", {"LONDON", "SYDNEY"}),
                   Queued("LAUNCH_METHODS", word, "Word Launch", "''", {"LONDON", "SYDNEY"}),
                   Queued("LAUNCH_METHODS", word, "Word Standard", "''", {"NEWYORK"})}));
+}
+
+// A library whose launch methods are known by a candidate key of another name: the trigger takes
+// the name from the dictionary, is created, and queues a deleted method by it; the run removes the
+// method from the targets.
+TEST_F(QueueTriggerRuns, ALaunchMethodKeyOfAnotherNameGetsItsTriggerAndItsDeletionsArrive) {
+  for (const auto& library : kEveryLibrary) {
+    Exec("ALTER TABLE DOCSADM.LAUNCH_METHODS RENAME COLUMN DESCRIPTION TO METHOD_NAME", library);
+    Exec(
+        "UPDATE DOCSADM.DOCSCOLUMN SET COLNAME = 'METHOD_NAME' WHERE TBNAME = 'LAUNCH_METHODS' "
+        "AND COLNAME = 'DESCRIPTION'",
+        library);
+  }
+  MakeTriggers({"LAUNCH_METHODS"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string word = inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+  ClearQueue();
+  Exec("DELETE FROM DOCSADM.LAUNCH_METHODS WHERE METHOD_NAME = 'Word Launch'");
+  EXPECT_EQ(Queue(), Join({Queued("LAUNCH_METHODS", word, "Word Launch", "''")}));
+
+  EmbeddedProgram run(inst, "WORKSTATION1");
+  run.Start({"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X"});
+  EXPECT_EQ(*run.ui.ended_with, 0) << run.Log();
+  for (const char* target : {"NEWYORK", "SYDNEY"}) {
+    EXPECT_EQ(inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.LAUNCH_METHODS"), "0") << target;
+  }
 }
 
 // With a candidate key in the dictionary, a table rebuilt by owner still takes a change of

@@ -52,6 +52,14 @@ const std::string kWaiting =
     "AND TARGET_LIBRARY IS NOT NULL AND (STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR "
     "LOCKED_BY IS NULL))";
 
+// The key a target (named by `library`) knows a matter's old client by.
+std::string KnownOldClient(const std::string& library) {
+  return "CASE WHEN @OLDFKEY IS NULL OR @OLDFKEY = '' THEN @OLDFKEY ELSE COALESCE((SELECT "
+         "MAX(P.OLD_CANDIDATE_KEY) FROM [OWNER].NEEDS_UPDATING P WHERE P.SID = @OLDFSID AND "
+         "P.TABLE_NAME IN ('[OWNER].CLIENT', 'CLIENT') AND P.TARGET_LIBRARY = " +
+         library + " AND P.OLD_CANDIDATE_KEY <> ''), @OLDFKEY) END";
+}
+
 const std::string kHead =
     Lines({"", "/* CREATED WITH VERSION May 4, 2022 */", "", "SET NOCOUNT ON ",
            "SET XACT_ABORT ON ", "SET LOCK_TIMEOUT 1800 ", ""});
@@ -60,6 +68,15 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
   TriggerRun run;
   run.TargetList = "'NEWYORK', 'O''BRIEN'";
   run.AllTargetsTicked = false;
+  // A row changed again while its change waits keeps the keys the targets know.
+  const std::string waiting = kWaiting.substr(0, kWaiting.size() - 1);
+  const std::string merged_client =
+      "OLD_FOREIGN_KEY = CASE WHEN OLD_FOREIGN_KEY IS NULL OR OLD_FOREIGN_KEY = '' THEN " +
+      KnownOldClient("NEEDS_UPDATING.TARGET_LIBRARY") + " ELSE OLD_FOREIGN_KEY END";
+  // The old client as each target knows it: by the key a rename of it waiting for that target
+  // carries.
+  const std::string old_keys =
+      "@OLDCKEY, " + KnownOldClient("RL.LIBRARY_NAME") + ", 0, GETUTCDATE() ";
   const std::string expected =
       Lines({"CREATE TRIGGER [OWNER].MATTER_NEEDS_UPDATING ON [OWNER].MATTER ",
              "FOR INSERT, UPDATE AS "}) +
@@ -72,6 +89,7 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
              "DECLARE @OLDCKEY VARCHAR(8000) ",
              "DECLARE @FOREIGN_KEY VARCHAR(8000) ",
              "DECLARE @OLDFKEY VARCHAR(8000) ",
+             "DECLARE @OLDFSID INT ",
              "SET @TBNAME = '[OWNER].MATTER' ",
              "",
              "DECLARE IC CURSOR LOCAL FORWARD_ONLY STATIC FOR ",
@@ -102,6 +120,17 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
              "SET @OLDFKEY = ''",
              "END ",
              "",
+             "SET @OLDFSID = (SELECT CLIENT_ID FROM DELETED WHERE SYSTEM_ID = @SID)",
+             "",
+             "/* a waiting change keeps the keys the targets know */",
+             "UPDATE [OWNER].NEEDS_UPDATING SET",
+             "OLD_CANDIDATE_KEY = CASE WHEN OLD_CANDIDATE_KEY IS NULL OR OLD_CANDIDATE_KEY = '' "
+             "THEN @OLDCKEY ELSE OLD_CANDIDATE_KEY END,",
+             merged_client,
+             "WHERE TABLE_NAME = @TBNAME AND SID = @SID",
+             waiting,
+             "AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')",
+             "",
              "BEGIN ",
              "",
              "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME = @TBNAME",
@@ -116,7 +145,7 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
              "(TARGET_LIBRARY, TABLE_NAME, SID, STATUS, LOCKED_BY, OLD_CANDIDATE_KEY, "
              "OLD_FOREIGN_KEY, RETRY_COUNT, LAST_UPDATE)",
              "SELECT RL.LIBRARY_NAME, @TBNAME, @SID, 0, '', ",
-             "@OLDCKEY, @OLDFKEY, 0, GETUTCDATE() ",
+             old_keys,
              "FROM [OWNER].REMOTE_LIBRARIES RL WHERE RL.SYSTEM_ID <> 0 ",
              "AND (RL.DISABLED IS NULL OR RL.DISABLED NOT IN ('Y', '1'))",
              " AND RL.LIBRARY_NAME IN ('NEWYORK', 'O''BRIEN')",
@@ -240,6 +269,18 @@ TEST(GenericTrigger, PeoplePassesOverLogins) {
                                       "FETCH NEXT FROM IC INTO @SID, @CANDIDATE_KEY"})));
     EXPECT_FALSE(Contains(text, "UPDATE(")) << "the statement's columns decide nothing";
   }
+  // A column the server cannot compare (text, ntext, image, xml) is not compared: a statement
+  // that sets it is no login.
+  plan.PeopleColumns.push_back("NOTES");
+  plan.PeopleLargeColumns = {"NOTES"};
+  const std::string with_notes = GenericTriggerText({}, plan, "May 4, 2022", true);
+  EXPECT_TRUE(Contains(with_notes,
+                       "\r\nIF NOT UPDATE(NOTES) AND EXISTS (SELECT * FROM INSERTED I, "
+                       "DELETED D WHERE I.SYSTEM_ID = @SID"))
+      << with_notes;
+  EXPECT_FALSE(Contains(with_notes, "I.NOTES")) << with_notes;
+  plan.PeopleColumns.pop_back();
+  plan.PeopleLargeColumns.clear();
   // Only PEOPLE has the exception, and only when its columns are known: without them no change
   // is taken for a login.
   plan.TableName = "PEOPLE_NOTES";

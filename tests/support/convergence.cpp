@@ -1,9 +1,12 @@
 #include "support/convergence.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <tuple>
@@ -122,13 +125,45 @@ std::vector<std::string> Natural(TempInstallation& inst, const std::string& libr
   return rows;
 }
 
+// What a seed makes of the installation besides its changes.
+struct Shape {
+  bool memberships = false;  // /IPG: memberships follow their people and groups
+  int batch_size = 0;        // 0: a pass takes every queued row of a table and target
+  // A column of LONDON that the targets do not receive ("" none): TABLE.COLUMN.
+  std::string excluded;
+  std::string lacking_table;   // a target without ZR_OFFICES ("" none)
+  std::string lacking_column;  // a target whose DOCUMENTTYPES has no RETENTION_DAYS ("" none)
+  bool looping = false;        // rounds run by a looping run, with changes made while it runs
+  int away_percent = 0;        // the chance that a target is away for a round's first pass
+};
+
+// A view with the excluded column left out, as the targets do not receive it.
+View Shaped(const View& view, const Shape& shape) {
+  View shaped = view;
+  if (shape.excluded == "DEPARTMENT.DEPT_NAME" && view.table == "DEPARTMENT") {
+    shaped.sql = ReplaceAll(view.sql, "DEPT_NAME, ", "");
+  } else if (shape.excluded == "PEOPLE.PHONE" && view.table == "PEOPLE") {
+    shaped.sql = ReplaceAll(view.sql, "P.PHONE, ", "");
+  }
+  return shaped;
+}
+
+// The tables a target cannot hold as LONDON does, by its shape.
+bool Lacks(const Shape& shape, const std::string& target, const std::string& table) {
+  return (table == "ZR_OFFICES" && target == shape.lacking_table) ||
+         (table == "DOCUMENTTYPES" && target == shape.lacking_column);
+}
+
 // What differs between LONDON and a target, one line per row ("" when nothing does). A row of
-// LONDON whose key is empty cannot arrive and is left out; so is, in the target that never has
-// it (`never_target`), the group kNeverGroup and every row that names it.
-std::string Differences(TempInstallation& inst, const std::string& target,
+// LONDON whose key is empty cannot arrive and is left out, as are the tables the target lacks
+// (or lacks a column of); so is, in the target that never has it (`never_target`), the group
+// kNeverGroup and every row that names it.
+std::string Differences(TempInstallation& inst, const std::string& target, const Shape& shape,
                         const std::string& never_target) {
   std::string out;
-  for (const auto& view : Views()) {
+  for (const auto& unshaped : Views()) {
+    if (Lacks(shape, target, unshaped.table)) continue;
+    const View view = Shaped(unshaped, shape);
     auto source = Natural(inst, kSource, view);
     if (view.table == "DOCUMENTTYPES") {
       source.erase(std::remove_if(source.begin(), source.end(),
@@ -224,19 +259,21 @@ class Generator {
          "' AND TABLE_NAME IN ('GROUPS', 'DOCSADM.GROUPS') AND SID = " + NeverGroupId());
   }
 
-  // One round of `count` changes; what was done, a line each.
-  std::vector<std::string> Round(int count) {
+  // A round: BeginRound, changes made one at a time (One), and EndRound, which gives what was
+  // done, a line each.
+  void BeginRound() {
     done_.clear();
     renamed_.clear();
-    std::vector<Change> kinds;
-    for (int k = 0; k < static_cast<int>(Change::kCount); ++k)
-      kinds.push_back(static_cast<Change>(k));
-    for (int i = 0; i < count; ++i) {
-      Change kind = kinds[Below(kinds.size())];
-      // A row that cannot arrive now and then, not in every round.
-      while (kind == Change::kRowWithoutKey && Below(4) != 0) kind = kinds[Below(kinds.size())];
-      Make(kind);
+  }
+  void One() {
+    Change kind = static_cast<Change>(Below(static_cast<std::size_t>(Change::kCount)));
+    // A row that cannot arrive now and then, not in every round.
+    while (kind == Change::kRowWithoutKey && Below(4) != 0) {
+      kind = static_cast<Change>(Below(static_cast<std::size_t>(Change::kCount)));
     }
+    Make(kind);
+  }
+  std::vector<std::string> EndRound() {
     for (auto& [table, keys] : freed_now_) {
       auto& pool = freed_[table];
       pool.insert(pool.end(), keys.begin(), keys.end());
@@ -244,6 +281,9 @@ class Generator {
     freed_now_.clear();
     return done_;
   }
+  // Marks the changes that follow as made while a run works.
+  void Note(const std::string& line) { Did(line); }
+  bool Chance(int percent) { return static_cast<int>(Below(100)) < percent; }
 
   // The document types made without a key, by SID.
   const std::set<std::string>& keyless() const { return keyless_; }
@@ -262,7 +302,6 @@ class Generator {
   std::size_t Below(std::size_t n) {
     return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
   }
-  bool Chance(int percent) { return static_cast<int>(Below(100)) < percent; }
   template <typename T>
   const T& Any(const std::vector<T>& items) {
     return items[Below(items.size())];
@@ -349,6 +388,22 @@ class Generator {
     renamed_.insert(std::string(k.table) + id);
     freed_now_[k.table].push_back(old_key);
     Did(std::string(k.table) + ": renamed " + old_key + " to " + new_key);
+  }
+  // A row renamed, then renamed again: the targets know it by the key it had before both.
+  void RenameTwice() {
+    static const Keyed* const kTables[] = {&kGroups,        &kPeople,       &kForms,
+                                           &kApps,          &kClients,      &kValidation[0],
+                                           &kValidation[1], &kValidation[2]};
+    const Keyed& k = *kTables[Below(std::size(kTables))];
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : Candidates(k)) {
+      if (renamed_.count(std::string(k.table) + r[0]) == 0) rows.push_back(r);
+    }
+    if (rows.empty()) return;
+    const auto row = Any(rows);
+    const std::string between = Fresh(k.prefix);
+    RenameRow(k, row[0], row[1], between);
+    RenameRow(k, row[0], between, KeyFor(k));
   }
   // A row added and renamed, then an older row renamed to the key the new one gave up.
   void ReuseGivenUpKey() {
@@ -654,12 +709,17 @@ class Generator {
          " WHERE SYSTEM_ID = " + id);
     Did("LAUNCH_METHODS: edited " + id);
   }
-  void RenameLaunchMethod() {
+  // (SYSTEM_ID, APP_ID, DESCRIPTION) of the launch methods whose key this round left alone.
+  std::vector<std::vector<std::string>> UnrenamedLaunchMethods() {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r :
          Rows("SELECT SYSTEM_ID, APP_ID, DESCRIPTION FROM DOCSADM.LAUNCH_METHODS")) {
       if (renamed_.count("LAUNCH_METHODS" + r[0]) == 0) rows.push_back(r);
     }
+    return rows;
+  }
+  void RenameLaunchMethod() {
+    const auto rows = UnrenamedLaunchMethods();
     if (rows.empty()) return;
     const auto row = Any(rows);
     const std::string key = LaunchKey(row[1]);
@@ -674,6 +734,36 @@ class Generator {
            " WHERE SYSTEM_ID = " + row[1]);
       Did("APPS: edited application " + row[1]);
     }
+  }
+  // A launch method moved to another application, and with `rename` renamed before or after.
+  void MoveLaunchMethod(bool rename) {
+    const auto rows = UnrenamedLaunchMethods();
+    if (rows.empty()) return;
+    const auto row = Any(rows);
+    const std::string app = AnyApp();
+    if (app == row[1]) return;
+    const std::string key = rename ? LaunchKey(app) : row[2];
+    if (Used("LAUNCH_METHODS", "APP_ID = " + app + " AND DESCRIPTION = " + Quote(key))) return;
+    const std::string move =
+        "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = " + app + " WHERE SYSTEM_ID = " + row[0];
+    const std::string renaming = "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = " + Quote(key) +
+                                 " WHERE SYSTEM_ID = " + row[0];
+    // Renamed first, the method must not take a name its old application has; moved first, it
+    // must not bring its old name to an application that has it.
+    const bool may_rename_first =
+        !Used("LAUNCH_METHODS", "APP_ID = " + row[1] + " AND DESCRIPTION = " + Quote(key));
+    const bool may_move_first =
+        !Used("LAUNCH_METHODS", "APP_ID = " + app + " AND DESCRIPTION = " + Quote(row[2]));
+    if (rename && !may_rename_first && !may_move_first) return;
+    const bool rename_first = rename && may_rename_first && (!may_move_first || Chance(50));
+    if (rename_first) Exec(renaming);
+    Exec(move);
+    if (rename && !rename_first) Exec(renaming);
+    renamed_.insert("LAUNCH_METHODS" + row[0]);
+    freed_now_["LAUNCH_METHODS " + row[1]].push_back(row[2]);
+    Did("LAUNCH_METHODS: " + row[2] + " of application " + row[1] + " is now " + key +
+        " of application " + app +
+        (rename ? (rename_first ? " (renamed, then moved)" : " (moved, then renamed)") : ""));
   }
   void RemoveLaunchMethod() {
     const auto ids = Ids("SELECT SYSTEM_ID FROM DOCSADM.LAUNCH_METHODS");
@@ -736,15 +826,34 @@ class Generator {
       Did("MATTER: edited " + row[1]);
       return;
     }
-    const std::string client = how == Change::kMoveMatter ? AnyClient() : row[2];
-    if (client == row[2] && how == Change::kMoveMatter) return;
+    const bool moves = how != Change::kRenameMatter;
+    const std::string client = moves ? AnyClient() : row[2];
+    if (client == row[2] && moves) return;
     const std::string key = how == Change::kMoveMatter ? row[1] : MatterKey(client);
     if (Used("MATTER", "CLIENT_ID = " + client + " AND MATTER_ID = " + Quote(key))) return;
-    Exec("UPDATE DOCSADM.MATTER SET MATTER_ID = " + Quote(key) + ", CLIENT_ID = " + client +
-         " WHERE SYSTEM_ID = " + row[0]);
+    std::string order;
+    if (how == Change::kMoveAndRenameMatter) {
+      // Two statements before a run, in either order, each leaving a key no other matter holds.
+      const bool rename_first =
+          Chance(50) && !Used("MATTER", "CLIENT_ID = " + row[2] + " AND MATTER_ID = " + Quote(key));
+      if (!rename_first &&
+          Used("MATTER", "CLIENT_ID = " + client + " AND MATTER_ID = " + Quote(row[1]))) {
+        return;
+      }
+      const std::string renaming = "MATTER_ID = " + Quote(key), move = "CLIENT_ID = " + client;
+      Exec("UPDATE DOCSADM.MATTER SET " + (rename_first ? renaming : move) +
+           " WHERE SYSTEM_ID = " + row[0]);
+      Exec("UPDATE DOCSADM.MATTER SET " + (rename_first ? move : renaming) +
+           " WHERE SYSTEM_ID = " + row[0]);
+      order = rename_first ? " (renamed, then moved)" : " (moved, then renamed)";
+    } else {
+      Exec("UPDATE DOCSADM.MATTER SET MATTER_ID = " + Quote(key) + ", CLIENT_ID = " + client +
+           " WHERE SYSTEM_ID = " + row[0]);
+    }
     renamed_.insert("MATTER" + row[0]);
     freed_now_["MATTER " + row[2]].push_back(row[1]);
-    Did("MATTER: " + row[1] + " of client " + row[2] + " is now " + key + " of client " + client);
+    Did("MATTER: " + row[1] + " of client " + row[2] + " is now " + key + " of client " + client +
+        order);
   }
   void Lookup(Change how) {
     const std::string client = AnyClient();
@@ -903,6 +1012,7 @@ class Generator {
       case Change::kEditMatter:
       case Change::kRenameMatter:
       case Change::kMoveMatter:
+      case Change::kMoveAndRenameMatter:
         return ChangeMatter(kind);
       case Change::kAddValidationRow:
         return Add(validation, ExtraColumns(validation), ExtraValues(validation));
@@ -918,6 +1028,12 @@ class Generator {
         return ReuseGivenUpKey();
       case Change::kRowWithoutKey:
         return RowWithoutKey();
+      case Change::kRenameTwice:
+        return RenameTwice();
+      case Change::kMoveLaunchMethod:
+        return MoveLaunchMethod(false);
+      case Change::kMoveAndRenameLaunchMethod:
+        return MoveLaunchMethod(true);
       case Change::kJoinNeverGroup:
         return JoinNeverGroup();
       case Change::kGrantNeverGroup:
@@ -945,12 +1061,34 @@ struct Pass {
   std::string log;
 };
 
-Pass RunOnce(TempInstallation& inst, int number, bool include_memberships) {
-  EmbeddedProgram program(inst, "PASS" + std::to_string(number));
-  std::vector<std::string> switches = {"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G", "/X"};
-  if (include_memberships) switches.push_back("/IPG");
-  program.Start(switches);
-  return {program.ui.ended_with.value_or(-1), program.Log()};
+// The program as each pass starts it, a computer of its own named `computer`.
+std::unique_ptr<EmbeddedProgram> PassProgram(TempInstallation& inst, const std::string& computer,
+                                             const Shape& shape) {
+  auto program = std::make_unique<EmbeddedProgram>(inst, computer);
+  if (shape.batch_size > 0) {
+    program->settings.SaveSetting(kProductName, "General", "BatchSize",
+                                  std::to_string(shape.batch_size));
+  }
+  return program;
+}
+
+std::vector<std::string> Switches(const Shape& shape, bool loop) {
+  std::vector<std::string> switches = {"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G",
+                                       loop ? "/L" : "/X"};
+  if (shape.memberships) switches.push_back("/IPG");
+  if (std::getenv("KEST_SOAK_LOGS")) switches.push_back("/V");
+  return switches;
+}
+
+// One unattended pass, with `away` (if any) unreachable.
+Pass RunOnce(TempInstallation& inst, int number, const Shape& shape, const std::string& away) {
+  auto program = PassProgram(inst, "PASS" + std::to_string(number), shape);
+  if (!away.empty()) program->faults().fail_activate = {away};
+  program->Start(Switches(shape, false));
+  if (const char* dump = std::getenv("KEST_SOAK_LOGS")) {
+    std::ofstream(std::string(dump) + "/pass" + std::to_string(number) + ".log") << program->Log();
+  }
+  return {program->ui.ended_with.value_or(-1), program->Log()};
 }
 
 // The queue rows left for the targets: "TABLE SID TARGET".
@@ -977,53 +1115,90 @@ bool CopiedWithoutNeverGroup(const std::string& reason, const std::string& never
                           EndsWith(rest, " copied to library " + never_target + " in part)"));
 }
 
-// What the pass left that it should not have: "" when nothing. Rows without a key may wait,
-// each named in the end reason of a run that ends with status 2; rows copied without the group
-// the target never has are named there too; nothing else may be.
-std::string Check(TempInstallation& inst, const Pass& pass, bool keyless_queued,
-                  const std::set<std::string>& keyless, const std::string& never_target,
-                  bool names_never_group) {
+// What may be left after a pass: rows that cannot arrive (a document type without a key, a
+// table or column the target lacks), and the rows of a target that was away. Rows copied to
+// `never_target` without kNeverGroup are named as copied in part.
+struct Allowed {
+  const std::set<std::string>* keyless = nullptr;
+  const Shape* shape = nullptr;
+  std::string never_target;
+  std::string away;
+
+  bool Row(const std::string& row) const {
+    const auto parts = Split(row, ' ');
+    if (parts.size() != 3) return false;
+    const auto dot = parts[0].find('.');
+    const std::string table = dot == std::string::npos ? parts[0] : parts[0].substr(dot + 1);
+    return parts[2] == away || (table == "DOCUMENTTYPES" && keyless->count(parts[1]) != 0) ||
+           Lacks(*shape, parts[2], table);
+  }
+  // A reason a run gives for ending with status 2 that these rows explain.
+  bool Reason(const std::string& reason) const {
+    if (!away.empty() && Contains(reason, away)) return true;
+    if (CopiedWithoutNeverGroup(reason, never_target)) return true;
+    for (const char* target : kTargets) {
+      if (Contains(reason, std::string("of DOCUMENTTYPES failed for library ") + target)) {
+        return true;
+      }
+      if (Lacks(*shape, target, "ZR_OFFICES") &&
+          Contains(reason, std::string("table ZR_OFFICES does not exist in library ") + target)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Unexplained(TempInstallation& inst) const {
+    for (const auto& row : QueueLeft(inst)) {
+      if (!Row(row)) return true;
+    }
+    return false;
+  }
+};
+
+// What the pass left that it should not have: "" when nothing. Only the allowed rows may wait;
+// a run that ends with status 2 gives only reasons they explain, and one whose rows all arrived
+// ends with 0. A row copied in part is one copied without the group the target never has, and
+// ends the run with status 2; `in_part` learns whether the pass copied one.
+std::string Check(TempInstallation& inst, const Pass& pass, const Allowed& allowed, bool& in_part) {
   std::string problems;
   std::string end_line;
-  bool in_part = false;
+  bool copied_in_part = false;
   for (const auto& line : LogLinesOf(pass.log)) {
     if (Contains(line, " ends with status ")) {
       end_line = line;
     } else if (StartsWith(line, "Error:") && Contains(line, " was copied to library ")) {
-      in_part = true;
-      if (!CopiedWithoutNeverGroup(line, never_target)) {
+      copied_in_part = true;
+      if (!CopiedWithoutNeverGroup(line, allowed.never_target)) {
         problems += "  copied in part, and not for the group the target never has: " + line + "\n";
       }
     }
   }
-  if (names_never_group && !in_part) {
-    problems += "  rows naming " + std::string(kNeverGroup) + " were queued for " + never_target +
-                ", and no row was copied without it\n";
+  in_part = in_part || copied_in_part;
+  if (copied_in_part && pass.status != 2) {
+    problems += "  a row was copied in part and the run ended with status " +
+                std::to_string(pass.status) + ", not 2\n";
   }
-  const bool may_fail = keyless_queued || in_part;
-  if (pass.status != (may_fail ? 2 : 0)) {
-    problems += "  the run ended with status " + std::to_string(pass.status) + ", not " +
-                std::to_string(may_fail ? 2 : 0) + "\n";
-  }
-  const auto colon = end_line.find(": ", end_line.find(" ends with status "));
-  if (colon != std::string::npos) {
-    for (const auto& reason : Split(end_line.substr(colon + 2), ';')) {
-      const std::string text = Trim(reason);
-      const bool keyless_reason =
-          keyless_queued && Contains(text, " row(s) of DOCUMENTTYPES failed for library ");
-      if (!keyless_reason && !CopiedWithoutNeverGroup(text, never_target)) {
-        problems += "  the end line gives a reason not explained: " + text + "\n";
+  const auto left = QueueLeft(inst);
+  if (pass.status == 2) {
+    const auto colon = end_line.find(": ", end_line.find(" ends with status "));
+    const std::string reasons = colon == std::string::npos ? "" : end_line.substr(colon + 2);
+    for (const auto& reason : Split(reasons, ';')) {
+      if (!allowed.Reason(Trim(reason))) {
+        problems +=
+            "  the run ended with status 2 for an unexplained reason: " + Trim(reason) + "\n";
       }
     }
+  } else if (pass.status != 0) {
+    problems += "  the run ended with status " + std::to_string(pass.status) + "\n";
   }
-  for (const auto& row : QueueLeft(inst)) {
-    const auto parts = Split(row, ' ');
-    const bool explained = parts.size() == 3 && parts[0] == "DOCSADM.DOCUMENTTYPES" &&
-                           keyless.count(parts[1]) != 0 &&
-                           Contains(end_line, "DOCUMENTTYPES failed for library " + parts[2]);
-    if (!explained) problems += "  still queued and not explained: " + row + "\n";
+  for (const auto& row : left) {
+    if (!allowed.Row(row)) problems += "  still queued and not explained: " + row + "\n";
   }
-  for (const char* target : kTargets) problems += Differences(inst, target, never_target);
+  for (const char* target : kTargets) {
+    if (target != allowed.away) {
+      problems += Differences(inst, target, *allowed.shape, allowed.never_target);
+    }
+  }
   if (!problems.empty()) {
     for (const auto& line : LogLinesOf(pass.log)) {
       if (StartsWith(line, "Error:")) problems += "  log: " + line + "\n";
@@ -1032,57 +1207,208 @@ std::string Check(TempInstallation& inst, const Pass& pass, bool keyless_queued,
   return problems;
 }
 
+// A seed's shape, drawn from the seed.
+Shape ShapeOf(std::uint32_t seed) {
+  std::seed_seq seeds{seed, 0x51ed270bu};
+  std::mt19937 rng(seeds);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  Shape shape;
+  // Odd seeds run with memberships following their people and groups (/IPG).
+  shape.memberships = seed % 2 == 1;
+  const int batch = below(10);
+  shape.batch_size = batch < 4 ? 0 : 1 + batch % 3;
+  if (below(4) == 0) shape.excluded = below(2) == 0 ? "DEPARTMENT.DEPT_NAME" : "PEOPLE.PHONE";
+  if (below(5) == 0) shape.lacking_table = kTargets[below(2)];
+  if (below(5) == 0) shape.lacking_column = kTargets[below(2)];
+  shape.looping = below(4) == 0;
+  shape.away_percent = below(3) == 0 ? 30 : 0;
+  return shape;
+}
+
+std::string Describe(const Shape& shape) {
+  std::string text = shape.memberships ? "with /IPG" : "without /IPG";
+  if (shape.batch_size > 0) text += ", Batch Size " + std::to_string(shape.batch_size);
+  if (!shape.excluded.empty()) text += ", " + shape.excluded + " excluded";
+  if (!shape.lacking_table.empty()) text += ", " + shape.lacking_table + " without ZR_OFFICES";
+  if (!shape.lacking_column.empty()) {
+    text += ", " + shape.lacking_column + " without DOCUMENTTYPES.RETENTION_DAYS";
+  }
+  if (shape.looping) text += ", looping runs";
+  if (shape.away_percent > 0) text += ", targets away now and then";
+  return text;
+}
+
+// The installation as the shape has it, before the first round.
+void Prepare(TempInstallation& inst, const Shape& shape) {
+  auto exec = [&](const std::string& library, const std::string& sql) {
+    if (inst.Exec(library, sql) < 0) throw GeneratorFailure(sql + ": " + inst.last_error());
+  };
+  if (!shape.excluded.empty()) {
+    const auto dot = shape.excluded.find('.');
+    exec(kSource, "INSERT INTO DOCSADM.KESTSYNC_EXCLUSION (TBNAME, COLNAME) VALUES (" +
+                      Quote(shape.excluded.substr(0, dot)) + ", " +
+                      Quote(shape.excluded.substr(dot + 1)) + ")");
+  }
+  if (!shape.lacking_table.empty()) exec(shape.lacking_table, "DROP TABLE DOCSADM.ZR_OFFICES");
+  if (!shape.lacking_column.empty()) {
+    exec(shape.lacking_column, "ALTER TABLE DOCSADM.DOCUMENTTYPES DROP COLUMN RETENTION_DAYS");
+  }
+}
+
+// A looping run during which the rest of the round's changes are made, at target writes chosen
+// by the generator; it is ended once they are all made and the queue is drained (or after many
+// passes). What it left is for the passes that follow.
+void LoopingRun(TempInstallation& inst, int number, const Shape& shape, Generator& generator,
+                int during, const Allowed& allowed) {
+  auto program = PassProgram(inst, "LOOP" + std::to_string(number), shape);
+  program->settings.SaveSetting(kProductName, "General", "Loop_Delay", "1");
+  std::string failure;
+  int made = 0;
+  if (during > 0) generator.Note("(while a looping run works:)");
+  program->faults().after_statement = [&](std::int64_t, const std::string& library,
+                                          const std::string& sql, bool ran) {
+    if (!ran || library == kSource || made >= during || !failure.empty()) return;
+    if (!StartsWith(sql, "INSERT") && !StartsWith(sql, "UPDATE") && !StartsWith(sql, "DELETE")) {
+      return;
+    }
+    if (!generator.Chance(30)) return;
+    ++made;
+    try {
+      generator.One();
+      generator.KeepNeverGroupAway();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  };
+  int passes = 0;
+  bool waiting = false;
+  program->ui.on_pump = [&] {
+    const bool now_waiting =
+        StartsWith(program->program->KestSync.LabelStatus.Caption(), "Waiting ");
+    if (now_waiting && !waiting) {
+      ++passes;
+      if ((made >= during && !allowed.Unexplained(inst)) || passes >= 30 || !failure.empty()) {
+        program->program->run.CancelRequested = true;
+      }
+    }
+    waiting = now_waiting;
+  };
+  program->Start(Switches(shape, true));
+  if (const char* dump = std::getenv("KEST_SOAK_LOGS")) {
+    std::ofstream(std::string(dump) + "/loop" + std::to_string(number) + ".log") << program->Log();
+  }
+  if (!failure.empty()) throw GeneratorFailure(failure);
+  // Changes the run gave no moment for are made after it.
+  while (made++ < during) generator.One();
+  generator.KeepNeverGroupAway();
+}
+
 }  // namespace
 
+std::string DescribeSeed(std::uint32_t seed) {
+  return Describe(ShapeOf(seed));
+}
+
 std::string RunSeed(std::uint32_t seed, const Options& options) {
-  const std::string name = "seed " + std::to_string(seed);
+  const Shape shape = ShapeOf(seed);
+  const std::string name = "seed " + std::to_string(seed) + " (" + Describe(shape) + ")";
   try {
     TempInstallation inst;
+    Prepare(inst, shape);
     Generator generator(inst, seed);
-    const bool include_memberships = seed % 2 == 1;
+    std::mt19937 rounds_rng(seed ^ 0x5bd1e995u);
     // Each target in turn lacks a group for good.
     const std::string never_target = kTargets[(seed / 2) % std::size(kTargets)];
+    int passes = 0;
     for (int round = 0; round <= options.rounds; ++round) {
+      generator.BeginRound();
+      const bool looping = shape.looping && round > 0;
       std::vector<std::string> done;
+      Allowed allowed{&generator.keyless(), &shape, never_target, ""};
       if (round == 0) {
         generator.TouchEverything();
         generator.AddNeverGroup(never_target);
-        done.push_back("every row of LONDON queued, to bring the targets in step; " +
-                       std::string(kNeverGroup) + " added, and kept from " + never_target);
       } else {
-        done = generator.Round(options.changes_per_round);
-        generator.KeepNeverGroupAway();
+        const int before = looping ? options.changes_per_round / 2 : options.changes_per_round;
+        for (int i = 0; i < before; ++i) generator.One();
+        if (looping) {
+          LoopingRun(inst, round, shape, generator, options.changes_per_round - before, allowed);
+        }
       }
-      bool keyless_queued = false;
-      for (const auto& row : QueueLeft(inst)) {
-        const auto parts = Split(row, ' ');
-        keyless_queued =
-            keyless_queued || (parts[0] == "DOCSADM.DOCUMENTTYPES" && parts[2] != kSource &&
-                               generator.keyless().count(parts[1]) != 0);
+      generator.KeepNeverGroupAway();
+      done = generator.EndRound();
+      if (round == 0) {
+        done.insert(done.begin(), "every row of LONDON queued, to bring the targets in step; " +
+                                      std::string(kNeverGroup) + " added, and kept from " +
+                                      never_target);
       }
       // Rows queued for the target that never has the group, whose copy names the group: a
-      // person's memberships (and with /IPG the person), a client's entry.
+      // person's memberships (and with /IPG the person), a client's entry. One of the round's
+      // passes must say it copied one without the group.
       const std::string never = "(SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = '" +
                                 std::string(kNeverGroup) + "')";
       const bool names_never_group =
           inst.Value(kSource,
                      "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING N WHERE TARGET_LIBRARY = '" +
                          never_target + "' AND ((N.TABLE_NAME IN ('DOCSADM.PEOPLEGROUPS'" +
-                         (include_memberships ? ", 'DOCSADM.PEOPLE'" : "") +
+                         (shape.memberships ? ", 'DOCSADM.PEOPLE'" : "") +
                          ") AND N.SID IN (SELECT PEOPLE_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE "
                          "GROUPS_SYSTEM_ID = " +
                          never +
                          ")) OR (N.TABLE_NAME = 'DOCSADM.LOOKUP_SECURITY' AND N.SID IN (SELECT "
                          "LOOKUP_ID FROM DOCSADM.LOOKUP_SECURITY WHERE PEOPLE_LINK = " +
                          never + ")))") != "0";
-      const Pass pass = RunOnce(inst, round, include_memberships);
-      const std::string problems =
-          Check(inst, pass, keyless_queued, generator.keyless(), never_target, names_never_group);
-      if (!problems.empty()) {
-        std::string report = name + (include_memberships ? " (with /IPG)" : "") + ", round " +
-                             std::to_string(round) + ":\n changes:\n";
-        for (const auto& d : done) report += "  " + d + "\n";
-        return report + " after one pass:\n" + problems;
+      bool in_part = false;
+      // A target away for the round's first pass.
+      if (shape.away_percent > 0 &&
+          std::uniform_int_distribution<int>(0, 99)(rounds_rng) < shape.away_percent) {
+        allowed.away = kTargets[std::uniform_int_distribution<int>(0, 1)(rounds_rng)];
+      }
+      // Passes until nothing but what may wait is left: a pass takes one batch per table and
+      // target.
+      auto report = [&](int pass_count, const std::string& problems) {
+        std::string text = name + ", round " + std::to_string(round) + ":\n changes:\n";
+        for (const auto& d : done) text += "  " + d + "\n";
+        return text + " after " + std::to_string(pass_count) + " pass(es):\n" + problems;
+      };
+      if (!allowed.away.empty()) {
+        // The away target's rows wait for it, untouched.
+        auto of_away = [&] {
+          std::vector<std::string> rows;
+          for (const auto& row : QueueLeft(inst)) {
+            if (EndsWith(row, " " + allowed.away)) rows.push_back(row);
+          }
+          return rows;
+        };
+        const auto before = of_away();
+        const Pass pass = RunOnce(inst, ++passes, shape, allowed.away);
+        for (const auto& line : LogLinesOf(pass.log)) {
+          in_part = in_part ||
+                    (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
+        }
+        if (of_away() != before) {
+          return report(1,
+                        "  the rows queued for " + allowed.away + " changed while it was away\n");
+        }
+        allowed.away.clear();
+      }
+      for (int pass_in_round = 1;; ++pass_in_round) {
+        const Pass pass = RunOnce(inst, ++passes, shape, "");
+        const bool more = allowed.Unexplained(inst) && pass_in_round < 40;
+        std::string problems = more ? "" : Check(inst, pass, allowed, in_part);
+        if (more) {
+          for (const auto& line : LogLinesOf(pass.log)) {
+            in_part = in_part ||
+                      (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
+          }
+          continue;
+        }
+        if (names_never_group && !in_part) {
+          problems += "  rows naming " + std::string(kNeverGroup) + " were queued for " +
+                      never_target + ", and no row was copied without it\n";
+        }
+        if (!problems.empty()) return report(pass_in_round, problems);
+        break;
       }
     }
   } catch (const std::exception& e) {

@@ -32,6 +32,7 @@ void EmbeddedProgram::Build(const std::string& folder) {
   ports.machine_registry = &registry;
   ports.clock = &clock;
   ports.system = &system;
+  system.held_locks = inst.held_locks;
   ports.fusion_factory = factory_;
   program = std::make_unique<Program>(ports);
   program->run.ProgramFolder = folder;

@@ -6,6 +6,24 @@
 namespace kest::testing {
 
 namespace {
+class NamedLock : public platform::HeldLock {
+ public:
+  NamedLock(std::shared_ptr<std::set<std::string>> held, std::string name)
+      : held_(std::move(held)), name_(std::move(name)) {}
+  ~NamedLock() override { held_->erase(name_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> held_;
+  std::string name_;
+};
+}  // namespace
+
+std::unique_ptr<platform::HeldLock> FakeSystemCalls::HoldLock(const std::string& name) {
+  if (!held_locks->insert(name).second) return nullptr;
+  return std::make_unique<NamedLock>(held_locks, name);
+}
+
+namespace {
 class FakeRegistryKey : public platform::RegistryKey {
  public:
   FakeRegistryKey(FakeRegistry& reg, std::string path) : reg_(reg), path_(std::move(path)) {}

@@ -160,6 +160,9 @@ class FakeSystemCalls : public platform::SystemCalls {
     return !folder.empty() && read_only_folders.count(folder) == 0;
   }
   std::string UserDataFolder() override { return user_data_folder; }
+  // The locks held on the computer, by name: programs that share the set are on one computer.
+  std::shared_ptr<std::set<std::string>> held_locks = std::make_shared<std::set<std::string>>();
+  std::unique_ptr<platform::HeldLock> HoldLock(const std::string& name) override;
 };
 
 // A registry held in memory: key paths (upper-cased) to values.

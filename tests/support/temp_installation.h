@@ -4,7 +4,9 @@
 // checking rows. The folder is removed at the end.
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,8 @@ class TempInstallation {
   fusion::sqlite::SqliteFusionFactory& factory() { return *factory_; }
   fusion::sqlite::FaultInjection& faults() { return factory_->faults(); }
   ScriptedChooser chooser;
+  // The computer-wide locks of the programs that work on the installation (one computer's).
+  std::shared_ptr<std::set<std::string>> held_locks = std::make_shared<std::set<std::string>>();
 
   // Direct access to a library's file, beside the DM objects: statements in the SQL Server
   // form (owner-qualified names allowed), not counted and never failed by injected faults. A

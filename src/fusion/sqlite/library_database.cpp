@@ -206,6 +206,17 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
       " END || '.' || name) COLLATE NOCASE AS trigname, table_name AS tablename FROM main." +
       kTriggerCatalogue +
       ";"
+      // Each column of a table with the type number the server gives its declared type.
+      "CREATE TEMP VIEW IF NOT EXISTS syscolumns AS SELECT m.rowid AS id, p.name COLLATE NOCASE "
+      "AS name, CASE lower(trim(substr(p.type, 1, instr(p.type || '(', '(') - 1))) "
+      "WHEN 'image' THEN 34 WHEN 'text' THEN 35 WHEN 'date' THEN 40 WHEN 'tinyint' THEN 48 "
+      "WHEN 'smallint' THEN 52 WHEN 'int' THEN 56 WHEN 'integer' THEN 56 WHEN 'datetime' THEN "
+      "61 WHEN 'float' THEN 62 WHEN 'ntext' THEN 99 WHEN 'bit' THEN 104 WHEN 'decimal' THEN 106 "
+      "WHEN 'numeric' THEN 108 WHEN 'bigint' THEN 127 WHEN 'varbinary' THEN 165 WHEN 'varchar' "
+      "THEN 167 WHEN 'char' THEN 175 WHEN 'nvarchar' THEN 231 WHEN 'nchar' THEN 239 WHEN 'xml' "
+      "THEN 241 ELSE 167 END AS xtype FROM main.sqlite_schema m, pragma_table_info(m.name) p "
+      "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.name NOT LIKE "
+      "'!_dm!_%' ESCAPE '!';"
       "CREATE TEMP VIEW IF NOT EXISTS kest_sys_databases AS SELECT " +
       QuoteString(config.database_name) + " COLLATE NOCASE AS name, " +
       std::to_string(ValInt(config.compatibility_level)) + " AS compatibility_level;";
@@ -594,6 +605,23 @@ bool LibraryDatabase::ColumnExists(const std::string& table, const std::string& 
   const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
   sqlite3_reset(stmt);
   return exists;
+}
+
+std::string LibraryDatabase::DeclaredType(const std::string& table, const std::string& column) {
+  std::string error;
+  sqlite3_stmt* stmt = statements_.Cached(
+      "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
+  if (stmt == nullptr) return "";
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+  std::string type;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) {
+      type = text;
+    }
+  }
+  sqlite3_reset(stmt);
+  return type;
 }
 
 bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::string& text,

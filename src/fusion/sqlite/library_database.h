@@ -97,6 +97,8 @@ class LibraryDatabase {
   // A user table of that name, in any case.
   bool TableExists(const std::string& name);
   bool ColumnExists(const std::string& table, const std::string& column);
+  // The type the table's column was declared with ("" when there is no such column).
+  std::string DeclaredType(const std::string& table, const std::string& column);
   bool CreateTrigger(const RewrittenStatement& s, const std::string& text, SqlFailure& failure);
   void Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
             const std::string& message, const std::string& original) const;
@@ -117,6 +119,9 @@ class LibraryDatabase {
   // Why a Transact-SQL trigger text on `table` cannot be created: a column it tests or names
   // that the tables lack, or a statement the library cannot prepare; "" when it can be.
   std::string TriggerRefusal(const std::string& table, const tsql::TriggerText& trigger);
+  // The server's refusal of a trigger statement that compares a text, ntext, image or xml
+  // column of the table's INSERTED or DELETED rows ("" when it compares none).
+  std::string LargeValueComparison(const std::string& table, const std::string& sql);
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
                            const tsql::Bindings& bindings, tsql::Rows* rows,
                            tsql::StatementError& error);

@@ -207,6 +207,9 @@ std::string LibraryDatabase::TriggerRefusal(const std::string& table,
   context.deleted_table = ChangeCapture::DeletedView(table);
   for (const auto& statement : tsql::BodyStatements(trigger)) {
     const std::string at = " (line " + std::to_string(statement.line) + ")";
+    if (std::string refused = LargeValueComparison(table, statement.sql); !refused.empty()) {
+      return refused + at;
+    }
     const RewrittenStatement s = RewriteStatement(statement.sql, context);
     if (!s.error.empty()) return s.error + at;
     if (s.kind != StatementKind::kSql) return "Incorrect syntax" + at;
@@ -220,6 +223,56 @@ std::string LibraryDatabase::TriggerRefusal(const std::string& table,
     std::string told = ServerMessage(message);
     if (EndsWith(told, ".")) told.pop_back();
     return told + at;
+  }
+  return "";
+}
+
+std::string LibraryDatabase::LargeValueComparison(const std::string& table,
+                                                  const std::string& sql) {
+  const Tokens t = Tokenize(sql);
+  const std::size_t end = t.size();
+  // INSERTED and DELETED, and the names the statement gives them.
+  std::vector<std::string> rows = {"INSERTED", "DELETED"};
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!IsAnyWord(t[i], {"INSERTED", "DELETED"})) continue;
+    std::size_t n = NextSig(t, i + 1, end);
+    if (n < end && t[n].IsWord("AS")) n = NextSig(t, n + 1, end);
+    if (n < end && t[n].Is(TokenKind::kWord) &&
+        !IsAnyWord(t[n], {"WHERE", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "FULL", "CROSS", "OUTER",
+                          "GROUP", "ORDER", "UNION", "AND", "OR"})) {
+      rows.push_back(UCase(t[n].Name()));
+    }
+  }
+  static const std::pair<std::string_view, std::string_view> kOperators[] = {
+      {"=", "equal to"},
+      {"<>", "not equal to"},
+      {"!=", "not equal to"},
+      {"<", "less than"},
+      {">", "greater than"},
+      {"<=", "less than or equal to"},
+      {">=", "greater than or equal to"}};
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!IsName(t[i])) continue;
+    const std::size_t dot = NextSig(t, i + 1, end);
+    if (dot >= end || !t[dot].IsPunct(".")) continue;
+    const std::size_t column = NextSig(t, dot + 1, end);
+    if (column >= end || !IsName(t[column])) continue;
+    if (std::find(rows.begin(), rows.end(), UCase(t[i].Name())) == rows.end()) continue;
+    std::string type = LCase(DeclaredType(table, t[column].Name()));
+    type = type.substr(0, type.find_first_of(" ("));
+    if (type != "text" && type != "ntext" && type != "image" && type != "xml") continue;
+    const std::size_t before = PrevSig(t, i);
+    const std::size_t after = NextSig(t, column + 1, end);
+    const Token* op = before != kNoToken && IsComparison(t[before]) ? &t[before]
+                      : after < end && IsComparison(t[after])       ? &t[after]
+                                                                    : nullptr;
+    if (op == nullptr) continue;
+    std::string_view name = "comparison";
+    for (const auto& [text, words] : kOperators) {
+      if (op->text == text) name = words;
+    }
+    return "The data types " + type + " and " + type + " are incompatible in the " +
+           std::string(name) + " operator.";
   }
   return "";
 }
