@@ -115,7 +115,11 @@ Outcome Pass(const std::string& dir, bool resolve, bool counted = true) {
   p.KestSync.CheckIncludePGs.SetValue(1);
   p.KestSync.TextBatchSize.SetText("0");
   p.run.LockOwner = "BENCH";
-  if (!resolve) p.queue.handlers.SyncPeopleGroups = kest::SyncPeopleGroupsUnresolved;
+  if (!resolve) {
+    p.queue.handlers.SyncPeopleGroups = [](kest::Program& p, const kest::HandlerRow& r) {
+      return kest::SyncPeopleGroupsUnresolved(p, r.source_library, r.target_library, r.sid);
+    };
+  }
   // What the set-up and the other side wrote is on disk first: its write-back would slow this
   // side down instead.
   sync();

@@ -1,24 +1,47 @@
 # Which link target a file under src/ belongs to, found by folder and name so that adding a
-# unit needs no edit to the build. `rel` is the path below src/.
-#   app     main()
-#   qt      *_view.{h,cpp} under ui/, and everything under ui/qt/, platform/qt/, fusion/sqlite/qt/
-#   sqlite  the rest of fusion/sqlite/: the embedded installation, SQLite only (its dialect/ and
-#           tsql/ folders included)
-#   sample  sample/: the sample installation, built on the embedded installation and the setup
-#   logic   everything else; free of Qt, not even QtCore
+# unit needs no edit to the build. `rel` is the path below src/. Each target links only the
+# targets of the folders its own folders may include (KEST_FOLDER_ORDER below), so that the link
+# graph states the layers as the include check does:
+#   ground            base/, platform/, fusion/: what knows nothing of KestSync
+#   ground_qt         platform/qt/: the platform's ports that Qt provides
+#   fusion_sqlite     fusion/sqlite/: the embedded installation, SQLite only (its dialect/ and
+#                     tsql/ folders included); stands on the ground
+#   fusion_sqlite_qt  fusion/sqlite/qt/: the embedded installation's library chooser
+#   logic             core/ up to ui/: KestSync itself, free of Qt, not even QtCore; stands on
+#                     the ground
+#   qt                *_view.{h,cpp} under ui/, and everything under ui/qt/: the Qt views
+#   sample            sample/: the sample installation, built on the embedded installation and
+#                     the setup
+#   app               main()
+# Qt may be included in app and in the targets whose name ends in qt.
 function(kest_source_layer rel out)
   if(rel MATCHES "^app/")
     set(layer app)
-  elseif(rel MATCHES "^(ui/qt/|platform/qt/|fusion/sqlite/qt/)" OR rel MATCHES "^ui/.*_view\\.(h|cpp)$")
+  elseif(rel MATCHES "^platform/qt/")
+    set(layer ground_qt)
+  elseif(rel MATCHES "^fusion/sqlite/qt/")
+    set(layer fusion_sqlite_qt)
+  elseif(rel MATCHES "^ui/qt/" OR rel MATCHES "^ui/.*_view\\.(h|cpp)$")
     set(layer qt)
   elseif(rel MATCHES "^fusion/sqlite/")
-    set(layer sqlite)
+    set(layer fusion_sqlite)
+  elseif(rel MATCHES "^(base|platform|fusion)/")
+    set(layer ground)
   elseif(rel MATCHES "^sample/")
     set(layer sample)
   else()
     set(layer logic)
   endif()
   set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# Whether a file of `layer` may include Qt.
+function(kest_layer_takes_qt layer out)
+  if(layer STREQUAL "app" OR layer MATCHES "qt$")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The folders of src/ from the ground up. A file may include headers of its own folder and of
@@ -28,9 +51,10 @@ endfunction()
 # key codes, the Qt port and view helpers). The embedded installation stands on its two engines:
 # fusion/sqlite/dialect/ reads SQL Server statements and rewrites them for SQLite, and
 # fusion/sqlite/tsql/ runs Transact-SQL triggers, reading their statements with the dialect's
-# tokenizer.
+# tokenizer. queue_table/ names the rows of the queue table for the queue processor and the
+# setup alike.
 set(KEST_FOLDER_ORDER base platform fusion fusion/sqlite/dialect fusion/sqlite/tsql fusion/sqlite
-  core rowcopy handlers queue setup run ui ui/main ui/dialogs sample app)
+  core queue_table rowcopy handlers queue setup run ui ui/main ui/dialogs sample app)
 
 # The folder of KEST_FOLDER_ORDER that `path` (below src/) lies in, or "" for none.
 function(kest_source_folder path out)

@@ -5,10 +5,17 @@
 // the error tail and the end step.
 //
 // How a handler plugs in:
-//  1. Write it as a free function with the signature of its member of TableHandlers
-//     (queue/table_handlers.h), in a unit of its own under handlers/, and install it in
-//     RealTableHandlers() (queue/table_handlers.cpp). Every Program starts with those handlers;
-//     a test may replace or clear a member.
+//  1. Write it as a free function in a unit of its own under handlers/. Give it a member of
+//     TableHandlers (queue/table_handlers.h) and one line in HandlerList()
+//     (queue/table_handlers.cpp): its name, the table it writes, when the queue processor calls
+//     it (for each queued row of the table, in place of the row copier; or once before a batch
+//     of the table; or only after a row of another table, which FollowUps in
+//     queue/process_table.cpp then names), whether it finds its row under the old key, the
+//     tables of the owner whose key its queue rows carry, and the call from the HandlerRow.
+//     That line is all the queue processor, every Program and the tests' scripted handlers go
+//     by; the build stops when a member has no line. A handler that rebuilds an owner's rows
+//     whole names its table in CopyHonoursExclusion (below); the tables its rows refer to by
+//     natural key go into HandlerReferences (queue/table_order.cpp).
 //  2. Return at once with the failure result when a library name or the key is empty
 //     (AnyEmpty): nothing is switched, stored or logged.
 //  3. Otherwise make one HandlerCall. It keeps the current library and the caption at once, and

@@ -18,6 +18,8 @@
 #include "queue/queue_rows.h"
 #include "queue/queue_steps.h"
 #include "queue/queue_support.h"
+#include "queue/table_handlers.h"
+#include "queue_table/row_conditions.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/missing_reference.h"
 #include "rowcopy/rename_order.h"
@@ -27,6 +29,7 @@
 namespace kest {
 
 using namespace queue_support;
+using namespace queue_table;
 
 namespace {
 
@@ -44,57 +47,6 @@ std::string SidKey(std::string_view stored) {
   return FormatWhole(value);
 }
 
-// One table of the dispatch: the handler that takes its rows instead of the row copier.
-struct Dispatch {
-  const char* table;
-  bool (*available)(const TableHandlers& h);
-  bool (*call)(Program& p, const TableHandlers& h, const std::string& source,
-               const std::string& target, const QueueEntry& row);
-};
-
-constexpr Dispatch kDispatch[] = {
-    {"LOOKUP_SECURITY", [](const TableHandlers& h) { return bool(h.SyncLookupSecurity); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncLookupSecurity(p, s, t, ValInt(r.sid)); }},
-    {"FORMS", [](const TableHandlers& h) { return bool(h.SyncForm); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncForm(p, s, t, r.sid, r.old_candidate_key); }},
-    {"PEOPLEGROUPS", [](const TableHandlers& h) { return bool(h.SyncPeopleGroups); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncPeopleGroups(p, s, t, r.sid); }},
-    {"NETWORK_ALIASES", [](const TableHandlers& h) { return bool(h.SyncNetworkAliases); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncNetworkAliases(p, s, t, r.sid); }},
-    {"FORM_USER", [](const TableHandlers& h) { return bool(h.SyncFormUser); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncFormUser(p, s, t, r.sid); }},
-    {"SEARCH_FORM", [](const TableHandlers& h) { return bool(h.SyncSearchForms); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncSearchForms(p, s, t, r.sid); }},
-    {"USER_ENTRY_FORM", [](const TableHandlers& h) { return bool(h.SyncUserEntryForms); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncUserEntryForms(p, s, t, r.sid); }},
-    {"LAUNCH_METHODS", [](const TableHandlers& h) { return bool(h.SyncLaunchMethods); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) {
-       return h.SyncLaunchMethods(p, s, t, r.sid, 1, r.old_candidate_key, r.old_foreign_key);
-     }},
-    {"VOZARODE_ZODA", [](const TableHandlers& h) { return bool(h.SyncKestWallLinks); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncKestWallLinks(p, s, t, r.sid); }},
-    {"APP_FILE_EXTNS", [](const TableHandlers& h) { return bool(h.SyncAppFileExtns); },
-     [](Program& p, const TableHandlers& h, const std::string& s, const std::string& t,
-        const QueueEntry& r) { return h.SyncAppFileExtns(p, s, t, ValInt(r.sid)); }},
-};
-
-const Dispatch* FindDispatch(const std::string& table_name) {
-  const std::string table = UCase(table_name);
-  for (const auto& d : kDispatch) {
-    if (table == d.table) return &d;
-  }
-  return nullptr;
-}
-
 class TableBatch {
  public:
   TableBatch(Program& p, const std::string& source, const std::string& target,
@@ -104,7 +56,8 @@ class TableBatch {
         target_(target),
         table_(table),
         upper_(UCase(table)),
-        dispatch_(FindDispatch(table)) {}
+        row_handler_(HandlerOf(table, HandlerUse::kRows)),
+        whole_table_(HandlerOf(table, HandlerUse::kWholeTable)) {}
 
   void Run() {
     entry_library_ = CurrentLibraryName(p_);
@@ -129,6 +82,11 @@ class TableBatch {
  private:
   bool Cancelled() const { return p_.run.CancelRequested || p_.core.Ended; }
 
+  // The program's handler of `entry`; empty when the program has none.
+  const TableHandler& Handler(const HandlerEntry& entry) const {
+    return p_.queue.handlers.*entry.member;
+  }
+
   void ConnectFailed(const std::string& library) {
     WriteLog(p_, "Error: Unable to connect to library " + library);
   }
@@ -140,11 +98,11 @@ class TableBatch {
   // A table whose handler or row copier is not part of the program keeps its queued rows.
   bool CanProcess(std::int32_t pending) {
     std::string missing;
-    if (dispatch_ != nullptr) {
-      if (!dispatch_->available(p_.queue.handlers)) missing = "its table handler";
+    if (row_handler_ != nullptr) {
+      if (!Handler(*row_handler_)) missing = "its table handler";
     } else if (!p_.queue.row_copier.Available()) {
       missing = "the row copier";
-    } else if (upper_ == "POMVANE_EXCLUSION" && !p_.queue.handlers.SyncPomvaneExclusion) {
+    } else if (whole_table_ != nullptr && !Handler(*whole_table_)) {
       missing = "its whole-table copy";
     }
     if (missing.empty()) return true;
@@ -187,8 +145,9 @@ class TableBatch {
     if (pending == 0 || Cancelled()) return;
     if (!CanProcess(pending)) return;
 
-    if (upper_ == "POMVANE_EXCLUSION") {
-      p_.queue.handlers.SyncPomvaneExclusion(p_, source_, target_);
+    if (whole_table_ != nullptr) {
+      const TableHandler& copy_whole = Handler(*whole_table_);
+      copy_whole(p_, {source_, target_});
     }
 
     WriteLog(p_, "Table " + table_ + " from source library " + CurrentLibraryName(p_) +
@@ -257,7 +216,7 @@ class TableBatch {
 
     ShowBatchProgress(p_, table_, source_, target_, static_cast<std::int32_t>(rows_.size()));
     EventLoop(p_);
-    if (dispatch_ == nullptr) BuildStatementSet();
+    if (row_handler_ == nullptr) BuildStatementSet();
     p_.queue.LinkOrgColumnsCount = 0;
     RemoveObsoleteWallLinks(p_, source_, target_, upper_);
     ConnectLibrary(p_, source_);
@@ -352,8 +311,9 @@ class TableBatch {
   // The batch in RenameOrder by the rows' natural keys (a row that gave up a key before the row
   // that took it), else in SID order.
   void OrderRenames() {
-    // The rows the row copier finds by their keys, and forms, which their handler finds so too.
-    if (dispatch_ != nullptr && upper_ != "LAUNCH_METHODS" && upper_ != "FORMS") return;
+    // The rows the row copier finds by their keys, and those of the handlers that find their row
+    // under the key it had (forms, launch methods).
+    if (row_handler_ != nullptr && !row_handler_->by_old_key) return;
     bool renames = false;
     for (const auto& row : rows_) {
       renames = renames || !row.old_candidate_key.empty() || !row.old_foreign_key.empty();
@@ -595,22 +555,11 @@ class TableBatch {
     ++told_;
   }
 
-  // The tables of the owner whose key the table's queue rows carry, where its handler finds the
-  // owner in the target by the owner's key.
-  std::vector<const char*> OwnerTables() const {
-    if (upper_ == "PEOPLEGROUPS" || upper_ == "NETWORK_ALIASES" || upper_ == "FORM_USER") {
-      return {"PEOPLE", "GROUPS"};
-    }
-    if (upper_ == "SEARCH_FORM") return {"GROUPS"};
-    if (upper_ == "USER_ENTRY_FORM") return {"PEOPLE"};
-    if (upper_ == "APP_FILE_EXTNS") return {"APPS"};
-    return {};
-  }
-
   // The owner table of the row `sid` when a rename of it is queued for the target, else "".
   std::string OwnerRenameQueued(const std::string& sid) {
     std::string tables;
-    for (const char* owner : OwnerTables()) {
+    for (const char* owner : row_handler_->owners) {
+      if (owner == nullptr) continue;
       tables +=
           std::string(tables.empty() ? "" : ", ") + "'" + owner + "', '[OWNER]." + owner + "'";
     }
@@ -625,7 +574,7 @@ class TableBatch {
   }
 
   bool HandleRow(const QueueEntry& row) {
-    if (dispatch_ == nullptr) {
+    if (row_handler_ == nullptr) {
       return p_.queue.row_copier.SyncTableRow(p_, source_, target_, table_, row.sid,
                                               row.old_candidate_key, row.old_foreign_key);
     }
@@ -636,11 +585,12 @@ class TableBatch {
       ReportWaitForRenameOf(p_, table_ + " row " + row.sid, owner, row.sid);
       return false;
     }
-    const bool ok = dispatch_->call(p_, p_.queue.handlers, source_, target_, row);
+    const bool ok = Handler(*row_handler_)(
+        p_, {source_, target_, row.sid, row.old_candidate_key, row.old_foreign_key});
     if (ok) {
       p_.KestProgress.Load();
       p_.KestProgress.LabelInserts.Raise(RowsAffected(p_));
-    } else if (std::string(dispatch_->table) == "PEOPLEGROUPS" && !p_.rowcopy.MissingReference &&
+    } else if (upper_ == "PEOPLEGROUPS" && !p_.rowcopy.MissingReference &&
                ConnectLibrary(p_, source_)) {
       // A row that waits stays queued itself.
       RequeueParent(p_, target_, row.sid);
@@ -699,31 +649,28 @@ class TableBatch {
     const auto& h = p_.queue.handlers;
     const std::int32_t sid = ValInt(row.sid);
     bool requeue = false;
+    // What the follow-ups but the launch methods take: the key, without its old keys.
+    const HandlerRow key{source_, target_, row.sid};
     if (upper_ == "PEOPLE" || upper_ == "GROUPS") {
       if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
         requeue = FollowUp(row, "PEOPLEGROUPS", true, [&] {
-          return Covering("PEOPLEGROUPS", sid,
-                          [&] { return h.SyncPeopleGroups(p_, source_, target_, row.sid); });
+          return Covering("PEOPLEGROUPS", sid, [&] { return h.SyncPeopleGroups(p_, key); });
         });
       }
       if (Have(h.SyncNetworkAliases, "NETWORK_ALIASES")) {
         FollowUp(row, "NETWORK_ALIASES", false, [&] {
-          return Covering("NETWORK_ALIASES", sid,
-                          [&] { return h.SyncNetworkAliases(p_, source_, target_, row.sid); });
+          return Covering("NETWORK_ALIASES", sid, [&] { return h.SyncNetworkAliases(p_, key); });
         });
       }
       if (Have(h.SyncFormUser, "FORM_USER")) {
-        FollowUp(row, "FORM_USER", false,
-                 [&] { return h.SyncFormUser(p_, source_, target_, row.sid); });
+        FollowUp(row, "FORM_USER", false, [&] { return h.SyncFormUser(p_, key); });
       }
       if (upper_ == "GROUPS") {
         if (Have(h.SyncSearchForms, "SEARCH_FORM")) {
-          FollowUp(row, "SEARCH_FORM", false,
-                   [&] { return h.SyncSearchForms(p_, source_, target_, row.sid); });
+          FollowUp(row, "SEARCH_FORM", false, [&] { return h.SyncSearchForms(p_, key); });
         }
       } else if (Have(h.SyncUserEntryForms, "USER_ENTRY_FORM")) {
-        FollowUp(row, "USER_ENTRY_FORM", false,
-                 [&] { return h.SyncUserEntryForms(p_, source_, target_, row.sid); });
+        FollowUp(row, "USER_ENTRY_FORM", false, [&] { return h.SyncUserEntryForms(p_, key); });
       }
     } else if (upper_ == "APPS") {
       if (Have(h.SyncLaunchMethods, "LAUNCH_METHODS")) {
@@ -734,14 +681,13 @@ class TableBatch {
         Covering(
             "LAUNCH_METHODS", sid,
             [&] {
-              return h.SyncLaunchMethods(p_, source_, target_, row.sid, 0, row.old_candidate_key,
-                                         "");
+              return h.SyncLaunchMethods(p_,
+                                         {source_, target_, row.sid, row.old_candidate_key, "", 0});
             },
             /*without_old_keys=*/true, "APP_ID");
       }
       if (Have(h.SyncCompatApps, "COMPAT_APPS")) {
-        FollowUp(row, "COMPAT_APPS", true,
-                 [&] { return h.SyncCompatApps(p_, source_, target_, row.sid); });
+        FollowUp(row, "COMPAT_APPS", true, [&] { return h.SyncCompatApps(p_, key); });
       }
     }
     return requeue;
@@ -766,7 +712,8 @@ class TableBatch {
   const std::string target_;
   const std::string table_;
   const std::string upper_;  // the table's rules go by the upper-cased name, as the dispatch does
-  const Dispatch* dispatch_;
+  const HandlerEntry* row_handler_;  // takes the rows in place of the row copier
+  const HandlerEntry* whole_table_;  // copies the table whole before the batch
 
   std::string entry_library_;
   std::string entry_status_;

@@ -10,11 +10,11 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "platform/clock.h"
-#include "queue/queue_support.h"
+#include "queue_table/row_conditions.h"
 
 namespace kest {
 
-using namespace queue_support;
+using namespace queue_table;
 
 namespace {
 

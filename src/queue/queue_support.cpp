@@ -10,17 +10,6 @@
 
 namespace kest::queue_support {
 
-std::string TableNameIn(const std::string& table_name, std::string_view column_prefix) {
-  const std::string t = Quoted(table_name);
-  return std::string(column_prefix) + "TABLE_NAME IN ('" + t + "', '[OWNER]." + t + "')";
-}
-
-std::string WaitingCondition(std::string_view prefix) {
-  const std::string p(prefix);
-  return "(" + p + "STATUS = 0 OR " + p + "STATUS IS NULL) AND (" + p + "LOCKED_BY = '' OR " + p +
-         "LOCKED_BY IS NULL)";
-}
-
 void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
                      const std::string& text, bool refused) {
   NoteEndReason(p, "table " + target + "\t" + table, text);

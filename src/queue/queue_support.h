@@ -1,9 +1,8 @@
 #pragma once
-// Small pieces the queue operations share.
+// Small pieces the queue operations share: the end-of-run notes and the progress window.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kest {
@@ -13,11 +12,6 @@ struct LackedReference;
 
 namespace kest::queue_support {
 
-// "TABLE_NAME IN ('T', '[OWNER].T')": the queue's table name, bare or owner-qualified.
-std::string TableNameIn(const std::string& table_name, std::string_view column_prefix = "");
-// A waiting queue row: neither locked nor owned. `prefix` qualifies the columns
-// ("NEEDS_UPDATING.").
-std::string WaitingCondition(std::string_view prefix = "");
 // What a batch of `table` for `target` left undone, for the end of an unattended run; a later
 // batch of the same table and target has the last word. A target that refused the work
 // (`refused`) is counted as one the run could not reach: it is served again after a restart of

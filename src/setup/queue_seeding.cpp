@@ -15,7 +15,7 @@
 #include "core/run_sql.h"
 #include "core/sql_results.h"
 #include "core/table_test.h"
-#include "queue/queue_support.h"
+#include "queue_table/row_conditions.h"
 #include "rowcopy/column_catalogue.h"
 #include "setup/queue_triggers.h"
 
@@ -55,8 +55,8 @@ constexpr const char* kWithoutOldKeys =
 std::string NotWaitingAlready(const std::string& table, const std::string& key,
                               const std::string& target) {
   return " NOT EXISTS (SELECT * FROM [OWNER].NEEDS_UPDATING Q WHERE Q.SID = A." + key +
-         " AND Q.TARGET_LIBRARY = " + target + " AND " + queue_support::TableNameIn(table, "Q.") +
-         " AND " + queue_support::WaitingCondition("Q.") + ")";
+         " AND Q.TARGET_LIBRARY = " + target + " AND " + queue_table::TableNameIn(table, "Q.") +
+         " AND " + queue_table::WaitingCondition("Q.") + ")";
 }
 
 std::string Joined(const ui::CheckBoxArray& list, bool (*ticked)(const ui::CheckBox&),

@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "core/library_connection.h"
 #include "handlers/handler_frame.h"
-#include "queue/queue_support.h"
+#include "queue_table/row_conditions.h"
 
 namespace kest::setup {
 
@@ -390,7 +390,7 @@ void DeletedLaunchMethods(Text& t, const TriggerRun& run, const TriggerPlan& pla
       "R.TARGET_LIBRARY = RL.LIBRARY_NAME AND ";
   const std::string known_name = "COALESCE((SELECT MAX(R.OLD_CANDIDATE_KEY) " + own_rows +
                                  "R.OLD_CANDIDATE_KEY <> '' AND " +
-                                 queue_support::WaitingCondition("R.") + "), @OLDCKEY)";
+                                 queue_table::WaitingCondition("R.") + "), @OLDCKEY)";
   const std::string left_application =
       "(SELECT MAX(R.OLD_FOREIGN_KEY) " + own_rows + "R.OLD_FOREIGN_KEY <> '')";
   t.Line("/* queue the application of each deleted launch method, with its description */")

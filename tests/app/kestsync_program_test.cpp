@@ -39,7 +39,7 @@ struct Start {
   std::string program = KESTSYNC_PROGRAM;
   // As an ordinary user: the super-user may write into any folder.
   bool as_nobody = false;
-  std::vector<std::string> environment;  // further NAME=VALUE entries
+  std::vector<std::string> environment = {};  // further NAME=VALUE entries
   // As a scheduler's job: no display, and no platform named for Qt.
   bool without_display = false;
 };
@@ -461,7 +461,9 @@ TEST_F(KestSyncProgram, SigtermEndsALoopingRunInOrder) {
   const int copied = std::stoi(
       inst.Value("NEWYORK", "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_ID LIKE 'BULK%'"));
   EXPECT_EQ(waiting + copied, 100);
-  if (!in_pass) EXPECT_EQ(waiting, 0);
+  if (!in_pass) {
+    EXPECT_EQ(waiting, 0);
+  }
 }
 
 // Installed where its user may not write (a system-wide installation), the program logs into
@@ -541,7 +543,7 @@ TEST_F(KestSyncProgram, WithoutADmInstallationItSaysWhatIsMissing) {
 // A scheduler's job has no display. Its "/G /X" runs under the offscreen platform, as one with a
 // display would, and the log says so; any other start without a display ends with status 1,
 // saying why, as does one whose display does not answer.
-TEST_F(KestSyncProgram, AStartWithoutADisplay) {
+TEST_F(KestSyncProgram, AStartWithoutADisplayRunsOnlyAnUnattendedPass) {
   QueueFinance();
   const std::string finance = "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = 'FINANCE'";
   // Nor has it a desktop session: standard error stays KestSync's, and a pass that ends well

@@ -36,7 +36,7 @@ TEST(Text, FormatWholeRoundsWithoutSeparators) {
   EXPECT_EQ(FormatWhole(-0.4), "0");
 }
 
-TEST(Text, CaseBlanksAndReplacement) {
+TEST(Text, CaseBlanksAndReplacementsFollowTheSystemsRules) {
   EXPECT_EQ(UCase("people_Groups é"), "PEOPLE_GROUPS é");
   EXPECT_EQ(Trim("  a b  "), "a b");
   EXPECT_EQ(Trim("\ta\t"), "\ta\t");  // the system's Trim removes spaces only

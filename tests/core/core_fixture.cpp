@@ -6,33 +6,17 @@
 
 namespace kest::testing {
 
-CoreTest::CoreTest() : p(*rig.program), dm(rig.dm), sql(*rig.dm.sql), dir(rig.log_dir.path()) {
+CoreTest::CoreTest()
+    : LogReader(/*keep_stamps=*/true),
+      p(*rig.program),
+      dm(rig.dm),
+      sql(*rig.dm.sql),
+      dir(rig.log_dir.path()) {
   p.core.MessageTitle = "KestSync for OpenText eDOCS";
 }
 
 std::filesystem::path CoreTest::LogPath() const {
   return dir / "Sync_20261214.LOG";
-}
-
-std::string CoreTest::LogText() const {
-  return ReadFile(LogPath());
-}
-
-std::vector<std::string> CoreTest::LogLines() const {
-  return LogLinesOf(LogText());
-}
-
-std::string CoreTest::UnstampedLog() const {
-  std::string out;
-  for (const auto& l : LogLines()) out += UnstampedLogLine(l) + "\r\n";
-  return out;
-}
-
-bool CoreTest::Logged(const std::string& line) const {
-  for (const auto& l : LogLines()) {
-    if (UnstampedLogLine(l) == line) return true;
-  }
-  return false;
 }
 
 void CoreTest::ThreeLibraries() {

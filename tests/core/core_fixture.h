@@ -16,18 +16,12 @@
 
 namespace kest::testing {
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public ::testing::Test, public LogReader {
  protected:
   CoreTest();
 
-  // The lines of the log file of the fake clock's day (stamps included), without line ends.
-  std::vector<std::string> LogLines() const;
-  std::string LogText() const;
-  // Whether the line was logged; the stamp after "Error:" or "Warning:" is not compared.
-  bool Logged(const std::string& line) const;
-  // The whole log with those stamps removed, lines joined by CR LF.
-  std::string UnstampedLog() const;
-  std::filesystem::path LogPath() const;
+  // The log file of the fake clock's day; its LogLines keep their stamps.
+  std::filesystem::path LogPath() const override;
   void Verbose(bool on) { p.KestSync.CheckLogMethod.SetValue(on ? 1 : 0); }
 
   // Three libraries. REMOTE_LIBRARIES of every library records `owners` (library -> OWNER);

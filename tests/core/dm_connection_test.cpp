@@ -61,7 +61,7 @@ struct StartFailure {
   const char* failure_text;
 };
 
-TEST_F(DmConnectionTest, StartFailureSteps) {
+TEST_F(DmConnectionTest, AStartThatFailsNamesTheStepItStoppedAt) {
   const StartFailure cases[] = {
       {"no application", [](auto& d) { d.create_failures["application"] = -1; },
        "Error: Unable to set FUSION object - cannot start KestSync for OpenText eDOCS",
@@ -233,7 +233,7 @@ TEST_F(DmConnectionTest, UnattendedRunEndsSilently) {
   EXPECT_EQ(rig.ui.ended_with, 1);
 }
 
-TEST_F(DmConnectionTest, EndProgram) {
+TEST_F(DmConnectionTest, EndingReleasesTheDmObjectsAndShowsTheEndLine) {
   Start();
   p.core.BuildNumber = "9.0.1";
   p.core.ReleaseDate = "2026-12-01";

@@ -105,7 +105,7 @@ TEST_F(EmbeddedCoreTest, EachLibraryPublishesWhatItIs) {
   EXPECT_EQ(p.core.LibraryOwner, "NYADM");
 }
 
-TEST_F(EmbeddedCoreTest, RunSqlResultsOnARealLibrary) {
+TEST_F(EmbeddedCoreTest, RunSqlCountsTheRowsOfARealLibrary) {
   Program& p = *program;
   ASSERT_TRUE(StartFusion(p));
   ASSERT_TRUE(ConnectLibrary(p, "NEWYORK"));
@@ -151,7 +151,7 @@ TEST_F(EmbeddedCoreTest, RunSqlResultsOnARealLibrary) {
   EXPECT_TRUE(rig.ui.boxes.empty());
 }
 
-TEST_F(EmbeddedCoreTest, TableTestOnARealLibrary) {
+TEST_F(EmbeddedCoreTest, TheTableTestAnswersOnARealLibraryForEveryEngine) {
   Program& p = *program;
   ASSERT_TRUE(StartFusion(p));
   EXPECT_TRUE(TableExists(p, "NEEDS_UPDATING"));
@@ -202,7 +202,7 @@ TEST_F(EmbeddedCoreTest, AFailedSwitchLeavesStatementsWhereTheLogSaysTheyRun) {
   EXPECT_EQ(RunSQL(p, litigation), 1);
 }
 
-TEST_F(EmbeddedCoreTest, NobodyLoggedOn) {
+TEST_F(EmbeddedCoreTest, AStartWithNobodyLoggedOnStopsAtTheToken) {
   inst.faults().empty_token = true;
   Program& p = *program;
   EXPECT_FALSE(StartFusion(p));

@@ -158,7 +158,7 @@ TEST_F(ConnectLibraryTest, AForgottenLibraryLearnsItsTablesAgain) {
   EXPECT_EQ(Info("LONDON").HasNeedsUpdating, "-1");
 }
 
-TEST_F(ConnectLibraryTest, OracleLibrary) {
+TEST_F(ConnectLibraryTest, AnOracleLibraryTakesOracleFormsAndAsksForItsUserOnce) {
   dm.FindLibrary("Sydney")->engine_code = 2;
   p.core.DatabaseVersion = "13.0.5026.0";
   ASSERT_TRUE(ConnectLibrary(p, "SYDNEY"));
@@ -203,7 +203,7 @@ struct Failure {
   const char* box;  // "" for none
 };
 
-TEST_F(ConnectLibraryTest, FailedSwitches) {
+TEST_F(ConnectLibraryTest, AFailedSwitchSaysWhyAndLeavesTheLibraryThatWasCurrent) {
   const std::string libs_error =
       "Error: The LIBS object is not set - this indicates a problem with how KestSync for "
       "OpenText eDOCS accesses the Fusion API on your computer";
@@ -339,7 +339,7 @@ TEST_F(ConnectLibraryTest, LibraryNamesWithApostrophesStayInsideTheirLiterals) {
   EXPECT_EQ(Sent("LIBRARY_NAME = 'O''Hare'"), 1);
 }
 
-TEST_F(ConnectLibraryTest, CheckSqlSettingsFailures) {
+TEST_F(ConnectLibraryTest, ASettingsCheckThatCannotReadItsRowsFailsAndSaysWhy) {
   sql.Queue(SqlAnswer::Rows({"LIBRARY_NAME", "OWNER"}, {}));
   EXPECT_FALSE(CheckSQLSettings(p, "NEWYORK"));
   EXPECT_TRUE(Logged("Error: Unable to obtain results from SQL statement in library London"));
@@ -358,7 +358,7 @@ TEST_F(ConnectLibraryTest, CheckSqlSettingsFailures) {
             std::string::npos);
 }
 
-TEST_F(ConnectLibraryTest, SelectLibrary) {
+TEST_F(ConnectLibraryTest, ALibraryChosenIsMadeCurrentOrTheBoxSaysWhyNot) {
   dm.choose_answer = std::nullopt;
   EXPECT_FALSE(SelectLibrary(p));
   ASSERT_EQ(rig.ui.boxes.size(), 1u);

@@ -56,7 +56,7 @@ TEST_F(LogTest, RepeatSuppressedAcrossUnwrittenTexts) {
   EXPECT_EQ(LogLines().size(), 2u);  // one report of two physical lines
 }
 
-TEST_F(LogTest, LineLayoutsWithAndWithoutTimestamps) {
+TEST_F(LogTest, TheTimeStampFollowsAnErrorOrWarningPrefixAndElseLeads) {
   rig.clock.now = {2022, 5, 4, 13, 45, 12};
   p.core.LogFileName = (dir / "Sync.LOG").string();
   Verbose(true);
@@ -94,7 +94,7 @@ TEST_F(LogTest, StampHundredthsComeFromTheSecondsSinceMidnight) {
   }
 }
 
-TEST_F(LogTest, DailyFileNames) {
+TEST_F(LogTest, TheDailyFileTakesTheDateBeforeItsExtension) {
   struct Case {
     const char* configured;
     const char* daily;
@@ -120,7 +120,7 @@ TEST_F(LogTest, FirstLineAfterMidnightGoesToTheNewDay) {
   EXPECT_EQ(LogLines().size(), 1u);
 }
 
-TEST_F(LogTest, ErrorReports) {
+TEST_F(LogTest, AnErrorReportNamesItsNumberAndSourceOrAnUnknownError) {
   ReportError(p, 0, "x", "y");
   ReportError(p, -2147467259, "PCDClient.PCDSQL", "Unspecified error");
   EXPECT_EQ(LogLines(),

@@ -20,7 +20,7 @@ class MessageBoxTest : public CoreTest {
   }
 };
 
-TEST_F(MessageBoxTest, UnattendedAnswers) {
+TEST_F(MessageBoxTest, AnUnattendedRunAnswersEveryBoxWithoutShowingIt) {
   struct Case {
     std::int32_t style;
     std::int32_t answer;
@@ -72,7 +72,7 @@ TEST_F(MessageBoxTest, PurgeAsksAndDeletes) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(MessageBoxTest, PurgeWithoutQuestionWhenLoopingOrWithArguments) {
+TEST_F(MessageBoxTest, PurgingWhileLoopingOrWithArgumentsAsksNothing) {
   for (int looping : {1, 0}) {
     const auto path = MakeFile("quiet.LOG");
     p.KestSync.CheckLoop.SetValue(looping);
@@ -85,7 +85,7 @@ TEST_F(MessageBoxTest, PurgeWithoutQuestionWhenLoopingOrWithArguments) {
   EXPECT_TRUE(rig.ui.boxes.empty());
 }
 
-TEST_F(MessageBoxTest, PurgeOfNothing) {
+TEST_F(MessageBoxTest, PurgingNoFileOrAMissingOneSaysSo) {
   Verbose(true);
   PurgeLogFile(p, "");
   const auto missing = (dir / "missing.LOG").string();
@@ -109,7 +109,7 @@ TEST_F(MessageBoxTest, RefusedDeletionIsReported) {
   EXPECT_TRUE(rig.ui.boxes.empty());
 }
 
-TEST_F(MessageBoxTest, ViewLog) {
+TEST_F(MessageBoxTest, ViewLogOpensTheFileInTheViewerOrSaysItIsMissing) {
   ViewLogFile(p, "");
   EXPECT_TRUE(rig.system.viewed.empty());
   EXPECT_TRUE(rig.ui.boxes.empty());

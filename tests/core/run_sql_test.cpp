@@ -32,7 +32,7 @@ TEST_F(RunSqlTest, EmptyStatementSendsNothing) {
   EXPECT_EQ(LogLines().size(), lines);
 }
 
-TEST_F(RunSqlTest, ResultsByTableA) {
+TEST_F(RunSqlTest, RunSqlGivesTheRowsItChangedOrReturnedAndLogsThem) {
   struct Case {
     const char* name;
     const char* statement;
@@ -123,7 +123,7 @@ TEST_F(RunSqlTest, LogsTheRewrittenStatementAndReleasesFirst) {
   EXPECT_EQ(lines.back(), LogSeparator);
 }
 
-TEST_F(RunSqlTest, FailuresByTableB) {
+TEST_F(RunSqlTest, AFailedStatementIsLoggedWithItsNumberAndDescription) {
   struct Case {
     const char* name;
     const char* statement;
@@ -206,7 +206,7 @@ TEST_F(RunSqlTest, ServerInterfaceMessageWhileLoopingStoresWithoutABox) {
   EXPECT_EQ(rig.settings.GetSetting(kProductName, "Warning", "RegisterAPI", "0"), "-1");
 }
 
-TEST_F(RunSqlTest, LostObjects) {
+TEST_F(RunSqlTest, ALostSqlObjectIsMadeAgainOrEndsTheProgram) {
   // A missing SQL object is re-created, given the token and the current library.
   p.core.pSQL.reset();
   sql.library.clear();

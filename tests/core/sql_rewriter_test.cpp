@@ -29,7 +29,7 @@ struct Case {
   const char* sent;
 };
 
-TEST(SqlRewriter, RulesPerEngine) {
+TEST(SqlRewriter, EachRuleRewritesForItsEngineAndVersion) {
   SqlDialectContext old_version = SqlServer();
   old_version.database_version = "10.50.6000.34";
   SqlDialectContext old_level = SqlServer();

@@ -17,7 +17,7 @@ class TableTestTest : public CoreTest {
   }
 };
 
-TEST_F(TableTestTest, QueryPerEngine) {
+TEST_F(TableTestTest, EachEngineIsAskedInItsOwnCatalogue) {
   struct Case {
     std::int32_t engine;
     const char* table;
@@ -63,7 +63,7 @@ TEST_F(TableTestTest, QueryStaysOutOfTheLogAndReleasesItsResult) {
   }
 }
 
-TEST_F(TableTestTest, ResolveQuotes) {
+TEST_F(TableTestTest, ResolveQuotesDoublesApostrophesAndLogsEachValue) {
   Verbose(true);
   struct Case {
     const char* value;

@@ -176,7 +176,7 @@ TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
   EXPECT_EQ(o.sql->ErrorDescription(), "");
 }
 
-TEST(SqliteSql, NeedsTokenAndLibrary) {
+TEST(SqliteSql, AStatementNeedsTheTokenAndALibrary) {
   TempInstallation dm;
   auto o = Open(dm);
   o.sql->SetDST("");

@@ -106,7 +106,7 @@ class StatementForms : public ::testing::Test {
   SqlDialectContext context_;
 };
 
-TEST_F(StatementForms, ConnectionLookUpsAndTableTests) {
+TEST_F(StatementForms, TheConnectionsLookUpsAndTableTestsAnswerAsTheServerDoes) {
   Check({
       {"engine look-up", "SELECT DATABASE_ENGINE FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'london'",
        true, 1, 0, {"10"}},
@@ -138,7 +138,7 @@ TEST_F(StatementForms, ConnectionLookUpsAndTableTests) {
   });
 }
 
-TEST_F(StatementForms, SetupOfASourceLibrary) {
+TEST_F(StatementForms, TheSetupOfASourceLibraryRunsEachOfItsStatements) {
   const std::string exclusion_create =
       "CREATE TABLE [OWNER].KESTSYNC_EXCLUSION \r\n(TBNAME Varchar(32) NULL , \r\nCOLNAME Varchar(32) NULL) \r\n";
   const std::string trigger =
@@ -196,7 +196,7 @@ TEST_F(StatementForms, SetupOfASourceLibrary) {
   });
 }
 
-TEST_F(StatementForms, QueueTriggersOfEachForm) {
+TEST_F(StatementForms, EachFormOfQueueTriggerIsCreatedVerifiedAndOrdered) {
   // The generic form with a candidate key and a foreign candidate key, for MATTER.
   setup::TriggerRun some_targets;
   some_targets.TargetList = "'NEWYORK'";
@@ -266,7 +266,7 @@ TEST_F(StatementForms, QueueTriggersOfEachForm) {
   });
 }
 
-TEST_F(StatementForms, UpgradeOfAnOlderQueue) {
+TEST_F(StatementForms, TheUpgradeOfAnOlderQueueRunsEachOfItsStatements) {
   sql_->SetLibrary("NEWYORK");
   const std::string key = std::to_string(sql_->GetNextKey("SYSTEMKEY"));
   const std::string registration =
@@ -290,7 +290,7 @@ TEST_F(StatementForms, UpgradeOfAnOlderQueue) {
   });
 }
 
-TEST_F(StatementForms, QueueSeedingAndProcessing) {
+TEST_F(StatementForms, SeedingAndDrainingTheQueueRunAndCountTheirRows) {
   const std::string groups = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   Check({
       {"seeding: the key column", "SELECT COLNAME FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'GROUPS' AND CMSKEY = 'P' ORDER BY COLNAME", true, 1, 0, {"SYSTEM_ID"}},
@@ -368,7 +368,7 @@ TEST_F(StatementForms, BatchLockTakesTheFirstRowsBySidWithTheirDuplicates) {
   EXPECT_EQ(locked[2][1], "7");
 }
 
-TEST_F(StatementForms, StatementBuilderTemplatesForMatter) {
+TEST_F(StatementForms, TheStatementBuildersTemplatesForMatterRunAndFindTheRows) {
   const std::string client = Id("CLIENT", "CLIENT_ID = 'C001'");
   const std::string from =
       " FROM [OWNER].MATTER LEFT OUTER JOIN [OWNER].CLIENT AA ON AA.SYSTEM_ID = [OWNER].MATTER.CLIENT_ID";
@@ -416,7 +416,7 @@ TEST_F(StatementForms, StatementBuilderTemplatesForMatter) {
   });
 }
 
-TEST_F(StatementForms, WholeTableCopyAndSettings) {
+TEST_F(StatementForms, TheWholeTableCopyAndTheSettingsTableRunAndCountTheirRows) {
   Check({
       {"columns of a PD_ table", "SELECT DISTINCT COLNAME, CMSTYPE, FCOLNAME, FTBNAME, SYSTEM_ID FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'PD_LOCATIONS' ORDER BY SYSTEM_ID",
        true, 6, 0, {"SYSTEM_ID", "4"}},
@@ -440,7 +440,7 @@ TEST_F(StatementForms, WholeTableCopyAndSettings) {
   });
 }
 
-TEST_F(StatementForms, MembershipAndAliasHandlers) {
+TEST_F(StatementForms, TheMembershipAndAliasHandlersStatementsRunAndAnswer) {
   const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
   const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   Check({
@@ -488,7 +488,7 @@ TEST_F(StatementForms, MembershipAndAliasHandlers) {
   });
 }
 
-TEST_F(StatementForms, FormAndApplicationHandlers) {
+TEST_F(StatementForms, TheFormAndApplicationHandlersStatementsRunAndAnswer) {
   const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
   const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   const std::string word = Id("APPS", "APPLICATION = 'MS WORD'");
@@ -547,7 +547,7 @@ TEST_F(StatementForms, FormAndApplicationHandlers) {
   });
 }
 
-TEST_F(StatementForms, LookupSecurityAndDocumentHandlers) {
+TEST_F(StatementForms, TheLookupSecurityAndDocumentHandlersStatementsRunAndAnswer) {
   const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
   const std::string c003 = Id("CLIENT", "CLIENT_ID = 'C003'");
   const std::string client_table = Id("DOCSTABLE", "TABLE_NAME = 'CLIENT'");
@@ -574,7 +574,7 @@ TEST_F(StatementForms, LookupSecurityAndDocumentHandlers) {
   });
 }
 
-TEST_F(StatementForms, WallLinksAndTheirExclusionTable) {
+TEST_F(StatementForms, TheWallLinksAndTheirExclusionTableStatementsRunAndAnswer) {
   const std::string jsmith = Id("PEOPLE", "USER_ID = 'JSMITH'");
   const std::string users = Id("GROUPS", "GROUP_ID = 'DOCS_USERS'");
   const std::string matter = Id("MATTER", "MATTER_ID = 'M002'");
@@ -617,7 +617,7 @@ TEST_F(StatementForms, WallLinksAndTheirExclusionTable) {
   });
 }
 
-TEST_F(StatementForms, PendingRowsWindow) {
+TEST_F(StatementForms, ThePendingRowsWindowsStatementsFindTheRowsItLists) {
   // The window sends the upper-cased texts of its list back: the owner in 'DOCSADM.GROUPS' is
   // data and must reach the comparison as it stands.
   for (const char* row : {"('DOCSADM.GROUPS', 3, 'NEWYORK', 0, '')", "('docsadm.groups', 5, 'newyork', 0, '')",
@@ -1081,7 +1081,7 @@ TEST_F(StatementForms, DoubleQuotesNameColumns) {
   });
 }
 
-TEST_F(StatementForms, RemovalFromALibrary) {
+TEST_F(StatementForms, TheRemovalFromALibraryRunsEachOfItsStatements) {
   Check({
       {"trigger", "CREATE TRIGGER [OWNER].PEOPLE_NEEDS_UPDATING ON [OWNER].PEOPLE FOR INSERT, UPDATE AS SET NOCOUNT ON", true},
       {"pending rows aimed at the library itself or at none", "DELETE FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = 'LONDON' OR TARGET_LIBRARY IS NULL", true, 0, 0},

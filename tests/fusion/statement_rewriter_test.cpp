@@ -228,7 +228,7 @@ TEST(SqliteLibraryBehaviour, ComparesTextLikeASqlServerLibrary) {
   EXPECT_EQ(dm.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'legal'"), "2");
 }
 
-TEST(SqliteLibraryBehaviour, DatesAndAliases) {
+TEST(SqliteLibraryBehaviour, DatesAreCastAndReadBackInTheServersForm) {
   testing::TempInstallation dm(sample::LondonSetup::kPlain);
   EXPECT_EQ(dm.Value("LONDON", "SELECT CAST('' AS DATETIME)"), "1900-01-01 00:00:00");
   EXPECT_EQ(dm.Value("LONDON", "SELECT TRY_CAST('not a date' AS DATETIME)"), "");

@@ -108,7 +108,9 @@ TEST_F(SyncAppFileExtnsTest, ExtensionsThatCannotBeWrittenLeaveTheTargetAsItWas)
     c.arrange();
     EXPECT_FALSE(SyncAppFileExtns(p, "LONDON", "NEWYORK", std::stoi(c.app))) << c.name;
     ClearFaults();
-    if (!c.logged.empty()) EXPECT_TRUE(LoggedInOrder({c.logged, LogSeparator})) << c.name;
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(LoggedInOrder({c.logged, LogSeparator})) << c.name;
+    }
     EXPECT_TRUE(StatementsOn("NEWYORK", "DELETE").empty()) << c.name;
     EXPECT_EQ(AllExtensions("NEWYORK"), before) << c.name;
     EXPECT_EQ(CurrentLibraryName(p), "LONDON") << c.name;

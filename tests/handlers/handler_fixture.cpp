@@ -1,8 +1,5 @@
 #include "handler_fixture.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
@@ -78,32 +75,8 @@ std::vector<std::string> HandlerTest::StatementsOn(const std::string& library,
   return out;
 }
 
-std::vector<std::string> HandlerTest::LogLines() const {
-  return ReadUnstampedLog(TodaysLogFile(p));
-}
-
-bool HandlerTest::Logged(const std::string& line) const {
-  return CountLogged(line) > 0;
-}
-
-int HandlerTest::CountLogged(const std::string& line) const {
-  const auto lines = LogLines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
-std::vector<std::string> HandlerTest::LogFrom(const std::string& from) const {
-  const auto lines = LogLines();
-  auto it = std::find(lines.rbegin(), lines.rend(), from);
-  if (it == lines.rend()) return {};
-  return {std::prev(it.base()), lines.end()};
-}
-
-bool HandlerTest::LoggedInOrder(const std::vector<std::string>& lines) const {
-  if (lines.empty()) return true;
-  auto tail = LogFrom(lines.front());
-  if (tail.size() < lines.size()) return false;
-  tail.resize(lines.size());
-  return tail == lines;
+std::filesystem::path HandlerTest::LogPath() const {
+  return TodaysLogFile(p);
 }
 
 int HandlerTest::ErrorReports(const std::string& source) const {

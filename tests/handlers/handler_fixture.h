@@ -12,11 +12,12 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
+#include "support/log_lines.h"
 #include "support/temp_installation.h"
 
 namespace kest::testing {
 
-class HandlerTest : public ::testing::Test {
+class HandlerTest : public ::testing::Test, public LogReader {
  protected:
   HandlerTest();
 
@@ -44,13 +45,8 @@ class HandlerTest : public ::testing::Test {
   std::function<void(const Statement& statement)> on_statement;
   // The statements on `library` that begin with `verb` ("INSERT", "DELETE", ...).
   std::vector<std::string> StatementsOn(const std::string& library, const std::string& verb) const;
-  std::vector<std::string> LogLines() const;
-  bool Logged(const std::string& line) const;
-  int CountLogged(const std::string& line) const;
-  // The log lines from the last that equals `from`; none when no line does.
-  std::vector<std::string> LogFrom(const std::string& from) const;
-  // Whether the log holds `lines` one after the other (from the last line equal to the first).
-  bool LoggedInOrder(const std::vector<std::string>& lines) const;
+  // Today's log file of the program.
+  std::filesystem::path LogPath() const override;
   // What the calls since the last time copied in part, as the end of a run names it ("" when
   // nothing); forgotten afterwards.
   std::string InPart();

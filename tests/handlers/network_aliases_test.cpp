@@ -96,7 +96,7 @@ TEST_F(NetworkAliasesTest, AnOwnersAliasesAreReplacedOrAppendedByTheOption) {
   EXPECT_TRUE(Logged("Adding alias CORP\\jsmith"));
 }
 
-TEST_F(NetworkAliasesTest, OwnersWithoutAliasesInTheSource) {
+TEST_F(NetworkAliasesTest, AnOwnerWithoutAliasesLosesThemUnlessAppending) {
   const std::string admin = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN");
   for (int append : {1, 0}) {
     Exec("NEWYORK", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + admin);
@@ -117,7 +117,7 @@ TEST_F(NetworkAliasesTest, AGroupsAliasesFollowItsGroupId) {
   EXPECT_EQ(Aliases("G.GROUP_ID = 'R&D''S'"), (std::vector<std::string>{"CORP\\r&d's|8|0"}));
 }
 
-TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
+TEST_F(NetworkAliasesTest, AKeyThatCannotBeCopiedFailsOrWaitsAndSaysWhy) {
   const std::string klee = dm.Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
   Alias("LONDON", "99600", klee, "CORP\\klee", "8", "0");
   Alias("LONDON", "99601", klee, "CORP\\kimlee", "8", "0");
@@ -177,7 +177,7 @@ TEST_F(NetworkAliasesTest, KeysThatCannotBeCopied) {
   for (const auto& s : statements) EXPECT_NE(s.library, "NEWYORK") << s.sql;
 }
 
-TEST_F(NetworkAliasesTest, NodesThatCannotBeMappedOrWhoseMappingFails) {
+TEST_F(NetworkAliasesTest, AnAliasWhoseNodeCannotBeMappedArrivesWithoutOne) {
   const std::string ny_jsmith = dm.Id("NEWYORK", "PEOPLE", "USER_ID", "JSMITH");
   Exec("LONDON", "DELETE FROM DOCSADM.NETWORK_ALIASES WHERE PERSONORGROUP = " + jsmith);
   Alias("LONDON", "99700", jsmith, "A-no-node", "8", "0");

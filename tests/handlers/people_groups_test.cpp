@@ -167,7 +167,7 @@ TEST_F(PeopleGroupsTest, AGroupTheTargetWillNeverHaveBlocksNoRevocation) {
   EXPECT_EQ(p.rowcopy.LackedReferences[0].referenced, "the PEOPLE row with USER_ID = 'KLEE'");
 }
 
-TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopy) {
+TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopyLeaveTheTargetAsTheOptionSays) {
   AddGroup("LONDON", "99100", "zzint_Audit");
   AddPerson("LONDON", "99101", "JDOE");
   AddMembership("LONDON", "JDOE", "zzint_Audit");

@@ -276,7 +276,7 @@ TEST_F(WallLinksTest, ManyDocumentsAreQueuedAThousandAtATime) {
   EXPECT_EQ(inserts, 3u);
 }
 
-TEST_F(WallLinksTest, TrusteesThatCannotBeTranslated) {
+TEST_F(WallLinksTest, TrusteesTheTargetLacksAreLeftOutAndTheRestArrive) {
   // KLEE exists in LONDON only and nothing queued brings him: the other trustees arrive, ADMIN,
   // whom LONDON no longer has, goes, and the documents are queued; the copy is one in part.
   Trustee("NEWYORK", ny_c001, dm.Id("NEWYORK", "PEOPLE", "USER_ID", "ADMIN"), "5",

@@ -238,7 +238,9 @@ TEST(DisplayAvailable, ThePlatformQtIsToldDecidesWhatMustAnswer) {
     display.Set(c.display);
     std::string why;
     EXPECT_EQ(DisplayAvailable(c.arguments, why), c.why == nullptr) << c.name;
-    if (c.why != nullptr) EXPECT_EQ(why, c.why) << c.name;
+    if (c.why != nullptr) {
+      EXPECT_EQ(why, c.why) << c.name;
+    }
   }
 }
 

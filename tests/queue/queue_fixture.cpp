@@ -1,10 +1,9 @@
 #include "queue_fixture.h"
 
-#include <algorithm>
-
 #include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/library_connection.h"
+#include "queue/table_handlers.h"
 #include "support/log_lines.h"
 
 namespace kest::testing {
@@ -77,49 +76,30 @@ std::vector<std::string> QueueTest::QueueRows(bool with_old_candidate_key) {
 }
 
 void QueueTest::ScriptHandlers() {
-  auto record = [this](const std::string& call, const std::string& name) {
-    calls.push_back(call);
-    if (during_call) during_call(call);
-    auto it = answers.find(name);
-    return it == answers.end() || it->second;
-  };
-  auto text = [record](const char* name) {
-    return [record, name](Program&, const std::string& s, const std::string& t,
-                          const std::string& sid) {
-      return record(std::string(name) + "(" + s + "," + t + "," + sid + ")", name);
+  for (const HandlerEntry& entry : HandlerList()) {
+    const std::string name = entry.name;
+    // The call as the real handler takes it: what it reads of the row.
+    auto call = [name, entry](const HandlerRow& r) {
+      std::string text = name + "(" + r.source_library + "," + r.target_library;
+      if (entry.use == HandlerUse::kWholeTable) return text + ")";
+      text += "," + r.sid;
+      if (entry.member == &TableHandlers::SyncLaunchMethods) {
+        text += "," + std::to_string(r.mode) + "," + r.old_candidate_key +
+                (r.old_foreign_key.empty() ? "" : "," + r.old_foreign_key);
+      } else if (entry.by_old_key && !r.old_candidate_key.empty()) {
+        text += "," + r.old_candidate_key;
+      }
+      return text + ")";
     };
-  };
-  auto whole = [record](const char* name) {
-    return [record, name](Program&, const std::string& s, const std::string& t, std::int32_t sid) {
-      return record(std::string(name) + "(" + s + "," + t + "," + std::to_string(sid) + ")", name);
+    p.queue.handlers.*entry.member = [this, name, entry, call](Program&, const HandlerRow& r) {
+      calls.push_back(call(r));
+      // A whole-table copy is only recorded.
+      if (entry.use == HandlerUse::kWholeTable) return false;
+      if (during_call) during_call(calls.back());
+      auto it = answers.find(name);
+      return it == answers.end() || it->second;
     };
-  };
-  auto& h = p.queue.handlers;
-  h.SyncLookupSecurity = whole("SyncLookupSecurity");
-  h.SyncForm = [record](Program&, const std::string& s, const std::string& t,
-                        const std::string& sid, const std::string& ock) {
-    return record("SyncForm(" + s + "," + t + "," + sid + (ock.empty() ? "" : "," + ock) + ")",
-                  "SyncForm");
-  };
-  h.SyncPeopleGroups = text("SyncPeopleGroups");
-  h.SyncNetworkAliases = text("SyncNetworkAliases");
-  h.SyncFormUser = text("SyncFormUser");
-  h.SyncSearchForms = text("SyncSearchForms");
-  h.SyncUserEntryForms = text("SyncUserEntryForms");
-  h.SyncLaunchMethods = [record](Program&, const std::string& s, const std::string& t,
-                                 const std::string& key, std::int32_t mode, const std::string& ock,
-                                 const std::string& ofk) {
-    return record("SyncLaunchMethods(" + s + "," + t + "," + key + "," + std::to_string(mode) +
-                      "," + ock + (ofk.empty() ? "" : "," + ofk) + ")",
-                  "SyncLaunchMethods");
-  };
-  h.SyncKestWallLinks = text("SyncKestWallLinks");
-  h.SyncAppFileExtns = whole("SyncAppFileExtns");
-  h.SyncCompatApps = text("SyncCompatApps");
-  h.SyncPomvaneExclusion = [this](Program&, const std::string& s, const std::string& t) {
-    calls.push_back("SyncPomvaneExclusion(" + s + "," + t + ")");
-    return 0;
-  };
+  }
 }
 
 void QueueTest::ScriptRowCopier() {
@@ -142,19 +122,6 @@ void QueueTest::ScriptRowCopier() {
     if (during_call) during_call(call);
     return failing_sids.count(sid) == 0;
   };
-}
-
-std::vector<std::string> QueueTest::LogLines() const {
-  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
-}
-
-bool QueueTest::Logged(const std::string& line) const {
-  return CountLogged(line) > 0;
-}
-
-int QueueTest::CountLogged(const std::string& line) const {
-  const auto lines = LogLines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 }  // namespace kest::testing

@@ -14,11 +14,12 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
+#include "support/log_lines.h"
 #include "support/temp_installation.h"
 
 namespace kest::testing {
 
-class QueueTest : public ::testing::Test {
+class QueueTest : public ::testing::Test, public LogReader {
  protected:
   QueueTest();
 
@@ -49,10 +50,7 @@ class QueueTest : public ::testing::Test {
   std::function<void(const std::string& call)> during_call;
 
   // --- log ------------------------------------------------------------------------------------
-  std::vector<std::string> LogLines() const;
-  // The stamp of "Error:" and "Warning:" lines is not compared.
-  bool Logged(const std::string& line) const;
-  int CountLogged(const std::string& line) const;
+  std::filesystem::path LogPath() const override { return dir / "Sync_20261214.LOG"; }
   std::vector<std::string> Statements() const { return rig.dm.sql->Statements(); }
 
   TestRig rig;

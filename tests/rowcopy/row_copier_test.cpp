@@ -93,7 +93,7 @@ TEST_F(RowCopierTest, LookUpsRunLastAndInnermostFirst) {
             (std::vector<std::string>{"Results: 33", "Results: 22", "Results: 11"}));
 }
 
-TEST_F(RowCopierTest, RowsThatCannotBeWrittenAsTheyStand) {
+TEST_F(RowCopierTest, ARowThatCannotBeWrittenAsItStandsFailsAndSaysWhy) {
   struct Case {
     const char* name;
     const char* table;

@@ -130,23 +130,4 @@ void RowCopyTest::Describe(TempInstallation& installation, const std::string& li
   }
 }
 
-std::vector<std::string> RowCopyTest::LogLines() const {
-  return ReadUnstampedLog(dir / "Sync_20261214.LOG");
-}
-
-bool RowCopyTest::Logged(const std::string& line) const {
-  for (const auto& l : LogLines()) {
-    if (l == line) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> RowCopyTest::LogFrom(const std::string& from) const {
-  const auto lines = LogLines();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (StartsWith(lines[i], from)) return {lines.begin() + static_cast<long>(i), lines.end()};
-  }
-  return {};
-}
-
 }  // namespace kest::testing

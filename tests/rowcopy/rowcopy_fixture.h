@@ -12,6 +12,7 @@
 
 #include "core/program.h"
 #include "support/fakes.h"
+#include "support/log_lines.h"
 #include "support/temp_installation.h"
 
 namespace kest::testing {
@@ -34,7 +35,7 @@ class Dictionary {
   std::vector<DictionaryRow> rows;
 };
 
-class RowCopyTest : public ::testing::Test {
+class RowCopyTest : public ::testing::Test, public LogReader {
  protected:
   RowCopyTest();
 
@@ -50,11 +51,7 @@ class RowCopyTest : public ::testing::Test {
   static void Describe(TempInstallation& installation, const std::string& library,
                        const std::vector<DictionaryRow>& rows);
 
-  std::vector<std::string> LogLines() const;
-  // Whether the line was logged; the stamp of "Error:" and "Warning:" lines is not compared.
-  bool Logged(const std::string& line) const;
-  // The logged lines (unstamped) from the first that begins with `from`.
-  std::vector<std::string> LogFrom(const std::string& from) const;
+  std::filesystem::path LogPath() const override { return dir / "Sync_20261214.LOG"; }
   std::vector<std::string> Statements() const { return sql.Statements(); }
 
   TestRig rig;

@@ -56,7 +56,7 @@ class StatementBuilderTest : public RowCopyTest {
   int dictionary_queries = 0;
 };
 
-TEST_F(StatementBuilderTest, WorkedExampleForEveryMode) {
+TEST_F(StatementBuilderTest, TheWorkedExampleGivesTheTextOfEveryMode) {
   Describe(WorkedExample());
   struct Case {
     const char* mode;
@@ -116,7 +116,7 @@ TEST_F(StatementBuilderTest, JoinAliasesSkipAsAndBy) {
 }
 
 // Catalogue and assembly cases, each on a small dictionary of its own.
-TEST_F(StatementBuilderTest, CatalogueAndAssemblyCases) {
+TEST_F(StatementBuilderTest, KeysJoinsAndTextReferencesAreAssembledFromTheDictionary) {
   // T's key column A refers to TA, whose key holds B, which refers to TB.
   const std::vector<DictionaryRow> kChain = {{"T", "SYSTEM_ID", "P", "4"},
                                              {"T", "A", "X", "4", "SYSTEM_ID", "TA"},
@@ -325,7 +325,7 @@ TEST_F(StatementBuilderTest, CacheIsPerTableModeAndLibrary) {
   EXPECT_EQ(BuildSQLStmt(p, "MATTER", "SELSIDFROMKEY"), first);
 }
 
-TEST_F(StatementBuilderTest, FixedTemplatesAndTheirLimits) {
+TEST_F(StatementBuilderTest, FixedTemplatesServeTheModesTheyCoverAndNoOther) {
   Describe({{"FOLDER", "SYSTEM_ID", "P", "4"}, {"FOLDER", "PATH", "C", "0"}});
   EXPECT_EQ(BuildSQLStmt(p, "FOLDER", "SELECT"), FolderSelectTemplate());
   EXPECT_EQ(BuildSQLStmt(p, "FOLDER", "SELECT"), FolderSelectTemplate());
@@ -419,7 +419,7 @@ TEST_F(StatementBuilderTest, KeyRoleSwitchIsSetBackByWhoeverMadeIt) {
 // The texts that differ by engine, on scripted libraries (the embedded ones are SQL Server).
 class EngineTextTest : public RowCopyTest {};
 
-TEST_F(EngineTextTest, OracleDates) {
+TEST_F(EngineTextTest, AnOracleLibrarysDatesGoThroughToDateAndToChar) {
   dictionary.rows = WorkedExample();
   Start(2);
   EXPECT_EQ(BuildSQLStmt(p, "MATTER", "UPDATE"),

@@ -120,7 +120,7 @@ TEST_F(SyncTableRowTest, FormDefinitionArrivesWhole) {
             definition);
 }
 
-TEST_F(SyncTableRowTest, UpdatesByCurrentAndOldKeys) {
+TEST_F(SyncTableRowTest, ARowIsFoundByItsCurrentKeyOrUnderItsOldOne) {
   const std::string london = Sid("LONDON", "MATTER", "MATTER_ID = 'M002'");
   const std::string newyork = Sid("NEWYORK", "MATTER", "MATTER_ID = 'M002'");
   // A changed name: found by its current key.
@@ -404,7 +404,7 @@ TEST_F(SyncTableRowTest, FailuresWriteNothing) {
   EXPECT_EQ(Count("NEWYORK", "PEOPLE"), people);
 }
 
-TEST_F(SyncTableRowTest, ExportLineForAddedAndChangedMatters) {
+TEST_F(SyncTableRowTest, AnAddedOrChangedMatterWritesItsExportLineOnce) {
   const auto file = dir / "codechg.csv";
   EnableExport("MATTER", file.string());
   const std::string sid = Sid("LONDON", "MATTER", "MATTER_NAME = 'Employment dispute'");

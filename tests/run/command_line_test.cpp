@@ -104,7 +104,7 @@ TEST_F(SwitchesTest, OptionSwitchesOnlyTickAndCounterpartsLose) {
   EXPECT_EQ(w.CheckLockComputer.Value(), 0);
 }
 
-TEST_F(SwitchesTest, LoopAndLoggingSwitches) {
+TEST_F(SwitchesTest, LoopAndLoggingSwitchesTickAndUntickTheirBoxes) {
   struct Case {
     const char* command_line;
     int loop_before, verbose_before, loop_after, verbose_after;

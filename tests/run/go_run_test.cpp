@@ -169,7 +169,9 @@ TEST_F(GoRunTest, TheEndOfARunSaysWhatStillWaitsAndWhetherItWasCanceled) {
     };
     w.Button_Go_Click();
     // "/X" ends the program after the run (the last case): the log keeps what the line said.
-    if (!p.core.Ended) EXPECT_EQ(w.LabelStatus.Caption(), c.status) << c.name;
+    if (!p.core.Ended) {
+      EXPECT_EQ(w.LabelStatus.Caption(), c.status) << c.name;
+    }
     EXPECT_TRUE(Contains(r.Log(), c.status)) << c.name;
     EXPECT_EQ(p.run.RowsLeftWaiting, c.left_for_the_scheduler) << c.name;
   }
@@ -555,7 +557,9 @@ TEST(UnattendedExitStatus, AQueueThatCannotBeReadOrLockedIsWorkLeftUndone) {
       if (Contains(line, "ends with status 2: ")) end = line;
     }
     EXPECT_TRUE(Contains(end, c.reason)) << c.name << "\n" << r.Log();
-    if (!c.not_reason.empty()) EXPECT_FALSE(Contains(end, c.not_reason)) << c.name << "\n" << end;
+    if (!c.not_reason.empty()) {
+      EXPECT_FALSE(Contains(end, c.not_reason)) << c.name << "\n" << end;
+    }
     EXPECT_EQ(r.inst.Value("LONDON",
                            "SELECT STATUS || ' ' || RETRY_COUNT FROM "
                            "DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK'"),
@@ -674,7 +678,7 @@ TEST_F(GoRunTest, AFailedRestartEndsTheRun) {
 
 // A cancel inside a pause ends the pause and switches the timer off for the rest of the run; at
 // the start of a pass the pass goes on, before a table the run ends at its next cancel test.
-TEST_F(GoRunTest, ExitDuringAPause) {
+TEST_F(GoRunTest, ACancelDuringAPauseEndsThePauseAndTheTimer) {
   struct Case {
     const char* name;
     int start_hour;  // the window is 09:00 to 17:00

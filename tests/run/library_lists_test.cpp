@@ -36,7 +36,7 @@ std::string Join(const std::vector<std::string>& parts) {
   return s;
 }
 
-TEST(LibraryLists, FillingWithoutSwitches) {
+TEST(LibraryLists, WithoutSwitchesTheListsHoldEveryLibraryAndTable) {
   EmbeddedRig r;
   r.settings.SaveSetting(kProductName, "General", "SourceLibrary", "LONDON");
   r.AddTriggers("LONDON", {"CLIENT", "NETWORK_ALIASES", "GROUPS"});
@@ -109,7 +109,7 @@ void ExpectLondonInForceAndStored(EmbeddedRig& r) {
   EXPECT_EQ(r.Setting("General", "SourceLibrary"), "LONDON");
 }
 
-TEST(LibraryLists, ChangingTheSource) {
+TEST(LibraryLists, AChangedSourceIsCheckedAndItsListsFollowIt) {
   EmbeddedRig r;
   r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});
   r.inst.faults().fail_activate.insert("NEWYORK");

@@ -35,7 +35,7 @@ TEST(PauseFields, ThePauseCheckPadsToFourOnly) {
   for (const auto& c : cases) EXPECT_EQ(NormalisePauseFieldForCheck(c.field), c.used) << c.field;
 }
 
-TEST(PauseFields, TwelveHourForm) {
+TEST(PauseFields, TimesAreShownInTheTwelveHourForm) {
   EXPECT_EQ(FormatTimeAmPm("17:00"), "05:00 PM");
   EXPECT_EQ(FormatTimeAmPm("00:30"), "12:30 AM");
   EXPECT_EQ(FormatTimeAmPm("12:00"), "12:00 PM");

@@ -266,7 +266,7 @@ TEST(StartUp, ASingleLibraryWarnsOrEndsAnUnattendedStart) {
 
 // "/S=" that names no library: an unattended run refuses rather than copy from a library
 // nobody named; with somebody there the current library is the source, and the log says so.
-TEST(StartUp, ASourceSwitchNamingNoLibrary) {
+TEST(StartUp, ASourceSwitchNamingNoLibraryIsRefusedUnattendedElseTheCurrentServes) {
   for (const bool unattended : {false, true}) {
     EmbeddedRig r;
     r.AddTriggers("LONDON", {"GROUPS"});

@@ -14,7 +14,7 @@ TEST(VersionTexts, ReleaseDateAndBuildNumberComeFromTheVersionNumbers) {
   EXPECT_EQ(FormMessageTitle(), "KestSync\xE2\x84\xA2 for OpenText eDOCS");
 }
 
-TEST(VersionTexts, SplashDmText) {
+TEST(VersionTexts, TheSplashNamesTheDmVersionAndItsBuild) {
   struct Case {
     const char* version;
     const char* patch;
@@ -32,7 +32,7 @@ TEST(VersionTexts, SplashDmText) {
   }
 }
 
-TEST(VersionTexts, WaitDateForm) {
+TEST(VersionTexts, TheWaitDateIsWrittenYearMonthDay) {
   const platform::DateTime t{2026, 12, 14, 21, 5, 7};
   EXPECT_EQ(DateYyyyMmDd(t), "2026-12-14");
 }

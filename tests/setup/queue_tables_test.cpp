@@ -16,7 +16,7 @@ constexpr std::int32_t kOracle = 2;
 constexpr SetupTable kQueue = SetupTable::kNeedsUpdating;
 constexpr SetupTable kExclusion = SetupTable::kExclusion;
 
-TEST(QueueTables, StatementsInEachDialect) {
+TEST(QueueTables, TheQueueTablesAreMadeInEachEnginesDialect) {
   struct Case {
     const char* what;
     std::string sql;

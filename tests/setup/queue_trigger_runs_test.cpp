@@ -562,7 +562,7 @@ TEST_F(QueueTriggerRuns, TheTargetListAndTheArchiveAnswerChooseTheLibraries) {
                             Queued("LOOKUP_SECURITY", c003, "''", "''", {"LONDON", "NEWYORK"})}));
 }
 
-TEST_F(QueueTriggerRuns, MembershipsWithTheAuditAndWallBlocks) {
+TEST_F(QueueTriggerRuns, AMembershipChangeIsAuditedAndQueuedOnceForItsPerson) {
   const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   Exec(
       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (7201, "

@@ -170,7 +170,7 @@ TEST(GenericTrigger, CandidateAndForeignKeysWithSomeTargets) {
   EXPECT_EQ(GenericTriggerText(run, Matter(), "May 4, 2022", false), expected);
 }
 
-TEST(GenericTrigger, NoKeysArchiveLibraryEveryTarget) {
+TEST(GenericTrigger, ATableWithoutKeysInAnArchiveLibraryQueuesForEveryTarget) {
   TriggerRun run;
   run.ArchiveAnswer = mb::kAnswerYes;
   run.TargetList = "'NEWYORK', 'SYDNEY'";  // every one ticked: no list in the text
@@ -296,7 +296,7 @@ TEST(GenericTrigger, PeoplePassesOverLogins) {
   EXPECT_FALSE(Contains(GenericTriggerText({}, plan, "May 4, 2022", true), "SKIPTOEND"));
 }
 
-TEST(GenericTrigger, ForClauseByTable) {
+TEST(GenericTrigger, TheTablesThatRebuildAnOwnersRowsFireOnEveryChange) {
   struct Case {
     const char* table;
     bool single_key;
@@ -434,7 +434,7 @@ std::string DeletedPart(std::string t) {
   return t;
 }
 
-TEST(MembershipTrigger, InsertedAndDeletedRowsWithTheOptionalBlocks) {
+TEST(MembershipTrigger, TheMembershipTriggerWalksBothRowSetsWithItsOptionalBlocks) {
   const std::string head =
       Lines({"CREATE TRIGGER [OWNER].PEOPLEGROUPS_NEEDS_UPDATING ON [OWNER].PEOPLEGROUPS ",
              "FOR INSERT, UPDATE, DELETE AS "}) +
@@ -457,7 +457,7 @@ TEST(MembershipTrigger, InsertedAndDeletedRowsWithTheOptionalBlocks) {
   }
 }
 
-TEST(FixedTrigger, LookupSecurityLineByLine) {
+TEST(FixedTrigger, TheLookupSecurityTriggerQueuesTheEntriesItWalks) {
   const std::string head =
       Lines({"CREATE TRIGGER [OWNER].LOOKUP_SECURITY_NEEDS_UPDATING ON [OWNER].LOOKUP_SECURITY",
              "AFTER INSERT, UPDATE, DELETE AS ", "", "SET NOCOUNT ON ", "SET XACT_ABORT ON ",
@@ -529,7 +529,7 @@ TEST(FixedTrigger, LookupSecurityLineByLine) {
   EXPECT_EQ(FixedTriggerText("VOZARODE_ZODA"), walls);
 }
 
-TEST(OracleTrigger, OneLineWithOldKey) {
+TEST(OracleTrigger, AnOracleTriggerIsOneLineThatKeepsTheOldKey) {
   TriggerPlan plan = Matter();
   EXPECT_EQ(OracleTriggerText({}, plan),
             "CREATE OR REPLACE TRIGGER [OWNER].MATTER_NEEDS_UPDATING AFTER INSERT OR UPDATE ON "
@@ -548,7 +548,7 @@ TEST(OracleTrigger, OneLineWithOldKey) {
             "LOCKED_BY IS NULL)) ); END; ");
 }
 
-TEST(OracleTrigger, Variants) {
+TEST(OracleTrigger, EachOracleTriggerFormHasItsOwnClauses) {
   TriggerPlan no_key;
   no_key.TableName = "DEPARTMENT_LOCATIONS";
   no_key.ParentKey = "SYSTEM_ID";
@@ -611,7 +611,7 @@ TEST(OracleTrigger, Variants) {
   }
 }
 
-TEST(TriggerStatements, NamesDropsCountsAndOrder) {
+TEST(TriggerStatements, TriggerNamesDropsCountsAndOrderTakeEachEnginesForm) {
   struct Case {
     std::string what;
     std::string sql;

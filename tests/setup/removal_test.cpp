@@ -145,7 +145,7 @@ TEST_F(Removal, DeclinedOrCancelledNothingHappens) {
   }
 }
 
-TEST_F(Removal, EveryLibraryWhileLooping) {
+TEST_F(Removal, ALoopingRemovalFromEveryLibraryReportsEachOne) {
   SourceInLondon();
   Start();
   p.KestSync.CheckLoop.SetValue(1);

@@ -199,7 +199,7 @@ TEST_F(SetupWindow, ListsWrapThreeToARowAndTheWindowGrows) {
   EXPECT_EQ(w.Geometry().height, 3300 + grown);
 }
 
-TEST_F(SetupWindow, ChangingTheSource) {
+TEST_F(SetupWindow, AChangedSourceBringsItsOwnListsAndStaysCurrent) {
   Start();
   Open("LONDON");
   w.SourceLibraryCombo.SetText("NEWYORK");

@@ -112,7 +112,7 @@ TEST_F(TriggerInstallation, AMissingKeyLeavesTheAddedColumnForTheNextTime) {
   EXPECT_EQ(Triggers("NEWYORK").size(), 1u);
 }
 
-TEST_F(TriggerInstallation, KeysAsTheDictionaryGivesThem) {
+TEST_F(TriggerInstallation, TheTriggersTakeTheKeysTheDictionaryGives) {
   // DEPARTMENT loses its parent key; DOCUMENTTYPES gets a second candidate key.
   ASSERT_EQ(inst.Exec("LONDON",
                       "UPDATE DOCSADM.DOCSCOLUMN SET CMSKEY = '' WHERE TBNAME = "
@@ -159,7 +159,7 @@ TEST_F(TriggerInstallation, AnArchiveLibraryQueuesForDisabledLibrariesToo) {
   EXPECT_TRUE(Contains(TriggerText("LONDON", "LOOKUP_SECURITY_NEEDS_UPDATING"), filter));
 }
 
-TEST_F(TriggerInstallation, VerificationAndFiringOrderByEngine) {
+TEST_F(TriggerInstallation, EachEngineVerifiesAndOrdersTheTriggersInItsWay) {
   struct Case {
     std::int32_t engine;
     const char* people_order;  // "" when no order is set
@@ -385,7 +385,7 @@ TEST_F(OracleInstallation, TheOperatorConfirmsTheTriggerRightFirst) {
   EXPECT_TRUE(Sent("drop").empty());
 }
 
-TEST_F(OracleInstallation, PlSqlTriggersCountedByTheRowsReported) {
+TEST_F(OracleInstallation, PlSqlTriggersAreCountedByTheRowsReported) {
   rig.ui.answers = {mb::kAnswerYes, mb::kAnswerOk};
   EXPECT_TRUE(w.CreateTriggers("LONDON"));
   EXPECT_EQ(Sent("drop"), (std::vector<std::string>{"drop trigger DOCSADM.GROUPS_NEEDS_UPDATING",

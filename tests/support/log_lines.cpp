@@ -1,6 +1,8 @@
 #include "support/log_lines.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/text.h"
@@ -45,6 +47,44 @@ std::vector<std::string> ReadUnstampedLog(const std::filesystem::path& file) {
   auto lines = LogLinesOf(ReadFile(file));
   for (auto& line : lines) line = UnstampedLogLine(line);
   return lines;
+}
+
+std::vector<std::string> LogReader::LogLines() const {
+  return keep_stamps_ ? LogLinesOf(LogText()) : Unstamped();
+}
+
+std::string LogReader::LogText() const {
+  return ReadFile(LogPath());
+}
+
+std::string LogReader::UnstampedLog() const {
+  std::string out;
+  for (const auto& line : Unstamped()) out += line + "\r\n";
+  return out;
+}
+
+bool LogReader::Logged(const std::string& line) const {
+  return CountLogged(line) > 0;
+}
+
+int LogReader::CountLogged(const std::string& line) const {
+  const auto lines = Unstamped();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::vector<std::string> LogReader::LogFrom(const std::string& from) const {
+  const auto lines = Unstamped();
+  auto it = std::find(lines.rbegin(), lines.rend(), from);
+  if (it == lines.rend()) return {};
+  return {std::prev(it.base()), lines.end()};
+}
+
+bool LogReader::LoggedInOrder(const std::vector<std::string>& lines) const {
+  if (lines.empty()) return true;
+  auto tail = LogFrom(lines.front());
+  if (tail.size() < lines.size()) return false;
+  tail.resize(lines.size());
+  return tail == lines;
 }
 
 }  // namespace kest::testing

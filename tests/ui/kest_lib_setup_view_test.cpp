@@ -152,7 +152,7 @@ TEST_F(KestLibSetupViewTest, AMovedWindowStaysWhereTheOperatorPutIt) {
   EXPECT_EQ(view->pos(), QPoint(0, 0));
 }
 
-TEST_F(KestLibSetupViewTest, Screenshot) {
+TEST_F(KestLibSetupViewTest, TheSetupWindowIsDrawnAtItsDesignedWidth) {
   Open();
   for (const char* table : {"GROUPS", "PEOPLE", "PEOPLEGROUPS", "MATTER"}) {
     for (int i = 0; i < m.TableBox.Count(); ++i) {

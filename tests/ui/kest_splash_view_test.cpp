@@ -144,7 +144,7 @@ TEST_F(KestSplashViewTest, TheAboutBoxIsModalOverTheMainWindowUntilAKeyClosesIt)
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(KestSplashViewTest, Screenshot) {
+TEST_F(KestSplashViewTest, TheSplashIsDrawnAtItsDesignedSize) {
   ShowAsStartUpDoes();
   SetStatus(p, "Connecting to OpenText eDOCS 16.1 (Release) patch 5");
   QApplication::processEvents();

@@ -650,7 +650,7 @@ TEST_F(KestSyncViewTest, DisabledMenusStayDisabledWhenTheWindowIsEnabledAgain) {
   }
 }
 
-TEST_F(KestSyncViewTest, Screenshot) {
+TEST_F(KestSyncViewTest, EachTabIsDrawnAtTheWindowsDesignedWidth) {
   FillAsAfterStartUp(p);
   Show();
   const struct {

@@ -450,7 +450,7 @@ TEST_F(SecondaryViews, TheMainWindowShowsTheLockAsItIs) {
   EXPECT_TRUE(Find(main_view.get(), "CheckLoop")->isEnabled());
 }
 
-TEST_F(SecondaryViews, PendingRowsScreenshot) {
+TEST_F(SecondaryViews, ThePendingRowsListShowsEveryCellWhole) {
   for (int sid = 1; sid <= 4; ++sid) Queue("DOCSADM.PEOPLE", sid, "NEWYORK");
   Queue("DOCSADM.GROUPS", 5, "NEWYORK");
   Queue("DOCSADM.GROUPS", 6, "SYDNEY");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -35,29 +34,6 @@ constexpr int kBusyTimeoutMs = 15000;
 constexpr int kMaxIfNesting = 8;
 // The file's user_version once its indexes are ordered by the library's collation.
 constexpr std::int64_t kCollationVersion = 1;
-
-void BindValue(sqlite3_stmt* stmt, int at, const tsql::Value& v) {
-  switch (v.kind) {
-    case tsql::Value::Kind::kNull:
-      sqlite3_bind_null(stmt, at);
-      break;
-    case tsql::Value::Kind::kInt:
-      sqlite3_bind_int64(stmt, at, v.integer);
-      break;
-    case tsql::Value::Kind::kReal:
-      sqlite3_bind_double(stmt, at, v.real);
-      break;
-    case tsql::Value::Kind::kText:
-      sqlite3_bind_text(stmt, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
-      break;
-  }
-}
-
-// kest_capture_level() and kest_trigger_scope(): the levels the row triggers and the views of
-// INSERTED and DELETED work with (trigger_firing.cpp).
-void LevelFunction(sqlite3_context* ctx, int, sqlite3_value**) {
-  sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)));
-}
 
 }  // namespace
 
@@ -145,7 +121,12 @@ std::string FailureText(const std::string& cause, const std::string& statement) 
 }
 
 LibraryDatabase::LibraryDatabase(sqlite3* db, const LibraryConfig& config)
-    : db_(db), statements_(kCacheSize), rewrites_(kCacheSize) {
+    : db_(db),
+      statements_(db, kCacheSize),
+      catalogue_(db, statements_),
+      capture_(db, statements_),
+      statistics_(db, statements_),
+      rewrites_(kCacheSize) {
   context_.owner = config.owner;
   context_.session_user = config.session_user;
   context_.server_version = config.server_version;
@@ -155,10 +136,6 @@ LibraryDatabase::~LibraryDatabase() {
   statements_.Clear();
   for (sqlite3_stmt* stmt : {begin_change_, commit_change_, data_version_}) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
-}
-
-void LibraryDatabase::Finalize::operator()(sqlite3_stmt* stmt) const {
-  sqlite3_finalize(stmt);
 }
 
 std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
@@ -193,10 +170,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     return nullptr;
   }
   sqlite3_rollback_hook(db, RolledBack, library.get());
-  sqlite3_create_function(db, "kest_capture_level", 0, SQLITE_UTF8, &library->capture_level_,
-                          LevelFunction, nullptr, nullptr);
-  sqlite3_create_function(db, "kest_trigger_scope", 0, SQLITE_UTF8, &library->scope_level_,
-                          LevelFunction, nullptr, nullptr);
+  library->capture_.Install();
   const std::string owner = QuoteString(config.owner);
   // Temporary storage in memory: a trigger runs one statement after another inside the change's
   // transaction, and each keeps the pages it changes in a statement journal, which SQLite moves
@@ -251,7 +225,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     return nullptr;
   }
   library->OrderIndexes(create);
-  library->NoteSchema();
+  library->statements_.NoteSchema();
   for (auto [stmt, sql] : {std::pair{&library->begin_change_, "BEGIN IMMEDIATE"},
                            {&library->commit_change_, "COMMIT"},
                            {&library->data_version_, "PRAGMA data_version"}}) {
@@ -265,20 +239,15 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
 }
 
 bool LibraryDatabase::Exec(const std::string& sqlite_sql, std::string& error) {
-  char* message = nullptr;
-  if (sqlite3_exec(db_, sqlite_sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    error = message ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
-    return false;
-  }
-  return true;
+  return ExecText(db_, sqlite_sql, error);
 }
 
 std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* failure) {
   std::string error;
-  sqlite3_stmt* stmt = Cached(std::string("UPDATE ") + kKeyCounters +
-                                  " SET value = value + 1 WHERE name = ?1 RETURNING value",
-                              error);
+  sqlite3_stmt* stmt =
+      statements_.Cached(std::string("UPDATE ") + kKeyCounters +
+                             " SET value = value + 1 WHERE name = ?1 RETURNING value",
+                         error);
   if (stmt == nullptr) return 0;
   sqlite3_bind_text(stmt, 1, counter.c_str(), -1, SQLITE_TRANSIENT);
   std::int64_t key = 0;
@@ -301,7 +270,7 @@ bool LibraryDatabase::WritableAgain() const {
 }
 
 void LibraryDatabase::OrderIndexes(bool created) {
-  if (PragmaValue("user_version") == kCollationVersion) return;
+  if (statements_.PragmaValue("user_version") == kCollationVersion) return;
   // Indexes written by an earlier version or another program are ordered by SQLite's own
   // NOCASE; they are ordered once by the library's (collation.h), where the file can be
   // written and its keys stay unique under it.
@@ -327,59 +296,14 @@ void LibraryDatabase::SetReadOnly(bool read_only) {
   }
 }
 
-sqlite3_stmt* LibraryDatabase::Cached(const std::string& sqlite_sql, std::string& error) {
-  KeptStatement* kept = CachedEntry(sqlite_sql, error);
-  return kept ? kept->stmt.get() : nullptr;
-}
-
-int LibraryDatabase::StepStatement(sqlite3_stmt* stmt) {
-  const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-  const int rc = sqlite3_step(stmt);
-  if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared) NoteSchema();
-  return rc;
-}
-
-void LibraryDatabase::NoteSchema() {
-  // A temporary object made or dropped prepares the statements afresh too; only the file's own
-  // schema counts.
-  const std::int64_t version = PragmaValue("schema_version");
-  if (version == schema_version_) return;
-  schema_version_ = version;
-  ++schema_generation_;
-}
-
-LibraryDatabase::KeptStatement* LibraryDatabase::CachedEntry(const std::string& sqlite_sql,
-                                                             std::string& error) {
-  if (KeptStatement* kept = statements_.Find(sqlite_sql)) return kept;
-  sqlite3_stmt* stmt = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db_, sqlite_sql.c_str(), static_cast<int>(sqlite_sql.size()), &stmt,
-                         &tail) != SQLITE_OK) {
-    error = sqlite3_errmsg(db_);
-    sqlite3_finalize(stmt);
-    return nullptr;
-  }
-  if (stmt == nullptr) {
-    error = "The statement is empty.";
-    return nullptr;
-  }
-  if (tail != nullptr &&
-      !Trim(ReplaceAll(ReplaceAll(ReplaceAll(tail, ";", ""), "\r", ""), "\n", "")).empty()) {
-    sqlite3_finalize(stmt);
-    error = "Only one statement can be run at a time.";
-    return nullptr;
-  }
-  return &statements_.Insert(sqlite_sql, KeptStatement{PreparedStatement(stmt), {}, {}, 0});
-}
-
 void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
                            const std::string& message, const std::string& original) const {
   failure.number = (number == 0 || number == 9) ? SQLITE_ERROR : number;
   failure.sql_code = sql_code;
   // A refusal is told apart from a failure of SQLite's or of the server's rules by its source.
-  failure.description = std::string(IsRefusal(message) ? "[KestSync DM][Refused] "
-                                                       : "[KestSync DM][SQLite] ") +
-                        FailureText(message, original);
+  failure.description =
+      std::string(IsRefusal(message) ? "[KestSync DM][Refused] " : "[KestSync DM][SQLite] ") +
+      FailureText(message, original);
   failure.cause = message;
 }
 
@@ -410,8 +334,9 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
       return CreateTrigger(s, original, failure);
     case StatementKind::kDropTrigger:
     case StatementKind::kTriggerOrder: {
-      const bool done = s.kind == StatementKind::kDropTrigger ? DropTrigger(s.name, failure)
-                                                              : TriggerOrder(s, failure);
+      const bool done = s.kind == StatementKind::kDropTrigger
+                            ? catalogue_.Drop(s.name, failure)
+                            : catalogue_.SetOrder(s.name, s.order, failure);
       if (!done) Fail(failure, failure.number, failure.sql_code, failure.description, original);
       return done;
     }
@@ -445,20 +370,8 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
     return false;
   }
   // A change written straight into the trigger catalogue is seen by the next statement.
-  if (s.writes && EqualsNoCase(s.table, kTriggerCatalogue)) triggers_current_ = false;
-  if (s.drops_table) {
-    triggers_current_ = false;
-    // A dropped table takes its triggers with it, as on the server.
-    sqlite3_stmt* stmt = nullptr;
-    std::string error;
-    stmt =
-        Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE table_name = ?1", error);
-    if (stmt != nullptr) {
-      sqlite3_bind_text(stmt, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(stmt);
-      sqlite3_reset(stmt);
-    }
-  }
+  if (s.writes && EqualsNoCase(s.table, kTriggerCatalogue)) catalogue_.Forget();
+  if (s.drops_table) catalogue_.DropTable(s.table);
   return true;
 }
 
@@ -466,7 +379,7 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
                                 SqlFailure& failure, const std::string& original,
                                 const tsql::Bindings* bindings) {
   std::string error;
-  KeptStatement* kept = CachedEntry(s.sql, error);
+  PreparedStatements::Kept* kept = statements_.Entry(s.sql, error);
   if (kept == nullptr) {
     const int code = sqlite3_extended_errcode(db_);
     const bool missing = StartsWith(error, "no such table") ||
@@ -478,7 +391,7 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   }
   sqlite3_stmt* stmt = kept->stmt.get();
   std::vector<std::string> values;
-  if (!Bind(*kept, s, bindings, values, error)) {
+  if (!statements_.Bind(*kept, s, bindings, values, error)) {
     sqlite3_clear_bindings(stmt);
     Fail(failure, SQLITE_ERROR, 13, error, original);
     return false;
@@ -492,7 +405,7 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     dates[static_cast<std::size_t>(c)] = IsDateType(sqlite3_column_decltype(stmt, c));
   }
   int rc;
-  while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
+  while ((rc = statements_.StepStatement(stmt)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const int type = sqlite3_column_type(stmt, c);
@@ -535,7 +448,7 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   const bool schema = !writes && !sqlite3_stmt_readonly(stmt);  // CREATE, ALTER, DROP, ...
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (schema) NoteSchema();
+  if (schema) statements_.NoteSchema();
   return true;
 }
 
@@ -546,11 +459,11 @@ int LibraryDatabase::UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenSta
   // a table's own UNIQUE or PRIMARY KEY cannot be made afresh.
   std::vector<std::pair<std::string, std::string>> indexes;  // name, its CREATE statement
   std::string error;
-  sqlite3_stmt* list = Cached(
+  sqlite3_stmt* list = statements_.Cached(
       "SELECT name, sql FROM main.sqlite_schema WHERE type = 'index' AND tbl_name = ?1 COLLATE "
       "NOCASE AND sql LIKE 'CREATE UNIQUE INDEX%'",
       error);
-  sqlite3_stmt* columns = Cached("SELECT name FROM pragma_index_info(?1)", error);
+  sqlite3_stmt* columns = statements_.Cached("SELECT name FROM pragma_index_info(?1)", error);
   if (list == nullptr || columns == nullptr) return SQLITE_CONSTRAINT_UNIQUE;
   sqlite3_bind_text(list, 1, s.table.c_str(), -1, SQLITE_TRANSIENT);
   while (sqlite3_step(list) == SQLITE_ROW) {
@@ -573,12 +486,12 @@ int LibraryDatabase::UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenSta
   if (indexes.empty() || !Exec("SAVEPOINT kest_unique", error)) return SQLITE_CONSTRAINT_UNIQUE;
   bool dropped = true;
   for (const auto& [name, sql] : indexes) {
-    dropped = dropped && Exec("DROP INDEX main.\"" + ReplaceAll(name, "\"", "\"\"") + "\"", error);
+    dropped = dropped && Exec("DROP INDEX main." + QuoteName(name), error);
   }
   int rc = SQLITE_CONSTRAINT_UNIQUE;
   if (dropped) {
     sqlite3_reset(stmt);
-    while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
+    while ((rc = statements_.StepStatement(stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) message = sqlite3_errmsg(db_);
   }
@@ -595,158 +508,14 @@ int LibraryDatabase::UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenSta
     rolled_back_ = true;
   }
   Exec("RELEASE kest_unique", ignored);
-  NoteSchema();
+  statements_.NoteSchema();
   return rc;
-}
-
-bool LibraryDatabase::Bind(KeptStatement& kept, const RewrittenStatement& s,
-                           const tsql::Bindings* bindings, std::vector<std::string>& values,
-                           std::string& error) {
-  sqlite3_stmt* stmt = kept.stmt.get();
-  const std::vector<Token>& parameters = s.parameters;
-  values.reserve(parameters.size());
-  // What each parameter meets is the same for every run of the statement while the schema
-  // stands: worked out once.
-  if (kept.generation != schema_generation_) {
-    kept.dates.assign(parameters.size(), false);
-    kept.types.assign(parameters.size(), ColumnType{});
-    for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
-      const LiteralTarget& target = s.targets[k];
-      if (!target.Any()) continue;
-      const std::string column = TargetColumn(target);
-      kept.dates[k] = MeetsDate(s, target, column);
-      kept.types[k] = TargetType(s, target, column);
-    }
-    kept.generation = schema_generation_;
-  }
-  for (std::size_t k = 0; k < parameters.size(); ++k) {
-    const int at = static_cast<int>(k + 1);
-    const Token& p = parameters[k];
-    if (p.Is(TokenKind::kWord)) {
-      const tsql::Value* v = bindings ? bindings->Find(p.text) : nullptr;
-      BindValue(stmt, at, v ? *v : tsql::Value::Null());
-      continue;
-    }
-    if (k < kept.dates.size() && kept.dates[k]) {
-      // Stored and compared in the one form the library's dates have, as the server converts
-      // a literal that meets a date.
-      const bool number = p.Is(TokenKind::kNumber);
-      auto date = DateOfLiteral(number ? p.text : StringValue(p), number);
-      if (!date) {
-        error = kNoDateMessage;
-        return false;
-      }
-      const std::string& value = values.emplace_back(std::move(*date));
-      sqlite3_bind_text(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-      continue;
-    }
-    std::string_view text = p.text;
-    if (p.Is(TokenKind::kString) && text.size() >= 2) {
-      text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
-      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
-    }
-    const ColumnType* type = k < kept.types.size() ? &kept.types[k] : nullptr;
-    const bool assigned = k < s.targets.size() && s.targets[k].assigned;
-    NumberValue number;
-    const bool is_number = p.Is(TokenKind::kNumber) && ParseNumber(p.text, number);
-    // Written into a number column, or compared with one as a text, the literal becomes that
-    // column's number as the server converts it ('ten' into an INT fails, 547.5 is 547, '' is
-    // 0); a number compared with an INT column stays the number it is. A text that is no number
-    // is compared as it stands: it finds the row of a file written elsewhere that holds it.
-    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && is_number && number.whole &&
-        type->number == "int" && number.integer >= std::numeric_limits<std::int32_t>::min() &&
-        number.integer <= std::numeric_limits<std::int32_t>::max()) {
-      sqlite3_bind_int64(stmt, at, number.integer);  // an INT as it stands
-      continue;
-    }
-    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && (assigned || !is_number)) {
-      tsql::Value converted;
-      const tsql::Value literal =
-          !is_number     ? tsql::Value::Text(std::string(text))
-          : number.whole ? tsql::Value::Int(number.integer)
-                         : tsql::Value::Real(number.real);
-      if (FitToColumn(*type, literal, converted, error, s.targets[k].table,
-                      TargetColumn(s.targets[k]))) {
-        BindValue(stmt, at, converted);
-        continue;
-      }
-      if (assigned) return false;
-      error.clear();
-    }
-    if (type != nullptr && type->kind == ColumnType::Kind::kText && assigned) {
-      if (type->width > 0 && WiderThan(text, type->width)) {
-        error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
-        return false;
-      }
-      // A number written into a text column is its digits as written, 1.50 as well.
-      sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-      continue;
-    }
-    if (is_number) {
-      if (number.whole) {
-        sqlite3_bind_int64(stmt, at, number.integer);
-      } else {
-        sqlite3_bind_double(stmt, at, number.real);
-      }
-      continue;
-    }
-    sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-  return true;
-}
-
-ColumnType LibraryDatabase::TargetType(const RewrittenStatement& s, const LiteralTarget& target,
-                                       const std::string& column) {
-  if (column.empty()) return {};
-  if (!target.table.empty()) return ColumnTypeOf(db_, target.table.c_str(), column.c_str());
-  // A column named without its table: that of the one table of the statement that has it.
-  ColumnType found;
-  int tables = 0;
-  for (const auto& table : s.tables) {
-    const ColumnType type = ColumnTypeOf(db_, table.c_str(), column.c_str());
-    if (type.kind == ColumnType::Kind::kOther) continue;
-    found = type;
-    ++tables;
-  }
-  return tables == 1 ? found : ColumnType{};
-}
-
-bool LibraryDatabase::MeetsDate(const RewrittenStatement& s, const LiteralTarget& target,
-                                const std::string& column) {
-  if (target.date) return true;
-  if (column.empty()) return false;
-  if (!target.table.empty()) return IsDateColumn(target.table, column).value_or(false);
-  // A column named without its table: a date where every table of the statement that has
-  // such a column holds dates in it.
-  bool found = false;
-  for (const auto& table : s.tables) {
-    const std::optional<bool> date = IsDateColumn(table, column);
-    if (date == false) return false;
-    found = found || date.has_value();
-  }
-  return found;
-}
-
-std::string LibraryDatabase::TargetColumn(const LiteralTarget& target) {
-  if (!target.column.empty() || target.position <= 0) return target.column;
-  // The column at a position of the table, for an INSERT without a column list.
-  return ColumnAt(db_, target.table.c_str(), target.position);
-}
-
-std::optional<bool> LibraryDatabase::IsDateColumn(const std::string& table,
-                                                  const std::string& column) {
-  const char* declared = nullptr;
-  if (sqlite3_table_column_metadata(db_, "main", table.c_str(), column.c_str(), &declared, nullptr,
-                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return std::nullopt;
-  }
-  return IsDateType(declared);
 }
 
 bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings& bindings,
                                tsql::Rows* rows, SqlFailure& failure) {
   std::string error;
-  KeptStatement* kept = CachedEntry(s.sql, error);
+  PreparedStatements::Kept* kept = statements_.Entry(s.sql, error);
   if (kept == nullptr) {
     failure.number = sqlite3_extended_errcode(db_);
     failure.cause = ServerMessage(error);
@@ -754,7 +523,7 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   }
   sqlite3_stmt* stmt = kept->stmt.get();
   std::vector<std::string> values;
-  if (!Bind(*kept, s, &bindings, values, error)) {
+  if (!statements_.Bind(*kept, s, &bindings, values, error)) {
     sqlite3_clear_bindings(stmt);
     failure.number = SQLITE_ERROR;
     failure.cause = error;
@@ -762,7 +531,7 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   }
   const int columns = sqlite3_column_count(stmt);
   int rc;
-  while ((rc = StepStatement(stmt)) == SQLITE_ROW) {
+  while ((rc = statements_.StepStatement(stmt)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
     std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
@@ -811,13 +580,13 @@ bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
     if (EqualsNoCase(word, what)) return false;
   }
   std::string error;
-  sqlite3_stmt* stmt = Cached(sqlite_sql, error);
+  sqlite3_stmt* stmt = statements_.Cached(sqlite_sql, error);
   return stmt != nullptr && sqlite3_stmt_readonly(stmt) == 0;
 }
 
 bool LibraryDatabase::TableExists(const std::string& name) {
   std::string error;
-  sqlite3_stmt* table = Cached(
+  sqlite3_stmt* table = statements_.Cached(
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", error);
   if (table == nullptr) return false;
   sqlite3_bind_text(table, 1, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -828,8 +597,8 @@ bool LibraryDatabase::TableExists(const std::string& name) {
 
 bool LibraryDatabase::ColumnExists(const std::string& table, const std::string& column) {
   std::string error;
-  sqlite3_stmt* stmt =
-      Cached("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
+  sqlite3_stmt* stmt = statements_.Cached(
+      "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
   if (stmt == nullptr) return false;
   sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
@@ -840,8 +609,8 @@ bool LibraryDatabase::ColumnExists(const std::string& table, const std::string& 
 
 std::string LibraryDatabase::DeclaredType(const std::string& table, const std::string& column) {
   std::string error;
-  sqlite3_stmt* stmt =
-      Cached("SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
+  sqlite3_stmt* stmt = statements_.Cached(
+      "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", error);
   if (stmt == nullptr) return "";
   sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
@@ -875,67 +644,9 @@ bool LibraryDatabase::CreateTrigger(const RewrittenStatement& s, const std::stri
       return false;
     }
   }
-  triggers_current_ = false;
-  const std::string insert =
-      std::string(s.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " + kTriggerCatalogue +
-      " (name, table_name, body, created) VALUES (?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S','now'))";
-  sqlite3_stmt* stmt = Cached(insert, error);
-  if (stmt == nullptr) {
-    Fail(failure, SQLITE_ERROR, 3, error, text);
-    return false;
-  }
-  sqlite3_bind_text(stmt, 1, s.name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(stmt, 2, s.table.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(stmt, 3, text.c_str(), -1, SQLITE_TRANSIENT);
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  if (rc != SQLITE_DONE) {
-    const bool duplicate = (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_CONSTRAINT;
-    Fail(failure, sqlite3_extended_errcode(db_), 3,
-         duplicate ? "There is already an object named '" + s.name + "' in the database."
-                   : std::string(sqlite3_errmsg(db_)),
-         text);
-    return false;
-  }
-  return true;
-}
-
-bool LibraryDatabase::DropTrigger(const std::string& name, SqlFailure& failure) {
-  std::string error;
-  triggers_current_ = false;
-  sqlite3_stmt* stmt =
-      Cached(std::string("DELETE FROM ") + kTriggerCatalogue + " WHERE name = ?1", error);
-  if (stmt == nullptr) {
-    failure = {SQLITE_ERROR, 3, error};
-    return false;
-  }
-  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  if (rc != SQLITE_DONE || sqlite3_changes(db_) == 0) {
-    failure = {SQLITE_ERROR, 12,
-               "Cannot drop the trigger '" + name +
-                   "', because it does not exist or you do not have permission."};
-    return false;
-  }
-  return true;
-}
-
-bool LibraryDatabase::TriggerOrder(const RewrittenStatement& s, SqlFailure& failure) {
-  std::string error;
-  triggers_current_ = false;
-  sqlite3_stmt* stmt = Cached(
-      std::string("UPDATE ") + kTriggerCatalogue + " SET firing_order = ?2 WHERE name = ?1", error);
-  if (stmt == nullptr) {
-    failure = {SQLITE_ERROR, 3, error};
-    return false;
-  }
-  sqlite3_bind_text(stmt, 1, s.name.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(stmt, 2, s.order.c_str(), -1, SQLITE_TRANSIENT);
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  if (rc != SQLITE_DONE || sqlite3_changes(db_) == 0) {
-    failure = {SQLITE_ERROR, 12, "'" + s.name + "' is not a valid trigger name."};
+  std::int32_t number = 0;
+  if (!catalogue_.Record(s.name, s.table, text, s.replace, number, error)) {
+    Fail(failure, number, 3, error, text);
     return false;
   }
   return true;

@@ -1,42 +1,32 @@
 #pragma once
 // One library's SQLite file, run as a SQL Server library would run the system's statements:
-// the statement is rewritten, run, and its result materialised.
+// the statement is rewritten, run, and its result materialised, with the triggers it fires
+// (trigger_firing.cpp). The library's other jobs have classes of their own, as SQLite keeps
+// them apart: its prepared statements (PreparedStatements), its recorded triggers
+// (TriggerCatalogue), the rows a statement changes for them (ChangeCapture) and SQLite's
+// statistics of the tables they fill (TableStatistics).
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "fusion/sqlite/dialect/lru_cache.h"
+#include "fusion/sqlite/change_capture.h"
 #include "fusion/sqlite/dialect/rewrite_cache.h"
 #include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "fusion/sqlite/installation_config.h"
 #include "fusion/sqlite/library_functions.h"
+#include "fusion/sqlite/prepared_statements.h"
+#include "fusion/sqlite/statement_result.h"
+#include "fusion/sqlite/table_statistics.h"
+#include "fusion/sqlite/trigger_catalogue.h"
 #include "fusion/sqlite/tsql/trigger_runner.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kest::fusion::sqlite {
-
-struct QueryResult {
-  std::vector<std::string> columns;
-  std::vector<std::vector<std::string>> rows;  // NULL reads as ""
-  std::int32_t rows_affected = 0;
-};
-
-struct SqlFailure {
-  SqlFailure() = default;
-  SqlFailure(std::int32_t number, std::int32_t sql_code, std::string description)
-      : number(number), sql_code(sql_code), description(description), cause(description) {}
-
-  std::int32_t number = 0;    // never 0 or 9 (those mean "no error" to the callers)
-  std::int32_t sql_code = 0;  // 12 missing object, 13 rejected data, 3 anything else
-  std::string description;
-  std::string cause;  // what went wrong, without the statement it befell
-};
 
 // Whether a failure's number says that the library file itself refused the work (read-only,
 // full disk, I/O error, locked longer than the busy timeout, unreadable) rather than the
@@ -49,10 +39,6 @@ std::string ServerMessage(const std::string& sqlite_message);
 
 // A failure's description: its cause and the start of the statement it befell.
 std::string FailureText(const std::string& cause, const std::string& statement);
-
-// Internal tables of the embedded library; never listed as user tables.
-inline constexpr const char* kTriggerCatalogue = "_dm_triggers";
-inline constexpr const char* kKeyCounters = "_dm_keys";
 
 class LibraryDatabase {
  public:
@@ -81,43 +67,7 @@ class LibraryDatabase {
   const RewriteContext& context() const { return context_; }
 
  private:
-  struct Finalize {
-    void operator()(sqlite3_stmt* stmt) const;
-  };
-  using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
-  struct KeptStatement {
-    PreparedStatement stmt;
-    // Which of its parameters meet a date, and the type of the column each meets (is written
-    // into or compared with), as worked out under schema `generation` (0: never).
-    std::vector<bool> dates;
-    std::vector<ColumnType> types;
-    std::uint64_t generation = 0;
-  };
-
-  // The recorded Transact-SQL triggers of one table, in firing order.
-  struct RecordedTrigger {
-    std::string name;
-    int rank = 1;  // 0 first, 1 unordered, 2 last
-    std::shared_ptr<const tsql::TriggerText> text;
-  };
-  struct TableTriggers {
-    std::vector<RecordedTrigger> triggers;
-    bool fires[3] = {false, false, false};  // by tsql::Event
-    // The columns their statements look INSERTED and DELETED up by (tsql::LookupColumns).
-    std::vector<std::string> lookups;
-  };
-  // The temporary tables, views, indexes and row triggers that capture a table's changed rows.
-  struct Capture {
-    bool ready = false;
-    std::int64_t schema_version = -1;
-    std::string definition;  // the statements that made them
-  };
-  // Rows the statements of triggers added to a table since SQLite's statistics of it were last
-  // taken, and how many rows it held then (-1: not read yet).
-  struct Growth {
-    std::int64_t analysed = -1;
-    std::int64_t added = 0;
-  };
+  using TableTriggers = TriggerCatalogue::TableTriggers;
   class TriggerBody;
 
   LibraryDatabase(sqlite3* db, const LibraryConfig& config);
@@ -134,24 +84,6 @@ class LibraryDatabase {
   // within a savepoint. SQLite's or the index's result code, with the message in `message`.
   int UniqueAtStatementEnd(sqlite3_stmt* stmt, const RewrittenStatement& statement,
                            std::string& message);
-  // Binds the statement's parameters 1, 2, ...: its literals (a literal that meets a date as
-  // that date) and a trigger's variables. A text is bound where it stands in its literal, which
-  // outlives the run; one that holds a doubled apostrophe, or a date, from `values`. The caller
-  // clears the bindings before either goes. False with the server's message when a literal
-  // that meets a date is none.
-  bool Bind(KeptStatement& kept, const RewrittenStatement& statement,
-            const tsql::Bindings* bindings, std::vector<std::string>& values, std::string& error);
-  // Whether a literal that meets `target`, whose column is `column` (TargetColumn), is read as
-  // a date.
-  bool MeetsDate(const RewrittenStatement& statement, const LiteralTarget& target,
-                 const std::string& column);
-  // The column a target names, also by its position; "" when there is none.
-  std::string TargetColumn(const LiteralTarget& target);
-  // The type of the column a target names (TargetColumn); kOther when it is not known.
-  ColumnType TargetType(const RewrittenStatement& statement, const LiteralTarget& target,
-                        const std::string& column);
-  // Whether the column is a date column (nothing: the table has no such column).
-  std::optional<bool> IsDateColumn(const std::string& table, const std::string& column);
   bool RunRewritten(const RewrittenStatement& statement, const std::string& original,
                     QueryResult& result, SqlFailure& failure, int depth,
                     const tsql::Bindings* bindings = nullptr);
@@ -168,8 +100,6 @@ class LibraryDatabase {
   // The type the table's column was declared with ("" when there is no such column).
   std::string DeclaredType(const std::string& table, const std::string& column);
   bool CreateTrigger(const RewrittenStatement& s, const std::string& text, SqlFailure& failure);
-  bool DropTrigger(const std::string& name, SqlFailure& failure);
-  bool TriggerOrder(const RewrittenStatement& s, SqlFailure& failure);
   void Fail(SqlFailure& failure, std::int32_t number, std::int32_t sql_code,
             const std::string& message, const std::string& original) const;
 
@@ -182,20 +112,10 @@ class LibraryDatabase {
   bool TriggersFiring(const std::string& table, Change change,
                       std::shared_ptr<const TableTriggers>& firing, SqlFailure& failure,
                       const std::string& original);
-  bool LoadTriggers(std::string& error);
   // Runs the change and the triggers that fire for it, as one unit; `alone`: the change has a
   // transaction of its own.
   bool Fire(const TableTriggers& triggers, const RewrittenStatement& s, const std::string& original,
             QueryResult& result, SqlFailure& failure, const tsql::Bindings* bindings, bool alone);
-  // Makes the capture objects of the table, with an index for each of `lookups` it has.
-  bool EnsureCapture(const std::string& table, const std::vector<std::string>& lookups,
-                     std::string& error);
-  // Notes rows a trigger's statement added to a table, and takes SQLite's statistics of the
-  // table afresh once it has grown by as many rows as it held when they were last taken. False
-  // with SQLite's message when that failed and took the transaction with it.
-  bool NoteGrowth(const std::string& table, std::int64_t rows, std::string& error);
-  // The rows the table held when its statistics were taken; 0 when there are none.
-  std::int64_t AnalysedRows(const std::string& table);
   // Why a Transact-SQL trigger text on `table` cannot be created: a column it tests or names
   // that the tables lack, or a statement the library cannot prepare; "" when it can be.
   std::string TriggerRefusal(const std::string& table, const tsql::TriggerText& trigger);
@@ -205,53 +125,26 @@ class LibraryDatabase {
   bool RunTriggerStatement(const std::string& table, const std::string& sql,
                            const tsql::Bindings& bindings, tsql::Rows* rows,
                            tsql::StatementError& error);
-  std::int64_t PragmaValue(const char* pragma);
-  // Runs a cached statement that gives no rows.
-  bool Step(const std::string& sql, std::string& error);
-  bool Step(sqlite3_stmt* stmt, std::string& error);
-
-  // The prepared statement for a SQLite text, prepared on first use and kept.
-  sqlite3_stmt* Cached(const std::string& sqlite_sql, std::string& error);
-  KeptStatement* CachedEntry(const std::string& sqlite_sql, std::string& error);
-  // Steps a statement of the SQL object's; when SQLite prepared it afresh for a changed schema,
-  // what was worked out from the schema is worked out again.
-  int StepStatement(sqlite3_stmt* stmt);
-  // Notes a change of the file's schema (by this connection or another), if any.
-  void NoteSchema();
 
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
   RewriteContext context_;
 
-  // The triggers as last read from the catalogue, by upper-cased table name; read again when
-  // this connection changed the catalogue or another connection changed the file. A reading
-  // replaces a table's triggers whole, so a firing that holds them keeps what it started with.
-  std::unordered_map<std::string, std::shared_ptr<const TableTriggers>> triggers_;
-  // The trigger texts of that reading as parsed, by text, for the next reading to use again.
-  std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_triggers_;
-  bool triggers_current_ = false;
-  std::int64_t triggers_data_version_ = -1;
-  std::unordered_map<std::string, Capture> captures_;  // by upper-cased table name
-  std::unordered_map<std::string, Growth> growth_;     // by upper-cased table name
+  PreparedStatements statements_;
+  TriggerCatalogue catalogue_;
+  ChangeCapture capture_;
+  TableStatistics statistics_;
   // Trigger statements as rewritten, by table and text.
   std::unordered_map<std::string, RewrittenStatement> trigger_statements_;
   // What every change runs besides itself, prepared once.
   sqlite3_stmt* begin_change_ = nullptr;
   sqlite3_stmt* commit_change_ = nullptr;
   sqlite3_stmt* data_version_ = nullptr;
-  // A rollback took back what this connection knew to be in the file: the capture objects and
-  // the catalogue are looked at afresh.
+  // A rollback took back what this connection knew to be in the file: the capture objects, the
+  // statistics' counts and the catalogue are looked at afresh.
   bool rolled_back_ = false;
   int firing_depth_ = 0;
-  // The level whose changed rows the row triggers capture (0: none), and the level whose rows
-  // INSERTED and DELETED show.
-  int capture_level_ = 0;
-  int scope_level_ = 0;
   std::vector<std::string> running_;  // the triggers running now, outermost first
-  LruCache<KeptStatement> statements_;
-  // The file's schema version as last seen, and a count of the schemas seen.
-  std::int64_t schema_version_ = -1;
-  std::uint64_t schema_generation_ = 1;
   RewriteCache rewrites_;
   ColumnTypes column_types_;
 };

@@ -277,6 +277,10 @@ std::string QuoteString(std::string_view value) {
   return "'" + ReplaceAll(value, "'", "''") + "'";
 }
 
+std::string QuoteName(std::string_view name) {
+  return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
+}
+
 bool ParseNumber(std::string_view text, NumberValue& value) {
   if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) {
     return false;

@@ -76,6 +76,8 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
 std::string StringValue(const Token& token);
 // A string literal for a value.
 std::string QuoteString(std::string_view value);
+// A double-quoted name for SQLite: a table's, an index's, a column's.
+std::string QuoteName(std::string_view name);
 
 // The value of a decimal number literal (12, 1.5, .5, 1e3): a whole number when it is written
 // without point or exponent, else a real number. False for any other text or a whole number

@@ -154,31 +154,6 @@ std::size_t PrimaryEnd(const Tokens& t, std::size_t i, std::size_t end) {
   return kNoToken;
 }
 
-// The last token of the right operand of the operator at `op`: values joined by operators that
-// bind more tightly.
-std::size_t RightOperandEnd(const Tokens& t, std::size_t op, int level) {
-  const std::size_t end = t.size();
-  std::size_t last = PrimaryEnd(t, op + 1, end);
-  while (last != kNoToken) {
-    const std::size_t next = NextSig(t, last + 1, end);
-    if (next >= end || Level(t[next]) <= level || !IsBinary(t, next)) break;
-    last = PrimaryEnd(t, next + 1, end);
-  }
-  return last;
-}
-
-// The first token of the left operand of the operator at `op`: values joined by operators of
-// its level, which group from the left, or that bind more tightly.
-std::size_t LeftOperandStart(const Tokens& t, std::size_t op, int level) {
-  std::size_t start = OperandStart(t, PrevSig(t, op));
-  for (;;) {
-    const std::size_t prev = PrevSig(t, start);
-    if (prev == kNoToken || Level(t[prev]) < level || !IsBinary(t, prev)) break;
-    start = OperandStart(t, PrevSig(t, prev));
-  }
-  return start;
-}
-
 // The table a column's qualifier names (an alias or a table's name); nothing for a derived
 // table's alias.
 std::optional<std::string> Resolve(const std::string& qualifier,

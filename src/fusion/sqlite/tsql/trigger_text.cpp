@@ -61,6 +61,10 @@ bool IsSystemVariable(const Token& t) {
   return t.kind == TokenKind::kWord && StartsWith(t.text, "@@");
 }
 
+// A recursive-descent parser of a trigger's text. Above each parse function stands the rule
+// it parses: words in capitals are keywords, quoted marks stand for themselves, {x} is x any
+// number of times, [x] is x or nothing, and | separates choices. A construct outside these
+// rules is refused by name where it can be told (Refuse), or is a syntax error.
 class Parser {
  public:
   explicit Parser(std::string_view text) : tokens_(Tokenize(text)) {
@@ -74,6 +78,7 @@ class Parser {
     end_line_ = line;
   }
 
+  // trigger ::= header statement {statement}
   TriggerText Parse() {
     TriggerText out;
     try {
@@ -125,7 +130,8 @@ class Parser {
     Next();
   }
 
-  // A name, perhaps owner-qualified or quoted; its last part.
+  // name ::= part {"." part}        part ::= word | quoted-name
+  // The last part: the owner goes.
   std::string Name() {
     std::string name;
     while (At().Is(TokenKind::kWord) || At().Is(TokenKind::kQuoted)) {
@@ -147,7 +153,10 @@ class Parser {
   }
 
   // --- header ---------------------------------------------------------------------------------
-  // False for a PL/SQL text, which is not parsed further.
+  // header ::= CREATE TRIGGER name ON name (FOR | AFTER) event {"," event} AS
+  // event  ::= INSERT | UPDATE | DELETE
+  // False for a PL/SQL text (CREATE OR REPLACE ..., or no ON after the name), which is not
+  // parsed further.
   bool Header(TriggerText& out) {
     Expect("CREATE");
     if (Word("OR")) {
@@ -185,6 +194,8 @@ class Parser {
     return true;
   }
 
+  // plsql ::= ... TRIGGER name ... ON name ...
+  // Only the trigger's and the table's names are read.
   void ReadPlSqlNames(TriggerText& out) {
     while (!AtEnd() && !Word("TRIGGER")) Next();
     if (AtEnd()) return;
@@ -197,6 +208,8 @@ class Parser {
   }
 
   // --- statements -----------------------------------------------------------------------------
+  // statement ::= ";" | label ":" | block | declare | set | cursor | fetch | if | while
+  //             | GOTO label | change
   Stmt Statement() {
     Stmt s;
     s.line = Line();
@@ -242,6 +255,7 @@ class Parser {
     Refuse(word);
   }
 
+  // block ::= BEGIN {statement} END
   Stmt Block() {
     const std::string next = UCase(At(1).text);
     if (next == "TRAN" || next == "TRANSACTION" || next == "TRY" || next == "CATCH" ||
@@ -260,6 +274,8 @@ class Parser {
     return s;
   }
 
+  // declare ::= DECLARE variable [AS] type {"," variable [AS] type} | cursor-declaration
+  // type    ::= INT | VARCHAR ["(" number ")"]
   Stmt Declare() {
     Stmt s;
     s.line = Line();
@@ -304,6 +320,8 @@ class Parser {
     return s;  // declarations take effect where they are written; nothing runs
   }
 
+  // cursor-declaration ::= DECLARE name CURSOR {LOCAL | FORWARD_ONLY | STATIC} FOR select
+  // STATIC among the options; `s` holds the DECLARE read so far.
   Stmt DeclareCursor(Stmt& s) {
     if (!At().Is(TokenKind::kWord)) Syntax();
     s.kind = Stmt::Kind::kPlain;
@@ -331,6 +349,8 @@ class Parser {
     return std::move(s);
   }
 
+  // set ::= SET variable "=" expression | SET (NOCOUNT | XACT_ABORT) (ON | OFF)
+  //       | SET LOCK_TIMEOUT ["-"] number
   Stmt Set() {
     Stmt s;
     s.line = Line();
@@ -366,6 +386,7 @@ class Parser {
     return s;  // options of the session: they change nothing here
   }
 
+  // cursor ::= (OPEN | CLOSE | DEALLOCATE) name
   Stmt Cursor(const std::string& word) {
     Stmt s;
     s.line = Line();
@@ -385,6 +406,7 @@ class Parser {
     return s;
   }
 
+  // fetch ::= FETCH [NEXT FROM | FROM] name INTO variable {"," variable}
   Stmt Fetch() {
     Stmt s;
     s.line = Line();
@@ -416,6 +438,8 @@ class Parser {
     return s;
   }
 
+  // if    ::= IF condition statement [ELSE statement]
+  // while ::= WHILE condition statement
   Stmt Branch(bool is_if) {
     Stmt s;
     s.kind = is_if ? Stmt::Kind::kIf : Stmt::Kind::kWhile;
@@ -432,6 +456,7 @@ class Parser {
     return s;
   }
 
+  // change ::= DELETE FROM sql | INSERT INTO sql | UPDATE sql
   Stmt Change(const std::string& verb) {
     Stmt s;
     s.kind = Stmt::Kind::kPlain;
@@ -444,8 +469,10 @@ class Parser {
     return s;
   }
 
+  // sql ::= verb {token}
   // A DELETE, INSERT, UPDATE or the SELECT of a cursor, from its first word to where the next
-  // statement begins; the variables in it must be declared.
+  // statement begins: a ";", a label or a word that begins a statement, outside brackets and
+  // CASE ... END. The variables in it must be declared.
   std::string Gather(const std::string& verb) {
     const std::size_t start = p_;
     Next();
@@ -509,15 +536,19 @@ class Parser {
   }
 
   // --- conditions -----------------------------------------------------------------------------
+  // condition ::= disjunction
   std::shared_ptr<const tsql::Condition> ParseCondition() { return Or(); }
 
+  // disjunction ::= conjunction {OR conjunction}
   std::unique_ptr<tsql::Condition> Or() {
     return Chain("OR", tsql::Condition::Kind::kOr, &Parser::And);
   }
+  // conjunction ::= negation {AND negation}
   std::unique_ptr<tsql::Condition> And() {
     return Chain("AND", tsql::Condition::Kind::kAnd, &Parser::Not);
   }
-  // Operands joined by one logical operator, from left to right.
+  // chain ::= operand {word operand}
+  // Operands joined by one logical operator, grouped from the left.
   std::unique_ptr<tsql::Condition> Chain(std::string_view word, tsql::Condition::Kind kind,
                                          std::unique_ptr<tsql::Condition> (Parser::*operand)()) {
     auto left = (this->*operand)();
@@ -532,6 +563,7 @@ class Parser {
     return left;
   }
 
+  // negation ::= NOT negation | predicate
   std::unique_ptr<tsql::Condition> Not() {
     if (Word("NOT")) {
       Next();
@@ -552,6 +584,11 @@ class Parser {
             (At(1).IsWord("LIKE") || At(1).IsWord("IN") || At(1).IsWord("BETWEEN")));
   }
 
+  // predicate ::= EXISTS sub-select | UPDATE "(" name ")" | "(" disjunction ")"
+  //             | expression IS [NOT] NULL | expression [NOT] LIKE expression
+  //             | expression comparison expression
+  // A bracket that opens a value, not a condition ("(" expression ")" and what follows it), is
+  // read again as an expression.
   std::unique_ptr<tsql::Condition> Predicate() {
     auto c = std::make_unique<tsql::Condition>();
     if (Word("EXISTS") && Punct("(", 1)) {
@@ -620,7 +657,8 @@ class Parser {
     Syntax();
   }
 
-  // "(" SELECT ... ")": the SELECT's text; the position moves past the ")".
+  // sub-select ::= "(" SELECT {token} ")"
+  // The SELECT's text; the position moves past the ")".
   std::string SubSelect() {
     ExpectPunct("(");
     if (!Word("SELECT")) Syntax();
@@ -642,6 +680,7 @@ class Parser {
   }
 
   // --- values ---------------------------------------------------------------------------------
+  // expression ::= additive
   std::unique_ptr<Expr> Expression() { return Additive(); }
 
   std::unique_ptr<Expr> Binary(char op, std::unique_ptr<Expr> left, std::unique_ptr<Expr> right) {
@@ -653,6 +692,7 @@ class Parser {
     return e;
   }
 
+  // additive ::= term {("+" | "-") term}
   std::unique_ptr<Expr> Additive() {
     auto left = Term();
     while (Punct("+") || Punct("-")) {
@@ -663,6 +703,7 @@ class Parser {
     return left;
   }
 
+  // term ::= unary {("*" | "/" | "%") unary}
   std::unique_ptr<Expr> Term() {
     auto left = Unary();
     while (Punct("*") || Punct("/") || Punct("%")) {
@@ -673,6 +714,7 @@ class Parser {
     return left;
   }
 
+  // unary ::= "-" unary | ["+"] primary
   std::unique_ptr<Expr> Unary() {
     if (Punct("-")) {
       Next();
@@ -685,6 +727,8 @@ class Parser {
     return Primary();
   }
 
+  // primary ::= number | string | N string | NULL | @@FETCH_STATUS | variable | sub-select
+  //           | "(" additive ")"
   std::unique_ptr<Expr> Primary() {
     auto e = std::make_unique<Expr>();
     const Token& t = At();
