@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "core/program.h"
 
@@ -39,13 +41,21 @@ std::string SwitchName(std::string_view value) {
   return std::string(value.substr(0, value.find_first_of(" /")));
 }
 
-bool SomeSwitchNames(std::string_view command_line, std::string_view switch_text,
-                     std::string_view name) {
+std::vector<std::string> SwitchValues(std::string_view command_line,
+                                      std::string_view switch_text) {
+  std::vector<std::string> values;
   for (auto at = command_line.find(switch_text); at != std::string_view::npos;
        at = command_line.find(switch_text, at + 1)) {
-    if (BeginsWithName(Trim(command_line.substr(at + switch_text.size())), name)) return true;
+    values.push_back(Trim(command_line.substr(at + switch_text.size())));
   }
-  return false;
+  return values;
+}
+
+bool SomeSwitchNames(std::string_view command_line, std::string_view switch_text,
+                     std::string_view name) {
+  const auto values = SwitchValues(command_line, switch_text);
+  return std::any_of(values.begin(), values.end(),
+                     [name](const std::string& value) { return BeginsWithName(value, name); });
 }
 
 bool TableSwitchNames(std::string_view command_line, std::string_view table_name) {

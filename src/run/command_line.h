@@ -26,6 +26,10 @@ std::string SwitchValue(std::string_view command_line, std::string_view switch_t
 // The name a switch's value begins with: up to the first blank or "/" ("FOO" of "FOO /G /X").
 std::string SwitchName(std::string_view value);
 
+// The value of every occurrence of the switch, in their order, each the rest of the command line
+// after it, trimmed.
+std::vector<std::string> SwitchValues(std::string_view command_line, std::string_view switch_text);
+
 // Whether some occurrence of the switch is followed by `name` standing alone; blanks between
 // the switch and the name are skipped ("/T= NEWYORK").
 bool SomeSwitchNames(std::string_view command_line, std::string_view switch_text,

@@ -312,6 +312,11 @@ class GoRun {
     // What the last run left undone is told at the end of the program; a new run starts afresh.
     run.RunHadFailures = false;
     p_.core.end_reasons_.clear();
+    // A target switch that named no library stays a fault of every run of this start.
+    if (!run.UnknownTargetSwitches.empty()) {
+      run.RunHadFailures = true;
+      NoteEndReason(p_, "targets", run.UnknownTargetSwitches);
+    }
   }
 
   // Why the run cannot start ("" when it can), told in the log and, off the run's path, a box.

@@ -71,13 +71,15 @@ bool ConnectSource(Program& p, ui::KestSync& w, LibraryChoice& choice) {
   if (p.core.Ended) return false;
   const std::string text = "Error! Unable to connect to source library " + choice.source;
   WriteLogWithSeparator(p, text);
-  NoteEndReason(p, "start", "Unable to connect to source library " + choice.source);
   ShowRunPathMessage(p, text, mb::kCritical);
-  // Unattended, nobody is there to choose another source: the start fails. Otherwise the
-  // window comes up with no source chosen, so that the operator can choose one; ending here
-  // would refuse every later start as well, as the failed choice stays stored.
+  // Unattended, nobody is there to choose another source: the run is refused, with the status
+  // of a run that finds its source unreachable when it starts. Otherwise the window comes up
+  // with no source chosen, so that the operator can choose one; ending here would refuse every
+  // later start as well, as the failed choice stays stored.
   if (UnattendedRun(p)) {
-    p.run.StartupFailed = true;
+    p.run.RunHadFailures = true;
+    NoteEndReason(p, "run",
+                  "the run was refused: unable to connect to source library " + choice.source);
     std::int16_t cancel = 0;
     w.Form_Unload(cancel);
     return false;
@@ -122,9 +124,33 @@ int ListLibraries(Program& p, ui::KestSync& w, const LibraryChoice& choice) {
   return select;
 }
 
+// A "/T=" that names no library of the installation leaves that library's changes queued
+// while the run looks fine: it is an error of the start, which ends with a failure status
+// (the targets that are named still run).
+void CheckTargetSwitches(Program& p, const ui::KestSync& w) {
+  const std::string& cl = p.core.CommandLine;
+  std::string told;
+  for (const auto& value : SwitchValues(cl, "/T=")) {
+    bool names_one = false;
+    for (int i = 1; i <= w.LibBox.Count() && !names_one; ++i) {
+      names_one = BeginsWithName(value, w.LibBox.At(i).text);
+    }
+    if (names_one) continue;
+    const std::string named =
+        "Command-switch /T=" + SwitchName(value) + " names no library of this DM installation";
+    WriteLogWithSeparator(p, "Error: " + named + " - no target is ticked for it");
+    told += (told.empty() ? "" : "; ") + named;
+  }
+  p.run.UnknownTargetSwitches = told;
+  if (told.empty()) return;
+  p.run.RunHadFailures = true;
+  NoteEndReason(p, "targets", told);
+}
+
 // The targets: those "/T=" names, else those stored ticked; never the source.
 void TickTargets(Program& p, ui::KestSync& w, const std::string& source) {
   const std::string& cl = p.core.CommandLine;
+  CheckTargetSwitches(p, w);
   for (int i = 1; i <= w.LibBox.Count(); ++i) {
     const std::string name = w.LibBox.At(i).text;
     if (!cl.empty()) {

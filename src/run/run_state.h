@@ -51,6 +51,9 @@ struct RunState {
   // The last run was refused or left work undone (a library it could not reach, a row that
   // failed): an unattended run then ends the process with a failure status.
   bool RunHadFailures = false;
+  // What the "/T=" switches that name no library of the installation are told as ("" when each
+  // names one): every run of the start, and the start itself, end with a failure status for it.
+  std::string UnknownTargetSwitches;
   // The queued and whole-table rows the current or last Go run copied, and those that failed;
   // the queue processor counts them, the run's end reports them.
   std::int32_t RunRowsProcessed = 0;

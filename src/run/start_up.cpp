@@ -93,17 +93,13 @@ void KeepMainWindowOnScreen(Program& p, bool position_stored) {
   w.SetGeometry(g.left, g.top, g.width, g.height);
 }
 
-// The DM client's version and patch level as the start's texts name them, each left out when
-// the registry does not give it: " 16.7 patch 3", " 16.7", " patch 3" or "" (the patch level
-// in parentheses for the failure text).
+// The DM client's version and patch level as the start's texts name them: " 16.7 patch 3"
+// (the patch level in parentheses for the failure text). A value the registry does not give
+// is empty between the fixed parts (" 16.7 patch ", "  patch ").
 std::string DmClientText(const CoreState& core, bool patch_in_parentheses) {
-  std::string text;
-  if (!core.DmVersion.empty()) text += " " + core.DmVersion;
-  if (!core.DmPatchLevel.empty()) {
-    text +=
-        patch_in_parentheses ? " (patch " + core.DmPatchLevel + ")" : " patch " + core.DmPatchLevel;
-  }
-  return text;
+  return " " + core.DmVersion +
+         (patch_in_parentheses ? " (patch " + core.DmPatchLevel + ")"
+                               : " patch " + core.DmPatchLevel);
 }
 
 void SplashStatus(Program& p, const std::string& text) {

@@ -380,7 +380,8 @@ TEST_F(KestSyncProgram, ARefusedUnattendedRunSaysWhyAndEnds) {
       {"no target",
        {"/S=LONDON", "/T=NOWHERE", "/G", "/X"},
        false,
-       "the run was refused: No libraries have been selected - cannot continue"},
+       "Command-switch /T=NOWHERE names no library of this DM installation; the run was "
+       "refused: No libraries have been selected - cannot continue"},
       {"unknown source",
        {"/S=PARIS", "/T=NEWYORK", "/G", "/X"},
        false,
@@ -410,6 +411,23 @@ TEST_F(KestSyncProgram, ARefusedUnattendedRunSaysWhyAndEnds) {
         << Log();
     EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1") << c.name;
   }
+}
+
+// A mistyped target among good ones: the good ones get their changes, and the job does not
+// look fine, since the changes of the library meant stay queued.
+TEST_F(KestSyncProgram, ATargetSwitchNamingNoLibraryIsToldAndTheRunEndsWithTwo) {
+  SaveSetting("General", "LogMethod", "0");
+  QueueFinance();
+  EXPECT_EQ(Run({"/S=LONDON", "/T=NEWYORK", "/T=SYDNY", "/G", "/X"}), 2);
+  const std::string named = "Command-switch /T=SYDNY names no library of this DM installation";
+  EXPECT_TRUE(Contains(Errors(), "KestSync: ended with status 2: " + named + "; see the log "))
+      << Errors();
+  EXPECT_TRUE(Logged("Error: " + named + " - no target is ticked for it")) << Log();
+  EXPECT_TRUE(Logged("Error: KestSync for OpenText eDOCS ends with status 2: " + named)) << Log();
+  EXPECT_EQ(inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE GROUP_ID = "
+                                  "'FINANCE'"),
+            "Finance & Accounts");
+  EXPECT_EQ(inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
 }
 
 // A scheduler stops a looping run: the row in hand is finished, the batch given back, the

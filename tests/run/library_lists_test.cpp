@@ -185,7 +185,7 @@ TEST(LibraryLists, ChoosingTheSourceShownDoesNothing) {
 
 // A stored source that cannot be connected no longer ends every start: the window comes up
 // with no source and Go! disabled, says why, and stores no source at the end. Unattended, the
-// start still fails (StartUp.FailedStartsEndWithAFailureStatusAndKeepTheSettings).
+// run is refused (StartUp.FailedStartsEndWithAFailureStatusAndKeepTheSettings).
 TEST(LibraryLists, AStoredSourceThatCannotBeConnectedLeavesTheWindowWithoutASource) {
   EmbeddedRig r;
   r.AddTriggers("LONDON", {"CLIENT", "GROUPS"});

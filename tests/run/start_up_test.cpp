@@ -132,8 +132,9 @@ TEST(StartUp, TheStepsComeInTheirOrder) {
   EXPECT_EQ(r.Setting("Messages", "Check parameters"), "1");
 }
 
-// A start that fails ends the program with a failure status and leaves the stored settings as
-// they were: the window's initial state must not replace them.
+// A start that fails, or whose unattended run cannot reach its source, ends the program with a
+// failure status and leaves the stored settings as they were: the window's initial state must
+// not replace them.
 TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
   using Faults = fusion::sqlite::FaultInjection;
   struct Case {
@@ -141,19 +142,24 @@ TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
     std::function<void(Faults&)> arrange;
     std::vector<std::string> arguments;
     const char* logged;
+    int status;  // 1: the start failed; 2: the run was refused, as when the run finds it so
   } cases[] = {
       {"no DM client",
        [](Faults& f) { f.fail_create["application"] = -1; },
        {"/G", "/X"},
-       "Unable to set FUSION object - cannot start KestSync for OpenText eDOCS"},
+       "Unable to set FUSION object - cannot start KestSync for OpenText eDOCS",
+       1},
       {"nobody logged on",
        [](Faults& f) { f.empty_token = true; },
        {"/G", "/X"},
-       "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS"},
+       "Unable to set Fusion Security Token - cannot start KestSync for OpenText eDOCS",
+       1},
       {"source cannot be made current",
        [](Faults& f) { f.fail_activate.insert("SYDNEY"); },
        {"/S=SYDNEY", "/G", "/X", "/V"},
-       "Error! Unable to connect to source library SYDNEY"},
+       "KestSync for OpenText eDOCS ends with status 2: the run was refused: unable to connect "
+       "to source library SYDNEY",
+       2},
   };
   for (const auto& c : cases) {
     EmbeddedRig r;
@@ -165,7 +171,7 @@ TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
 
     EXPECT_TRUE(r.program->core.Ended) << c.name;
     ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
-    EXPECT_EQ(*r.ui.ended_with, 1) << c.name;
+    EXPECT_EQ(*r.ui.ended_with, c.status) << c.name;
     EXPECT_TRUE(Contains(r.Log(), c.logged)) << c.name << "\n" << r.Log();
     EXPECT_EQ(r.Setting("General", "BatchSize"), "250") << c.name;
     EXPECT_EQ(r.Setting("General", "SourceLibrary"), "NEWYORK") << c.name;
@@ -175,33 +181,36 @@ TEST(StartUp, FailedStartsEndWithAFailureStatusAndKeepTheSettings) {
   }
 }
 
-// The failure names the DM client's version and patch level where the registry gives them and
-// leaves out what it does not give.
+// The start's texts name the DM client's version and patch level between their fixed parts,
+// which stay when the registry gives no value.
 TEST(StartUp, ADmStartFailureIsShownWithoutSwitches) {
   struct Case {
     const char* version;
     const char* patch_level;
+    const char* start_line_end;
     const char* text;
   } cases[] = {
-      {"16.7", "3",
+      {"16.7", "3", "using DM 16.7 patch 3",
        "Error: Unable to start the DM 16.7 (patch 3) application (Connecting to OpenText eDOCS "
        "16.7 patch 3) - I will end the program now"},
-      {"16.7", "",
-       "Error: Unable to start the DM 16.7 application (Connecting to OpenText eDOCS 16.7) - I "
-       "will end the program now"},
-      {"", "",
-       "Error: Unable to start the DM application (Connecting to OpenText eDOCS) - I will end the "
-       "program now"},
+      {"16.7", "", "using DM 16.7 patch",
+       "Error: Unable to start the DM 16.7 (patch ) application (Connecting to OpenText eDOCS "
+       "16.7 patch ) - I will end the program now"},
+      {"", "", "using DM  patch",
+       "Error: Unable to start the DM  (patch ) application (Connecting to OpenText eDOCS  "
+       "patch ) - I will end the program now"},
   };
   for (const auto& c : cases) {
     EmbeddedRig r;
     ASSERT_TRUE(fusion::sqlite::WriteDmClientVersion(r.inst.path(), c.version, c.patch_level));
+    r.settings.SaveSetting(kProductName, "General", "LogMethod", "1");
     r.inst.faults().empty_token = true;
     r.Start({});
     EXPECT_EQ(*r.ui.ended_with, 1);
     ASSERT_FALSE(r.ui.boxes.empty());
     EXPECT_EQ(r.ui.boxes.back().prompt, c.text);
     EXPECT_TRUE(Contains(r.Log(), std::string(c.text).substr(7))) << r.Log();
+    EXPECT_TRUE(Contains(r.Log(), std::string(c.start_line_end) + "\r\n")) << r.Log();
   }
 }
 
@@ -298,6 +307,55 @@ TEST(StartUp, ASourceSwitchNamingNoLibraryIsRefusedUnattendedElseTheCurrentServe
     // Nothing was restored, so nothing is saved over the stored configuration.
     EXPECT_EQ(r.Setting("General", "SourceLibrary"), "NEWYORK");
     EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "1");
+  }
+}
+
+// "/T=" that names no library: the targets named run, the mistyped one is an error of the log
+// and of the end, whether or not the run is unattended and however many runs the start makes.
+TEST(StartUp, ATargetSwitchNamingNoLibraryIsAnErrorOfEveryRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> errors;  // the log's start-up errors, in their order
+    std::size_t handed;
+  } cases[] = {
+      {"one mistyped",
+       {"/S=LONDON", "/T=NEWYORK", "/T=SYDNY", "/G", "/X"},
+       {"Command-switch /T=SYDNY names no library of this DM installation"},
+       1},
+      // A name that only begins a library's name names none, and a switch without a name is
+      // told too.
+      {"two unknown",
+       {"/S=LONDON", "/T=NEWYORKER", "/T=SYDNEY", "/T=", "/G", "/X"},
+       {"Command-switch /T=NEWYORKER names no library of this DM installation",
+        "Command-switch /T= names no library of this DM installation"},
+       1},
+      {"all named", {"/S=LONDON", "/T=NEWYORK", "/T= SYDNEY", "/G", "/X"}, {}, 2},
+      {"no run", {"/S=LONDON", "/T=SYDNY"}, {"Command-switch /T=SYDNY names no library of this "
+                                            "DM installation"}, 0},
+  };
+  for (const auto& c : cases) {
+    EmbeddedRig r;
+    r.AddTriggers("LONDON", {"GROUPS"});
+    r.inst.Queue("GROUPS", "5", "NEWYORK");
+    r.inst.Queue("GROUPS", "5", "SYDNEY");
+    r.Start(c.arguments);
+    EXPECT_EQ(r.handed.size(), c.handed) << c.name;
+    std::vector<std::string> errors;
+    std::string joined;
+    for (const auto& e : c.errors) {
+      errors.push_back("Error: " + e + " - no target is ticked for it");
+      joined += (joined.empty() ? "" : "; ") + e;
+    }
+    if (!r.program->core.Ended) r.program->KestSync.Unload();
+    ASSERT_TRUE(r.ui.ended_with.has_value()) << c.name;
+    EXPECT_EQ(*r.ui.ended_with, c.errors.empty() ? 0 : 2) << c.name;
+    if (!c.errors.empty()) {
+      errors.push_back("Error: KestSync for OpenText eDOCS ends with status 2: " + joined);
+    }
+    auto log = testing::ReadUnstampedLog(r.LogPath());
+    std::erase_if(log, [](const std::string& l) { return !StartsWith(l, "Error: "); });
+    EXPECT_EQ(log, errors) << c.name;
   }
 }
 
