@@ -185,13 +185,20 @@ TEST_F(PendingRows, ResetLockMakesTheLinesRowsWaitAgainWhoeverHeldThem) {
   ASSERT_EQ(Lines()[0], "DOCSADM.PEOPLE|NEWYORK|1|WS2");
   Prompts();
   Select({1});
+  // The rows may be a live batch of another computer: No is the answer Enter gives, and it
+  // changes nothing.
+  e.ui.answers.push_back(mb::kAnswerNo);
+  w.MNReset_Click();
+  ASSERT_EQ(e.ui.boxes.size(), 1u);
+  EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion + mb::kDefaultButton2);
+  EXPECT_EQ(e.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE STATUS = 1"),
+            "3");
   e.ui.answers.push_back(mb::kAnswerYes);
   w.MNReset_Click();
-  // Reset only puts rows back to wait: Yes may stay the default.
-  ASSERT_FALSE(e.ui.boxes.empty());
-  EXPECT_EQ(e.ui.boxes[0].style, mb::kYesNo + mb::kQuestion);
   EXPECT_EQ(Prompts(),
             (std::vector<std::string>{"Are you sure you want to reset 1 selected item(s) in "
+                                      "NEEDS_UPDATING?",
+                                      "Are you sure you want to reset 1 selected item(s) in "
                                       "NEEDS_UPDATING?",
                                       "2 row(s) reset in NEEDS_UPDATING"}));
   EXPECT_EQ(e.inst.Rows("LONDON",

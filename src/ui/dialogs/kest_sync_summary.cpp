@@ -249,8 +249,9 @@ void KestSync_Summary::ChangeSelected(Change change) {
                                             " selected item(s) from NEEDS_UPDATING?"
                                       : "Are you sure you want to reset " + FormatWhole(selected) +
                                             " selected item(s) in NEEDS_UPDATING?";
-  // Removed queue rows are changes their targets never get: Enter alone must not remove them.
-  const std::int32_t style = mb::kYesNo + mb::kQuestion + (remove ? mb::kDefaultButton2 : 0);
+  // Enter alone changes nothing: removed queue rows are changes their targets never get, and
+  // reset rows may be a batch another computer's run is working on.
+  const std::int32_t style = mb::kYesNo + mb::kQuestion + mb::kDefaultButton2;
   if (ShowMessageBox(p, question, style, p.core.MessageTitle) != mb::kAnswerYes) return;
   ui.SetBusyPointer(true);
   ui.PumpEvents();
