@@ -26,6 +26,7 @@
 #include "ui/dialogs/kest_rightfax_view.h"
 #include "ui/dialogs/kest_sync_summary_view.h"
 #include "ui/main/kest_sync_view.h"
+#include "ui/qt/view_support.h"
 
 namespace kest::ui {
 namespace {
@@ -247,6 +248,43 @@ TEST_F(SecondaryViews, TheDmSettingsViewerFollowsTheChosenLibrary) {
   EXPECT_FALSE(options->isVisible());
 }
 
+// The DM settings window cannot be resized: a long user or group name, or a long value, ends
+// in an ellipsis where it is cut and shows whole in the tooltip, after what the field holds.
+TEST_F(SecondaryViews, LongNamesInTheDmSettingsEndInAnEllipsisAndShowWholeInTheTooltip) {
+  const QString user = QStringLiteral("ADMINISTRATOR_OF_THE_REGISTRY_OF_DEEDS_AND_TITLES");
+  const QString value = QStringLiteral("//records-server-with-a-long-name.example.com/share/dm");
+  bool checked = false;
+  WhenModal([&](QWidget* modal) {
+    checked = true;
+    KestOptions& m = p.KestOptions;
+    m.StatusBarInfo.SetText(2, qt::ToStdString(user));
+    m.LabelPropertyResult.SetCaption(qt::ToStdString(value));
+    QApplication::processEvents();
+    struct Shown {
+      QLabel* label;
+      QString whole;
+      QString tip;
+    } shown[] = {
+        {Find<QLabel>(modal, "Panel2"), user, QStringLiteral("Your User ID: ") + user},
+        {Find<QLabel>(modal, "LabelPropertyResult"), value, value},
+    };
+    for (const auto& s : shown) {
+      EXPECT_TRUE(s.label->text().endsWith(QChar(0x2026))) << s.label->text().toStdString();
+      EXPECT_TRUE(s.whole.startsWith(s.label->text().chopped(1))) << s.label->text().toStdString();
+      EXPECT_LE(s.label->fontMetrics().horizontalAdvance(s.label->text()),
+                s.label->contentsRect().width());
+      EXPECT_EQ(s.label->toolTip(), s.tip);
+    }
+    // A short name again is shown as it is, under the panel's own tooltip.
+    m.StatusBarInfo.SetText(2, "JSMITH");
+    EXPECT_EQ(Find<QLabel>(modal, "Panel2")->text(), QStringLiteral("JSMITH"));
+    EXPECT_EQ(Find<QLabel>(modal, "Panel2")->toolTip(), QStringLiteral("Your User ID"));
+    modal->close();
+  });
+  Find<QAction>(main_view.get(), "MNKestOptions")->trigger();
+  EXPECT_TRUE(checked);
+}
+
 TEST_F(SecondaryViews, TheRightFaxDialogMirrorsItsModelAndSavesOnOk) {
   e.settings.SaveSetting(kProductName, "Rightfax", "ExportDirectory", "/exports/codechg.csv");
   bool checked = false;
@@ -375,6 +413,20 @@ TEST_F(SecondaryViews, EnterConfirmsAndEscClosesTheDialogs) {
        Qt::Key_Return,
        {},
        [&] { EXPECT_EQ(e.Setting("Rightfax", "ExportTable"), "MATTER"); }},
+      // ".." keeps the focus its click gave it only until a file is chosen: Enter then saves.
+      {"RightFax, Enter after ..",
+       rightfax.get(),
+       [&] { Find<QAction>(main_view.get(), "MNSetupRightFax")->trigger(); },
+       [&](QWidget* d) {
+         e.ui.save_paths.push_back("/exports/chosen.csv");
+         auto* pick = Find<QPushButton>(d, "ButtonExportDirectory");
+         pick->setFocus();  // as the mouse's press gives it
+         pick->click();
+         QApplication::processEvents();
+       },
+       Qt::Key_Return,
+       {},
+       [&] { EXPECT_EQ(e.Setting("Rightfax", "ExportDirectory"), "/exports/chosen.csv"); }},
       {"RightFax, Esc",
        rightfax.get(),
        [&] { Find<QAction>(main_view.get(), "MNSetupRightFax")->trigger(); },

@@ -101,7 +101,10 @@ void KestRightFax::ButtonExportDirectory_Click() {
   }
   const std::string chosen = p.ports.ui->SaveFileDialog(
       "Select location for RightFax export file:", initial, "csv files (*.csv)|*.csv", "csv");
-  if (!chosen.empty()) SetExportPath(chosen);
+  if (chosen.empty()) return;
+  SetExportPath(chosen);
+  // With the file chosen, Enter presses OK; left on "..", it would open the file dialog again.
+  ButtonOK.SetFocus();
 }
 
 void KestRightFax::ButtonOK_Click() {
