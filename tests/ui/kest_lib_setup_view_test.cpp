@@ -17,6 +17,7 @@
 #include "core/program.h"
 #include "qt_test_app.h"
 #include "support/embedded_program.h"
+#include "ui/qt/view_support.h"
 
 namespace kest::ui {
 namespace {
@@ -93,6 +94,30 @@ TEST_F(KestLibSetupViewTest, ShowsTheListsAsTheyGrow) {
   EXPECT_EQ(Find<QLabel>(QStringLiteral("LabelStatus"))->text(),
             QStringLiteral("Waiting for user input"));
   EXPECT_FALSE(p.KestSync.Enabled());
+}
+
+// Two targets whose names differ only past what an entry can show are told apart: each name
+// ends in an ellipsis where it is cut and shows whole in its tooltip; a name that fits is shown
+// as it is.
+TEST_F(KestLibSetupViewTest, LongNamesEndInAnEllipsisAndShowWholeInTheTooltip) {
+  for (const bool initialize : {false, true}) {
+    Open(initialize);
+    ASSERT_TRUE(view->isVisible()) << initialize;
+    const QString names[] = {QStringLiteral("ASIA_PACIFIC_RESEARCH_LIBRARY_ONE"),
+                             QStringLiteral("ASIA_PACIFIC_RESEARCH_LIBRARY_TWO")};
+    for (int i = 0; i < 2; ++i) m.LibBox.Item(i).SetCaption(qt::ToStdString(names[i]));
+    for (int i = 0; i < 2; ++i) {
+      QCheckBox* box = Entry("LibBox", i);
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(box->text().endsWith(QChar(0x2026))) << box->text().toStdString();
+      EXPECT_TRUE(names[i].startsWith(box->text().chopped(1))) << box->text().toStdString();
+      EXPECT_EQ(box->toolTip(), names[i]);
+    }
+    EXPECT_EQ(Entry("TableBox", 0)->text(), QString::fromStdString(m.TableBox.Item(0).Caption()));
+    EXPECT_TRUE(Entry("TableBox", 0)->toolTip().isEmpty());
+    m.Unload();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(KestLibSetupViewTest, TicksAndKeysReachTheModel) {

@@ -146,10 +146,13 @@ void KestLibSetupView::Rebuild(List& list) {
     connect(box, &QCheckBox::clicked, box,
             [&entry](bool checked) { entry.SetValue(checked ? 1 : 0); });
     const auto refresh = [&entry, box] {
-      box->setText(qt::ToQString(entry.Caption()));
       box->setChecked(entry.Value() != 0);
       Paint(box, entry.BackColor(), entry.ForeColor());
       Place(entry, box);
+      // Two libraries or tables whose names differ only past what fits are told apart by the
+      // ellipsis and the tooltip.
+      qt::SetElidedCheckBoxText(box, qt::ToQString(entry.Caption()),
+                                qt::ToQString(entry.ToolTipText()));
     };
     refresh();
     entry.OnChanged(refresh);

@@ -24,7 +24,7 @@ KestOptionsView::KestOptionsView(Program& program, QWidget* parent)
   b.ComboBox(m.ComboLibList, properties)->setObjectName("ComboLibList");
   b.Label(m.LabelPropertyValue, properties)->setObjectName("LabelPropertyValue");
   b.ComboBox(m.ComboPropertyItem, properties)->setObjectName("ComboPropertyItem");
-  QLabel* value = b.Label(m.LabelPropertyResult, properties);
+  QLabel* value = b.ElidedLabel(m.LabelPropertyResult, properties);
   value->setObjectName("LabelPropertyResult");
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QGroupBox* buttons = b.Frame(m.FrameButtons, this);
@@ -37,16 +37,17 @@ KestOptionsView::KestOptionsView(Program& program, QWidget* parent)
   panels->setContentsMargins(2, 0, 2, 0);
   b.Observe(m.StatusBarInfo, [&m, this, panels] {
     while (panels->count() < m.StatusBarInfo.Count()) {
-      auto* panel = new QLabel(status_);
+      auto* panel = new qt::ElidingLabel(status_);
       panel->setFrameShape(QFrame::Panel);
       panel->setFrameShadow(QFrame::Sunken);
       panel->setObjectName(QStringLiteral("Panel%1").arg(panels->count() + 1));
       panels->addWidget(panel, 1);
     }
     for (int i = 1; i <= m.StatusBarInfo.Count(); ++i) {
-      auto* panel = static_cast<QLabel*>(panels->itemAt(i - 1)->widget());
-      panel->setText(qt::ToQString(m.StatusBarInfo.At(i).text));
-      panel->setToolTip(qt::ToQString(m.StatusBarInfo.At(i).tool_tip));
+      // A long user or group name ends in an ellipsis and shows whole in the tooltip.
+      auto* panel = static_cast<qt::ElidingLabel*>(panels->itemAt(i - 1)->widget());
+      panel->SetWholeText(qt::ToQString(m.StatusBarInfo.At(i).text),
+                          qt::ToQString(m.StatusBarInfo.At(i).tool_tip));
     }
   });
   SetKeys([&m] { m.ButtonExit_Click(); }, [&m] { m.ButtonExit_Click(); });

@@ -20,7 +20,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
@@ -505,6 +508,45 @@ QLabel* Bindings::PacedLabel(ui::Label& model, QWidget* parent) {
   return label;
 }
 
+QString TipNamingWhole(const QString& tip, const QString& whole) {
+  if (tip.isEmpty()) return whole;
+  if (tip.contains(whole)) return tip;
+  return tip + QStringLiteral(": ") + whole;
+}
+
+void SetElidedCheckBoxText(QCheckBox* box, const QString& whole, const QString& tip) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const int room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+  const QString shown = box->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+  box->setText(shown);
+  box->setToolTip(shown == whole ? tip : TipNamingWhole(tip, whole));
+}
+
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  // The label's size hint would follow the whole text; the layout gives it its share instead.
+  setMinimumWidth(1);
+  setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+}
+
+void ElidingLabel::SetWholeText(const QString& whole, const QString& tip) {
+  whole_ = whole;
+  tip_ = tip;
+  Draw();
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Draw();
+}
+
+void ElidingLabel::Draw() {
+  const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width());
+  setText(shown);
+  setToolTip(shown == whole_ ? tip_ : TipNamingWhole(tip_, whole_));
+}
+
 QLabel* Bindings::ElidedLabel(ui::Label& model, QWidget* parent, bool paced) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
@@ -518,12 +560,7 @@ QLabel* Bindings::ElidedLabel(ui::Label& model, QWidget* parent, bool paced) {
     label->setText(shown);
     if (shown == whole) return;
     // The tooltip names what the label is and what it holds.
-    const QString tip = label->toolTip();
-    if (tip.isEmpty()) {
-      label->setToolTip(whole);
-    } else if (!tip.contains(whole)) {
-      label->setToolTip(tip + QStringLiteral(": ") + whole);
-    }
+    label->setToolTip(TipNamingWhole(label->toolTip(), whole));
   };
   if (paced) {
     ObservePaced(model, &model, std::move(draw));

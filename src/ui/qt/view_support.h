@@ -20,12 +20,13 @@
 
 #include "ui/form_controls.h"
 
+#include <QLabel>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QEventLoop;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -54,6 +55,31 @@ QColor ToQColor(std::uint32_t value);
 void SetTextColour(QPalette& palette, const QColor& colour);
 QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
+// The tooltip of a control that shows `whole` cut short: `tip`, which names what the control
+// holds, then the whole text ("Your User ID: ADMINISTRATOR_OF_THE_REGISTRY"); the whole text
+// alone without a tip.
+QString TipNamingWhole(const QString& tip, const QString& whole);
+// Shows `whole` in the check box, ending in an ellipsis where it does not fit beside the box's
+// indicator; cut so, the tooltip names it whole (TipNamingWhole), else the tooltip is `tip`.
+void SetElidedCheckBoxText(QCheckBox* box, const QString& whole, const QString& tip);
+
+// A one-line label that shows as much of its text as its width allows, ending in an ellipsis
+// where it is cut, and then names the whole text in its tooltip (TipNamingWhole). It draws
+// again when its width changes, as in a layout.
+class ElidingLabel : public QLabel {
+ public:
+  explicit ElidingLabel(QWidget* parent);
+  void SetWholeText(const QString& whole, const QString& tip);
+  const QString& WholeText() const { return whole_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Draw();
+  QString whole_;
+  QString tip_;
+};
 // The style every window shares: a small, narrow dialog font and frames drawn as the system's.
 QString WindowStyleSheet();
 // Centres a top-level window over `anchor` (over the screen when it is null or not shown: a
