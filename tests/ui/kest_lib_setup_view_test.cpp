@@ -97,9 +97,9 @@ TEST_F(KestLibSetupViewTest, ShowsTheListsAsTheyGrow) {
 }
 
 // Two targets whose names differ only past what an entry can show are told apart: each name
-// ends in an ellipsis where it is cut and shows whole in its tooltip; a name that fits is shown
-// as it is.
-TEST_F(KestLibSetupViewTest, LongNamesEndInAnEllipsisAndShowWholeInTheTooltip) {
+// is cut in its middle, so that its end shows, and shows whole in its tooltip; a name that fits
+// is shown as it is.
+TEST_F(KestLibSetupViewTest, LongNamesAreCutInTheMiddleAndShowWholeInTheTooltip) {
   for (const bool initialize : {false, true}) {
     Open(initialize);
     ASSERT_TRUE(view->isVisible()) << initialize;
@@ -109,8 +109,13 @@ TEST_F(KestLibSetupViewTest, LongNamesEndInAnEllipsisAndShowWholeInTheTooltip) {
     for (int i = 0; i < 2; ++i) {
       QCheckBox* box = Entry("LibBox", i);
       ASSERT_NE(box, nullptr);
-      EXPECT_TRUE(box->text().endsWith(QChar(0x2026))) << box->text().toStdString();
-      EXPECT_TRUE(names[i].startsWith(box->text().chopped(1))) << box->text().toStdString();
+      const QStringList ends = box->text().split(QChar(0x2026));
+      ASSERT_EQ(ends.size(), 2) << box->text().toStdString();
+      EXPECT_FALSE(ends[0].isEmpty()) << box->text().toStdString();
+      EXPECT_TRUE(names[i].startsWith(ends[0])) << box->text().toStdString();
+      EXPECT_TRUE(names[i].endsWith(ends[1])) << box->text().toStdString();
+      EXPECT_TRUE(ends[1].endsWith(i == 0 ? QStringLiteral("ONE") : QStringLiteral("TWO")))
+          << box->text().toStdString();
       EXPECT_EQ(box->toolTip(), names[i]);
     }
     EXPECT_EQ(Entry("TableBox", 0)->text(), QString::fromStdString(m.TableBox.Item(0).Caption()));

@@ -518,7 +518,7 @@ void SetElidedCheckBoxText(QCheckBox* box, const QString& whole, const QString& 
   QStyleOptionButton option;
   option.initFrom(box);
   const int room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
-  const QString shown = box->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+  const QString shown = box->fontMetrics().elidedText(whole, Qt::ElideMiddle, room);
   box->setText(shown);
   box->setToolTip(shown == whole ? tip : TipNamingWhole(tip, whole));
 }

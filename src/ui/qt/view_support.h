@@ -59,8 +59,9 @@ std::string ToStdString(const QString& text);
 // holds, then the whole text ("Your User ID: ADMINISTRATOR_OF_THE_REGISTRY"); the whole text
 // alone without a tip.
 QString TipNamingWhole(const QString& tip, const QString& whole);
-// Shows `whole` in the check box, ending in an ellipsis where it does not fit beside the box's
-// indicator; cut so, the tooltip names it whole (TipNamingWhole), else the tooltip is `tip`.
+// Shows `whole` in the check box, with an ellipsis in its middle where it does not fit beside
+// the box's indicator, so that both ends show (names of a list often differ only at their
+// ends); cut so, the tooltip names it whole (TipNamingWhole), else the tooltip is `tip`.
 void SetElidedCheckBoxText(QCheckBox* box, const QString& whole, const QString& tip);
 
 // A one-line label that shows as much of its text as its width allows, ending in an ellipsis
