@@ -39,18 +39,21 @@ inline const std::vector<ProfilePart>& ProfileParts() {
 }
 constexpr std::size_t kCollationPart = 2;
 constexpr std::size_t kSqlitePart = 3;
+constexpr std::size_t kEventPumpPart = 4;
 
 // A run's instructions, in all and by part (ProfileParts, in their order; the last one the
 // rest). Empty when callgrind could not count them.
 struct Profile {
   long long total = 0;
   std::vector<long long> parts;
+  double seconds = 0;  // how long the run took under callgrind
 
   bool Counted() const { return total > 0; }
   // This run's counts less another's (a start on an empty queue, say).
   Profile Less(const Profile& other) const {
     Profile p = *this;
     p.total -= other.total;
+    p.seconds -= other.seconds;
     for (std::size_t k = 0; k < p.parts.size() && k < other.parts.size(); ++k) {
       p.parts[k] -= other.parts[k];
     }
@@ -134,8 +137,10 @@ inline Profile CallgrindProfile(const std::vector<std::string>& command, bool co
   const std::string dir = TempDir("callgrind");
   const std::string out_file = dir + "/callgrind.out";
   Profile profile;
-  if (CallgrindRun(command, collect_at_start, out_file, environment, folder)) {
+  double seconds = 0;
+  if (CallgrindRun(command, collect_at_start, out_file, environment, folder, &seconds)) {
     profile = ReadProfile(out_file);
+    profile.seconds = seconds;
   }
   std::filesystem::remove_all(dir);
   return profile;

@@ -195,7 +195,9 @@ int RunDirectSide(int queue_rows) {
   return outcome.queue_left == "0" ? 0 : 1;
 }
 
-void CountInstructions(const std::string& program, int queue_rows) {
+// `pass_seconds`: the pass's time in the rounds, against which the same pass under callgrind is
+// set.
+void CountInstructions(const std::string& program, int queue_rows, double pass_seconds) {
   const std::string dir = bench::SampleSource("program");
   ProgramRuns runs(program, dir);
   const bench::Profile empty = runs.Instructions();
@@ -218,6 +220,14 @@ void CountInstructions(const std::string& program, int queue_rows) {
   std::printf("ratio (program instructions / direct instructions): %.2f\n",
               static_cast<double>(pass.total) / static_cast<double>(direct.total));
   bench::PrintProfiles(direct, pass, "program", rows);
+  // The windows are redrawn by the clock, a few times a second: under callgrind, which runs the
+  // program many times slower, many times more redraws fall on a row than in a real run.
+  const long long pump = pass.parts[bench::kEventPumpPart];
+  std::printf(
+      "  under callgrind the pass took %.0f times as long as in the rounds (%.1f s), with the "
+      "redraws that fall in that time;\n  the ratio without the event pump: %.2f\n",
+      pass_seconds > 0 ? pass.seconds / pass_seconds : 0.0, pass.seconds,
+      static_cast<double>(pass.total - pump) / static_cast<double>(direct.total));
 }
 
 int Usage() {
@@ -283,7 +293,9 @@ int main(int argc, char** argv) {
       std::printf("            %8d  %10.1f  %10.1f  %5.2f\n", f.queue_rows, f.direct_us,
                   f.program_us, f.ratio);
     }
-    if (instructions) CountInstructions(program, sizes.front());
+    if (instructions) {
+      CountInstructions(program, sizes.front(), all.front().program_us * sizes.front() / 1e6);
+    }
     if (!same) std::printf("the two sides did not leave the same rows, or left queue rows\n");
     return same ? 0 : 1;
   } catch (const std::exception& e) {

@@ -1,7 +1,5 @@
 #include "core/sql_rewriter.h"
 
-#include <string.h>
-
 #include <cctype>
 #include <span>
 #include <vector>
@@ -13,40 +11,8 @@ namespace kest {
 
 namespace {
 
-// Every statement is searched for each rule's text, and few hold any: a search goes from one
-// place of the text's rarest character to the next (the C library's memchr passes over many
-// bytes at a time), rather than from one place of its first character to the next.
-std::size_t FindExact(std::string_view text, std::string_view needle, std::size_t from = 0) {
-  if (from > text.size()) return std::string_view::npos;
-  if (needle.empty()) return from;
-  if (needle.size() > text.size() - from) return std::string_view::npos;
-  // Characters a statement holds seldom, the rarest first.
-  static constexpr std::string_view kRare = "({[<>!'YJQXZKVWB";
-  std::size_t anchor = 0;
-  for (const char c : kRare) {
-    if (const auto at = needle.find(c); at != std::string_view::npos) {
-      anchor = at;
-      break;
-    }
-  }
-  const char* const begin = text.data();
-  const char* const last = begin + (text.size() - needle.size());  // the last place it may start
-  const char* place = begin + from;
-  while (place <= last) {
-    const auto* hit = static_cast<const char*>(memchr(place + anchor, needle[anchor],
-                                                      static_cast<std::size_t>(last - place) + 1));
-    if (hit == nullptr) break;
-    const char* start = hit - anchor;
-    if (memcmp(start, needle.data(), needle.size()) == 0) {
-      return static_cast<std::size_t>(start - begin);
-    }
-    place = start + 1;
-  }
-  return std::string_view::npos;
-}
-
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from, bool any_case) {
-  return any_case ? FindNoCase(text, needle, from) : FindExact(text, needle, from);
+  return any_case ? FindNoCase(text, needle, from) : text.find(needle, from);
 }
 
 // Replaces every occurrence, searching again after each replacement from the earliest place
@@ -285,12 +251,8 @@ bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bo
   for (const TextRule& rule : DialectRules(oracle)) {
     if (Holds(text, rule)) return true;
   }
-  if (oracle && ctx.alternate_date_format && FindExact(text, kDateMask) != std::string::npos) {
-    return true;
-  }
-  if (Val(ctx.dm_version) < 10 && FindExact(text, kItemTypeColumn) != std::string::npos) {
-    return true;
-  }
+  if (oracle && ctx.alternate_date_format && Contains(text, kDateMask)) return true;
+  if (Val(ctx.dm_version) < 10 && Contains(text, kItemTypeColumn)) return true;
   return ChangesPeople(text, ctx.owner) && Holds(text, kPeopleNotDisabled);
 }
 
