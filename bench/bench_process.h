@@ -68,21 +68,34 @@ inline ChildRun RunChild(const std::vector<std::string>& command,
   return run;
 }
 
-// The instructions callgrind counts in a run of `command` (with `environment` and `folder` as
-// RunChild takes them): all of them, or with `collect_at_start` false only those between the
-// program's CALLGRIND_TOGGLE_COLLECT marks. 0 when valgrind cannot be run or the run fails.
-inline long long CallgrindCount(const std::vector<std::string>& command, bool collect_at_start,
-                                const std::vector<std::string>& environment = {},
-                                const std::string& folder = "") {
-  const std::string dir = TempDir("callgrind");
-  const std::string out_file = dir + "/callgrind.out";
+// Runs `command` (with `environment` and `folder` as RunChild takes them) under callgrind, its
+// counts written to `out_file`: all of them, or with `collect_at_start` false only those between
+// the program's CALLGRIND_TOGGLE_COLLECT marks. False when valgrind cannot be run or the run
+// fails.
+// `seconds`, when given, gets how long the run took.
+inline bool CallgrindRun(const std::vector<std::string>& command, bool collect_at_start,
+                         const std::string& out_file,
+                         const std::vector<std::string>& environment = {},
+                         const std::string& folder = "", double* seconds = nullptr) {
   std::vector<std::string> words = {
       "valgrind", "--tool=callgrind",
       collect_at_start ? "--collect-atstart=yes" : "--collect-atstart=no",
       "--callgrind-out-file=" + out_file};
   words.insert(words.end(), command.begin(), command.end());
+  const ChildRun run = RunChild(words, environment, folder);
+  if (seconds != nullptr) *seconds = run.seconds;
+  return run.status == 0;
+}
+
+// The instructions callgrind counts in a run of `command` (CallgrindRun). 0 when valgrind cannot
+// be run or the run fails.
+inline long long CallgrindCount(const std::vector<std::string>& command, bool collect_at_start,
+                                const std::vector<std::string>& environment = {},
+                                const std::string& folder = "") {
+  const std::string dir = TempDir("callgrind");
+  const std::string out_file = dir + "/callgrind.out";
   long long total = 0;
-  if (RunChild(words, environment, folder).status == 0) {
+  if (CallgrindRun(command, collect_at_start, out_file, environment, folder)) {
     std::ifstream in(out_file);
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("totals:", 0) == 0) total = std::atoll(line.c_str() + 7);

@@ -21,6 +21,7 @@
 #endif
 
 #include "bench_process.h"
+#include "bench_profile.h"
 #include "sample/sample_installation.h"
 
 namespace bench {
@@ -150,6 +151,13 @@ inline long long CallgrindInstructions(const std::vector<std::string>& arguments
   std::vector<std::string> command = {std::filesystem::read_symlink("/proc/self/exe").string()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return CallgrindCount(command, /*collect_at_start=*/false);
+}
+
+// The same run's profile (bench_profile.h): where its instructions go.
+inline Profile CallgrindSideProfile(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {std::filesystem::read_symlink("/proc/self/exe").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return CallgrindProfile(command, /*collect_at_start=*/false);
 }
 
 }  // namespace bench

@@ -17,7 +17,9 @@
 // the medians of N rounds on fresh copies, and the ratio of the processor time spent. With
 // --instructions it also counts under callgrind the instructions of both sides at the first size
 // (the program's start on an empty queue taken off the same way), which does not move with the
-// load of the machine as the times do.
+// load of the machine as the times do, and where they go: reading and rewriting statements,
+// binding their values, SQLite, the collation, the event pump, the log and the rest
+// (bench_profile.h).
 
 #include <unistd.h>
 
@@ -37,6 +39,7 @@
 #include "bench_direct.h"
 #include "bench_figures.h"
 #include "bench_process.h"
+#include "bench_profile.h"
 #include "bench_sqlite.h"
 
 namespace {
@@ -69,11 +72,11 @@ class ProgramRuns {
     return run;
   }
 
-  // The instructions of one run under callgrind; 0 when they could not be counted.
-  long long Instructions() {
+  // The instructions of one run under callgrind; not counted when they could not be.
+  bench::Profile Instructions() {
     std::vector<std::string> command = {program_};
     command.insert(command.end(), kSwitches.begin(), kSwitches.end());
-    return bench::CallgrindCount(command, /*collect_at_start=*/true, Environment(), dir_);
+    return bench::CallgrindProfile(command, /*collect_at_start=*/true, Environment(), dir_);
   }
 
  private:
@@ -192,26 +195,39 @@ int RunDirectSide(int queue_rows) {
   return outcome.queue_left == "0" ? 0 : 1;
 }
 
-void CountInstructions(const std::string& program, int queue_rows) {
+// `pass_seconds`: the pass's time in the rounds, against which the same pass under callgrind is
+// set.
+void CountInstructions(const std::string& program, int queue_rows, double pass_seconds) {
   const std::string dir = bench::SampleSource("program");
   ProgramRuns runs(program, dir);
-  const long long empty = runs.Instructions();
+  const bench::Profile empty = runs.Instructions();
   bench::QueueDepartments(dir, queue_rows / 2, kTargets);
-  const long long full = empty > 0 ? runs.Instructions() : 0;
+  const bench::Profile full = empty.Counted() ? runs.Instructions() : bench::Profile{};
   std::filesystem::remove_all(dir);
-  const long long direct =
-      full > 0 ? bench::CallgrindInstructions({std::to_string(queue_rows), "--direct-side"}) : 0;
-  if (direct <= 0) {
+  const bench::Profile direct =
+      full.Counted() ? bench::CallgrindSideProfile({std::to_string(queue_rows), "--direct-side"})
+                     : bench::Profile{};
+  if (!direct.Counted()) {
     std::printf("instructions: not counted (valgrind could not be run)\n");
     return;
   }
   const double rows = queue_rows;
+  const bench::Profile pass = full.Less(empty);
   std::printf(
       "instructions (callgrind) at %d queue rows: direct %.0f, program %.0f per queue row "
       "(its start on an empty queue, %.0f, taken off)\n",
-      queue_rows, direct / rows, (full - empty) / rows, static_cast<double>(empty));
+      queue_rows, direct.total / rows, pass.total / rows, static_cast<double>(empty.total));
   std::printf("ratio (program instructions / direct instructions): %.2f\n",
-              static_cast<double>(full - empty) / static_cast<double>(direct));
+              static_cast<double>(pass.total) / static_cast<double>(direct.total));
+  bench::PrintProfiles(direct, pass, "program", rows);
+  // The windows are redrawn by the clock, a few times a second: under callgrind, which runs the
+  // program many times slower, many times more redraws fall on a row than in a real run.
+  const long long pump = pass.parts[bench::kEventPumpPart];
+  std::printf(
+      "  under callgrind the pass took %.0f times as long as in the rounds (%.1f s), with the "
+      "redraws that fall in that time;\n  the ratio without the event pump: %.2f\n",
+      pass_seconds > 0 ? pass.seconds / pass_seconds : 0.0, pass.seconds,
+      static_cast<double>(pass.total - pump) / static_cast<double>(direct.total));
 }
 
 int Usage() {
@@ -277,7 +293,9 @@ int main(int argc, char** argv) {
       std::printf("            %8d  %10.1f  %10.1f  %5.2f\n", f.queue_rows, f.direct_us,
                   f.program_us, f.ratio);
     }
-    if (instructions) CountInstructions(program, sizes.front());
+    if (instructions) {
+      CountInstructions(program, sizes.front(), all.front().program_us * sizes.front() / 1e6);
+    }
     if (!same) std::printf("the two sides did not leave the same rows, or left queue rows\n");
     return same ? 0 : 1;
   } catch (const std::exception& e) {

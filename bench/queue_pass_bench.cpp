@@ -10,8 +10,9 @@
 // time goes: statements and commits per row, by library. When valgrind is installed it also
 // counts the instructions of each side (the bench runs itself once per side under callgrind,
 // the set-up left out) and prints their ratio, which does not move with the load of the machine
-// as the times do. A cost per row that grows with ROWS shows a step whose cost grows with the
-// queue's length.
+// as the times do, and where they go: reading and rewriting statements, binding their values,
+// SQLite, the collation, the log and the rest (bench_profile.h). A cost per row that grows with
+// ROWS shows a step whose cost grows with the queue's length.
 
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 
 #include "bench_direct.h"
 #include "bench_figures.h"
+#include "bench_profile.h"
 #include "bench_program.h"
 #include "bench_sqlite.h"
 
@@ -90,9 +92,9 @@ Outcome ThroughQueueProcessor(const std::string& dir,
 }
 
 // The instructions of one side as callgrind counts them in a run of this program with --side;
-// 0 when valgrind cannot be run.
-long long Instructions(const std::string& side, int rows) {
-  return bench::CallgrindInstructions({std::to_string(rows), "--side", side});
+// not counted when valgrind cannot be run.
+bench::Profile Instructions(const std::string& side, int rows) {
+  return bench::CallgrindSideProfile({std::to_string(rows), "--side", side});
 }
 
 // One side alone, for callgrind to count.
@@ -179,10 +181,12 @@ int main(int argc, char** argv) {
         "them new in each target; %d round(s), medians\n",
         rows, kTargets.size(), queue_rows, rounds);
     const double d = Median(direct_wall), q = Median(processor_wall);
-    std::printf("direct prepared SQLite: %8.3f s  %9.0f rows/s  %7.1f us per queue row\n", d,
-                queue_rows / d, 1e6 * d / queue_rows);
-    std::printf("queue processor:        %8.3f s  %9.0f rows/s  %7.1f us per queue row\n", q,
-                queue_rows / q, 1e6 * q / queue_rows);
+    std::printf(
+        "direct prepared SQLite: %8.3f s  %9.0f rows/s  %7.1f us per queue row   (rounds, s:%s)\n",
+        d, queue_rows / d, 1e6 * d / queue_rows, Figures(direct_wall).c_str());
+    std::printf(
+        "queue processor:        %8.3f s  %9.0f rows/s  %7.1f us per queue row   (rounds, s:%s)\n",
+        q, queue_rows / q, 1e6 * q / queue_rows, Figures(processor_wall).c_str());
     std::printf("ratio (processor time / direct time): %.2f   (rounds:%s)\n", Median(wall_ratios),
                 Figures(wall_ratios).c_str());
     std::printf("ratio of processor (user + system) time: %.2f   (rounds:%s)\n", Median(cpu_ratios),
@@ -206,13 +210,15 @@ int main(int argc, char** argv) {
                 direct.queue_left.c_str());
     if (instructions) {
       std::fflush(stdout);
-      const long long direct_ir = Instructions("direct", rows);
-      const long long processor_ir = direct_ir > 0 ? Instructions("processor", rows) : 0;
-      if (direct_ir > 0 && processor_ir > 0) {
+      const bench::Profile direct_ir = Instructions("direct", rows);
+      const bench::Profile processor_ir =
+          direct_ir.Counted() ? Instructions("processor", rows) : bench::Profile{};
+      if (direct_ir.Counted() && processor_ir.Counted()) {
         std::printf("instructions (callgrind): direct %.0f, processor %.0f per queue row\n",
-                    direct_ir / queue_rows, processor_ir / queue_rows);
+                    direct_ir.total / queue_rows, processor_ir.total / queue_rows);
         std::printf("ratio (processor instructions / direct instructions): %.2f\n",
-                    static_cast<double>(processor_ir) / static_cast<double>(direct_ir));
+                    static_cast<double>(processor_ir.total) / static_cast<double>(direct_ir.total));
+        bench::PrintProfiles(direct_ir, processor_ir, "processor", queue_rows);
       } else {
         std::printf("instructions: not counted (valgrind could not be run)\n");
       }

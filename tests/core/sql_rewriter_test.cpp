@@ -106,6 +106,14 @@ TEST(SqlRewriter, EachRuleRewritesForItsEngineAndVersion) {
       {"R12", SqlServer(), "UPDATE T SET D = SYSDATE, E = sysdate",
        "UPDATE T SET D = GETUTCDATE(), E = sysdate"},
       {"R12 Sybase", sybase, "SELECT SYSDATE", "SELECT GETUTCDATE()"},
+      // The rule texts where a search starts and ends, and after near misses.
+      {"R12 at both ends", SqlServer(), "SYSDATE, SYSDATE", "GETUTCDATE(), GETUTCDATE()"},
+      {"R12 cut short", SqlServer(), "SELECT SYSTEM_ID, SYSDAT", "SELECT SYSTEM_ID, SYSDAT"},
+      {"R10 after near misses", SqlServer(),
+       "SELECT CAST(''AS X), CAST( '' AS Y), KEY_Y, CAST('' AS Z), CAST('' A",
+       "SELECT CAST(''AS X), CAST( '' AS Y), KEY_Y, CAST(NULL AS Z), CAST('' A"},
+      {"R11 among other Ys", old_version, "SELECT YY, TRY_CAST(A AS INT), TRY_CAST(B AS INT)",
+       "SELECT YY, CAST(A AS INT), CAST(B AS INT)"},
       {"no Oracle rules on SQL Server", SqlServer(), "SELECT A FROM T WHERE B <> ''",
        "SELECT A FROM T WHERE B <> ''"},
       // R13: ITEM_TYPE in the select list of old DM versions.

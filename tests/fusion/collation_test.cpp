@@ -33,6 +33,16 @@ TEST(Collation, EqualWithoutRegardToCaseOrTrailingBlanksButToAccents) {
       {"zz", "Ä", -1},                           // beyond ASCII after 'z'
       {"\xC3", "\xC3\xA4", -1},                  // a stray byte is a character of its own
       {"\xC3\x84" "a", "\xC3\xA4" "A", 0},
+      // Long keys, whose equal runs are passed over eight bytes at a time.
+      {"DOCSADM.DEPARTMENT", "docsadm.department", 0},
+      {"DOCSADM.DEPARTMENT", "DOCSADM.DEPARTMENTS", -1},
+      {"DOCSADM.DEPARTMENT   ", "DOCSADM.DEPARTMENT", 0},
+      {"DOCSADM.D00001", "DOCSADM.D00002", -1},
+      {"DOCSADM.PEOPLE_GROUPS", "DOCSADM.PEOPLEAGROUPS", -1},
+      {"ABCDEFGö", "ABCDEFGÖ", 0},              // a character across the end of a run of eight
+      {"ABCDEFGö", "ABCDEFGo", 1},
+      {"ABCDEFGHIJKLMNOPö", "abcdefghijklmnopÖ", 0},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWx", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CollateCompare(c.a, c.b), c.order) << c.a << " | " << c.b;

@@ -111,6 +111,53 @@ TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
   EXPECT_FALSE(StatementShape(marked + "s", a, literals));
 }
 
+// The shape is read apart from the tokenizer, token kinds only as far as literals go: it must
+// find exactly the literals the tokenizer finds, and leave every other text as it stands. One
+// vector of literals serves all the statements in turn, as the cache's does.
+TEST(RewriteCache, ShapeFindsTheTokenizersLiterals) {
+  const char* statements[] = {
+      "SELECT A1, B FROM T WHERE C = 'x' AND D = 12 AND E = -3.5",
+      "SELECT 1A, .5, 1e3, 1e, 2E+4, 1.2.3, 0x1F, 0X, 99999999999999999999 FROM T",
+      "SELECT 'it''s', N'ü', '' FROM T -- 'not a literal'\nWHERE A = 'after the comment'",
+      "SELECT /* 'no' /* nested 'no' */ still 'no' */ 'yes' FROM [a]]b] WHERE \"c\"\"d\" = `e` ",
+      "UPDATE T SET A=1,B='2'WHERE C>=3 AND D<>'4' OR E!=5.0 AND F||'6' = G",
+      "SELECT @V1, #T2, $3, A$4, Ärger5 FROM T WHERE X=7--8\n",
+      "SELECT 'x' /* unclosed",
+      "SELECT 'unclosed",
+      "SELECT [unclosed",
+      "SELECT 'it''",
+      "SELECT 1 -- a comment to the end",
+      "",
+      "'only'",
+      "12",
+      "SELECT 'a' 'b''' 'c'",
+  };
+  std::vector<Token> literals;
+  std::string shape;
+  for (const char* sql : statements) {
+    const std::vector<Token> tokens = Tokenize(sql);
+    std::vector<Token> expected;
+    std::string expected_shape;
+    for (const Token& t : tokens) {
+      NumberValue number;
+      if (t.Is(TokenKind::kString) || (t.Is(TokenKind::kNumber) && ParseNumber(t.text, number))) {
+        expected.push_back(t);
+        expected_shape += '\0';
+        expected_shape += t.Is(TokenKind::kString) ? 's' : 'n';
+      } else {
+        expected_shape += t.text;
+      }
+    }
+    EXPECT_EQ(StatementShape(sql, shape, literals), Unclosed(tokens).empty()) << sql;
+    EXPECT_EQ(shape, expected_shape) << sql;
+    ASSERT_EQ(literals.size(), expected.size()) << sql;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(literals[k].kind, expected[k].kind) << sql << " #" << k;
+      EXPECT_EQ(literals[k].text, expected[k].text) << sql << " #" << k;
+    }
+  }
+}
+
 TEST(LruCache, ForgetsTheLeastRecentlyUsed) {
   LruCache<std::shared_ptr<int>> cache(2);
   auto one = std::make_shared<int>(1);

@@ -149,9 +149,17 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
   static std::once_flag tuned;
   std::call_once(tuned, [] { mallopt(M_TRIM_THRESHOLD, 32 << 20); });
 #endif
+  // SQLite counts the memory it takes under a lock of the whole process, a few times for each
+  // statement a library runs; nothing here reads the count. Only possible before SQLite's first
+  // use in the process; afterwards the call changes nothing.
+  static std::once_flag counted;
+  std::call_once(counted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   WritableSideFiles(path);
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection serves one installation object, which one thread uses at a time: SQLite need
+  // not lock the connection for every call made on it.
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     error = "The database of library " + config.name + " cannot be opened (" + path +
             "): " + (db ? sqlite3_errmsg(db) : "out of memory");
@@ -397,13 +405,20 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     return false;
   }
   const int columns = sqlite3_column_count(stmt);
-  std::vector<bool> dates(static_cast<std::size_t>(columns));
-  result.columns.reserve(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns; ++c) {
-    const char* name = sqlite3_column_name(stmt, c);
-    result.columns.emplace_back(name ? name : "");
-    dates[static_cast<std::size_t>(c)] = IsDateType(sqlite3_column_decltype(stmt, c));
+  // The columns' names and types are the statement's while the schema stands: read once.
+  if (kept->columns_generation != statements_.SchemaGeneration() ||
+      kept->column_names.size() != static_cast<std::size_t>(columns)) {
+    kept->column_names.clear();
+    kept->column_dates.clear();
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(stmt, c);
+      kept->column_names.emplace_back(name ? name : "");
+      kept->column_dates.push_back(IsDateType(sqlite3_column_decltype(stmt, c)));
+    }
+    kept->columns_generation = statements_.SchemaGeneration();
   }
+  const std::vector<bool>& dates = kept->column_dates;
+  result.columns = kept->column_names;
   int rc;
   while ((rc = statements_.StepStatement(stmt)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));

@@ -89,7 +89,9 @@ PreparedStatements::Kept* PreparedStatements::Entry(const std::string& sqlite_sq
     error = "Only one statement can be run at a time.";
     return nullptr;
   }
-  return &statements_.Insert(sqlite_sql, Kept{PreparedStatement(stmt), {}, {}, 0});
+  Kept kept;
+  kept.stmt = PreparedStatement(stmt);
+  return &statements_.Insert(sqlite_sql, std::move(kept));
 }
 
 bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,

@@ -35,6 +35,11 @@ class PreparedStatements {
     std::vector<bool> dates;
     std::vector<ColumnType> types;
     std::uint64_t generation = 0;
+    // The names of the columns it gives and which of them hold dates, as read under schema
+    // `columns_generation` (0: never).
+    std::vector<std::string> column_names;
+    std::vector<bool> column_dates;
+    std::uint64_t columns_generation = 0;
   };
 
   PreparedStatements(sqlite3* db, std::size_t capacity) : db_(db), statements_(capacity) {}
@@ -52,6 +57,8 @@ class PreparedStatements {
   int StepStatement(sqlite3_stmt* stmt);
   // Notes a change of the file's schema (by this connection or another), if any.
   void NoteSchema();
+  // The count of the schemas seen: what was worked out from the schema holds while it stands.
+  std::uint64_t SchemaGeneration() const { return schema_generation_; }
   std::int64_t PragmaValue(const char* pragma);
   // Runs a cached statement that gives no rows.
   bool Step(const std::string& sql, std::string& error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -360,6 +361,15 @@ int CollateCompare(std::string_view a, std::string_view b) {
   b = WithoutTrailingBlanks(b);
   const std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;
+  // The keys an index holds share long runs of the same bytes (an owner and a table name, a
+  // code's prefix): such runs are passed over eight bytes at a time, then byte by byte from the
+  // first difference, without folding anything that is equal.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
   for (; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
     const auto y = static_cast<unsigned char>(b[i]);

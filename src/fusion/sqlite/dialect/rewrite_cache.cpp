@@ -25,12 +25,13 @@ bool OnlyLiteralsTakenOut(const RewrittenStatement& r, const std::vector<Token>&
 
 const RewrittenStatement& RewriteCache::Rewrite(const std::string& sql,
                                                 const RewriteContext& context) {
-  std::vector<Token> literals;
-  literals.reserve(8);
+  std::vector<Token>& literals = literals_;
   std::string& shape = shape_;
   if (!StatementShape(sql, shape, literals)) return fresh_ = RewriteStatement(sql, context);
   if (RewrittenStatement* kept = shapes_.Find(shape)) {
-    kept->parameters = std::move(literals);
+    // The statement's literals become its parameters; the last statement's go back to be
+    // written over by the next one's, their buffers kept.
+    kept->parameters.swap(literals);
     return *kept;
   }
   fresh_ = RewriteStatement(sql, context);

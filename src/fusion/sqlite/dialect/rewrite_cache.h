@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "fusion/sqlite/dialect/lru_cache.h"
 #include "fusion/sqlite/dialect/statement_rewriter.h"
@@ -24,8 +25,9 @@ class RewriteCache {
   // By shape; each holds the parameters of the last statement of its shape, which are not part
   // of it: a statement of a known shape is not copied, as every one the system sends is.
   LruCache<RewrittenStatement> shapes_;
-  RewrittenStatement fresh_;  // the last statement not kept by its shape
-  std::string shape_;         // the statement's shape, kept for its buffer
+  RewrittenStatement fresh_;    // the last statement not kept by its shape
+  std::string shape_;           // the statement's shape, kept for its buffer
+  std::vector<Token> literals_;  // the statement's literals, kept for their buffers
 };
 
 }  // namespace kest::fusion::sqlite

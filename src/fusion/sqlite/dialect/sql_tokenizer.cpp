@@ -244,25 +244,94 @@ std::string Unclosed(const std::vector<Token>& tokens) {
 }
 
 bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals) {
+  // Every statement the library runs is read here, the rest of its reading only once for its
+  // shape: the tokens are told apart as Lex tells them, but only literals, quoted texts and
+  // comments are read to their ends; names, blanks and operators are passed over. The literals
+  // go into the tokens `literals` already holds, whose texts keep their buffers.
   shape.clear();
-  literals.clear();
-  if (sql.find(kLiteralMark) != std::string_view::npos) return false;
+  if (sql.find(kLiteralMark) != std::string_view::npos) {
+    literals.clear();
+    return false;
+  }
   shape.reserve(sql.size());
+  std::size_t count = 0;
   std::size_t copied = 0;  // the text up to here is in the shape
-  bool closed = true;
-  Lex(sql, [&](TokenKind kind, std::size_t begin, std::size_t end) {
-    // Only the last token can be unclosed.
-    if (end == sql.size()) closed = Closed(kind, sql.substr(begin, end - begin));
-    if (kind != TokenKind::kString && kind != TokenKind::kNumber) return;
-    const std::string_view text = sql.substr(begin, end - begin);
-    if (NumberValue number; kind == TokenKind::kNumber && !ParseNumber(text, number)) return;
+  bool closed = true;      // only the last token can be unclosed
+  auto literal = [&](TokenKind kind, std::size_t begin, std::size_t end) {
     shape.append(sql.substr(copied, begin - copied));
     shape += kLiteralMark;
     shape += kind == TokenKind::kString ? 's' : 'n';
-    literals.push_back({kind, std::string(text)});
+    const std::string_view text = sql.substr(begin, end - begin);
+    if (count < literals.size()) {
+      literals[count].kind = kind;
+      literals[count].text.assign(text);
+    } else {
+      literals.push_back({kind, std::string(text)});
+    }
+    ++count;
     copied = end;
-  });
+  };
+  const std::size_t n = sql.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    std::size_t j = i + 1;
+    if (IsSpace(c)) {
+      i = j;
+    } else if (IsWordStart(c)) {
+      while (j < n && IsWordChar(static_cast<unsigned char>(sql[j]))) ++j;
+      i = j;
+    } else if (c == '-' && j < n && sql[j] == '-') {
+      const std::size_t eol = sql.find('\n', j);
+      i = eol == std::string_view::npos ? n : eol;
+    } else if (c == '/' && j < n && sql[j] == '*') {
+      const std::size_t end = BlockCommentEnd(sql, i);
+      closed = end != std::string_view::npos;
+      i = closed ? end : n;
+    } else if (c == '\'' || c == '"' || c == '[' || c == '`') {
+      const char close = c == '[' ? ']' : static_cast<char>(c);
+      bool ended = false;
+      while (j < n) {
+        if (sql[j] == close) {
+          if (j + 1 < n && sql[j + 1] == close) {
+            j += 2;
+            continue;
+          }
+          ++j;
+          ended = true;
+          break;
+        }
+        ++j;
+      }
+      if (j == n) closed = ended;
+      if (c == '\'') literal(TokenKind::kString, i, j);
+      i = j;
+    } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(static_cast<unsigned char>(sql[j])))) {
+      if (c == '0' && j < n && (sql[j] == 'x' || sql[j] == 'X')) {
+        j = i + 2;
+        while (j < n && std::isxdigit(static_cast<unsigned char>(sql[j]))) ++j;
+      } else {
+        while (j < n && (IsDigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
+        if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
+          std::size_t k = j + 1;
+          if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
+          if (k < n && IsDigit(static_cast<unsigned char>(sql[k]))) {
+            j = k;
+            while (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) ++j;
+          }
+        }
+      }
+      if (NumberValue number; ParseNumber(sql.substr(i, j - i), number)) {
+        literal(TokenKind::kNumber, i, j);
+      }
+      i = j;
+    } else {
+      // An operator: those of two characters end in none that starts another token.
+      i = j;
+    }
+  }
   shape.append(sql.substr(copied));
+  literals.resize(count);
   return closed;
 }
 
