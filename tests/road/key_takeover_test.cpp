@@ -214,5 +214,53 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
   }
 }
 
+// LONDON deletes MS WORD's 'Word Launch' and gives its name to another method, renamed or moved
+// from another application, before a run: the deletion is carried out, and the other method
+// arrives under the name on its own copy.
+TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted) {
+  const char* const methods =
+      "SELECT A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM DOCSADM.LAUNCH_METHODS L LEFT JOIN "
+      "DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID ORDER BY 1, 2, 3";
+  struct Case {
+    const char* name;
+    const char* owner;  // the application of the method that takes the name
+    const char* takes_the_name;
+  } cases[] = {
+      {"renamed", "MS WORD",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+      {"moved", "ACROBAT",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
+       "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    Exec(r.inst, "LONDON",
+         std::string("INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, "
+                     "LOCATION, EXECUTABLE, DISABLED) SELECT 88010, SYSTEM_ID, 'Word Viewer', "
+                     "'LOCAL', 'WORDVIEW.EXE', 'N' FROM DOCSADM.APPS WHERE APPLICATION = '") +
+             c.owner + "'");
+    Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
+    ASSERT_EQ(RunOnce(r.inst), 0);
+    InStep(r.inst, {methods});
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) {
+      copies.push_back(r.inst.Id(target, "LAUNCH_METHODS", "EXECUTABLE", "WORDVIEW.EXE"));
+    }
+    Exec(r.inst, "LONDON", "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'");
+    Exec(r.inst, "LONDON", c.takes_the_name);
+
+    std::string log;
+    EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+    InStep(r.inst, {methods});
+    int t = 0;
+    for (const char* target : kTargets) {
+      EXPECT_EQ(r.inst.Id(target, "LAUNCH_METHODS", "EXECUTABLE", "WORDVIEW.EXE"), copies[t++])
+          << target;
+    }
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  }
+}
+
 }  // namespace
 }  // namespace kest
