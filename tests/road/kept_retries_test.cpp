@@ -102,5 +102,49 @@ TEST(KeptRetries, AMembershipOrAliasChangeRefusedForARunArrivesWithALaterRun) {
   }
 }
 
+// A person whose new primary group is queued for the targets waits for it while GROUPS is not
+// copied by the run (/A=PEOPLE), with Batch Size 1, at the head of the queue: the person behind
+// it arrives all the same, and the waiting one keeps its retries for the run that copies GROUPS.
+TEST(KeptRetries, RowsBehindARowThatWaitsArriveAndItKeepsItsRetries) {
+  EmbeddedProgram r;
+  const std::string admin = r.inst.Id("LONDON", "PEOPLE", "USER_ID", "ADMIN");
+  const std::string jsmith = r.inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+  ASSERT_LT(std::stol(admin), std::stol(jsmith));
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88020, "
+       "'ARCHIVISTS', 'Archivists', 'N')");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET PRIMARY_GROUP = 88020 WHERE SYSTEM_ID = " + admin);
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'John Smith Jr' WHERE SYSTEM_ID = " + jsmith);
+  auto people_only = kUnattendedRun;
+  people_only.push_back("/A=PEOPLE");
+  const General one_a_batch{{"BatchSize", "1"}};
+  std::string log;
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(RunOnce(r.inst, log, people_only, one_a_batch), 2);
+    EXPECT_EQ(r.inst.Value("NEWYORK",
+                           "SELECT FULL_NAME FROM DOCSADM.PEOPLE WHERE USER_ID = 'JSMITH'"),
+              "John Smith Jr");
+    // ADMIN waits, named, with its retries untouched.
+    EXPECT_NE(testing::LineWith(log, "which library NEWYORK does not have yet and which is "
+                                     "queued for it - the row waits until it has arrived"),
+              "")
+        << testing::EndReasonIn(log);
+    EXPECT_EQ(r.inst.Value("LONDON",
+                           "SELECT MAX(RETRY_COUNT) FROM DOCSADM.NEEDS_UPDATING WHERE SID = " +
+                               admin + " AND TABLE_NAME LIKE '%PEOPLE'"),
+              "0");
+  }
+  // The run that copies GROUPS brings the group, then the person.
+  for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+    RunOnce(r.inst, log);
+  }
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty()) << testing::EndReasonIn(log);
+  EXPECT_EQ(r.inst.Value("NEWYORK",
+                         "SELECT G.GROUP_ID FROM DOCSADM.PEOPLE P JOIN DOCSADM.GROUPS G ON "
+                         "G.SYSTEM_ID = P.PRIMARY_GROUP WHERE P.USER_ID = 'ADMIN'"),
+            "ARCHIVISTS");
+}
+
 }  // namespace
 }  // namespace kest
