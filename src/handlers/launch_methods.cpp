@@ -156,10 +156,23 @@ bool RemoveDeleted(HandlerCall& call, const std::string& target, const std::stri
   if (!handlers::IsPlainName(column)) column = "DESCRIPTION";
   const std::string named = " AND " + column + " = '" + call.Literal(description) + "'";
   if (!left_application.empty()) application = left_application;
-  if (!call.Value("SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS WHERE APP_ID IN (SELECT SYSTEM_ID "
-                  "FROM [OWNER].APPS WHERE APPLICATION = '" +
-                      call.Literal(Trim(application)) + "')" + named,
-                  count)) {
+  // A method of that name whose rename or move to it is queued for the target is known there by
+  // another name or application: it is not the target's method of that name.
+  const std::string app_literal = call.Literal(Trim(application));
+  const std::string description_literal = call.Literal(UCase(Trim(description)));
+  if (!call.Value(
+          "SELECT COUNT(*) FROM [OWNER].LAUNCH_METHODS L WHERE L.APP_ID IN (SELECT SYSTEM_ID "
+          "FROM [OWNER].APPS WHERE APPLICATION = '" +
+              app_literal + "')" + named +
+              " AND NOT EXISTS (SELECT 1 FROM [OWNER].NEEDS_UPDATING Q WHERE Q.TABLE_NAME IN "
+              "('LAUNCH_METHODS', '[OWNER].LAUNCH_METHODS') AND Q.TARGET_LIBRARY = '" +
+              call.Literal(target) +
+              "' AND Q.SID = L.SYSTEM_ID AND ((Q.OLD_CANDIDATE_KEY <> '' AND "
+              "UPPER(LTRIM(RTRIM(Q.OLD_CANDIDATE_KEY))) <> '" +
+              description_literal +
+              "') OR (Q.OLD_FOREIGN_KEY <> '' AND UPPER(LTRIM(RTRIM(Q.OLD_FOREIGN_KEY))) <> '" +
+              call.Literal(UCase(Trim(application))) + "')))",
+          count)) {
     return false;
   }
   if (ValInt(count) != 0) return true;

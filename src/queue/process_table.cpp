@@ -186,26 +186,46 @@ class TableBatch {
       CleanUpAliasOrphans(p_, source_, target_, upper_);
     }
 
-    const std::int32_t locked = LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner);
+    // A full batch whose rows wait for rows queued for the target is followed by the rows behind
+    // it: taken first again by every batch, waiting rows would hold them up for good.
+    while (Batch()) {
+    }
+  }
+
+  // Locks, fetches and copies one batch. True when a full batch had rows that wait, so that the
+  // next batch, which passes them over, is to follow.
+  bool Batch() {
+    const std::int32_t locked =
+        LockNeedsUpdatingRows(p_, table_, target_, p_.run.LockOwner, passed_over_);
     // A lock that did not run is no lock of nothing.
-    if (locked == 0 && LastStatementFailed(p_)) return QueueFailed("locked");
-    if (locked == 0) return;
+    if (locked == 0 && LastStatementFailed(p_)) {
+      QueueFailed("locked");
+      return false;
+    }
+    if (locked == 0) return false;
     locked_ = true;
+    released_ = false;
+    rows_.clear();
+    const std::int32_t waited_before = waiting_;
     const std::int32_t batch_size = ValInt(p_.KestSync.TextBatchSize.Text());
-    if (batch_size > 0 && locked >= batch_size) p_.run.BatchWasFull = true;
+    const bool full = batch_size > 0 && locked >= batch_size;
+    if (full) p_.run.BatchWasFull = true;
     EventLoop(p_);
-    if (Cancelled()) return;
+    if (Cancelled()) return false;
     EventLoop(p_);
 
     WriteLog(p_, "Fetching " + FormatWhole(locked) + " row(s) from Needs_Updating for Table " +
                      table_ + " for Target Library " + target_);
     Separator(p_);
-    ApplyDictionarySwitch(p_, table_, switched_);
-    if (!Fetch()) return;
+    if (!switch_applied_) {
+      ApplyDictionarySwitch(p_, table_, switched_);
+      switch_applied_ = true;
+    }
+    if (!Fetch()) return false;
     OrderRenames();
 
     EventLoop(p_);
-    if (Cancelled()) return;
+    if (Cancelled()) return false;
     const std::string k = FormatWhole(static_cast<double>(rows_.size()));
     p_.KestSync.LabelTotal.SetCaption(k);
     p_.KestSync.LabelRemaining.SetCaption(k);
@@ -221,7 +241,7 @@ class TableBatch {
     RemoveObsoleteWallLinks(p_, source_, target_, upper_);
     ConnectLibrary(p_, source_);
 
-    if (!RowLoop()) return;
+    if (!RowLoop()) return false;
     // Only this computer's rows: another computer's batch of the same table and target is still
     // being copied, and freed now it would be taken and copied a second time.
     ReleaseNeedsUpdatingRows(p_, source_, table_, target_, -1, p_.run.LockOwner, 0);
@@ -231,6 +251,9 @@ class TableBatch {
     SetStatus(p_, "Results: " + FormatWhole(processed_) + " row(s) processed and " +
                       FormatWhole(errors_) + " error(s).");
     Separator(p_);
+    // A statement of a thousand SIDs is as long as a library takes.
+    return full && waiting_ > waited_before && !p_.core.Ended && !Cancelled() &&
+           p_.core.RefusingLibrary.empty() && passed_over_.size() < 1000;
   }
 
   // The renames queued for the target: its rows and the keys they gave up, by table. A row that
@@ -238,6 +261,7 @@ class TableBatch {
   void LoadPendingRenames() {
     auto& pending = p_.rowcopy.PendingRenamesInTarget;
     pending.Clear();
+    pending.target = target_;
     RunSQL(p_,
            "SELECT DISTINCT TABLE_NAME, SID, OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING "
            "WHERE TARGET_LIBRARY = '" +
@@ -484,11 +508,15 @@ class TableBatch {
           // It waits for a row queued for the target, which will arrive: its retries are kept,
           // and the batch's end gives it back to the queue.
           ++waiting_;
+          passed_over_.push_back(row.sid);
         } else {
-          // A failed membership or alias row is dropped at once (a membership's person or
-          // group is queued again instead).
-          const bool drop = upper_ == "NETWORK_ALIASES" || upper_ == "PEOPLEGROUPS";
-          ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, drop ? 1 : 0);
+          // A failed row keeps its retries, memberships and aliases too: dropped, a revoked
+          // membership or a removed alias would never arrive. A row the copy gave up (it can
+          // only arrive on another row's copy) goes at once.
+          const bool given_up = p_.rowcopy.DroppedRows.count(
+                                    RowCopyState::DroppedKey(target_, upper_, row.sid)) != 0;
+          ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner,
+                            given_up ? 1 : 0);
         }
       }
       Separator(p_);
@@ -726,6 +754,8 @@ class TableBatch {
   std::int32_t waiting_ = 0;  // of which rows that wait for rows queued for the target
   std::int32_t told_ = 0;     // of which errors the end reason tells on their own
   DictionarySwitch switched_;
+  bool switch_applied_ = false;
+  std::vector<std::string> passed_over_;  // SIDs of rows that waited: later batches leave them
   std::set<std::string> missing_follow_ups_;
 };
 

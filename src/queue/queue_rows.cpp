@@ -111,12 +111,14 @@ namespace {
 // above 0) under `lock_owner`, stamped with the lock time.
 std::string LockStatement(Program& p, const std::string& table_name,
                           const std::string& target_library, const std::string& lock_owner,
-                          std::int32_t batch_size) {
+                          std::int32_t batch_size, const std::string& passed_over = "") {
   // The lock time lets other computers tell a batch being worked from one left behind.
   const std::string set = "UPDATE [OWNER].NEEDS_UPDATING SET STATUS = 1, LOCKED_BY = '" +
                           Quoted(lock_owner) + "', LOCK_TIME = " + Now(p);
   const std::string target = Quoted(target_library);
-  const std::string waiting = WaitingCondition() + " AND ";
+  const std::string waiting =
+      WaitingCondition() + (passed_over.empty() ? "" : " AND SID NOT IN (" + passed_over + ")") +
+      " AND ";
   if (batch_size > 0 && IsOracle(p.core.DatabaseEngine)) {
     return set + " WHERE " + waiting + "TARGET_LIBRARY = '" + target + "' AND " +
            TableNameIn(table_name) + " AND ROWNUM <= " + FormatWhole(batch_size);
@@ -138,14 +140,15 @@ std::string LockStatement(Program& p, const std::string& table_name,
 }  // namespace
 
 std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
-                                   const std::string& target_library,
-                                   const std::string& lock_owner) {
+                                   const std::string& target_library, const std::string& lock_owner,
+                                   const std::vector<std::string>& passed_over) {
   SetStatus(p, "Locking Needs_Updating rows for table " + table_name + " on Target Library " +
                    target_library);
   Separator(p);
   const int verbose = p.KestSync.CheckLogMethod.Value();
   const std::int32_t batch_size = ValInt(p.KestSync.TextBatchSize.Text());
-  RunSQL(p, LockStatement(p, table_name, target_library, lock_owner, batch_size));
+  RunSQL(p, LockStatement(p, table_name, target_library, lock_owner, batch_size,
+                         Join(passed_over, ", ")));
   const std::int32_t locked = RowsAffected(p);
   Release(p);
   p.KestSync.CheckLogMethod.SetValue(verbose);
@@ -219,6 +222,8 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
       WriteLog(p, "Error: " + table_name + " row " + rows.shown_sid + " failed " +
                       FormatWhole(retries + 1.0) + " times for library " + target_library +
                       " and is removed from NEEDS_UPDATING");
+      p.rowcopy.DroppedRows.insert(
+          RowCopyState::DroppedKey(target_library, table_name, rows.shown_sid));
       return remove();
     }
   }

@@ -29,10 +29,10 @@ std::int32_t Count_Needs_Updating(Program& p, const std::string& table_name,
 
 // Locks the next batch (KestSync.TextBatchSize rows, all when not above 0) of waiting rows of one
 // table and target in the current library under `lock_owner`, stamped with the lock time; the
-// number of rows locked.
+// number of rows locked. The rows of the SIDs `passed_over` (whole numbers) are left waiting.
 std::int32_t LockNeedsUpdatingRows(Program& p, const std::string& table_name,
-                                   const std::string& target_library,
-                                   const std::string& lock_owner);
+                                   const std::string& target_library, const std::string& lock_owner,
+                                   const std::vector<std::string>& passed_over = {});
 
 // Locks every waiting row of one table and target in the current library under `lock_owner`,
 // whatever the batch size, without a status line; the number of rows locked (0 also when the

@@ -20,12 +20,19 @@ void ReportMissingReference(Program& p, const std::string& row, const std::strin
 
 namespace {
 
-// `row` waits for a change queued for the current library, which will arrive: a warning, and
-// the row in hand is marked as one that waits.
+// The target whose queued renames the batch in hand read, else the current library: a
+// rename's wait is told while the source may be the current library.
+std::string RenameTarget(Program& p) {
+  const std::string& target = p.rowcopy.PendingRenamesInTarget.target;
+  return target.empty() ? CurrentLibraryName(p) : target;
+}
+
+// `row` waits for a change queued for `library`, which will arrive: a warning, and the row in
+// hand is marked as one that waits.
 void ReportWait(Program& p, const std::string& row, const std::string& referenced,
-                const std::string& until) {
-  WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " +
-                  CurrentLibraryName(p) + " " + until + " - the row waits until it has arrived");
+                const std::string& library, const std::string& until) {
+  WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " + library +
+                  " " + until + " - the row waits until it has arrived");
   WriteLog(p, LogSeparator);
   p.rowcopy.MissingReference = true;
 }
@@ -33,7 +40,8 @@ void ReportWait(Program& p, const std::string& row, const std::string& reference
 }  // namespace
 
 void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced) {
-  ReportWait(p, row, referenced, "does not have yet and which is queued for it");
+  ReportWait(p, row, referenced, CurrentLibraryName(p),
+             "does not have yet and which is queued for it");
 }
 
 void ReportLackedReference(Program& p, const std::string& row, const std::string& referenced,
@@ -67,14 +75,23 @@ std::string CopiedInPart(const std::vector<LackedReference>& lacked) {
 bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
                     const std::string& column, const std::string& key) {
   if (!p.rowcopy.PendingRenamesInTarget.KeyGivenUp(table, key)) return false;
-  ReportWait(p, row, ReferencedRow(table, column, key),
+  ReportWait(p, row, ReferencedRow(table, column, key), RenameTarget(p),
              "knows as another row until a rename queued for it arrives");
   return true;
 }
 
+void ReportKeyHeldForRename(Program& p, const std::string& row, const std::string& key_holder) {
+  WriteLog(p, "Warning: " + row + " holds the key of " + key_holder + ", which library " +
+                  RenameTarget(p) +
+                  " holds as the copy of another row until a rename queued for it arrives - the "
+                  "row waits until it has arrived");
+  WriteLog(p, LogSeparator);
+  p.rowcopy.MissingReference = true;
+}
+
 void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,
                            const std::string& sid) {
-  ReportWait(p, row, "the " + table + " row " + sid,
+  ReportWait(p, row, "the " + table + " row " + sid, RenameTarget(p),
              "knows by another key until a rename queued for it arrives");
 }
 
@@ -93,6 +110,13 @@ bool PendingRenames::KeyGivenUp(const std::string& table, const std::string& key
 bool PendingRenames::Renamed(const std::string& table, const std::string& sid) const {
   const auto it = rows.find(UCase(table));
   return it != rows.end() && it->second.count(sid) != 0;
+}
+
+std::string RowCopyState::DroppedKey(const std::string& target, const std::string& table,
+                                     const std::string& sid) {
+  std::string name = UCase(Trim(table));
+  if (const auto dot = name.find('.'); dot != std::string::npos) name.erase(0, dot + 1);
+  return UCase(Trim(target)) + "\t" + name + "\t" + sid;
 }
 
 }  // namespace kest

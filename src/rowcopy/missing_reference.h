@@ -40,11 +40,17 @@ std::string CopiedInPart(const std::vector<LackedReference>& lacked);
 // Whether a reference to the row of `table` with natural key `key` is to wait, as the target
 // holds that key as the copy of another row whose rename is queued for it: resolved now, the
 // reference would name that other row. Logs "Warning: <row> refers to <referenced>, which library
-// <current library> knows as another row until a rename queued for it arrives - the row waits
+// <target> knows as another row until a rename queued for it arrives - the row waits
 // until it has arrived" and marks the row in hand as one that waits (as ReportQueuedReference
 // does) when so.
 bool WaitsForRename(Program& p, const std::string& row, const std::string& table,
                     const std::string& column, const std::string& key);
+// The key the row in hand holds now is the key the target holds as the copy of another row
+// whose rename is queued for it (`key_holder` names it as ReferencedRow does): logs "Warning:
+// <row> holds the key of <key_holder>, which library <target> holds as the copy of another row
+// until a rename queued for it arrives - the row waits until it has arrived" and marks the row
+// as one that waits.
+void ReportKeyHeldForRename(Program& p, const std::string& row, const std::string& key_holder);
 // Whether a change that finds the row `sid` of `table` in the target by its key is to wait, as a
 // rename of that row is queued for the target: the target knows it by its old key until then.
 // Logs and marks the row as WaitsForRename does.

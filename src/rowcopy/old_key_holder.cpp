@@ -52,7 +52,10 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
     }
     const bool waiting = ValInt(FirstValue(p)) != 0;
     Release(p);
-    if (!waiting) {
+    // A row whose change was given up at the retry limit has no copy under the key it holds.
+    const bool dropped =
+        p.rowcopy.DroppedRows.count(RowCopyState::DroppedKey(target_library, table, id)) != 0;
+    if (!waiting && !dropped) {
       holder = id;
       break;
     }

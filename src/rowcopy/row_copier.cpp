@@ -13,6 +13,7 @@
 #include "core/sql_results.h"
 #include "core/table_test.h"
 #include "rowcopy/column_catalogue.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/old_key_holder.h"
 #include "rowcopy/rightfax_export.h"
 #include "rowcopy/sql_outcome.h"
@@ -44,6 +45,21 @@ std::string RowQueryTable(const std::string& select, const std::string& table) {
     if (!word.empty() && ends_item && !keyword) return select.substr(start, end - start);
   }
   return "[OWNER]." + table;
+}
+
+// The key a target's copy of the row `sid` is set aside under while another row takes its key
+// (two rows that swapped their keys): no administrator's key, and the row's own.
+std::string ParkingKey(const std::string& sid) {
+  return "~" + sid;
+}
+
+// A column name that can stand bare in a statement.
+bool handlers_plain_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
 }
 
 // Keys under which a target may know a row: its old candidate key and its old parent's key,
@@ -115,7 +131,14 @@ class RowCopy {
       return FailWithReport();
     }
     bool settled = false;
-    if (!old_candidate_key_.empty() || !old_foreign_key_.empty()) {
+    // A copy set aside under its parking key is this row's own, whatever its old keys say.
+    if (!old_candidate_key_.empty() || queued_old_keys_ != 0) {
+      if (!FindByOldKeys({{ParkingKey(sid_), old_foreign_key_}},
+                         " (the key its copy was set aside under)", settled, /*parked=*/true)) {
+        return false;
+      }
+    }
+    if (!settled && (!old_candidate_key_.empty() || !old_foreign_key_.empty())) {
       if (!FindByOldKeys({{old_candidate_key_, old_foreign_key_}}, "", settled)) return false;
     }
     if (!settled && !FindByCurrentKeys()) return false;
@@ -401,7 +424,8 @@ class RowCopy {
   // Looks for the target row under each set of old keys in turn (`from` tells where they come
   // from in the log); the first row found is the row's copy. `settled` when a row was found;
   // false when the copy cannot go on.
-  bool FindByOldKeys(const std::vector<OldKeys>& tries, const std::string& from, bool& settled) {
+  bool FindByOldKeys(const std::vector<OldKeys>& tries, const std::string& from, bool& settled,
+                     bool parked = false) {
     if (!OldKeyColumns(tries)) return false;
     for (const OldKeys& keys : tries) {
       std::vector<KeyOverride> overrides;
@@ -427,7 +451,12 @@ class RowCopy {
       if (key_query.empty()) return true;
       std::string found;
       bool none = false;
-      if (!FindUnderOldKey(key_query, found, none)) return false;
+      if (parked) {
+        if (!FindParked(key_query, found)) return false;
+        none = found.empty();
+      } else if (!FindUnderOldKey(key_query, found, none)) {
+        return false;
+      }
       // A key no row of the target holds any more: the row is known by its new one there.
       if ((none || !found.empty()) && !keys.candidate.empty()) {
         given_up_keys_.push_back(keys.candidate);
@@ -470,6 +499,67 @@ class RowCopy {
     Log("Row with Old Candidate Key found - it will be updated");
     Separator();
     found = FormatWhole(Val(value));
+    return true;
+  }
+
+  // The target's row under the row's parking key: only ever this row's copy, set aside there.
+  bool FindParked(const std::string& key_query, std::string& found) {
+    auto* sql = Query(key_query, CopiedValues::kProtected);
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    const std::string value = StatementFailed(*sql) ? "" : sql->ColumnValue(1);
+    sql->ReleaseResults();
+    found = Trim(value).empty() ? "" : FormatWhole(Val(value));
+    if (!found.empty()) {
+      Log("Row set aside under its parking key found - it will be updated");
+      Separator();
+    }
+    return true;
+  }
+
+  // The row's value in its candidate column ("" when the table has not one such column).
+  std::string CandidateValue() {
+    const std::vector<std::string>& columns = CandidateColumns();
+    if (columns.size() != 1) return "";
+    for (const auto& entry : row_) {
+      if (UCase(entry.name) == columns.front()) return ReplaceAll(entry.value, "''", "'");
+    }
+    return "";
+  }
+
+  // The key the row holds now is the key the target knows another row by until that row's
+  // queued rename arrives (or while its failed rename waits): the target's row under it is that
+  // row's copy, and the row waits for the rename rather than take it.
+  bool KeyHeldForRename() {
+    const std::string key = CandidateValue();
+    if (key.empty() || UCase(Trim(key)) == UCase(Trim(old_candidate_key_))) return false;
+    if (!p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key)) return false;
+    const std::string row = table_ + " row " + sid_;
+    const std::string holder = ReferencedRow(table_, CandidateColumns().front(), key);
+    // The rename given up at the retry limit since the batch began: the target keeps the key
+    // as that row's copy for good, and this row cannot arrive without taking it.
+    std::int32_t queued = 1;
+    if (ConnectLibrary(p_, source_library_)) {
+      RunSQL(p_,
+             "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" +
+                 Quoted(table_) + "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
+                 ProtectValue(Quoted(target_library_)) + "' AND SID <> " + sid_ +
+                 " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
+                 ProtectValue(Quoted(UCase(Trim(key)))) + "'",
+             CopiedValues::kProtected);
+      if (!LastStatementFailed(p_)) queued = ValInt(FirstValue(p_));
+      Release(p_);
+    }
+    ConnectLibrary(p_, target_library_);
+    if (queued == 0) {
+      Log("Error: " + row + " holds the key of " + holder + ", which library " +
+          target_library_ +
+          " holds as the copy of another row whose rename failed and was removed from "
+          "NEEDS_UPDATING - the row is not copied and is removed from NEEDS_UPDATING too");
+      Separator();
+      p_.rowcopy.DroppedRows.insert(RowCopyState::DroppedKey(target_library_, table_, sid_));
+      return true;
+    }
+    ReportKeyHeldForRename(p_, row, holder);
     return true;
   }
 
@@ -516,6 +606,10 @@ class RowCopy {
     if (sql->RowCount() > 0) {
       sql->SetRow(1);
       const std::string found = sql->ColumnValue(1);
+      if (KeyHeldForRename()) {
+        sql->ReleaseResults();
+        return false;
+      }
       Log("Row found with System_ID " + found + " - it will be updated");
       Separator();
       match_.Found = true;
@@ -579,6 +673,80 @@ class RowCopy {
     return true;
   }
 
+  // A row found under an old key whose new key another row of the target holds: when that row
+  // is the copy of a row whose rename away from the key is queued for the target (two rows that
+  // swapped their keys), it is set aside under its own parking key, where its rename finds it,
+  // so that the key is free for this row. Otherwise nothing is done, and the update meets the
+  // target's unique key as it would. False when the copy cannot go on.
+  bool SetAsideHolderOfNewKey() {
+    // Only a row whose rename is queued changes its key here.
+    if (old_candidate_key_.empty() && queued_old_keys_ == 0) return true;
+    const std::string key = CandidateValue();
+    if (key.empty() || !p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key)) return true;
+    std::string key_query = p_.rowcopy.SelSidFromKeyStatement;
+    if (std::string refused;
+        !FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, [](const std::string&) {},
+                      refused)) {
+      return true;
+    }
+    if (key_query.empty()) return true;
+    auto* sql = Query(key_query, CopiedValues::kProtected);
+    if (!sql) return FailWith(MissingSqlObject(kSource));
+    const std::string value = StatementFailed(*sql) ? "" : sql->ColumnValue(1);
+    sql->ReleaseResults();
+    if (Trim(value).empty()) return true;
+    const std::string holder_copy = FormatWhole(Val(value));
+    if (holder_copy == match_.SystemId) return true;
+    // The row of the source whose queued rename gives the key up.
+    if (!ConnectLibrary(p_, source_library_)) {
+      Log("Error: Unable to connect to library " + source_library_);
+      return FailWithReport();
+    }
+    RunSQL(p_,
+           "SELECT DISTINCT SID FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" +
+               Quoted(table_) + "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
+               ProtectValue(Quoted(target_library_)) + "' AND SID <> " + sid_ +
+               " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
+               ProtectValue(Quoted(UCase(Trim(key)))) + "'",
+           CopiedValues::kProtected);
+    std::vector<std::string> holders;
+    for (const auto& id : ReadColumn(p_)) {
+      if (!Trim(id).empty()) holders.push_back(FormatWhole(Val(id)));
+    }
+    Release(p_);
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
+    // Two rows that gave the key up: which of them the copy is cannot be told.
+    if (holders.size() != 1) return true;
+    if (candidate_column_.empty() && !DictionaryValue("SELECT COLNAME FROM [OWNER]." +
+                                                          ColumnDictionary(table_) +
+                                                          " WHERE TBNAME = '" + Quoted(table_) +
+                                                          "' AND CMSKEY = 'C'",
+                                                      candidate_column_)) {
+      return false;
+    }
+    if (!handlers_plain_name(candidate_column_)) return true;
+    const std::string parking = ParkingKey(holders.front());
+    Log("Setting row " + holder_copy + " of table " + table_ + " in library " +
+        CurrentLibraryName(p_) + " aside under the key " + parking + ": it is the copy of row " +
+        holders.front() + " of library " + source_library_ +
+        ", whose rename queued for it gives up the key " + key);
+    Separator();
+    auto* park = Query("UPDATE [OWNER]." + table_ + " SET " + candidate_column_ + " = '" +
+                           parking + "' WHERE SYSTEM_ID = " + holder_copy,
+                       CopiedValues::kProtected);
+    if (!park) return FailWith(MissingSqlObject(kSource));
+    const bool parked = !StatementFailed(*park) && park->RowsAffected() == 1;
+    park->ReleaseResults();
+    if (!parked) {
+      Log("Error: Row " + holder_copy + " of table " + table_ + " could not be set aside");
+      Separator();
+    }
+    return true;
+  }
+
   static bool WriteSucceeded(const fusion::PCDSQL& sql) {
     return sql.RowsAffected() != 0 || sql.ErrorNumber() == 0 || sql.ErrorNumber() == 9;
   }
@@ -609,7 +777,7 @@ class RowCopy {
         !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink(), refused)) {
       return NotANumber(refused);
     }
-    if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_)) return false;
+    if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_, source_library_)) return false;
     if (Trim(statement).empty()) {
       Log("Error: SQL Text is incomplete or empty - cannot process this row");
       Separator();
@@ -637,6 +805,7 @@ class RowCopy {
       Log("Adding new row with System_ID " + match_.SystemId);
       Separator();
     } else {
+      if (!SetAsideHolderOfNewKey()) return false;
       statement += " WHERE [OWNER]." + table_ + ".SYSTEM_ID = " + match_.SystemId;
       Log("Updating existing " + table_ + " row with System_ID " + match_.SystemId +
           " in library " + library);

@@ -20,9 +20,11 @@ struct GivenUpKey {
 // give up, read from the queue's old candidate keys as the batch begins: until such a change
 // arrives, the target knows the row by its old key, and holds that key as the row's copy.
 struct PendingRenames {
+  std::string target;  // the target they are queued for ("" outside a batch)
   std::map<std::string, std::set<std::string>> keys;  // table -> old keys, upper-cased
   std::map<std::string, std::set<std::string>> rows;  // table -> SIDs
   void Clear() {
+    target.clear();
     keys.clear();
     rows.clear();
   }
@@ -90,6 +92,13 @@ struct RowCopyState : StatementSet {
 
   // The renames queued for the target of the batch in hand (the queue processor's).
   PendingRenames PendingRenamesInTarget;
+
+  // The rows whose queued changes this run removed at the retry limit, by "TARGET\tTABLE\tSID"
+  // (upper-cased): gone from the queue, they did not arrive, and their copies in the target are
+  // as they were (DroppedKey).
+  std::set<std::string> DroppedRows;
+  static std::string DroppedKey(const std::string& target, const std::string& table,
+                                const std::string& sid);
 
   // Read at the first export of a statement set, so once per table's batch and not for every
   // copied row: a change in the RightFax dialog counts from the next batch on.

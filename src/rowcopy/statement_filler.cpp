@@ -1,7 +1,10 @@
 #include "rowcopy/statement_filler.h"
 
+#include <cctype>
+
 #include "base/text.h"
 #include "core/copied_values.h"
+#include "core/library_connection.h"
 #include "core/log.h"
 #include "core/run_sql.h"
 #include "core/sql_results.h"
@@ -107,7 +110,42 @@ bool FillStatement(std::string& statement, SourceRow& row, bool oracle, const Lo
   return true;
 }
 
-bool ResolveReferenceLookups(Program& p, std::string& statement, const std::string& row) {
+namespace {
+
+// Whether the row of `table` whose `column` is `key` in `source_library` is queued for the
+// current library (the target, current again afterwards). False when it could not be asked.
+bool QueuedInSource(Program& p, const std::string& source_library, const std::string& table,
+                    const std::string& column, const std::string& key, bool& queued) {
+  queued = false;
+  auto plain = [](const std::string& name) {
+    if (name.empty()) return false;
+    for (const char c : name) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    }
+    return true;
+  };
+  if (!plain(table) || !plain(column)) return true;
+  const std::string target = CurrentLibraryName(p);
+  if (!ConnectLibrary(p, source_library)) {
+    ConnectLibrary(p, target);
+    return false;
+  }
+  RunSQL(p,
+         "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" + table +
+             "', '[OWNER]." + table + "') AND TARGET_LIBRARY = '" +
+             ProtectValue(Quoted(target)) + "' AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." +
+             table + " WHERE " + column + " = '" + ProtectValue(Quoted(key)) + "')",
+         CopiedValues::kProtected);
+  const bool asked = !LastStatementFailed(p);
+  queued = asked && ValInt(FirstValue(p)) > 0;
+  Release(p);
+  return ConnectLibrary(p, target) && asked;
+}
+
+}  // namespace
+
+bool ResolveReferenceLookups(Program& p, std::string& statement, const std::string& row,
+                             const std::string& source_library) {
   auto fail = [&](const char* text) {
     WriteLog(p, text);
     WriteLog(p, LogSeparator);
@@ -144,7 +182,17 @@ bool ResolveReferenceLookups(Program& p, std::string& statement, const std::stri
       if (!value.empty()) {
         result = FormatWhole(Val(value));
       } else if (HoldsKey(lookup->sub_select)) {
-        ReportMissingReference(p, row, Referenced(lookup->sub_select));
+        // A row queued for the target will arrive: the row waits for it, its retries kept.
+        bool queued = false;
+        if (!source_library.empty() && LookupKey(lookup->sub_select, table, column, key) &&
+            !QueuedInSource(p, source_library, table, column, key, queued)) {
+          return false;
+        }
+        if (queued) {
+          ReportQueuedReference(p, row, ReferencedRow(table, column, key));
+        } else {
+          ReportMissingReference(p, row, Referenced(lookup->sub_select));
+        }
         return false;
       }
     }

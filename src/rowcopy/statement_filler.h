@@ -44,6 +44,9 @@ bool FillStatement(std::string& statement, SourceRow& row, bool oracle, const Lo
 // one row or cannot be found back in the statement, and when the row (`row` names it in the
 // log) refers by a key to a row that the library does not have: written as NULL, the reference
 // would be lost for good. An empty key is no reference and gives NULL.
-bool ResolveReferenceLookups(Program& p, std::string& statement, const std::string& row);
+// With `source_library`, a referenced row the target lacks that is queued for it there is waited
+// for (ReportQueuedReference) rather than reported missing.
+bool ResolveReferenceLookups(Program& p, std::string& statement, const std::string& row,
+                             const std::string& source_library = "");
 
 }  // namespace kest

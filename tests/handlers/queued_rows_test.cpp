@@ -92,18 +92,18 @@ TEST_F(QueuedRowsTest, QueuedRowsOfTheHandlersTablesAreTakenAndTheirOutcomeCount
   const std::string klee = IdIn(dm, "LONDON", "PEOPLE", "USER_ID", "KLEE");
   Queue(dm, "PEOPLEGROUPS", jsmith);
   // KLEE and FINANCE exist in LONDON only and nothing queued brings them: nothing can be
-  // written, the row is dropped and his person row queued so that he arrives.
+  // written, the row keeps its retries and his person row is queued so that he arrives.
   Queue(dm, "PEOPLEGROUPS", klee);
   ProcessTable(p, "LONDON", "NEWYORK", "PEOPLEGROUPS");
   EXPECT_EQ(GroupsOf(dm, "JSMITH"), (std::vector<std::string>{"DOCS_USERS", "LITIGATION"}));
   EXPECT_TRUE(Logged("Error: Unable to process PEOPLEGROUPS row " + klee));
-  EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0"}));
+  EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0",
+                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|1"}));
   EXPECT_TRUE(Logged("Results: 1 row(s) processed and 1 error(s)."));
   // Now that he is queued, his memberships wait for him with their retries kept.
-  Queue(dm, "PEOPLEGROUPS", klee);
   for (int pass = 0; pass < 2; ++pass) ProcessTable(p, "LONDON", "NEWYORK", "PEOPLEGROUPS");
   EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0",
-                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|0"}));
+                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|1"}));
 
   // Three queued rows of the exclusion table: one copy of the whole table.
   for (const char* library : {"LONDON", "NEWYORK"}) {

@@ -259,11 +259,12 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
       {"FORMS", "SyncForm", 2, {"DOCSADM.FORMS 42 NEWYORK 0 - 3"}},
       // At the retry limit the row goes.
       {"DEPARTMENT", "", 3, {}},
-      // These two are dropped at their first failure...
-      {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {}},
-      {"PEOPLEGROUPS", "SyncPeopleGroups", 0, {}},
-      // ...unless they wait for a row queued for the target: that one will arrive, and they
-      // wait for it with their retries kept.
+      // Memberships and aliases keep their retries as the rows of any other table: dropped, a
+      // revoked membership or a removed alias would never arrive.
+      {"NETWORK_ALIASES", "SyncNetworkAliases", 0, {"DOCSADM.NETWORK_ALIASES 42 NEWYORK 0 - 1"}},
+      // (A failed membership row of a person or group: AFailedMembershipRowQueuesItsPersonOrGroup.)
+      {"NETWORK_ALIASES", "SyncNetworkAliases", 3, {}},
+      // A row that waits for a row queued for the target keeps them untouched.
       {"NETWORK_ALIASES",
        "SyncNetworkAliases",
        0,
@@ -396,17 +397,21 @@ TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
     std::function<void()> also_queued;
     std::vector<std::string> queue_after;
   };
+  // The failed row itself keeps its retries.
+  const auto failed = [](const std::string& sid) {
+    return "DOCSADM.PEOPLEGROUPS " + sid + " NEWYORK 0 - 1";
+  };
   const std::vector<Case> cases = {
-      {person, [] {}, {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0"}},
-      {group, [] {}, {"DOCSADM.GROUPS " + group + " NEWYORK 0 - 0"}},
+      {person, [] {}, {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0", failed(person)}},
+      {group, [] {}, {"DOCSADM.GROUPS " + group + " NEWYORK 0 - 0", failed(group)}},
       // Queued already for this target, in any state: nothing is added.
       {person,
        [&] { Queue("PEOPLE", std::stoi(person), "NEWYORK", "1", "OTHERPC"); },
-       {"DOCSADM.PEOPLE " + person + " NEWYORK 1 OTHERPC 0"}},
+       {"DOCSADM.PEOPLE " + person + " NEWYORK 1 OTHERPC 0", failed(person)}},
       {person,
        [&] { Queue("PEOPLE", std::stoi(person), "SYDNEY"); },
        {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0",
-        "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0"}},
+        "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0", failed(person)}},
       // Neither a person nor a group: the key's membership rows for this target go.
       {"99999",
        [&] {
@@ -428,7 +433,7 @@ TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
   Run("PEOPLEGROUPS");
   EXPECT_EQ(dm_home->Rows("LONDON",
                           "SELECT IFNULL(OLD_CANDIDATE_KEY, 'null'), LAST_UPDATE IS NOT NULL FROM "
-                          "DOCSADM.NEEDS_UPDATING"),
+                          "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME = 'DOCSADM.PEOPLE'"),
             (std::vector<std::vector<std::string>>{{"", "1"}}));
 }
 

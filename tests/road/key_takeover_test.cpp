@@ -1,0 +1,266 @@
+// A row never lands on another row's copy: keys swapped through a temporary key, a new row taking
+// the key of a row whose rename has not arrived, a launch method deleted while another takes its
+// name. End to end on the embedded installation: LONDON's own triggers queue the changes, runs
+// of the whole program copy them, and the targets are compared with LONDON afterwards.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "core/core_state.h"
+#include "road/road_fixture.h"
+
+namespace kest {
+namespace {
+
+using testing::EmbeddedProgram;
+using testing::kUnattendedRun;
+using testing::TempInstallation;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char* const kTargets[] = {"NEWYORK", "SYDNEY"};
+
+void Exec(TempInstallation& inst, const std::string& library, const std::string& sql) {
+  ASSERT_GE(inst.Exec(library, sql), 0) << library << ": " << sql << ": " << inst.last_error();
+}
+
+using General = std::map<std::string, std::string>;
+
+// A run of its own process, as the scheduler starts it, with these settings of its computer
+// (and `prepare` done to it first); its exit status.
+int RunOnce(TempInstallation& inst, std::string* log = nullptr,
+            const std::vector<std::string>& switches = kUnattendedRun,
+            const General& general = {},
+            const std::function<void(EmbeddedProgram&)>& prepare = nullptr) {
+  EmbeddedProgram run(inst, "WORKSTATION1");
+  if (prepare) prepare(run);
+  for (const auto& [key, value] : general)
+    run.settings.SaveSetting(kProductName, "General", key, value);
+  run.Start(switches);
+  if (log != nullptr) *log = run.Log();
+  return *run.ui.ended_with;
+}
+
+const char* const kClients = "SELECT CLIENT_ID, CLIENT_NAME FROM DOCSADM.CLIENT ORDER BY 1, 2";
+const char* const kMatters =
+    "SELECT M.MATTER_ID, C.CLIENT_ID, M.MATTER_NAME FROM DOCSADM.MATTER M LEFT JOIN "
+    "DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID ORDER BY 1, 2, 3";
+const char* const kGroups = "SELECT GROUP_ID, GROUP_NAME FROM DOCSADM.GROUPS ORDER BY 1, 2";
+const char* const kMemberships =
+    "SELECT P.USER_ID, G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS M JOIN DOCSADM.PEOPLE P ON "
+    "P.SYSTEM_ID = M.PEOPLE_SYSTEM_ID JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = M.GROUPS_SYSTEM_ID "
+    "ORDER BY 1, 2";
+
+// Every view agrees in both targets with LONDON.
+void InStep(TempInstallation& inst, const std::vector<const char*>& views) {
+  for (const char* target : kTargets) {
+    for (const char* view : views) {
+      EXPECT_EQ(inst.Rows(target, view), inst.Rows("LONDON", view)) << target << ": " << view;
+    }
+  }
+}
+
+// Two rows swap their keys through a temporary one in LONDON; each target knows the first by the
+// key the second takes. The swap arrives, the copies staying the rows they were.
+TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* column;
+    const char* first;   // the keys swapped
+    const char* second;
+    std::vector<const char*> views;
+    std::vector<std::string> switches;
+    const char* batch_size;
+  } cases[] = {
+      {"two clients", "CLIENT", "CLIENT_ID", "C001", "C002", {kClients, kMatters}, kUnattendedRun,
+       "0"},
+      {"two clients, a row a batch", "CLIENT", "CLIENT_ID", "C001", "C002", {kClients, kMatters},
+       kUnattendedRun, "1"},
+      {"two groups with their memberships", "GROUPS", "GROUP_ID", "LITIGATION", "DOCS_SUPERVISORS",
+       {kGroups, kMemberships}, [] {
+         auto s = kUnattendedRun;
+         s.push_back("/IPG");
+         return s;
+       }(), "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    const General general{{"BatchSize", c.batch_size}};
+    // Everything in both targets first.
+    for (const char* sql :
+         {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+          "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+          "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
+          "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME"}) {
+      Exec(r.inst, "LONDON", sql);
+    }
+    ASSERT_EQ(RunOnce(r.inst, nullptr, c.switches), 0);
+    InStep(r.inst, c.views);
+    const std::string table = c.table, column = c.column;
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) {
+      copies.push_back(r.inst.Id(target, table, column, c.first));
+      copies.push_back(r.inst.Id(target, table, column, c.second));
+    }
+    auto rename = [&](const std::string& from, const std::string& to) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM." + table + " SET " + column + " = '" + to + "' WHERE " + column +
+               " = '" + from + "'");
+    };
+    rename(c.first, "TMP");
+    rename(c.second, c.first);
+    rename("TMP", c.second);
+
+    // A batch takes in the rows that give up the keys its rows take; runs follow until the
+    // queue is empty, each ending with success.
+    for (int run = 0; run < 4 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+      std::string log;
+      EXPECT_EQ(RunOnce(r.inst, &log, c.switches, general), 0) << testing::EndReasonIn(log);
+    }
+    InStep(r.inst, c.views);
+    // Each copy is the row it was, under the other key.
+    int t = 0;
+    for (const char* target : kTargets) {
+      EXPECT_EQ(r.inst.Id(target, table, column, c.second), copies[t++]) << target;
+      EXPECT_EQ(r.inst.Id(target, table, column, c.first), copies[t++]) << target;
+    }
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    EXPECT_EQ(RunOnce(r.inst, nullptr, c.switches, general), 0);
+    InStep(r.inst, c.views);
+  }
+}
+
+// LITIGATION renamed DISPUTES and a new LITIGATION made in LONDON; the rename fails in NEWYORK.
+// The new group never takes the renamed group's copy there (with its members and trustees).
+TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
+  struct Case {
+    const char* name;
+    bool for_good;  // NEWYORK has a DISPUTES of its own, else it refuses the rename once
+  } cases[] = {
+      {"the rename refused once", false},
+      {"NEWYORK holding a DISPUTES of its own", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    auto switches = kUnattendedRun;
+    switches.push_back("/IPG");
+    Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+    Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+    ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
+    InStep(r.inst, {kGroups, kMemberships});
+    const std::string copy = r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
+    const std::string members_of_copy =
+        "SELECT P.USER_ID FROM DOCSADM.PEOPLEGROUPS M JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = "
+        "M.PEOPLE_SYSTEM_ID WHERE M.GROUPS_SYSTEM_ID = " +
+        copy + " ORDER BY 1";
+    const auto members = r.inst.Rows("NEWYORK", members_of_copy);
+    ASSERT_FALSE(members.empty());
+    if (c.for_good) {
+      Exec(r.inst, "NEWYORK",
+           "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88001, "
+           "'DISPUTES', 'Disputes (New York)', 'N')");
+    }
+    Exec(r.inst, "LONDON",
+         "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES', GROUP_NAME = 'Disputes & Litigation' "
+         "WHERE GROUP_ID = 'LITIGATION'");
+    Exec(r.inst, "LONDON",
+         "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88002, "
+         "'LITIGATION', 'Litigation (new)', 'N')");
+    Exec(r.inst, "LONDON",
+         "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT SYSTEM_ID, "
+         "88002 FROM DOCSADM.PEOPLE WHERE USER_ID = 'JSMITH'");
+
+    const auto refuse_once = [&](EmbeddedProgram& run) {
+      if (c.for_good) return;
+      run.faults().fail_matching = "GROUP_ID = 'DISPUTES'";
+      run.faults().fail_matching_times = 1;
+      run.faults().fail_matching_library = "NEWYORK";
+    };
+    std::string log;
+    EXPECT_NE(RunOnce(r.inst, &log, switches, {}, refuse_once), 0);
+    // Whatever the pass did, NEWYORK's copy is still the renamed group's, with its members.
+    auto copy_untouched = [&] {
+      EXPECT_EQ(r.inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " +
+                                            copy),
+                "Litigation Team");
+      EXPECT_EQ(r.inst.Rows("NEWYORK", members_of_copy), members);
+    };
+    if (c.for_good) {
+      copy_untouched();
+      // The rename cannot arrive: every later run leaves the copy as it is, and says why
+      // until the rows are given up.
+      for (int run = 0; run < 5; ++run) {
+        RunOnce(r.inst, &log, switches);
+        copy_untouched();
+      }
+      EXPECT_EQ(r.inst.Value("NEWYORK",
+                             "SELECT COUNT(*) FROM DOCSADM.GROUPS WHERE GROUP_NAME = "
+                             "'Litigation (new)'"),
+                "0");
+    } else {
+      copy_untouched();
+      EXPECT_EQ(RunOnce(r.inst, &log, switches), 0) << testing::EndReasonIn(log);
+      InStep(r.inst, {kGroups, kMemberships});
+      EXPECT_EQ(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "DISPUTES"), copy);
+    }
+  }
+}
+
+// LONDON deletes MS WORD's 'Word Launch' and gives its name to another method, renamed or moved
+// from another application, before a run: the deletion is carried out, and the other method
+// arrives under the name on its own copy.
+TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted) {
+  const char* const methods =
+      "SELECT A.APPLICATION, L.DESCRIPTION, L.EXECUTABLE FROM DOCSADM.LAUNCH_METHODS L LEFT JOIN "
+      "DOCSADM.APPS A ON A.SYSTEM_ID = L.APP_ID ORDER BY 1, 2, 3";
+  struct Case {
+    const char* name;
+    const char* owner;  // the application of the method that takes the name
+    const char* takes_the_name;
+  } cases[] = {
+      {"renamed", "MS WORD",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+      {"moved", "ACROBAT",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
+       "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    Exec(r.inst, "LONDON",
+         std::string("INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, "
+                     "LOCATION, EXECUTABLE, DISABLED) SELECT 88010, SYSTEM_ID, 'Word Viewer', "
+                     "'LOCAL', 'WORDVIEW.EXE', 'N' FROM DOCSADM.APPS WHERE APPLICATION = '") +
+             c.owner + "'");
+    Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
+    ASSERT_EQ(RunOnce(r.inst), 0);
+    InStep(r.inst, {methods});
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) {
+      copies.push_back(r.inst.Id(target, "LAUNCH_METHODS", "EXECUTABLE", "WORDVIEW.EXE"));
+    }
+    Exec(r.inst, "LONDON", "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'");
+    Exec(r.inst, "LONDON", c.takes_the_name);
+
+    std::string log;
+    EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+    InStep(r.inst, {methods});
+    int t = 0;
+    for (const char* target : kTargets) {
+      EXPECT_EQ(r.inst.Id(target, "LAUNCH_METHODS", "EXECUTABLE", "WORDVIEW.EXE"), copies[t++])
+          << target;
+    }
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kest
