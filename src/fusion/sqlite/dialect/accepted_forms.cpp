@@ -170,6 +170,7 @@ constexpr AcceptedFunction kFunctions[] = {
     {"COUNT", 1, 1},       {"SUM", 1, 1},
     {"MIN", 1, 1},         {"MAX", 1, 1},
     {"OBJECT_ID", 1, 1},   {"SERVERPROPERTY", 1, 1},
+    {"ABS", 1, 1},         {"NULLIF", 2, 2},
 };
 
 // The types a CAST or TRY_CAST converts to.
@@ -458,8 +459,11 @@ class Reader {
     if (tok.IsWord("IS") && !Word(k + 1, "NULL") && !(Word(k + 1, "NOT") && Word(k + 2, "NULL"))) {
       return Refuse("IS other than IS NULL and IS NOT NULL");
     }
-    if (tok.IsWord("ALL") && !IsAnyWord(At(k - 1), {"UNION"sv, "SELECT"sv})) {
-      return Refuse("ALL other than UNION ALL and SELECT ALL");
+    // COUNT(ALL x), SUM(ALL x), ... are COUNT(x), SUM(x).
+    const bool all_values = At(k - 1).IsPunct("(") &&
+                            IsAnyWord(At(k - 2), {"COUNT"sv, "SUM"sv, "MIN"sv, "MAX"sv});
+    if (tok.IsWord("ALL") && !IsAnyWord(At(k - 1), {"UNION"sv, "SELECT"sv}) && !all_values) {
+      return Refuse("ALL other than UNION ALL, SELECT ALL and an aggregate's ALL");
     }
     if (tok.IsWord("VALUES") && form_ != Form::kInsert) {
       return Refuse("VALUES other than an INSERT's");
