@@ -1048,7 +1048,7 @@ TEST_F(StatementForms, SqliteFormsAndFormsNotRunAreRefusedByName) {
       {"TOP ... PERCENT", "SELECT TOP 50 PERCENT GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TOP ... PERCENT is not among the forms"},
       {"a CAST to a type it does not keep", "SELECT CAST(12 AS MONEY)", false, kAny, kAny, {}, {}, "CAST to MONEY is not among the forms"},
       {"a column of a type it does not keep", "ALTER TABLE [OWNER].GROUPS ADD BUDGET MONEY NULL", false, kAny, kAny, {}, {}, "A column of type MONEY is not among the forms"},
-      {"a constraint", "CREATE TABLE [OWNER].K (A INT NOT NULL PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+      {"a constraint", "CREATE TABLE [OWNER].K (A INT NOT NULL, CONSTRAINT PK_K PRIMARY KEY (A))", false, kAny, kAny, {}, {}, "CONSTRAINT is not among the forms"},
       {"an old outer join", "SELECT G.GROUP_ID FROM [OWNER].GROUPS G, [OWNER].PEOPLE P WHERE G.SYSTEM_ID *= P.PRIMARY_GROUP", false, kAny, kAny, {}, {}, "An old-style outer join (*= or =*) is not among the forms"},
       // the server's own errors, where it fails the statement itself
       {"an undeclared variable", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = @ID", false, kAny, kAny, {}, {}, "Must declare the scalar variable \"@ID\"."},
@@ -1157,6 +1157,23 @@ TEST_F(StatementForms, NullifAbsAndAggregatesWithAllRun) {
       {"ALL elsewhere", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID > ALL (SELECT 1)", false, kAny, kAny, {}, {}, "is not among the forms"},
       {"a parenthesised value starts the list", "SELECT (2 + 3) * 4, (SYSTEM_ID) - SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"20", "0"}},
       {"after DISTINCT and ALL", "SELECT DISTINCT (1) * 2 UNION ALL SELECT ALL (3) + 1", true, 2, 0, {"2"}},
+  });
+}
+
+// A column's PRIMARY KEY keeps its values unique and never NULL, as the server's does.
+TEST_F(StatementForms, APrimaryKeyColumnIsNotNullAndUnique) {
+  Check({
+      {"a whole-number key", "CREATE TABLE [OWNER].PK1 (ID INTEGER PRIMARY KEY, NAME VARCHAR(10) NULL)", true},
+      {"a row", "INSERT INTO [OWNER].PK1 (ID, NAME) VALUES (1, 'One')", true, 0, 1},
+      {"NULL is no key", "INSERT INTO [OWNER].PK1 (ID, NAME) VALUES (NULL, 'None')", false, kAny, kAny, {}, {}, "NOT NULL"},
+      {"nor is a key left out", "INSERT INTO [OWNER].PK1 (NAME) VALUES ('None')", false, kAny, kAny, {}, {}, "NOT NULL"},
+      {"a key twice", "INSERT INTO [OWNER].PK1 (ID, NAME) VALUES (1, 'Again')", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"one row stands", "SELECT COUNT(*), MAX(ID) FROM [OWNER].PK1", true, 1, 0, {"1", "1"}},
+      {"a text key", "CREATE TABLE [OWNER].PK2 (CODE VARCHAR(5) NOT NULL PRIMARY KEY, N INT NULL)", true},
+      {"its first key", "INSERT INTO [OWNER].PK2 (CODE, N) VALUES ('ab', 1)", true, 0, 1},
+      {"is unique under the collation", "INSERT INTO [OWNER].PK2 (CODE, N) VALUES ('AB ', 2)", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"two keys of one table", "CREATE TABLE [OWNER].PK3 (A INT PRIMARY KEY, B INT PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+      {"a key added later", "ALTER TABLE [OWNER].PK1 ADD B INT PRIMARY KEY", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
   });
 }
 

@@ -517,6 +517,10 @@ class Reader {
       for (; n < stop && !At(n).IsPunct(","); ++n) {
         if (Word(n, "NULL") || (Word(n, "NOT") && Word(n + 1, "NULL"))) {
           n += Word(n, "NOT") ? 1 : 0;
+        } else if (!added && Word(n, "PRIMARY") && Word(n + 1, "KEY") && !primary_key_) {
+          // One column's PRIMARY KEY: NOT NULL and unique (see PrimaryKeyColumn).
+          primary_key_ = true;
+          ++n;
         } else if (Word(n, "DEFAULT")) {
           // DEFAULT 'x', DEFAULT -1, DEFAULT ((0)).
           int parentheses = 0;
@@ -650,6 +654,7 @@ class Reader {
   std::vector<bool> lists_{false};  // by depth: whether a select list is being read
   std::vector<int> whens_;          // the depths of the CASEs whose WHEN is being read
   int cases_ = 0;
+  bool primary_key_ = false;  // a column of CREATE TABLE is the table's PRIMARY KEY
   std::string error_;
 };
 

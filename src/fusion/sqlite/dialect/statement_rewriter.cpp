@@ -8,6 +8,7 @@
 #include "fusion/sqlite/dialect/accepted_forms.h"
 #include "fusion/sqlite/dialect/nullif_case.h"
 #include "fusion/sqlite/dialect/own_table_reads.h"
+#include "fusion/sqlite/dialect/primary_key_column.h"
 #include "fusion/sqlite/dialect/select_item_collation.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/dialect/token_rewriter.h"
@@ -477,6 +478,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     if (rule(h, r)) return r;
   }
   const bool ddl = h.Starts("CREATE TABLE") || h.Starts("ALTER TABLE");
+  if (h.Starts("CREATE TABLE")) PrimaryKeyColumn(t);
   DroppedTable(h, r);
   if (!ChangedTable(t, r)) return r;
   const bool read_first =
