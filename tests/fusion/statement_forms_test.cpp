@@ -1157,6 +1157,7 @@ TEST_F(StatementForms, NullifAbsAndAggregatesWithAllRun) {
       {"ALL elsewhere", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID > ALL (SELECT 1)", false, kAny, kAny, {}, {}, "is not among the forms"},
       {"a parenthesised value starts the list", "SELECT (2 + 3) * 4, (SYSTEM_ID) - SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"20", "0"}},
       {"after DISTINCT and ALL", "SELECT DISTINCT (1) * 2 UNION ALL SELECT ALL (3) + 1", true, 2, 0, {"2"}},
+      {"NOT of a condition whose operand is parenthesised", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE NOT (SYSTEM_ID) * 0 <> 0", true, 1, 0, {"4"}},
   });
 }
 
