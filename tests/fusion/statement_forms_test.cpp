@@ -1048,7 +1048,7 @@ TEST_F(StatementForms, SqliteFormsAndFormsNotRunAreRefusedByName) {
       {"TOP ... PERCENT", "SELECT TOP 50 PERCENT GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TOP ... PERCENT is not among the forms"},
       {"a CAST to a type it does not keep", "SELECT CAST(12 AS MONEY)", false, kAny, kAny, {}, {}, "CAST to MONEY is not among the forms"},
       {"a column of a type it does not keep", "ALTER TABLE [OWNER].GROUPS ADD BUDGET MONEY NULL", false, kAny, kAny, {}, {}, "A column of type MONEY is not among the forms"},
-      {"a constraint", "CREATE TABLE [OWNER].K (A INT NOT NULL PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+      {"a constraint", "CREATE TABLE [OWNER].K (A INT NOT NULL, CONSTRAINT PK_K PRIMARY KEY (A))", false, kAny, kAny, {}, {}, "CONSTRAINT is not among the forms"},
       {"an old outer join", "SELECT G.GROUP_ID FROM [OWNER].GROUPS G, [OWNER].PEOPLE P WHERE G.SYSTEM_ID *= P.PRIMARY_GROUP", false, kAny, kAny, {}, {}, "An old-style outer join (*= or =*) is not among the forms"},
       // the server's own errors, where it fails the statement itself
       {"an undeclared variable", "DELETE FROM [OWNER].GROUPS WHERE GROUP_ID = @ID", false, kAny, kAny, {}, {}, "Must declare the scalar variable \"@ID\"."},
@@ -1078,6 +1078,103 @@ TEST_F(StatementForms, DoubleQuotesNameColumns) {
       {"a table that is none", "SELECT COUNT(*) FROM [OWNER].\"GROUP\"", false, kAny, kAny, {}, {}, "Invalid object name 'GROUP'."},
       {"an alias", "SELECT GROUP_ID AS \"Group\" FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"FINANCE"}, {"Group"}},
       {"nothing changed", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_NAME = 'Finance & Accounts'", true, 1, 0, {"1"}},
+  });
+}
+
+// Texts that come from literals compare under the collation wherever values meet: in a UNION,
+// INTERSECT or EXCEPT, a DISTINCT, a GROUP BY, MIN and MAX and a join of derived columns.
+TEST_F(StatementForms, LiteralsOfASelectListCompareUnderTheCollation) {
+  const std::string ab = "(SELECT 'a' AS X UNION ALL SELECT 'A ' UNION ALL SELECT 'b')";
+  Check({
+      {"a UNION of case variants is one row", "SELECT 'a' UNION SELECT 'A'", true, 1},
+      {"with trailing blanks and in capitals beyond ASCII", "SELECT N'ö' AS X UNION SELECT N'Ö  ' UNION SELECT 'b'", true, 2, 0, {}, {"X"}},
+      {"INTERSECT finds the variant", "SELECT 'Finance' INTERSECT SELECT 'FINANCE'", true, 1},
+      {"EXCEPT takes it away", "SELECT 'Finance' EXCEPT SELECT 'FINANCE'", true, 0},
+      {"a literal beside a column", "SELECT COUNT(*) FROM (SELECT GROUP_ID FROM [OWNER].GROUPS UNION SELECT 'finance') U", true, 1, 0, {"4"}},
+      {"DISTINCT of a derived column", "SELECT COUNT(DISTINCT X) FROM " + ab + " D", true, 1, 0, {"2"}},
+      {"GROUP BY of a derived column", "SELECT COUNT(*) FROM (SELECT X FROM " + ab + " D GROUP BY X) G", true, 1, 0, {"2"}},
+      {"MAX of a derived column", "SELECT MAX(X) FROM (SELECT 'B' AS X UNION ALL SELECT 'a') D", true, 1, 0, {"B"}},
+      {"a join of derived columns", "SELECT COUNT(*) FROM (SELECT 'x' AS K) A JOIN (SELECT 'X ' AS K) B ON A.K = B.K", true, 1, 0, {"1"}},
+      {"INSERT ... SELECT of case variants inserts one row", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) SELECT 990030, 'AUDIT' UNION SELECT 990030, 'audit'", true, 0, 1},
+      {"a literal compared with a column is still the column's", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID IN (SELECT 'audit')", true, 1, 0, {"1"}},
+  });
+}
+
+// An UPDATE works out its new values and its rows from the table as it was before it, also
+// where a sub-query reads the table for each row it changes.
+TEST_F(StatementForms, AnUpdateReadsItsOwnTableAsItWasBefore) {
+  Check({
+      {"a table of four rows", "CREATE TABLE [OWNER].SHIFT (ID INT NOT NULL, X INT NULL, NAME VARCHAR(20) NULL)", true},
+      {"row 1", "INSERT INTO [OWNER].SHIFT (ID, X, NAME) VALUES (1, 1, 'One')", true, 0, 1},
+      {"row 2", "INSERT INTO [OWNER].SHIFT (ID, X, NAME) VALUES (2, 2, 'Two')", true, 0, 1},
+      {"row 3", "INSERT INTO [OWNER].SHIFT (ID, X, NAME) VALUES (3, 3, 'Three')", true, 0, 1},
+      {"row 4", "INSERT INTO [OWNER].SHIFT (ID, X, NAME) VALUES (4, 4, 'Four')", true, 0, 1},
+      {"a swap of two names", "UPDATE [OWNER].SHIFT SET NAME = (SELECT S.NAME FROM [OWNER].SHIFT S WHERE S.ID = CASE SHIFT.ID WHEN 1 THEN 2 ELSE 1 END) WHERE ID IN (1, 2)", true, 0, 2},
+      {"gives each the other's", "SELECT NAME FROM [OWNER].SHIFT WHERE ID <= 2 ORDER BY ID", true, 2, 0, {"Two"}},
+      {"and not both the same", "SELECT COUNT(DISTINCT NAME) FROM [OWNER].SHIFT WHERE ID <= 2", true, 1, 0, {"2"}},
+      {"each row takes the next one's value", "UPDATE [OWNER].SHIFT SET X = (SELECT N.X FROM [OWNER].SHIFT AS N WHERE N.ID = SHIFT.ID % 4 + 1)", true, 0, 4},
+      {"as the rows were", "SELECT SUM(X * ID), MIN(X) FROM [OWNER].SHIFT", true, 1, 0, {"24", "1"}},
+      {"the rows a correlated WHERE picks", "UPDATE [OWNER].SHIFT SET X = X + 10 WHERE X < (SELECT MAX(N.X) FROM [OWNER].SHIFT N WHERE N.ID <> SHIFT.ID)", true, 0, 3},
+      {"are those it picked before any changed", "SELECT COUNT(*) FROM [OWNER].SHIFT WHERE X > 10", true, 1, 0, {"3"}},
+      {"through a common table", "WITH P AS (SELECT ID, NAME FROM [OWNER].SHIFT) UPDATE [OWNER].SHIFT SET NAME = (SELECT P.NAME FROM P WHERE P.ID = SHIFT.ID % 4 + 1)", true, 0, 4},
+      {"the names moved by one", "SELECT NAME FROM [OWNER].SHIFT WHERE ID = 4", true, 1, 0, {"Two"}},
+      {"a sub-query read once still runs", "UPDATE [OWNER].SHIFT SET X = 0 WHERE X = (SELECT MAX(X) FROM [OWNER].SHIFT)", true, 0, 1},
+      {"an UPDATE ... FROM still runs", "UPDATE [OWNER].SHIFT SET X = 5 FROM [OWNER].GROUPS WHERE GROUPS.GROUP_ID = 'FINANCE' AND SHIFT.ID = 1", true, 0, 1},
+  });
+}
+
+// LIKE leaves out the trailing blanks of the value it matches, not those of its pattern, in a
+// statement and in a trigger's condition.
+TEST_F(StatementForms, LikeLeavesOutTheValuesTrailingBlanks) {
+  Check({
+      {"a key with trailing blanks", "UPDATE [OWNER].GROUPS SET GROUP_ID = 'FINANCE  ' WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"matches a pattern without them", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'finance'", true, 1, 0, {"1"}},
+      {"a pattern may take some of them", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'finance_'", true, 1, 0, {"1"}},
+      {"a clean-up of such keys finds them", "UPDATE [OWNER].GROUPS SET GROUP_ID = RTRIM(GROUP_ID) WHERE GROUP_ID LIKE '%E'", true, 0, 1},
+      {"a pattern's own blanks count", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'FINANCE '", true, 1, 0, {"0"}},
+      {"of literals", "SELECT CASE WHEN 'AUDIT ' LIKE 'audit' THEN 1 ELSE 0 END, CASE WHEN 'AUDIT' LIKE 'audit ' THEN 1 ELSE 0 END", true, 1, 0, {"1", "0"}},
+      {"a table for the trigger", "CREATE TABLE [OWNER].CODES (CODE VARCHAR(10) NULL)", true},
+      {"its log", "CREATE TABLE [OWNER].CODES_LOG (NOTE VARCHAR(10) NULL)", true},
+      {"a trigger that matches with LIKE", "CREATE TRIGGER [OWNER].CODES_T ON [OWNER].CODES FOR INSERT AS\nDECLARE @CODE VARCHAR(10)\nSET @CODE = (SELECT MAX(CODE) FROM INSERTED)\nIF @CODE LIKE 'audit'\nINSERT INTO [OWNER].CODES_LOG (NOTE) VALUES ('matched')\n", true},
+      {"a code with a trailing blank", "INSERT INTO [OWNER].CODES (CODE) VALUES ('AUDIT ')", true, 0, 1},
+      {"is matched in the trigger", "SELECT COUNT(*) FROM [OWNER].CODES_LOG", true, 1, 0, {"1"}},
+  });
+}
+
+// NULLIF, ABS and the aggregates with ALL run as on the server; a parenthesised value may start
+// a select list.
+TEST_F(StatementForms, NullifAbsAndAggregatesWithAllRun) {
+  Check({
+      {"NULLIF of equal and of unequal values", "SELECT NULLIF(4, 4), NULLIF(4, 5), NULLIF(NULL, 1)", true, 1, 0, {"", "4", ""}},
+      {"NULLIF compares texts under the collation", "SELECT NULLIF('abc', 'ABC '), NULLIF(GROUP_ID, 'finance') FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'", true, 1, 0, {"", "LITIGATION"}},
+      {"NULLIF within NULLIF", "SELECT NULLIF(NULLIF(3, 3), 1), NULLIF(NULLIF(3, 2), 1)", true, 1, 0, {"", "3"}},
+      {"NULLIF of a date column", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE NULLIF(OPEN_DATE, '1900-01-01') IS NOT NULL", true, 1},
+      {"NULLIF of three values", "SELECT NULLIF(1, 2, 3)", false, kAny, kAny, {}, {}, "The nullif function requires 2 argument(s)."},
+      {"ABS of whole numbers, fractions, NULL and a number as text", "SELECT ABS(-5), ABS(2.5), ABS(NULL), ABS('-12')", true, 1, 0, {"5", "2.5", "", "12"}},
+      {"ABS of a column", "SELECT ABS(-SYSTEM_ID) - SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"0"}},
+      {"ABS of a text that is no number", "SELECT ABS('x')", false, kAny, kAny, {}, {}, "Error converting data type varchar to float."},
+      {"aggregates with ALL", "SELECT COUNT(ALL GROUP_NAME), MIN(ALL GROUP_ID), MAX(ALL GROUP_ID), SUM(ALL SYSTEM_ID) - SUM(SYSTEM_ID) FROM [OWNER].GROUPS", true, 1, 0, {"4", "DOCS_SUPERVISORS", "LITIGATION", "0"}},
+      {"ALL elsewhere", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID > ALL (SELECT 1)", false, kAny, kAny, {}, {}, "is not among the forms"},
+      {"a parenthesised value starts the list", "SELECT (2 + 3) * 4, (SYSTEM_ID) - SYSTEM_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"20", "0"}},
+      {"after DISTINCT and ALL", "SELECT DISTINCT (1) * 2 UNION ALL SELECT ALL (3) + 1", true, 2, 0, {"2"}},
+      {"NOT of a condition whose operand is parenthesised", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE NOT (SYSTEM_ID) * 0 <> 0", true, 1, 0, {"4"}},
+  });
+}
+
+// A column's PRIMARY KEY keeps its values unique and never NULL, as the server's does.
+TEST_F(StatementForms, APrimaryKeyColumnIsNotNullAndUnique) {
+  Check({
+      {"a whole-number key", "CREATE TABLE [OWNER].PK1 (ID INTEGER PRIMARY KEY, NAME VARCHAR(10) NULL)", true},
+      {"a row", "INSERT INTO [OWNER].PK1 (ID, NAME) VALUES (1, 'One')", true, 0, 1},
+      {"NULL is no key", "INSERT INTO [OWNER].PK1 (ID, NAME) VALUES (NULL, 'None')", false, kAny, kAny, {}, {}, "NOT NULL"},
+      {"nor is a key left out", "INSERT INTO [OWNER].PK1 (NAME) VALUES ('None')", false, kAny, kAny, {}, {}, "NOT NULL"},
+      {"a key twice", "INSERT INTO [OWNER].PK1 (ID, NAME) VALUES (1, 'Again')", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"one row stands", "SELECT COUNT(*), MAX(ID) FROM [OWNER].PK1", true, 1, 0, {"1", "1"}},
+      {"a text key", "CREATE TABLE [OWNER].PK2 (CODE VARCHAR(5) NOT NULL PRIMARY KEY, N INT NULL)", true},
+      {"its first key", "INSERT INTO [OWNER].PK2 (CODE, N) VALUES ('ab', 1)", true, 0, 1},
+      {"is unique under the collation", "INSERT INTO [OWNER].PK2 (CODE, N) VALUES ('AB ', 2)", false, kAny, kAny, {}, {}, "UNIQUE"},
+      {"two keys of one table", "CREATE TABLE [OWNER].PK3 (A INT PRIMARY KEY, B INT PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+      {"a key added later", "ALTER TABLE [OWNER].PK1 ADD B INT PRIMARY KEY", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
   });
 }
 

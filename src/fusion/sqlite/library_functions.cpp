@@ -17,6 +17,7 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/collation.h"
+#include "fusion/sqlite/dialect/server_like.h"
 #include "fusion/sqlite/dialect/server_dates.h"
 #include "fusion/sqlite/tsql/value.h"
 
@@ -94,7 +95,7 @@ void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     escape = *only;
   }
   const std::string pattern(TextOf(argv[0]));
-  sqlite3_result_int(ctx, LikeMatches(TextOf(argv[1]), pattern, escape) ? 1 : 0);
+  sqlite3_result_int(ctx, ServerLike(TextOf(argv[1]), pattern, escape) ? 1 : 0);
 }
 
 // replace(text, pattern, with), as the server's REPLACE finds the pattern by its collation.
@@ -450,6 +451,37 @@ void SubstringFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // round(number, places) as the server's ROUND: half away from zero, also to tens and hundreds
 // (ROUND(125, -1) is 130); a whole number stays whole.
+// abs(x): ABS as the server's: of a whole number a whole number, where an INT's least value has
+// none (a BIGINT's value, from arithmetic, has); of a text the number it reads as, or a failure.
+void AbsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+      const bool bigint = sqlite3_value_subtype(argv[0]) == kBigintSubtype;
+      if (v == std::numeric_limits<sqlite3_int64>::min() ||
+          (!bigint && v == std::numeric_limits<std::int32_t>::min())) {
+        return Fail(ctx, std::string("Arithmetic overflow error converting expression to data "
+                                     "type ") +
+                             (bigint ? "bigint." : "int."));
+      }
+      sqlite3_result_int64(ctx, v < 0 ? -v : v);
+      if (bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+      return;
+    }
+    case SQLITE_FLOAT:
+      return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+    default: {
+      double v = 0;
+      if (!tsql::RealOfText(TextOf(argv[0]), v)) {
+        return Fail(ctx, "Error converting data type varchar to float.");
+      }
+      return sqlite3_result_double(ctx, std::fabs(v));
+    }
+  }
+}
+
 void RoundFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
     return sqlite3_result_null(ctx);
@@ -741,6 +773,7 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
       {"kest_varchar", 3, VarcharFunction},
       {"substring", 3, SubstringFunction},
       {"round", 2, RoundFunction},
+      {"abs", 1, AbsFunction},
       {"kest_one", 2, OneFunction},
   };
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);

@@ -170,6 +170,7 @@ constexpr AcceptedFunction kFunctions[] = {
     {"COUNT", 1, 1},       {"SUM", 1, 1},
     {"MIN", 1, 1},         {"MAX", 1, 1},
     {"OBJECT_ID", 1, 1},   {"SERVERPROPERTY", 1, 1},
+    {"ABS", 1, 1},         {"NULLIF", 2, 2},
 };
 
 // The types a CAST or TRY_CAST converts to.
@@ -458,8 +459,11 @@ class Reader {
     if (tok.IsWord("IS") && !Word(k + 1, "NULL") && !(Word(k + 1, "NOT") && Word(k + 2, "NULL"))) {
       return Refuse("IS other than IS NULL and IS NOT NULL");
     }
-    if (tok.IsWord("ALL") && !IsAnyWord(At(k - 1), {"UNION"sv, "SELECT"sv})) {
-      return Refuse("ALL other than UNION ALL and SELECT ALL");
+    // COUNT(ALL x), SUM(ALL x), ... are COUNT(x), SUM(x).
+    const bool all_values = At(k - 1).IsPunct("(") &&
+                            IsAnyWord(At(k - 2), {"COUNT"sv, "SUM"sv, "MIN"sv, "MAX"sv});
+    if (tok.IsWord("ALL") && !IsAnyWord(At(k - 1), {"UNION"sv, "SELECT"sv}) && !all_values) {
+      return Refuse("ALL other than UNION ALL, SELECT ALL and an aggregate's ALL");
     }
     if (tok.IsWord("VALUES") && form_ != Form::kInsert) {
       return Refuse("VALUES other than an INSERT's");
@@ -513,6 +517,10 @@ class Reader {
       for (; n < stop && !At(n).IsPunct(","); ++n) {
         if (Word(n, "NULL") || (Word(n, "NOT") && Word(n + 1, "NULL"))) {
           n += Word(n, "NOT") ? 1 : 0;
+        } else if (!added && Word(n, "PRIMARY") && Word(n + 1, "KEY") && !primary_key_) {
+          // One column's PRIMARY KEY: NOT NULL and unique (see PrimaryKeyColumn).
+          primary_key_ = true;
+          ++n;
         } else if (Word(n, "DEFAULT")) {
           // DEFAULT 'x', DEFAULT -1, DEFAULT ((0)).
           int parentheses = 0;
@@ -646,6 +654,7 @@ class Reader {
   std::vector<bool> lists_{false};  // by depth: whether a select list is being read
   std::vector<int> whens_;          // the depths of the CASEs whose WHEN is being read
   int cases_ = 0;
+  bool primary_key_ = false;  // a column of CREATE TABLE is the table's PRIMARY KEY
   std::string error_;
 };
 

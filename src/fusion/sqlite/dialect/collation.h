@@ -21,7 +21,7 @@ int CollateCompare(std::string_view a, std::string_view b);
 // character, [abc], [a-z] and [^a-z] one character in (or not in) the set, without regard to
 // case, a letter with an accent within its base letter's ranges as on the server ('ö' is in
 // [a-z]); `escape` (0 for none) makes the character after it stand for itself. Trailing blanks
-// count here, as on the server.
+// count here; ServerLike leaves out those of the value, as the server does.
 bool LikeMatches(std::string_view text, std::string_view pattern, char32_t escape = 0);
 // The one character a text holds; nothing when it holds none or more.
 std::optional<char32_t> OnlyCharacter(std::string_view text);

@@ -137,7 +137,8 @@ std::size_t PrimaryEnd(const Tokens& t, std::size_t i, std::size_t end) {
   if (IsUnicodePrefix(t, i)) return i + 1;
   if (IsName(tok)) {
     const std::size_t next = NextSig(t, i + 1, end);
-    if (tok.Is(TokenKind::kWord) && next < end && t[next].IsPunct("(")) {
+    // A keyword before "(" calls nothing: SELECT (a) + 1, DISTINCT (a) * 2.
+    if (tok.Is(TokenKind::kWord) && next < end && t[next].IsPunct("(") && !StartsOperands(tok)) {
       return closed(MatchParen(t, next, end));
     }
     std::size_t last = i;

@@ -6,6 +6,10 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/accepted_forms.h"
+#include "fusion/sqlite/dialect/nullif_case.h"
+#include "fusion/sqlite/dialect/own_table_reads.h"
+#include "fusion/sqlite/dialect/primary_key_column.h"
+#include "fusion/sqlite/dialect/select_item_collation.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/dialect/token_rewriter.h"
 
@@ -65,6 +69,8 @@ bool ItemHasName(const Tokens& t, const std::vector<std::size_t>& sig) {
   const Token& before = t[sig[sig.size() - 2]];
   if (before.IsWord("AS")) return IsName(last) || last.Is(TokenKind::kString);
   if (!(IsName(last) || last.Is(TokenKind::kString)) || IsClosingKeyword(last)) return false;
+  // N'text' is a literal, not a value N named 'text'.
+  if (IsUnicodePrefix(t, sig[sig.size() - 2])) return false;
   return IsName(before) || before.IsPunct(")") || before.Is(TokenKind::kNumber) ||
          before.Is(TokenKind::kString);
 }
@@ -434,7 +440,9 @@ void Rewrite(const Tokens& body, bool ddl, bool parameterised, const RewriteCont
     w.Parameterise(&r.parameters, &r.targets, LiteralTargets(body, tables));
     w.Tables(tables);
     w.LimitMembers(CompoundMembersWithTop(body));
-    w.Collate(Collations(body));
+    CollationMarks collations = Collations(body);
+    CollateSelectItems(body, collations);
+    w.Collate(std::move(collations));
     w.SingleValues(ScalarSubqueries(body));
   }
   r.sql = w.Range(0, body.size());
@@ -456,7 +464,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   r.error = Unclosed(t);
   if (r.error.empty()) r.error = Refusal(t, context.owner, !context.inserted_table.empty());
   if (!r.error.empty()) return r;
-  if (OptionalWords(t)) {
+  if (OptionalWords(t) || NullifAsCase(t)) {
     std::string whole;
     for (const Token& token : t) whole += token.text;
     return RewriteStatement(whole, context);
@@ -470,11 +478,20 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     if (rule(h, r)) return r;
   }
   const bool ddl = h.Starts("CREATE TABLE") || h.Starts("ALTER TABLE");
+  if (h.Starts("CREATE TABLE")) PrimaryKeyColumn(t);
   DroppedTable(h, r);
   if (!ChangedTable(t, r)) return r;
+  const bool read_first =
+      r.change == Change::kUpdate && ReadsOwnTableRowByRow(t, r.table, context.owner);
   Tokens arithmetic, fitted;
   const Tokens* body = nullptr;
   if (!ServerValues(t, ddl, r, arithmetic, fitted, body)) return r;
+  Tokens first_read;
+  if (read_first) {
+    first_read = *body;
+    ReadOwnTableFirst(first_read);
+    body = &first_read;
+  }
   Rewrite(*body, ddl, r.writes || h.Starts("SELECT"), context, r);
   return r;
 }

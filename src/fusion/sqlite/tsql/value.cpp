@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/collation.h"
+#include "fusion/sqlite/dialect/server_like.h"
 #include "fusion/sqlite/dialect/server_dates.h"
 
 namespace kest::fusion::sqlite::tsql {
@@ -154,7 +155,7 @@ bool Compare(const Value& a, const Value& b, std::optional<int>& order, std::str
 
 std::optional<bool> Like(const Value& value, const Value& pattern) {
   if (value.IsNull() || pattern.IsNull()) return std::nullopt;
-  return LikeMatches(value.ToText(), pattern.ToText());
+  return ServerLike(value.ToText(), pattern.ToText());
 }
 
 namespace {
