@@ -255,10 +255,20 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
     if (end == sql.size()) closed = Closed(kind, sql.substr(begin, end - begin));
     if (kind != TokenKind::kString && kind != TokenKind::kNumber) return;
     const std::string_view text = sql.substr(begin, end - begin);
-    if (NumberValue number; kind == TokenKind::kNumber && !ParseNumber(text, number)) return;
+    NumberValue number;
+    if (kind == TokenKind::kNumber && !ParseNumber(text, number)) return;
     shape.append(sql.substr(copied, begin - copied));
     shape += kLiteralMark;
     shape += kind == TokenKind::kString ? 's' : 'n';
+    // A number with a point is a DECIMAL of the precision and scale it is written with, which
+    // the rewriting tells the library's functions: a statement of its shape writes it alike.
+    if (kind == TokenKind::kNumber && !number.whole) {
+      bool leading = true;  // zeros before the first other digit are no digits of it
+      for (const char c : text) {
+        if (c >= '1' && c <= '9') leading = false;
+        shape += c == '0' && leading ? 'z' : (c >= '1' && c <= '9' ? '0' : c);
+      }
+    }
     literals.push_back({kind, std::string(text)});
     copied = end;
   });

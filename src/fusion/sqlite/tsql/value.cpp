@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "fusion/sqlite/dialect/collation.h"
 #include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/tsql/decimal.h"
 
 namespace kest::fusion::sqlite::tsql {
 
@@ -69,6 +70,7 @@ Value Value::Text(std::string v) {
 }
 
 std::string Value::ToText() const {
+  if (IsDecimal()) return DecimalText(*this);
   switch (kind) {
     case Kind::kNull:
       return "";
@@ -242,6 +244,9 @@ bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string
   if ((op == '/' || op == '%') && zero) {
     error = "Divide by zero error encountered.";
     return false;
+  }
+  if (op != '&' && op != '|' && IsDecimalArithmetic(x, y)) {
+    return DecimalArithmetic(op, x, y, out, error);
   }
   if (x.kind == Kind::kInt && y.kind == Kind::kInt) {
     std::int64_t r = 0;
