@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "fusion/sqlite/dialect/lru_cache.h"
 #include "fusion/sqlite/dialect/rewrite_cache.h"
 #include "support/temp_installation.h"
@@ -83,6 +85,11 @@ TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
       if (shape[i] == '\0' && next < literals.size()) {
         text += literals[next++].text;
         ++i;  // the mark's kind
+        // A number with a point: the pattern of its digits.
+        while (shape[i] == 'n' && i + 1 < shape.size() &&
+               std::string_view("z0.eE+-").find(shape[i + 1]) != std::string_view::npos) {
+          shape.erase(i + 1, 1);
+        }
       } else {
         text += shape[i];
       }
@@ -92,6 +99,15 @@ TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
   }
   std::string a, b;
   std::vector<Token> literals;
+  // A number with a point is a DECIMAL of the precision and scale it is written with: those are
+  // part of the shape, its digits are not.
+  ASSERT_TRUE(StatementShape("SELECT 1.5 * A", a, literals));
+  ASSERT_TRUE(StatementShape("SELECT 7.2 * A", b, literals));
+  EXPECT_EQ(a, b);
+  for (const char* other : {"SELECT 1.50 * A", "SELECT 0.5 * A", "SELECT 15 * A", "SELECT 15.5 * A"}) {
+    ASSERT_TRUE(StatementShape(other, b, literals));
+    EXPECT_NE(a, b) << other;
+  }
   // A literal or comment never closed would take a closed one's rewriting.
   for (const char* sql : {"SELECT 'unterminated", "SELECT 'x' /* unterminated", "SELECT [x",
                           "SELECT 'it''", "SELECT 1 /* a /* b */ c"}) {

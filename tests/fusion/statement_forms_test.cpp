@@ -1175,6 +1175,162 @@ TEST_F(StatementForms, APrimaryKeyColumnIsNotNullAndUnique) {
       {"is unique under the collation", "INSERT INTO [OWNER].PK2 (CODE, N) VALUES ('AB ', 2)", false, kAny, kAny, {}, {}, "UNIQUE"},
       {"two keys of one table", "CREATE TABLE [OWNER].PK3 (A INT PRIMARY KEY, B INT PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
       {"a key added later", "ALTER TABLE [OWNER].PK1 ADD B INT PRIMARY KEY", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+// A number written with a point is a DECIMAL on the server: its arithmetic is exact, of the
+// server's precision and scale, and so are sums and comparisons of DECIMAL columns; a whole
+// number beyond BIGINT is a DECIMAL as well.
+TEST_F(StatementForms, NumbersWithAPointAreExactDecimals) {
+  const std::string letter = " FROM [OWNER].DOCUMENTTYPES WHERE TYPE_ID = 'LETTER'";
+  Check({
+      {"0.1 + 0.2 is 0.3", "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'equal' ELSE 'apart' END, 0.1 + 0.2 - 0.3", true, 1, 0, {"equal", "0"}},
+      {"a quotient of scale 6", "SELECT 1 / 3.0, 1.0 / 3 * 3, 2.0 / 3, -7 / 2.0", true, 1, 0, {"0.333333", "0.999999", "0.666666", "-3.5"}},
+      {"a quotient's scale grows with its divisor", "SELECT 1.0 / 3.00000000", true, 1, 0, {"0.33333333333"}},
+      {"whole numbers beyond BIGINT", "SELECT 12345678901234567890 - 12345678901234567889, 99999999999999999999 + 1 - 100000000000000000000", true, 1, 0, {"1", "0"}},
+      {"a DECIMAL beyond 38 digits", "SELECT 99999999999999999999999999999999999999 + 1", false, kAny, kAny, {}, {},
+       "Arithmetic overflow error converting expression to data type numeric."},
+      {"a product of an INT column", "SELECT RETENTION_DAYS * 0.7, RETENTION_DAYS * 1.1" + letter, true, 1, 0, {"511", "803"}},
+      {"a 30% cut into an INT column keeps the exact product", "UPDATE [OWNER].DOCUMENTTYPES SET RETENTION_DAYS = RETENTION_DAYS * 0.7 WHERE TYPE_ID = 'LETTER'", true, 0, 1},
+      {"511, not 510", "SELECT RETENTION_DAYS" + letter, true, 1, 0, {"511"}},
+      {"a CAST to DECIMAL computes as one", "SELECT CAST(1 AS DECIMAL(5, 2)) / 4, 1 / CAST(3 AS DECIMAL)", true, 1, 0, {"0.25", "0.333333333333333"}},
+      // DECIMAL columns
+      {"a table of DECIMALs", "CREATE TABLE [OWNER].KEST_AMOUNTS (ID INT NOT NULL, AMOUNT DECIMAL(10, 2) NULL, RATE FLOAT NULL)", true},
+      {"ten cents ten times", "INSERT INTO [OWNER].KEST_AMOUNTS (ID, AMOUNT, RATE) SELECT SYSTEM_ID, 0.10, 0.1 FROM [OWNER].PEOPLE", true, 0, kAny},
+      {"and some more", "INSERT INTO [OWNER].KEST_AMOUNTS (ID, AMOUNT, RATE) SELECT SYSTEM_ID + 1000, 0.10, 0.1 FROM [OWNER].PEOPLE", true, 0, kAny},
+      {"their sum is exact", "SELECT CASE WHEN SUM(AMOUNT) = COUNT(*) * 0.10 THEN 'exact' ELSE 'off' END FROM [OWNER].KEST_AMOUNTS", true, 1, 0, {"exact"}},
+      {"column arithmetic is exact", "SELECT COUNT(*) FROM [OWNER].KEST_AMOUNTS WHERE AMOUNT * 3 = 0.3 AND AMOUNT + 0.2 = 0.3", true, 1, 0, {kAnyValue}},
+      {"none is off", "SELECT COUNT(*) FROM [OWNER].KEST_AMOUNTS WHERE AMOUNT * 3 <> 0.3 OR AMOUNT + 0.2 <> 0.3", true, 1, 0, {"0"}},
+      {"a FLOAT stays a FLOAT", "SELECT COUNT(*) FROM [OWNER].KEST_AMOUNTS WHERE RATE * 3 = 0.3", true, 1, 0, {"0"}},
+      {"gone", "DROP TABLE [OWNER].KEST_AMOUNTS", true},
+  });
+}
+
+// A SUM is of its argument's type: an INT's overflows beyond an INT, a text's fails.
+TEST_F(StatementForms, SumsAreOfTheirArgumentsType) {
+  Check({
+      {"an INT sum beyond an INT", "SELECT SUM(RETENTION_DAYS * 1000000) FROM [OWNER].DOCUMENTTYPES", false, kAny, kAny, {}, {},
+       "Arithmetic overflow error converting expression to data type int."},
+      {"a BIGINT sum", "SELECT SUM(CAST(RETENTION_DAYS AS BIGINT) * 1000000) FROM [OWNER].DOCUMENTTYPES", true, 1, 0, {"4745000000"}},
+      {"an INT sum within", "SELECT SUM(RETENTION_DAYS), SUM(DISTINCT RETENTION_DAYS) FROM [OWNER].DOCUMENTTYPES", true, 1, 0, {"4745", "4745"}},
+      {"a sum of no rows", "SELECT SUM(RETENTION_DAYS) FROM [OWNER].DOCUMENTTYPES WHERE 1 = 0", true, 1, 0, {""}},
+      {"a sum of texts", "SELECT SUM(GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Operand data type varchar is invalid for sum operator."},
+  });
+}
+
+// Numbers written as text keep the server's scale and style: a DECIMAL its scale, a FLOAT style 0
+// (six digits), and a number too long for its VARCHAR(n) gives '*' (a whole one) or fails.
+TEST_F(StatementForms, NumbersAsTextKeepTheServersScaleAndStyle) {
+  Check({
+      {"a DECIMAL keeps its scale", "SELECT CAST(2.50 AS VARCHAR(10)), CAST(-0.05 AS VARCHAR), CAST(2 * 0.70 AS VARCHAR)", true, 1, 0, {"2.50", "-0.05", "1.40"}},
+      {"a quotient of scale 6", "SELECT CAST(1 / 3.0 AS VARCHAR(20)), CAST(1.0 / 2 AS VARCHAR(20))", true, 1, 0, {"0.333333", "0.500000"}},
+      {"a CAST to DECIMAL", "SELECT CAST(CAST(3 AS DECIMAL(6, 3)) AS VARCHAR)", true, 1, 0, {"3.000"}},
+      {"a FLOAT in style 0", "SELECT CAST(CAST(1234567 AS FLOAT) AS VARCHAR(20)), CAST(CAST(0.5 AS FLOAT) AS VARCHAR), CAST(CAST('3.14159265' AS FLOAT) AS VARCHAR)",
+       true, 1, 0, {"1.23457e+006", "0.5", "3.14159"}},
+      {"a whole number too long", "SELECT CAST(12345 AS VARCHAR(3))", true, 1, 0, {"*"}},
+      {"a DECIMAL too long", "SELECT CAST(123.45 AS VARCHAR(3))", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting numeric to data type varchar."},
+      {"a FLOAT too long", "SELECT CAST(CAST(1234567 AS FLOAT) AS VARCHAR(5))", false, kAny, kAny, {}, {}, "Arithmetic overflow error converting float to data type varchar."},
+      {"a DECIMAL written into a text column", "UPDATE [OWNER].GROUPS SET GROUP_NAME = 2 * 0.70 WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"keeps its scale", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"1.40"}},
+  });
+}
+
+// DATETIME keeps time to the server's 1/300 s: a fraction that rounds to a whole second is that
+// second (.999 is the next midnight), any other is refused, and more than three digits fail.
+TEST_F(StatementForms, FractionsOfASecondRoundAsTheServer) {
+  Check({
+      {"the next midnight", "SELECT CAST('2025-03-02 23:59:59.999' AS DATETIME), CAST('2025-12-31 23:59:59.9' + '99' AS DATETIME)",
+       true, 1, 0, {"2025-03-03 00:00:00", "2026-01-01 00:00:00"}},
+      {"a thousandth is no tick", "SELECT CAST('2025-03-02 09:30:00.001' AS DATETIME), CAST('9:30:00:001 AM' AS DATETIME)", true, 1, 0, {"2025-03-02 09:30:00", "1900-01-01 09:30:00"}},
+      {"four digits are no DATETIME", "SELECT CAST('2025-03-02 09:30:00.1234' AS DATETIME)", false, kAny, kAny, {}, {},
+       "Conversion failed when converting date and/or time from character string."},
+      {"compared with a date column", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE = '2025-03-02 09:29:59.999'", true, 1, 0, {"1"}},
+      {"a fraction kept by the server", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE < '2025-03-02 09:30:00.5'", false, kAny, kAny, {}, {},
+       "A time with a fraction of a second is not among the forms this library runs"},
+      {"written into a date column", "UPDATE [OWNER].MATTER SET OPEN_DATE = '2025-03-02 09:30:00.250' WHERE MATTER_ID = 'M002'", false, kAny, kAny, {}, {},
+       "A time with a fraction of a second is not among the forms"},
+      {"the date as it was", "SELECT OPEN_DATE FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'", true, 1, 0, {"2025-03-02 09:30:00"}},
+  });
+}
+
+// A date column's value converted to text without a CAST (matched by LIKE, written into a text
+// column) is written as the server writes a date: 'Mar  2 2025  9:30AM'.
+TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
+  const std::string m002 = " FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'";
+  Check({
+      {"LIKE on a date column", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE OPEN_DATE LIKE 'Mar  2 2025%' AND MATTER_ID = 'M002'", true, 1, 0, {"1"}},
+      {"the kept form is no match", "SELECT COUNT(*) FROM [OWNER].MATTER M WHERE M.OPEN_DATE LIKE '2025-%' OR M.OPEN_DATE NOT LIKE '%AM'", true, 1, 0, {"0"}},
+      {"a text column is matched as it is", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE MATTER_ID LIKE 'M00_'", true, 1, 0, {"3"}},
+      {"a date column written into a text column", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) SELECT 990030, MATTER_ID, OPEN_DATE" + m002, true, 0, 1},
+      {"as the server writes it", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      {"and set into one", "UPDATE [OWNER].GROUPS SET GROUP_NAME = M.OPEN_DATE FROM [OWNER].MATTER M WHERE GROUPS.SYSTEM_ID = 990030 AND M.MATTER_ID = 'M002'", true, 0, 1},
+      {"the same", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      {"into a date column it stays the date", "UPDATE [OWNER].MATTER SET OPEN_DATE = OPEN_DATE + 1 WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"a day later", "SELECT OPEN_DATE" + m002, true, 1, 0, {"2025-03-03 09:30:00"}},
+  });
+}
+
+// The rows of a VALUES list and the members of a UNION make one column of the highest type of
+// their values: literals of types the server would convert to each other are refused.
+TEST_F(StatementForms, ColumnsOfMixedLiteralTypesAreRefused) {
+  const std::string groups = "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID) VALUES ";
+  Check({
+      {"a key beside a number", groups + "(990020, 7), (990021, '007')", false, kAny, kAny, {}, {}, "A column of a VALUES list with both texts and numbers (column 2; the server converts its texts to numbers) is not among the forms"},
+      {"a whole number beside a DECIMAL", groups + "(990020, 7), (990021.5, 'X')", false, kAny, kAny, {}, {}, "with both whole numbers and numbers with a point (column 1; the server makes them all DECIMAL) is not among the forms"},
+      {"nothing inserted", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID >= 990020", true, 1, 0, {"0"}},
+      {"rows of one type each", groups + "(990020, '7'), (990021, N'007'), (990022, NULL)", true, 0, 3},
+      {"a text beside a number", "SELECT 'a' UNION SELECT 1", false, kAny, kAny, {}, {}, "A column of a UNION, EXCEPT or INTERSECT with both texts and numbers (column 1; the server converts its texts to numbers) is not among the forms"},
+      {"in a later member", "SELECT 1, 'x' UNION ALL SELECT 2, 'y' EXCEPT SELECT 3, 4", false, kAny, kAny, {}, {}, "(column 2; the server converts its texts to numbers) is not among the forms"},
+      {"with aliases", "SELECT 1 AS N UNION SELECT '007' AS N", false, kAny, kAny, {}, {}, "(column 1; the server converts its texts to numbers) is not among the forms"},
+      {"in a sub-query", "SELECT COUNT(*) FROM (SELECT 1 AS N UNION SELECT '1') X", false, kAny, kAny, {}, {}, "both texts and numbers (column 1; the server converts its texts to numbers) is not among the forms"},
+      {"members of one type", "SELECT 1 UNION SELECT 2 UNION SELECT -3", true, 3, 0},
+      {"texts and columns", "SELECT 'a' UNION SELECT GROUP_ID FROM [OWNER].GROUPS", true, 8, 0},
+  });
+}
+
+// Table definitions as the server reads them.
+TEST_F(StatementForms, TableDefinitionsAsTheServerReadsThem) {
+  Check({
+      {"a DEFAULT the server gives no row it holds", "ALTER TABLE [OWNER].GROUPS ADD KEST_LEVEL INT NULL DEFAULT 5", false, kAny, kAny, {}, {},
+       "ALTER TABLE ... ADD of a column that allows NULL with a DEFAULT is not among the forms"},
+      {"nor without NULL written", "ALTER TABLE [OWNER].GROUPS ADD KEST_LEVEL INT DEFAULT 5", false, kAny, kAny, {}, {}, "allows NULL with a DEFAULT is not among the forms"},
+      {"NOT NULL with a DEFAULT", "ALTER TABLE [OWNER].GROUPS ADD KEST_LEVEL INT NOT NULL DEFAULT 5", true},
+      {"fills the rows it holds", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE KEST_LEVEL = 5", true, 1, 0, {"4"}},
+      {"a VARCHAR without length", "CREATE TABLE [OWNER].KEST_NOTES (NOTE VARCHAR NULL)", false, kAny, kAny, {}, {}, "A column of VARCHAR without a length is not among the forms"},
+      {"an NVARCHAR without length", "ALTER TABLE [OWNER].GROUPS ADD KEST_NOTE NVARCHAR", false, kAny, kAny, {}, {}, "A column of NVARCHAR without a length is not among the forms"},
+  });
+}
+
+// What the server fails fails here too, with the server's message.
+TEST_F(StatementForms, WhatTheServerFailsFailsHere) {
+  Check({
+      {"TOP of a negative count", "SELECT TOP (-1) GROUP_ID FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "A TOP N or FETCH rows count value may not be negative."},
+      {"COALESCE of NULL constants", "SELECT COALESCE(NULL, NULL)", false, kAny, kAny, {}, {}, "At least one of the arguments to COALESCE must be an expression that is not the NULL constant."},
+      {"COALESCE of a NULL and a value", "SELECT COALESCE(NULL, NULL, 'x')", true, 1, 0, {"x"}},
+      {"a bare number as a condition", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 5", false, kAny, kAny, {}, {},
+       "An expression of non-boolean type specified in a context where a condition is expected, near '5'."},
+      {"after AND", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = 'X' OR -1 AND 1 = 1", false, kAny, kAny, {}, {}, "non-boolean type"},
+      {"a number compared is no bare number", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 5 = 5", true, 1, 0, {"4"}},
+      {"an INT column compared with '365.0'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365.0'", false, kAny, kAny, {}, {},
+       "Conversion failed when converting the varchar value '365.0' to data type int."},
+      {"and with '365'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365'", true, 1, 0, {"1"}},
+      {"ISNULL takes its first argument's type", "SELECT ISNULL(CAST(NULL AS VARCHAR(1)), 'No'), ISNULL(CAST(NULL AS VARCHAR), 'Yes')", true, 1, 0, {"N", "Yes"}},
+      {"of a VARCHAR(1) column", "UPDATE [OWNER].GROUPS SET DISABLED = NULL WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
+      {"keeps one character", "SELECT ISNULL(DISABLED, 'Yes') FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"Y"}},
+      {"of an INT column", "SELECT ISNULL(RETENTION_DAYS, '12') + 1 FROM [OWNER].DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'", true, 1, 0, {"366"}},
+  });
+}
+
+// A refusal names what the administrator wrote.
+TEST_F(StatementForms, RefusalsNameTheConstructWritten) {
+  Check({
+      {"SYSDATETIME() in capitals", "SELECT SYSDATETIME()", false, kAny, kAny, {}, {},
+       "SYSDATETIME() written in capitals (the statement rewriting turns its SYSDATE into GETUTCDATE(), leaving GETUTCDATE()TIME()) is not among the forms"},
+      {"in small letters", "SELECT CASE WHEN sysdatetime() > '2000-01-01' THEN 'now' END", true, 1, 0, {"now"}},
+      {"UPDATE with a FROM of its own table", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", false, kAny, kAny, {}, {},
+       "UPDATE ... FROM naming the changed table alone is not among the forms"},
+      {"UPDATE through a join", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' FROM [OWNER].GROUPS G JOIN [OWNER].PEOPLE P ON P.PRIMARY_GROUP = G.SYSTEM_ID", false, kAny, kAny, {}, {},
+       "UPDATE through a join (UPDATE ... FROM ... JOIN) is not among the forms"},
+      {"DELETE with a second FROM", "DELETE FROM [OWNER].GROUPS FROM [OWNER].PEOPLE WHERE GROUP_ID = 'X'", false, kAny, kAny, {}, {},
+       "DELETE with a second FROM (DELETE FROM T FROM U) is not among the forms"},
+      {"UPDATE from another table runs", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' FROM [OWNER].PEOPLE WHERE GROUP_ID = 'NONE' AND USER_ID = 'NONE'", true, 0, 0},
   });
 }
 

@@ -55,7 +55,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"SELECT 1 FROM sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
       {"SELECT 1 FROM sysobjects where id = object_id('OTHER.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, '') COLLATE NOCASE) A, length(rtrim(B, ' ')) B FROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, kest_typed( '', 'T.A')) COLLATE NOCASE) A, length(rtrim(B, ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
       {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",
@@ -87,7 +87,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
 // prepared once for all its values; literals that are no values stay in the text.
 TEST(SqlRewriter, ValuesBecomeParameters) {
   const RewriteCase cases[] = {
-      {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND D LIKE ?"},
+      {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND kest_dated(D, 'T.D') LIKE ?"},
       {"INSERT INTO T (A, B) VALUES('it''s', 7)", "INSERT INTO T (A, B) VALUES(?, ?)"},
       {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_datetime(?, 1) WHERE C = ?"},
       {"DELETE FROM T WHERE A & 0x1F = 1 OR B = 99999999999999999999", "DELETE FROM T WHERE kest_arith('&;T.A;', A, 0x1F) = ? OR B = 99999999999999999999"},

@@ -19,6 +19,7 @@
 #include "fusion/sqlite/dialect/collation.h"
 #include "fusion/sqlite/dialect/server_like.h"
 #include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/tsql/decimal.h"
 #include "fusion/sqlite/tsql/value.h"
 
 namespace kest::fusion::sqlite {
@@ -30,6 +31,22 @@ namespace {
 constexpr unsigned kBigintSubtype = 'b';
 constexpr unsigned kDateSubtype = 'd';
 constexpr unsigned kDayOnlySubtype = 'D';
+// A DECIMAL carries its scale: kDecimalSubtype + scale (SQLite keeps a subtype's low 8 bits).
+constexpr unsigned kDecimalSubtype = 0x80;
+constexpr int kMaxScale = 38;
+
+// The scale a value's subtype gives it as a DECIMAL, else -1.
+int DecimalScale(sqlite3_value* v) {
+  const unsigned subtype = sqlite3_value_subtype(v);
+  if (subtype < kDecimalSubtype || subtype > kDecimalSubtype + kMaxScale) return -1;
+  return static_cast<int>(subtype - kDecimalSubtype);
+}
+
+void ResultDecimalSubtype(sqlite3_context* ctx, const tsql::Value& v) {
+  if (v.IsDecimal() && v.scale <= kMaxScale) {
+    sqlite3_result_subtype(ctx, kDecimalSubtype + static_cast<unsigned>(v.scale));
+  }
+}
 
 std::string_view TextOf(sqlite3_value* v) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -79,7 +96,10 @@ int NoCase(void*, int a_size, const void* a, int b_size, const void* b) {
                         {static_cast<const char*>(b), static_cast<std::size_t>(b_size)});
 }
 
-// like(pattern, text[, escape]): "text LIKE pattern [ESCAPE escape]".
+std::string DateInWords(const std::string& date);
+
+// like(pattern, text[, escape]): "text LIKE pattern [ESCAPE escape]". A date (its subtype says
+// so) is matched as the server writes it: 'Mar  2 2025  9:30AM', a DATE as 2025-03-02.
 void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   for (int k = 0; k < argc; ++k) {
     if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -95,6 +115,14 @@ void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     escape = *only;
   }
   const std::string pattern(TextOf(argv[0]));
+  const unsigned subtype = sqlite3_value_subtype(argv[1]);
+  if (sqlite3_value_type(argv[1]) == SQLITE_TEXT &&
+      (subtype == kDateSubtype || subtype == kDayOnlySubtype)) {
+    if (const auto date = NormaliseDateTime(TextOf(argv[1]))) {
+      const std::string text = subtype == kDayOnlySubtype ? date->substr(0, 10) : DateInWords(*date);
+      return sqlite3_result_int(ctx, ServerLike(text, pattern, escape) ? 1 : 0);
+    }
+  }
   sqlite3_result_int(ctx, ServerLike(TextOf(argv[1]), pattern, escape) ? 1 : 0);
 }
 
@@ -130,8 +158,11 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     case SQLITE_FLOAT:
       date = DateOfNumber(sqlite3_value_double(argv[0]));
       break;
-    default:
-      date = NormaliseDateTime(TextOf(argv[0]));
+    default: {
+      bool fraction = false;
+      date = NormaliseDateTime(TextOf(argv[0]), fraction);
+      if (fraction) return Fail(ctx, kFractionRefused);
+    }
   }
   if (!date) return strict ? Fail(ctx, kNoDateMessage) : sqlite3_result_null(ctx);
   if (date_only) *date = date->substr(0, 10) + " 00:00:00";
@@ -284,6 +315,11 @@ void NumberFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return strict ? Fail(ctx, error) : sqlite3_result_null(ctx);
   }
   Result(ctx, out);
+  if (out.bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+  if (type->name == "decimal" && !out.IsNull()) {
+    out.scale = scale;
+    ResultDecimalSubtype(ctx, out);
+  }
 }
 
 // kest_fit(value, table, column): the value as the column keeps it. The column's type is looked
@@ -326,6 +362,37 @@ void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   // mostly do; it is passed on before it is read as a text, which would copy it.
   const int kind = sqlite3_value_type(argv[0]);
   const ColumnType& type = column->type;
+  const unsigned subtype = sqlite3_value_subtype(argv[0]);
+  if (kind == SQLITE_TEXT && (subtype == kDateSubtype || subtype == kDayOnlySubtype)) {
+    // A date as the library keeps one: into a date column as it is, into a text column as
+    // the server writes a date.
+    if (type.kind == ColumnType::Kind::kDate) return sqlite3_result_value(ctx, argv[0]);
+    if (type.kind == ColumnType::Kind::kText) {
+      if (const auto date = NormaliseDateTime(TextOf(argv[0]))) {
+        const std::string text =
+            subtype == kDayOnlySubtype ? date->substr(0, 10) : DateInWords(*date);
+        if (type.width > 0 && WiderThan(text, type.width)) {
+          return Fail(ctx, TruncationMessage(std::string(TextOf(argv[1])),
+                                             column->placed.empty() ? std::string(TextOf(argv[2]))
+                                                                    : column->placed));
+        }
+        return ResultText(ctx, text);
+      }
+    }
+  }
+  if (type.kind == ColumnType::Kind::kText && DecimalScale(argv[0]) >= 0 &&
+      (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT)) {
+    // A DECIMAL goes into a text column with its scale (1.40).
+    tsql::Value number = ValueOf(argv[0]);
+    number.scale = DecimalScale(argv[0]);
+    const std::string text = tsql::DecimalText(number);
+    if (type.width > 0 && WiderThan(text, type.width)) {
+      return Fail(ctx, TruncationMessage(std::string(TextOf(argv[1])),
+                                         column->placed.empty() ? std::string(TextOf(argv[2]))
+                                                                : column->placed));
+    }
+    return ResultText(ctx, text);
+  }
   if (kind == SQLITE_NULL || type.kind == ColumnType::Kind::kOther ||
       type.kind == ColumnType::Kind::kText) {
     sqlite3_result_value(ctx, argv[0]);
@@ -385,12 +452,33 @@ void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // An operand's hint: "d" a date, "TABLES.COLUMN" a column of the first of the tables that has
-// it, "" nothing known.
-void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
-  date = hint == "d";
-  bigint = false;
+// it, "nP,S" a number written with a point (DECIMAL(P, S); "nP,S=DIGITS" one whose digits a
+// double does not hold), "l" a whole number as written, "" nothing known. `decimal` gets the
+// precision and scale of a DECIMAL (scale -1 for none) and `literal` says whether it was written.
+struct Hint {
+  bool date = false;
+  bool bigint = false;
+  bool literal = false;
+  int precision = 0;
+  int scale = -1;
+  std::string digits;
+};
+
+Hint ReadHint(sqlite3* db, const std::string& hint) {
+  Hint h;
+  h.date = hint == "d";
+  h.literal = hint == "l";
+  if (!hint.empty() && hint[0] == 'n') {
+    h.literal = true;
+    const auto comma = hint.find(',');
+    const auto equals = hint.find('=');
+    h.precision = ValInt(hint.substr(1, comma - 1));
+    h.scale = comma == std::string::npos ? 0 : ValInt(hint.substr(comma + 1, equals - comma - 1));
+    if (equals != std::string::npos) h.digits = hint.substr(equals + 1);
+    return h;
+  }
   const auto dot = hint.rfind('.');
-  if (date || dot == std::string::npos) return;
+  if (h.date || dot == std::string::npos) return h;
   const std::string column = hint.substr(dot + 1);
   for (const auto& table : Split(hint.substr(0, dot), ',')) {
     const char* declared = nullptr;
@@ -399,9 +487,37 @@ void ReadHint(sqlite3* db, const std::string& hint, bool& date, bool& bigint) {
       continue;
     }
     const ColumnType type = ColumnTypeOf(declared ? declared : "");
-    date = type.kind == ColumnType::Kind::kDate;
-    bigint = type.number == "bigint";
+    h.date = type.kind == ColumnType::Kind::kDate;
+    h.bigint = type.number == "bigint";
+    if (type.number == "decimal") {
+      h.precision = type.precision;
+      h.scale = type.scale;
+    }
+    return h;
+  }
+  return h;
+}
+
+// A number as the operand its hint and subtype say it is: a DECIMAL of its scale, a whole
+// number written with its own count of digits.
+void TypeNumber(const Hint& hint, sqlite3_value* v, tsql::Value& number) {
+  if (!number.IsNumber()) return;
+  const int subtype_scale = DecimalScale(v);
+  if (subtype_scale >= 0 && hint.scale < 0) {
+    number.scale = subtype_scale;
     return;
+  }
+  if (hint.scale >= 0) {
+    number.scale = hint.scale;
+    number.precision = hint.precision;
+    if (!hint.digits.empty()) {
+      const bool negative = number.kind == tsql::Value::Kind::kInt ? number.integer < 0
+                                                                   : number.real < 0;
+      number.digits = (negative ? "-" : "") + hint.digits;
+    }
+  } else if (hint.literal && number.kind == tsql::Value::Kind::kInt) {
+    const std::string text = std::to_string(number.integer < 0 ? -number.integer : number.integer);
+    number.precision = static_cast<int>(text.size());
   }
 }
 
@@ -529,47 +645,195 @@ std::string DateInWords(const std::string& date) {
   return buffer;
 }
 
+// A FLOAT as the server writes one in style 0: at most 6 digits, in scientific notation with
+// an exponent of three digits where it is long (1.23457e+006).
+std::string FloatText(double real) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.6g", real);
+  std::string text = buffer;
+  const auto e = text.find('e');
+  if (e != std::string::npos && text.size() - e == 4) text.insert(e + 2, "0");
+  return text;
+}
+
 // kest_varchar(value, width, hint): CAST(value AS VARCHAR(width)) (-1: MAX). A text keeps its
 // first `width` characters; a whole number too wide becomes '*', any other number too wide
-// fails; a date is written as the server writes one, a DATE as YYYY-MM-DD.
+// fails; a date is written as the server writes one, a DATE as YYYY-MM-DD, a DECIMAL with its
+// scale (2.50) and a FLOAT in style 0.
 void VarcharFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int kind = sqlite3_value_type(argv[0]);
   if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
   const std::int64_t width = sqlite3_value_int64(argv[1]);
-  auto* date_column = static_cast<bool*>(sqlite3_get_auxdata(ctx, 2));
-  if (date_column == nullptr) {
-    bool date = false, bigint = false;
-    ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[2])), date, bigint);
-    date_column = new bool(date);
-    sqlite3_set_auxdata(ctx, 2, date_column, [](void* p) { delete static_cast<bool*>(p); });
+  auto* hint = static_cast<Hint*>(sqlite3_get_auxdata(ctx, 2));
+  if (hint == nullptr) {
+    hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[2]))));
+    sqlite3_set_auxdata(ctx, 2, hint, [](void* p) { delete static_cast<Hint*>(p); });
   }
   std::string text(TextOf(argv[0]));
   const unsigned subtype = sqlite3_value_subtype(argv[0]);
-  if (kind == SQLITE_TEXT &&
-      (subtype == kDayOnlySubtype || subtype == kDateSubtype || *date_column)) {
+  tsql::Value number = ValueOf(argv[0]);
+  TypeNumber(*hint, argv[0], number);
+  if (kind == SQLITE_TEXT && (subtype == kDayOnlySubtype || subtype == kDateSubtype || hint->date)) {
     if (auto date = NormaliseDateTime(text)) {
       text = subtype == kDayOnlySubtype ? date->substr(0, 10) : DateInWords(*date);
     }
+  } else if (number.IsDecimal()) {
+    text = tsql::DecimalText(number);
   } else if (kind == SQLITE_FLOAT) {
-    text = tsql::Value::Real(sqlite3_value_double(argv[0])).ToText();
+    text = FloatText(sqlite3_value_double(argv[0]));
   }
   if (width < 0 || !WiderThan(text, static_cast<int>(width)) ||
       text.size() <= static_cast<std::size_t>(width)) {
     return ResultText(ctx, text);
   }
-  if (kind == SQLITE_INTEGER) return ResultText(ctx, "*");
-  if (kind == SQLITE_FLOAT) {
-    return Fail(ctx, "Arithmetic overflow error converting numeric to data type varchar.");
+  if (kind == SQLITE_INTEGER && !number.IsDecimal()) return ResultText(ctx, "*");
+  if (number.IsNumber()) {
+    return Fail(ctx, std::string("Arithmetic overflow error converting ") +
+                         (number.IsDecimal() ? "numeric" : "float") + " to data type varchar.");
   }
   ResultText(ctx, Characters(text, 1, width));
 }
 
+// kest_sum(value, hint): SUM as the server sums: whole numbers as an INT (a BIGINT where the
+// column or a value is one), overflowing beyond it; DECIMALs exactly, of their scale; a FLOAT as
+// a double; a text or a date fails.
+struct Sum {
+  bool any = false;
+  bool real = false;
+  bool bigint = false;
+  bool failed = false;
+  std::int64_t whole = 0;
+  double fraction = 0;
+  tsql::Value* decimal = nullptr;  // the exact sum, once a DECIMAL is met
+  Hint* hint = nullptr;
+};
+
+void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+  if (sum == nullptr) return sqlite3_result_error_nomem(ctx);
+  if (sum->failed) return;
+  if (sum->hint == nullptr) {
+    sum->hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))));
+  }
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind == SQLITE_NULL) return;
+  auto fail = [&](const std::string& message) {
+    sum->failed = true;
+    Fail(ctx, message);
+  };
+  if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
+    return fail(std::string("Operand data type ") + (sum->hint->date ? "datetime" : "varchar") +
+                " is invalid for sum operator.");
+  }
+  tsql::Value v = ValueOf(argv[0]);
+  TypeNumber(*sum->hint, argv[0], v);
+  sum->any = true;
+  sum->bigint = sum->bigint || sum->hint->bigint || sqlite3_value_subtype(argv[0]) == kBigintSubtype;
+  if (v.IsDecimal() || sum->decimal != nullptr) {
+    if (sum->decimal == nullptr) {
+      sum->decimal = new tsql::Value(tsql::Value::Int(sum->whole));
+      sum->decimal->scale = 0;
+    }
+    // The sum is a DECIMAL(38, s): it keeps every digit of its scale.
+    sum->decimal->precision = 0;
+    tsql::Value next;
+    std::string error;
+    if (!tsql::Arithmetic('+', *sum->decimal, v, next, error)) return fail(error);
+    *sum->decimal = std::move(next);
+    return;
+  }
+  if (kind == SQLITE_FLOAT || sum->real) {
+    if (!sum->real) sum->fraction = static_cast<double>(sum->whole);
+    sum->real = true;
+    sum->fraction += sqlite3_value_double(argv[0]);
+    return;
+  }
+  if (__builtin_add_overflow(sum->whole, sqlite3_value_int64(argv[0]), &sum->whole)) {
+    return fail("Arithmetic overflow error converting expression to data type bigint.");
+  }
+}
+
+void SumFinal(sqlite3_context* ctx) {
+  auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
+  if (sum == nullptr) return sqlite3_result_null(ctx);
+  delete sum->hint;
+  std::unique_ptr<tsql::Value> decimal(sum->decimal);
+  if (sum->failed) return;
+  if (!sum->any) return sqlite3_result_null(ctx);
+  if (decimal) {
+    Result(ctx, *decimal);
+    return ResultDecimalSubtype(ctx, *decimal);
+  }
+  if (sum->real) return sqlite3_result_double(ctx, sum->fraction);
+  if (!sum->bigint && (sum->whole < std::numeric_limits<std::int32_t>::min() ||
+                       sum->whole > std::numeric_limits<std::int32_t>::max())) {
+    return Fail(ctx, "Arithmetic overflow error converting expression to data type int.");
+  }
+  sqlite3_result_int64(ctx, sum->whole);
+  if (sum->bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+}
+
+// kest_dated(value, hint): the value, marked as a date where the hint names a date column.
+void DatedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* date = static_cast<bool*>(sqlite3_get_auxdata(ctx, 1));
+  if (date == nullptr) {
+    date = new bool(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))).date);
+    sqlite3_set_auxdata(ctx, 1, date, [](void* p) { delete static_cast<bool*>(p); });
+  }
+  sqlite3_result_value(ctx, argv[0]);
+  if (*date && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+    sqlite3_result_subtype(ctx, kDateSubtype);
+  }
+}
+
+// kest_typed(value, hint): the value converted to the type its hint names, as ISNULL converts
+// its second argument to its first's: "vN" or a text column keeps N characters, a number column
+// converts it to its number (or fails), a date column reads it as a date.
+void TypedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  struct Target {
+    ColumnType type;
+  };
+  auto* target = static_cast<Target*>(sqlite3_get_auxdata(ctx, 1));
+  if (target == nullptr) {
+    auto read = std::make_unique<Target>();
+    const std::string hint(TextOf(argv[1]));
+    if (!hint.empty() && hint[0] == 'v') {
+      read->type.kind = ColumnType::Kind::kText;
+      read->type.width = ValInt(hint.substr(1));
+    } else if (hint == "d") {
+      read->type.kind = ColumnType::Kind::kDate;
+    } else if (const auto dot = hint.rfind('.'); dot != std::string::npos) {
+      sqlite3* db = sqlite3_context_db_handle(ctx);
+      const std::string column = hint.substr(dot + 1);
+      for (const auto& table : Split(hint.substr(0, dot), ',')) {
+        const ColumnType type = ColumnTypeOf(db, table.c_str(), column.c_str());
+        if (type.kind == ColumnType::Kind::kOther) continue;
+        read->type = type;
+        break;
+      }
+    }
+    target = read.get();
+    sqlite3_set_auxdata(ctx, 1, read.release(), [](void* p) { delete static_cast<Target*>(p); });
+  }
+  const ColumnType& type = target->type;
+  if (type.kind == ColumnType::Kind::kText) {
+    const tsql::Value v = ValueOf(argv[0]);
+    const std::string text = v.ToText();
+    return ResultText(ctx, type.width > 0 ? Characters(text, 1, type.width) : text);
+  }
+  if (type.kind == ColumnType::Kind::kOther) return sqlite3_result_value(ctx, argv[0]);
+  tsql::Value out;
+  std::string error;
+  if (!FitToColumn(type, ValueOf(argv[0]), out, error, "", "")) return Fail(ctx, error);
+  Result(ctx, out);
+}
+
 // What kest_arith's first argument says, read once for every row of a run: its operators, and
-// which operands are dates or BIGINTs.
+// what is known of each operand's type.
 struct ArithmeticSpec {
   std::string ops;
-  std::vector<bool> dates;
-  std::vector<bool> bigints;
+  std::vector<Hint> hints;
 };
 
 // kest_arith('OPS;HINT;HINT...', a, b, ...): a OP1 b OP2 c ..., from the left.
@@ -580,10 +844,7 @@ void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const auto parts = Split(std::string(TextOf(argv[0])), ';');
     read->ops = parts.empty() ? "" : parts[0];
     for (std::size_t k = 1; k < parts.size(); ++k) {
-      bool date = false, bigint = false;
-      ReadHint(sqlite3_context_db_handle(ctx), parts[k], date, bigint);
-      read->dates.push_back(date);
-      read->bigints.push_back(bigint);
+      read->hints.push_back(ReadHint(sqlite3_context_db_handle(ctx), parts[k]));
     }
     if (read->ops.size() + 1 != static_cast<std::size_t>(argc - 1)) {
       return Fail(ctx, "kest_arith: its operators do not match its operands");
@@ -593,12 +854,15 @@ void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                         [](void* p) { delete static_cast<ArithmeticSpec*>(p); });
   }
   auto operand = [&](int k) {
-    tsql::Value v = ValueOf(argv[k + 1]);
-    const unsigned subtype = sqlite3_value_subtype(argv[k + 1]);
+    sqlite3_value* arg = argv[k + 1];
+    tsql::Value v = ValueOf(arg);
+    const unsigned subtype = sqlite3_value_subtype(arg);
     const auto at = static_cast<std::size_t>(k);
-    v.date = v.kind == tsql::Value::Kind::kText &&
-             ((at < spec->dates.size() && spec->dates[at]) || subtype == kDateSubtype);
-    v.bigint = (at < spec->bigints.size() && spec->bigints[at]) || subtype == kBigintSubtype;
+    static const Hint kNone;
+    const Hint& hint = at < spec->hints.size() ? spec->hints[at] : kNone;
+    v.date = v.kind == tsql::Value::Kind::kText && (hint.date || subtype == kDateSubtype);
+    v.bigint = hint.bigint || subtype == kBigintSubtype;
+    TypeNumber(hint, arg, v);
     return v;
   };
   tsql::Value out = operand(0);
@@ -613,6 +877,7 @@ void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Result(ctx, out);
   if (out.date) sqlite3_result_subtype(ctx, kDateSubtype);
   if (out.bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+  ResultDecimalSubtype(ctx, out);
 }
 
 }  // namespace
@@ -703,10 +968,15 @@ bool FitToColumn(const ColumnType& type, const tsql::Value& v, tsql::Value& out,
     case ColumnType::Kind::kDate: {
       out = v;
       if (v.IsNull()) return true;
+      bool fraction = false;
       const auto date = v.IsNumber() ? DateOfNumber(v.kind == tsql::Value::Kind::kInt
                                                         ? static_cast<double>(v.integer)
                                                         : v.real)
-                                     : NormaliseDateTime(v.text);
+                                     : NormaliseDateTime(v.text, fraction);
+      if (fraction) {
+        error = kFractionRefused;
+        return false;
+      }
       if (!date) {
         error = v.IsNumber() ? "Arithmetic overflow error converting expression to data type "
                                "datetime."
@@ -771,6 +1041,8 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
       {"kest_number", -1, NumberFunction},
       {"kest_arith", -1, ArithmeticFunction},
       {"kest_varchar", 3, VarcharFunction},
+      {"kest_typed", 2, TypedFunction},
+      {"kest_dated", 2, DatedFunction},
       {"substring", 3, SubstringFunction},
       {"round", 2, RoundFunction},
       {"abs", 1, AbsFunction},
@@ -788,6 +1060,9 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function(db, "kest_single", 1, kPure, nullptr, nullptr, SingleStep,
                                  SingleFinal);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_sum", 2, kPure, nullptr, nullptr, SumStep, SumFinal);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
   return rc == SQLITE_OK;

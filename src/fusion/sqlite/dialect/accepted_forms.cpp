@@ -441,9 +441,13 @@ class Reader {
     if (tok.IsWord("WITH") && k != first_) {
       return Refuse("WITH other than common tables at the start (table hints, WITH TIES, ...)");
     }
+    if (call && At(k - 1).IsPunct(")") && Adjacent(k)) return CallAfterCall(k);
     if (call) return Call(k);
     if (tok.IsWord("INTO") && !Word(k - 1, "INSERT")) return Refuse("SELECT ... INTO");
     if (tok.IsWord("TOP")) {
+      if (At(k + 1).IsPunct("(") && At(k + 2).IsPunct("-") && At(k + 3).Is(TokenKind::kNumber)) {
+        return ServerError("A TOP N or FETCH rows count value may not be negative.");
+      }
       if (!IsAnyWord(At(k - 1), {"SELECT"sv, "DISTINCT"sv, "ALL"sv})) {
         const std::string verb = UCase(At(k - 1).text);
         return Refuse(verb + " TOP (n)", "name the rows in the WHERE clause");
@@ -474,6 +478,12 @@ class Reader {
     if (IsAnyWord(tok, {"FROM"sv, "WHERE"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
                         "EXCEPT"sv, "INTERSECT"sv, "INTO"sv})) {
       lists_.back() = false;
+    }
+    if (IsAnyWord(tok, {"WHERE"sv, "HAVING"sv, "ON"sv, "AND"sv, "OR"sv, "NOT"sv}) &&
+        BareNumber(k + 1)) {
+      return ServerError(
+          "An expression of non-boolean type specified in a context where a condition is "
+          "expected, near '" + At(k + 1).text + "'.");
     }
     if (tok.IsWord("WHEN")) whens_.push_back(depth_);
     if (tok.IsWord("THEN") && !whens_.empty()) whens_.pop_back();
@@ -513,15 +523,24 @@ class Reader {
         return Refuse("A column of type " + UCase(type.text));
       }
       n += 2;
-      if (At(n).IsPunct("(")) n = Close(n) + 1;
+      if (At(n).IsPunct("(")) {
+        n = Close(n) + 1;
+      } else if (IsAnyWord(type, {"VARCHAR"sv, "NVARCHAR"sv})) {
+        // The server makes it VARCHAR(1).
+        return Refuse("A column of " + UCase(type.text) + " without a length",
+                      "write " + UCase(type.text) + "(n)");
+      }
+      bool not_null = false, with_default = false;
       for (; n < stop && !At(n).IsPunct(","); ++n) {
         if (Word(n, "NULL") || (Word(n, "NOT") && Word(n + 1, "NULL"))) {
+          not_null = Word(n, "NOT");
           n += Word(n, "NOT") ? 1 : 0;
         } else if (!added && Word(n, "PRIMARY") && Word(n + 1, "KEY") && !primary_key_) {
           // One column's PRIMARY KEY: NOT NULL and unique (see PrimaryKeyColumn).
           primary_key_ = true;
           ++n;
         } else if (Word(n, "DEFAULT")) {
+          with_default = true;
           // DEFAULT 'x', DEFAULT -1, DEFAULT ((0)).
           int parentheses = 0;
           for (++n; At(n).IsPunct("("); ++n) ++parentheses;
@@ -536,6 +555,12 @@ class Reader {
           return Refuse(FindRefused(At(n)) ? std::string(FindRefused(At(n))->construct)
                                            : "The column option " + UCase(At(n).text));
         }
+      }
+      // The server gives the rows a table holds an added column's DEFAULT only when the column
+      // is NOT NULL (or WITH VALUES is written); SQLite gives it to them always.
+      if (added && with_default && !not_null) {
+        return Refuse("ALTER TABLE ... ADD of a column that allows NULL with a DEFAULT",
+                      "add it NOT NULL, or without the DEFAULT and set its values with UPDATE");
       }
       if (n < stop) ++n;  // the comma
     }
@@ -597,10 +622,55 @@ class Reader {
       for (std::size_t n = as; n < close; ++n) skip_[n] = true;
       return;
     }
+    if (name.IsWord("COALESCE") && OnlyNullConstants(open, close)) {
+      return ServerError(
+          "At least one of the arguments to COALESCE must be an expression that is not the NULL "
+          "constant.");
+    }
     if (arguments < f->least || arguments > f->most) {
       ServerError("The " + LCase(name.text) + " function requires " + std::to_string(f->least) +
                   " argument(s).");
     }
+  }
+
+  // A call written right after another's parentheses, as the statement rewriting leaves
+  // SYSDATETIME() written in capitals: its SYSDATE becomes GETUTCDATE().
+  void CallAfterCall(std::size_t k) {
+    const std::size_t open = k - 1 >= 2 ? k - 2 : 0;
+    if (At(k).IsWord("TIME") && At(open).IsPunct("(") && k >= 3 && Word(k - 3, "GETUTCDATE")) {
+      return Refuse("SYSDATETIME() written in capitals (the statement rewriting turns its SYSDATE "
+                    "into GETUTCDATE(), leaving GETUTCDATE()TIME())",
+                    "write sysdatetime() in small letters, or GETDATE()");
+    }
+    Refuse("A call written right after another's parentheses (" + At(k - 1).text +
+           At(k).text + "(...))");
+  }
+
+  // Whether the condition at k is a number alone: a number (with its signs) that ends where
+  // a condition ends.
+  bool BareNumber(std::size_t k) const {
+    while (At(k).IsPunct("-") || At(k).IsPunct("+")) ++k;
+    if (!At(k).Is(TokenKind::kNumber)) return false;
+    const Token& after = At(k + 1);
+    return k + 1 >= sig_.size() || after.IsPunct(")") || after.IsPunct(";") ||
+           IsAnyWord(after, {"AND"sv, "OR"sv, "GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv,
+                             "EXCEPT"sv, "INTERSECT"sv, "WHERE"sv, "THEN"sv, "INNER"sv, "LEFT"sv,
+                             "RIGHT"sv, "FULL"sv, "CROSS"sv, "JOIN"sv});
+  }
+
+  // Whether every argument of the call within (open, close) is the NULL constant.
+  bool OnlyNullConstants(std::size_t open, std::size_t close) const {
+    bool expecting = true;
+    for (std::size_t n = open + 1; n < close; ++n) {
+      if (expecting && Word(n, "NULL")) {
+        expecting = false;
+      } else if (!expecting && At(n).IsPunct(",")) {
+        expecting = true;
+      } else {
+        return false;
+      }
+    }
+    return !expecting;
   }
 
   // A name, perhaps qualified, at k: a table's where a table is named, else a column's.

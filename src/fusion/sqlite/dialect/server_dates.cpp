@@ -46,8 +46,8 @@ std::string Format(int y, int mo, int d, int h, int mi, int s) {
 }
 
 // "HH:MM[:SS[.fff]]" at `pos` up to the end.
-bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec) {
-  h = mi = sec = 0;
+bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec, int& ticks) {
+  h = mi = sec = ticks = 0;
   if (pos >= s.size()) return true;
   if (!ShortNumber(s, pos, h)) return false;
   const bool minutes = pos < s.size() && s[pos] == ':';
@@ -60,7 +60,14 @@ bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec) {
       // Its thousandths, after a point or a colon.
       if (pos < s.size() && (s[pos] == '.' || s[pos] == ':')) {
         ++pos;
-        while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+        // At most three digits, rounded to the server's 1/300 s (.999 is the next second).
+        int thousandths = 0, digits = 0;
+        for (; pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])); ++pos) {
+          if (++digits > 3) return false;
+          thousandths = thousandths * 10 + (s[pos] - '0');
+        }
+        for (int k = digits; k < 3; ++k) thousandths *= 10;
+        ticks = (thousandths * 3 + 5) / 10;
       }
     }
   }
@@ -189,6 +196,12 @@ bool ReadDate(const std::vector<DatePart>& parts, int& y, int& mo, int& d) {
 }  // namespace
 
 std::optional<std::string> NormaliseDateTime(std::string_view text) {
+  bool fraction = false;
+  return NormaliseDateTime(text, fraction);
+}
+
+std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fraction) {
+  fraction = false;
   const std::string_view s = TrimView(text);
   if (s.empty()) return std::string("1900-01-01 00:00:00");
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
@@ -257,8 +270,17 @@ std::optional<std::string> NormaliseDateTime(std::string_view text) {
     return std::nullopt;
   }
   if (!ValidDate(y, mo, d)) return std::nullopt;
-  if (time_at < s.size() && !Time(std::string(s), time_at, h, mi, sec)) return std::nullopt;
-  return Format(y, mo, d, h, mi, sec);
+  int ticks = 0;
+  if (time_at < s.size() && !Time(std::string(s), time_at, h, mi, sec, ticks)) return std::nullopt;
+  fraction = ticks > 0 && ticks < 300;
+  std::string date = Format(y, mo, d, h, mi, sec);
+  if (ticks == 300) {
+    // Rounded up to the next second, which may be the next day's.
+    const auto days = DaysOfDate(date);
+    if (const auto next = days ? DateOfDays(*days + 1.0 / 86400) : std::nullopt) return next;
+    return std::nullopt;
+  }
+  return date;
 }
 
 std::string DateFromDayNumber(long long days) {

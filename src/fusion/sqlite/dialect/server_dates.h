@@ -13,7 +13,14 @@ namespace kest::fusion::sqlite {
 // yyyymmdd and yymmdd, the month by its name (Jan 1 2025, 1 January 2025, January 1, 2025), a
 // "T" before the time; a time of hh:mm[:ss[.fff]] with AM or PM or without, or hh AM; a time
 // alone is of 1900-01-01, and "" is 1900-01-01 00:00:00.
+// Fractions of a second (three digits at most) are rounded to the server's 1/300 s: .999 is the
+// next second, .001 none. `fraction` says whether one is left, which this form does not hold.
 std::optional<std::string> NormaliseDateTime(std::string_view text);
+std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fraction);
+// The refusal of a date whose fraction of a second is no whole second.
+inline constexpr const char* kFractionRefused =
+    "A time with a fraction of a second is not among the forms this library runs: the library "
+    "keeps dates to the second; write a whole second.";
 
 // The date `days` days after 1900-01-01, at midnight (SQL Server's number-to-date cast).
 std::string DateFromDayNumber(long long days);

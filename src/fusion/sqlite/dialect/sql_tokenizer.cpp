@@ -257,11 +257,20 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
   std::size_t count = 0;
   std::size_t copied = 0;  // the text up to here is in the shape
   bool closed = true;      // only the last token can be unclosed
-  auto literal = [&](TokenKind kind, std::size_t begin, std::size_t end) {
+  auto literal = [&](TokenKind kind, std::size_t begin, std::size_t end, bool decimal = false) {
     shape.append(sql.substr(copied, begin - copied));
     shape += kLiteralMark;
     shape += kind == TokenKind::kString ? 's' : 'n';
     const std::string_view text = sql.substr(begin, end - begin);
+    // A number with a point is a DECIMAL of the precision and scale it is written with, which
+    // the rewriting tells the library's functions: a statement of its shape writes it alike.
+    if (decimal) {
+      bool leading = true;  // zeros before the first other digit are no digits of it
+      for (const char d : text) {
+        if (d >= '1' && d <= '9') leading = false;
+        shape += d == '0' && leading ? 'z' : (d >= '1' && d <= '9' ? '0' : d);
+      }
+    }
     if (count < literals.size()) {
       literals[count].kind = kind;
       literals[count].text.assign(text);
@@ -322,7 +331,7 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
         }
       }
       if (NumberValue number; ParseNumber(sql.substr(i, j - i), number)) {
-        literal(TokenKind::kNumber, i, j);
+        literal(TokenKind::kNumber, i, j, !number.whole);
       }
       i = j;
     } else {

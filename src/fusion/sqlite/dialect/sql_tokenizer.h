@@ -66,7 +66,8 @@ std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end);
 bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 
 // A statement's shape: its text with every string literal and every decimal number that
-// ParseNumber reads replaced by a mark of its kind; `literals` gets those tokens in order. Two
+// ParseNumber reads replaced by a mark of its kind (a number with a point with the pattern of
+// its digits, which sets its precision and scale); `literals` gets those tokens in order. Two
 // statements of one shape have the same tokens but for these literals' values. False when the
 // text holds the mark's character itself, or leaves a literal or comment unclosed, and so has
 // no shape.

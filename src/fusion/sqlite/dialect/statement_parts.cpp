@@ -334,6 +334,17 @@ bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
   return begin < size;
 }
 
+// Whether the tokens from `first` to `last` are a column's name alone, qualified or not.
+bool ColumnReference(const Tokens& t, std::size_t first, std::size_t last) {
+  bool name = true;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (t[k].IsSpace()) continue;
+    if (name ? !MayNameColumn(t[k]) : !t[k].IsPunct(".")) return false;
+    name = !name;
+  }
+  return !name;
+}
+
 // Whether the value from `first` to `last` is one call that gives a date in the one form the
 // library keeps dates in: GETDATE() and its kin, a CAST to a date type.
 bool GivesKeptDate(const Tokens& t, std::size_t first, std::size_t last) {
@@ -460,14 +471,56 @@ std::size_t StatementVerb(const Tokens& t) {
   return end;
 }
 
+std::string NumberHint(std::string_view written) {
+  NumberValue number;
+  const bool read = ParseNumber(written, number);
+  if (read && number.whole) return "l";
+  if (written.find_first_not_of("0123456789.") != std::string_view::npos) return "";
+  // The digits that count: not the zeros that lead.
+  int digits = 0, scale = 0;
+  bool point = false, leading = true;
+  for (const char c : written) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (c != '0') leading = false;
+    if (!leading || point) ++digits;
+    if (point) ++scale;
+  }
+  const int precision = std::max({digits, scale, 1});
+  if (precision > 38) return "";
+  const std::string type = "n" + std::to_string(precision) + "," + std::to_string(scale);
+  // A whole number beyond BIGINT stays in the statement's text, which SQLite reads as a double:
+  // its digits go with the hint.
+  return read ? type : type + "=" + std::string(written);
+}
+
 std::string OperandHint(const Tokens& t, std::size_t first, std::size_t last,
                         const std::vector<TableReference>& tables) {
   if (t[last].IsPunct(")")) {
     const std::size_t open = OpeningParen(t, last);
     const std::size_t name = open == kNoToken ? kNoToken : PrevSig(t, open);
-    return name != kNoToken && name >= first && GivesDate(t, name, open, last) ? "d" : "";
+    if (name == kNoToken || name < first) return "";
+    if (GivesDate(t, name, open, last)) return "d";
+    // CAST(x AS DECIMAL(p, s)): "nP,S" (DECIMAL alone is DECIMAL(18, 0)).
+    const std::size_t type = CastType(t, name, open, last);
+    if (type == kNoToken || NumberKind(t[type].text) != "decimal") return "";
+    int numbers[2] = {18, 0};
+    const std::size_t paren = NextSig(t, type + 1, last);
+    if (paren < last && t[paren].IsPunct("(")) {
+      std::size_t at = NextSig(t, paren + 1, last);
+      for (int& number : numbers) {
+        if (at >= last || !t[at].Is(TokenKind::kNumber)) break;
+        number = ValInt(t[at].text);
+        at = NextSig(t, at + 1, last);
+        if (at < last && t[at].IsPunct(",")) at = NextSig(t, at + 1, last);
+      }
+    }
+    return "n" + std::to_string(numbers[0]) + "," + std::to_string(numbers[1]);
   }
   if (t[last].IsWord("CURRENT_TIMESTAMP")) return "d";
+  if (t[last].Is(TokenKind::kNumber)) return NumberHint(t[last].text);
   if (!MayNameColumn(t[last]) || IsSign(t[first])) return "";
   std::vector<std::string> parts;
   for (std::size_t k = first; k <= last; ++k) {
@@ -925,11 +978,50 @@ std::vector<bool> ScalarSubqueries(const Tokens& t) {
   return marks;
 }
 
+void WithDatesAsText(const Tokens& t, Tokens& out) {
+  out.clear();
+  const std::size_t end = t.size();
+  std::vector<std::pair<std::size_t, std::size_t>> columns;  // the first and last of each
+  for (std::size_t i = NextSig(t, 0, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (!t[i].IsWord("LIKE")) continue;
+    std::size_t last = PrevSig(t, i);
+    if (last != kNoToken && t[last].IsWord("NOT")) last = PrevSig(t, last);
+    if (last == kNoToken || !MayNameColumn(t[last])) continue;
+    std::size_t first = last;
+    for (std::size_t dot = PrevSig(t, first); dot != kNoToken && t[dot].IsPunct(".");
+         dot = PrevSig(t, first)) {
+      const std::size_t before = PrevSig(t, dot);
+      if (before == kNoToken || !IsName(t[before])) break;
+      first = before;
+    }
+    columns.emplace_back(first, last);
+  }
+  if (columns.empty()) return;
+  const std::vector<TableReference> tables = StatementTables(t);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < end; ++k) {
+    const bool opens = next < columns.size() && columns[next].first == k;
+    if (opens) {
+      out.push_back({TokenKind::kWord, "kest_dated"});
+      out.push_back({TokenKind::kPunct, "("});
+    }
+    out.push_back(t[k]);
+    if (next < columns.size() && columns[next].second == k) {
+      const std::string hint = OperandHint(t, columns[next].first, k, tables);
+      out.push_back({TokenKind::kVerbatim, ", " + QuoteString(hint)});
+      out.push_back({TokenKind::kPunct, ")"});
+      ++next;
+    }
+  }
+}
+
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();
   std::map<std::size_t, int> opens;                        // before a token: "kest_fit("
   std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'T', 'C'" and ")"
+  std::map<std::size_t, bool> dated;                       // before a token: "kest_dated("
+  const std::vector<TableReference> tables = StatementTables(t);
   // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
   // a literal, which the library converts as it binds it, or a date as the library keeps one.
   // (A date written into a column of another type is left as it is.)
@@ -942,6 +1034,14 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
       return;  // (SELECT * writes another table's columns, of their own types)
     }
     ++opens[first];
+    // A column's value says it is a date (for a text column, which writes it as the server
+    // does) through kest_dated.
+    const std::string hint = ColumnReference(t, first, last) ? OperandHint(t, first, last, tables)
+                                                             : std::string();
+    if (!hint.empty()) {
+      dated[first] = true;
+      closes[last].push_back(", " + QuoteString(hint));
+    }
     closes[last].push_back(", " + QuoteString(table) + ", " + QuoteString(column));
   };
   std::size_t begin = end, stop = end;
@@ -978,6 +1078,10 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
     if (const auto o = opens.find(k); o != opens.end()) {
       for (int n = 0; n < o->second; ++n) {
         out.push_back({TokenKind::kWord, "kest_fit"});
+        out.push_back({TokenKind::kPunct, "("});
+      }
+      if (dated.count(k) != 0) {
+        out.push_back({TokenKind::kWord, "kest_dated"});
         out.push_back({TokenKind::kPunct, "("});
       }
     }

@@ -43,9 +43,12 @@ struct TableReference {
 // What a function of the library is to know of the type of the value at [first, last] where
 // SQLite's value does not tell it: "d" a date (GETDATE(), a CAST to a date type), "TABLES.COLUMN"
 // a column (of the first of the tables, comma-separated, that has it, looked up when the
-// function runs), "" nothing. `tables` are the statement's.
+// function runs), a number literal's (NumberHint), "" nothing. `tables` are the statement's.
 std::string OperandHint(const Tokens& t, std::size_t first, std::size_t last,
                         const std::vector<TableReference>& tables);
+// The hint of a number literal: "l" a whole number, "nP,S" one written with a point
+// (DECIMAL(P, S)), "nP,0=DIGITS" a whole one beyond BIGINT, "" one with an exponent (a FLOAT).
+std::string NumberHint(std::string_view written);
 std::vector<TableReference> StatementTables(const Tokens& t);
 // The tables of the FROM clause at `from`, on its own level.
 std::vector<TableReference> FromClause(const Tokens& t, std::size_t from);
@@ -86,9 +89,15 @@ CollationMarks Collations(const Tokens& t);
 // computed with), by token index; not those of IN, EXISTS, a FROM list or a common table.
 std::vector<bool> ScalarSubqueries(const Tokens& t);
 
+// The statement with each column compared by LIKE turned into a call of kest_dated, which tells
+// the library's LIKE that a date column's value is a date, matched as the server writes it
+// ('Mar  2 2025  9:30AM'); `out` stays empty when the statement has none.
+void WithDatesAsText(const Tokens& t, Tokens& out);
+
 // The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
 // the library converts as it binds them) turned into a call of kest_fit, which converts it to
-// its column's type; `out` stays empty when the statement writes none. `table` is the table the
+// its column's type (a column's value through kest_dated, so that a date written into a text
+// column is written as the server writes it); `out` stays empty when the statement writes none. `table` is the table the
 // statement changes; a column an INSERT leaves unnamed is named by its place ("#1").
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out);
 

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/accepted_forms.h"
+#include "fusion/sqlite/dialect/literal_types.h"
 #include "fusion/sqlite/dialect/nullif_case.h"
 #include "fusion/sqlite/dialect/own_table_reads.h"
 #include "fusion/sqlite/dialect/primary_key_column.h"
@@ -159,6 +160,23 @@ std::string WriteRefusal(const Tokens& t, std::size_t first, const RewrittenStat
     if (k < end && t[k].IsWord("FROM")) from = k;
   }
   if (from == end) return "";
+  // A FROM of one table and no join: the server reads it as the changed table itself where it
+  // names it, SQLite as a second table.
+  const std::vector<TableReference> listed = FromClause(t, from);
+  bool joined = false;
+  for (std::size_t k = from + 1; k < end && !joined; ++k) {
+    if (t[k].IsPunct("(")) k = MatchParen(t, k, end);
+    joined = k < end && (t[k].IsWord("JOIN") || t[k].IsPunct(","));
+  }
+  if (listed.size() == 1 && !joined &&
+      (r.change == Change::kDelete || EqualsNoCase(listed[0].name, r.table) ||
+       EqualsNoCase(listed[0].alias, r.table))) {
+    return r.change == Change::kUpdate
+               ? RefusalText("UPDATE ... FROM naming the changed table alone",
+                             "leave the FROM out: UPDATE T SET ... WHERE ...")
+               : RefusalText("DELETE with a second FROM (DELETE FROM T FROM U)",
+                             "name the rows with WHERE ... IN (SELECT ...)");
+  }
   const std::string through = RefusalText(verb + " through a join (" + verb + " ... FROM ... JOIN)",
                                           "name the rows with WHERE ... IN (SELECT ...)");
   if (r.change == Change::kDelete) return through;
@@ -408,14 +426,17 @@ bool ChangedTable(const Tokens& t, RewrittenStatement& r) {
   return r.error.empty();
 }
 
-// The statement's tokens with the server's arithmetic and, for a change, its values fitted to
-// their columns: `body` points at the tokens to rewrite (`t`, `arithmetic` or `fitted`). False
+// The statement's tokens with the columns LIKE compares marked as dates where they are, the
+// server's arithmetic and, for a change, its values fitted to their columns: `body` points at
+// the tokens to rewrite (`t`, `dated`, `arithmetic` or `fitted`). False
 // with the reason when the arithmetic cannot be read.
-bool ServerValues(const Tokens& t, bool ddl, RewrittenStatement& r, Tokens& arithmetic,
-                  Tokens& fitted, const Tokens*& body) {
+bool ServerValues(const Tokens& t, bool ddl, RewrittenStatement& r, Tokens& dated,
+                  Tokens& arithmetic, Tokens& fitted, const Tokens*& body) {
   body = &t;
+  if (!ddl) WithDatesAsText(t, dated);
+  if (!dated.empty()) body = &dated;
   // A table's defaults are left as written.
-  if (!ddl && !WithServerArithmetic(t, arithmetic)) {
+  if (!ddl && !WithServerArithmetic(*body, arithmetic)) {
     r.error = "Incorrect syntax near an arithmetic operator: its operands cannot be told apart.";
     return false;
   }
@@ -463,6 +484,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   // of the statement (its WHERE, say) with it.
   r.error = Unclosed(t);
   if (r.error.empty()) r.error = Refusal(t, context.owner, !context.inserted_table.empty());
+  if (r.error.empty()) r.error = MixedLiteralTypes(t);
   if (!r.error.empty()) return r;
   if (OptionalWords(t) || NullifAsCase(t)) {
     std::string whole;
@@ -483,9 +505,9 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   if (!ChangedTable(t, r)) return r;
   const bool read_first =
       r.change == Change::kUpdate && ReadsOwnTableRowByRow(t, r.table, context.owner);
-  Tokens arithmetic, fitted;
+  Tokens dated, arithmetic, fitted;
   const Tokens* body = nullptr;
-  if (!ServerValues(t, ddl, r, arithmetic, fitted, body)) return r;
+  if (!ServerValues(t, ddl, r, dated, arithmetic, fitted, body)) return r;
   Tokens first_read;
   if (read_first) {
     first_read = *body;

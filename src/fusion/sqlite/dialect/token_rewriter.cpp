@@ -432,7 +432,15 @@ bool TokenRewriter::Function(const Token& name, std::size_t open, std::size_t cl
   if (name.IsWord("CAST") || name.IsWord("TRY_CAST")) {
     return Cast(name.IsWord("CAST"), open, close, out);
   }
-  if (name.IsWord("ISNULL")) return Rename("ifnull", open, close, out);
+  if (name.IsWord("ISNULL")) return IsNull(open, close, out);
+  // SUM as the server sums: of its argument's type (an INT's sum overflows beyond an INT, a
+  // DECIMAL's is exact, a text's fails). SQLite takes DISTINCT with one argument only.
+  if (name.IsWord("SUM") && !no_args && !IsAnyWord(t_[arg], {"DISTINCT"sv, "ALL"sv})) {
+    const std::size_t last = PrevSig(t_, close);
+    out = "kest_sum(" + Range(open + 1, close) + ", " +
+          QuoteString(OperandHint(t_, arg, last, tables_)) + ")";
+    return true;
+  }
   if (IsAnyWord(name, {"LEFT"sv, "RIGHT"sv, "DATEADD"sv, "DATEDIFF"sv, "DATEPART"sv, "DATENAME"sv,
                        "CONVERT"sv, "CHARINDEX"sv})) {
     // Named here: SQLite would name a "(" for LEFT and RIGHT, which it knows only as joins,
@@ -451,6 +459,42 @@ bool TokenRewriter::Function(const Token& name, std::size_t open, std::size_t cl
 
 bool TokenRewriter::Rename(const char* to, std::size_t open, std::size_t close, std::string& out) {
   out = std::string(to) + "(" + Range(open + 1, close) + ")";
+  return true;
+}
+
+// ISNULL(a, b) takes the type of a: b is converted to it (a VARCHAR(n) keeps n characters of
+// b, a number column fails on a text that is no number), as kest_typed converts it.
+bool TokenRewriter::IsNull(std::size_t open, std::size_t close, std::string& out) {
+  std::size_t comma = kNoToken;
+  for (std::size_t k = open + 1; k < close && comma == kNoToken; ++k) {
+    if (t_[k].IsPunct("(")) k = MatchParen(t_, k, close);
+    if (k < close && t_[k].IsPunct(",")) comma = k;
+  }
+  const std::size_t first = NextSig(t_, open + 1, close);
+  const std::size_t last = comma == kNoToken ? kNoToken : PrevSig(t_, comma);
+  if (comma == kNoToken || first >= comma || last == kNoToken) {
+    return Rename("ifnull", open, close, out);
+  }
+  std::string hint = OperandHint(t_, first, last, tables_);
+  // CAST(x AS VARCHAR(n)): "vN".
+  if (t_[first].IsWord("CAST") || t_[first].IsWord("TRY_CAST")) {
+    const std::size_t cast_open = NextSig(t_, first + 1, comma);
+    const std::size_t cast_close = cast_open < comma ? MatchParen(t_, cast_open, comma) : comma;
+    if (cast_close == last) {
+      const std::size_t as = CastAs(t_, cast_open, cast_close);
+      const std::size_t type = as == kNoToken ? cast_close : NextSig(t_, as + 1, cast_close);
+      const std::size_t paren = type < cast_close ? NextSig(t_, type + 1, cast_close) : cast_close;
+      const std::size_t width = paren < cast_close ? NextSig(t_, paren + 1, cast_close) : paren;
+      if (type < cast_close && IsCharType(t_[type])) {
+        hint = width < cast_close && t_[paren].IsPunct("(") && t_[width].Is(TokenKind::kNumber)
+                   ? "v" + t_[width].text
+                   : "v30";
+      }
+    }
+  }
+  if (hint.empty() || hint == "l" || hint[0] == 'n') return Rename("ifnull", open, close, out);
+  out = "ifnull(" + Range(open + 1, comma) + ", kest_typed(" + Range(comma + 1, close) + ", " +
+        QuoteString(hint) + "))";
   return true;
 }
 

@@ -122,6 +122,7 @@ class TokenRewriter {
   // Functions SQLite lacks or treats otherwise; `open` and `close` are the call's parentheses.
   bool Function(const Token& name, std::size_t open, std::size_t close, std::string& out);
   bool Rename(const char* to, std::size_t open, std::size_t close, std::string& out);
+  bool IsNull(std::size_t open, std::size_t close, std::string& out);
   // CAST(x AS type): dates would become their year on SQLite, and a SQL Server text type
   // without length is the whole value here.
   bool Cast(bool strict, std::size_t open, std::size_t close, std::string& out);

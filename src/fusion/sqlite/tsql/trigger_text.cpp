@@ -1,5 +1,7 @@
 #include "fusion/sqlite/tsql/trigger_text.h"
 
+#include "fusion/sqlite/tsql/decimal.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -736,6 +738,8 @@ class Parser {
       NumberValue n;
       if (!ParseNumber(t.text, n)) Refuse("The literal " + t.text);
       e->literal = n.whole ? Value::Int(n.integer) : Value::Real(n.real);
+      // A number with a point is a DECIMAL of the scale it is written with.
+      if (!n.whole && !DecimalOfText(t.text, e->literal)) e->literal = Value::Real(n.real);
       Next();
       return e;
     }

@@ -10,6 +10,7 @@
 #include "fusion/sqlite/dialect/collation.h"
 #include "fusion/sqlite/dialect/server_like.h"
 #include "fusion/sqlite/dialect/server_dates.h"
+#include "fusion/sqlite/tsql/decimal.h"
 
 namespace kest::fusion::sqlite::tsql {
 
@@ -70,6 +71,7 @@ Value Value::Text(std::string v) {
 }
 
 std::string Value::ToText() const {
+  if (IsDecimal()) return DecimalText(*this);
   switch (kind) {
     case Kind::kNull:
       return "";
@@ -243,6 +245,9 @@ bool Arithmetic(char op, const Value& a, const Value& b, Value& out, std::string
   if ((op == '/' || op == '%') && zero) {
     error = "Divide by zero error encountered.";
     return false;
+  }
+  if (op != '&' && op != '|' && IsDecimalArithmetic(x, y)) {
+    return DecimalArithmetic(op, x, y, out, error);
   }
   if (x.kind == Kind::kInt && y.kind == Kind::kInt) {
     std::int64_t r = 0;

@@ -21,6 +21,11 @@ struct Value {
   // an INT while it fits one), a date (a text "YYYY-MM-DD HH:MM:SS").
   bool bigint = false;
   bool date = false;
+  // A DECIMAL(precision, scale) when `scale` is 0 or more: its value is `real` (or `integer`
+  // for a whole one), or exactly `digits` where a double cannot hold it ("-12345678901234567890").
+  int scale = -1;
+  int precision = 0;
+  std::string digits;
 
   static Value Null() { return {}; }
   static Value Int(std::int64_t v);
@@ -29,7 +34,9 @@ struct Value {
 
   bool IsNull() const { return kind == Kind::kNull; }
   bool IsNumber() const { return kind == Kind::kInt || kind == Kind::kReal; }
-  // The value written as text; "" for NULL.
+  bool IsDecimal() const { return scale >= 0 && IsNumber(); }
+  // The value written as text; "" for NULL. A DECIMAL keeps its scale (2.50), a FLOAT reads to
+  // 15 digits.
   std::string ToText() const;
 };
 
