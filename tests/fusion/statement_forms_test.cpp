@@ -1175,6 +1175,9 @@ TEST_F(StatementForms, APrimaryKeyColumnIsNotNullAndUnique) {
       {"is unique under the collation", "INSERT INTO [OWNER].PK2 (CODE, N) VALUES ('AB ', 2)", false, kAny, kAny, {}, {}, "UNIQUE"},
       {"two keys of one table", "CREATE TABLE [OWNER].PK3 (A INT PRIMARY KEY, B INT PRIMARY KEY)", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
       {"a key added later", "ALTER TABLE [OWNER].PK1 ADD B INT PRIMARY KEY", false, kAny, kAny, {}, {}, "PRIMARY KEY is not among the forms"},
+  });
+}
+
 // A number written with a point is a DECIMAL on the server: its arithmetic is exact, of the
 // server's precision and scale, and so are sums and comparisons of DECIMAL columns; a whole
 // number beyond BIGINT is a DECIMAL as well.
