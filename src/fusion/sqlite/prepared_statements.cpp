@@ -151,8 +151,8 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
     const bool is_number = p.Is(TokenKind::kNumber) && ParseNumber(p.text, number);
     // Written into a number column, or compared with one as a text, the literal becomes that
     // column's number as the server converts it ('ten' into an INT fails, 547.5 is 547, '' is
-    // 0); a number compared with an INT column stays the number it is. A text compared with one
-    // is converted as well, and fails where it is no such number.
+    // 0); a number compared with an INT column stays the number it is. A text that is no number
+    // is compared as it stands: it finds the row of a file written elsewhere that holds it.
     if (type != nullptr && type->kind == ColumnType::Kind::kNumber && is_number && number.whole &&
         type->number == "int" && number.integer >= std::numeric_limits<std::int32_t>::min() &&
         number.integer <= std::numeric_limits<std::int32_t>::max()) {
@@ -169,9 +169,8 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
         BindValue(stmt, at, converted);
         continue;
       }
-      // Compared with the column, the text is converted as well, and fails as it fails there
-      // ('365.0' is no INT).
-      return false;
+      if (assigned) return false;
+      error.clear();
     }
     if (type != nullptr && type->kind == ColumnType::Kind::kText && assigned) {
       if (type->width > 0 && WiderThan(text, type->width)) {
