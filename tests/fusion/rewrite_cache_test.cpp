@@ -160,6 +160,7 @@ TEST(RewriteCache, ShapeFindsTheTokenizersLiterals) {
         expected.push_back(t);
         expected_shape += '\0';
         expected_shape += t.Is(TokenKind::kString) ? 's' : 'n';
+        if (t.Is(TokenKind::kNumber) && !number.whole) AppendDecimalPattern(t.text, expected_shape);
       } else {
         expected_shape += t.text;
       }

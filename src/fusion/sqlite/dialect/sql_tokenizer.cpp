@@ -243,6 +243,14 @@ std::string Unclosed(const std::vector<Token>& tokens) {
   return "Unclosed quotation mark after the character string '" + last.text.substr(1) + "'.";
 }
 
+void AppendDecimalPattern(std::string_view number, std::string& shape) {
+  bool leading = true;  // zeros before the first other digit are no digits of it
+  for (const char d : number) {
+    if (d >= '1' && d <= '9') leading = false;
+    shape += d == '0' && leading ? 'z' : (d >= '1' && d <= '9' ? '0' : d);
+  }
+}
+
 bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals) {
   // Every statement the library runs is read here, the rest of its reading only once for its
   // shape: the tokens are told apart as Lex tells them, but only literals, quoted texts and
@@ -264,13 +272,7 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
     const std::string_view text = sql.substr(begin, end - begin);
     // A number with a point is a DECIMAL of the precision and scale it is written with, which
     // the rewriting tells the library's functions: a statement of its shape writes it alike.
-    if (decimal) {
-      bool leading = true;  // zeros before the first other digit are no digits of it
-      for (const char d : text) {
-        if (d >= '1' && d <= '9') leading = false;
-        shape += d == '0' && leading ? 'z' : (d >= '1' && d <= '9' ? '0' : d);
-      }
-    }
+    if (decimal) AppendDecimalPattern(text, shape);
     if (count < literals.size()) {
       literals[count].kind = kind;
       literals[count].text.assign(text);

@@ -73,6 +73,10 @@ bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 // no shape.
 bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals);
 
+// Appends to a shape the pattern of a number written with a point: its precision and scale,
+// which make it the DECIMAL it is ('0' for a digit, 'z' for a zero before the first other digit).
+void AppendDecimalPattern(std::string_view number, std::string& shape);
+
 // The value a string literal stands for ('O''Hara' -> O'Hara).
 std::string StringValue(const Token& token);
 // A string literal for a value.
