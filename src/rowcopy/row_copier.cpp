@@ -526,6 +526,15 @@ class RowCopy {
     return "";
   }
 
+  // The condition on the source's queue rows of this table and target, other than this row's,
+  // whose rename gives up `key`.
+  std::string OthersGivingUp(const std::string& key) const {
+    return "TABLE_NAME IN ('" + Quoted(table_) + "', '[OWNER]." + Quoted(table_) +
+           "') AND TARGET_LIBRARY = '" + ProtectValue(Quoted(target_library_)) + "' AND SID <> " +
+           sid_ + " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
+           ProtectValue(Quoted(UCase(Trim(key)))) + "'";
+  }
+
   // The key the row holds now is the key the target knows another row by until that row's
   // queued rename arrives (or while its failed rename waits): the target's row under it is that
   // row's copy, and the row waits for the rename rather than take it.
@@ -540,11 +549,7 @@ class RowCopy {
     std::int32_t queued = 1;
     if (ConnectLibrary(p_, source_library_)) {
       RunSQL(p_,
-             "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" +
-                 Quoted(table_) + "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
-                 ProtectValue(Quoted(target_library_)) + "' AND SID <> " + sid_ +
-                 " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
-                 ProtectValue(Quoted(UCase(Trim(key)))) + "'",
+             "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
              CopiedValues::kProtected);
       if (!LastStatementFailed(p_)) queued = ValInt(FirstValue(p_));
       Release(p_);
@@ -703,11 +708,7 @@ class RowCopy {
       return FailWithReport();
     }
     RunSQL(p_,
-           "SELECT DISTINCT SID FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" +
-               Quoted(table_) + "', '[OWNER]." + Quoted(table_) + "') AND TARGET_LIBRARY = '" +
-               ProtectValue(Quoted(target_library_)) + "' AND SID <> " + sid_ +
-               " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
-               ProtectValue(Quoted(UCase(Trim(key)))) + "'",
+           "SELECT DISTINCT SID FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
            CopiedValues::kProtected);
     std::vector<std::string> holders;
     for (const auto& id : ReadColumn(p_)) {

@@ -94,6 +94,28 @@ bool Closed(TokenKind kind, std::string_view text) {
   return false;
 }
 
+// Where a number that starts at `i` ends: hexadecimal after 0x, else digits and points with an
+// exponent where one follows.
+std::size_t NumberEnd(std::string_view sql, std::size_t i) {
+  const std::size_t n = sql.size();
+  std::size_t j = i + 1;
+  if (sql[i] == '0' && j < n && (sql[j] == 'x' || sql[j] == 'X')) {
+    j = i + 2;
+    while (j < n && std::isxdigit(static_cast<unsigned char>(sql[j]))) ++j;
+    return j;
+  }
+  while (j < n && (IsDigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
+  if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
+    std::size_t k = j + 1;
+    if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
+    if (k < n && IsDigit(static_cast<unsigned char>(sql[k]))) {
+      j = k;
+      while (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) ++j;
+    }
+  }
+  return j;
+}
+
 // Reads the tokens of `sql` in order, handing each to `take` as its kind and its place.
 template <typename Take>
 void Lex(std::string_view sql, Take&& take) {
@@ -129,20 +151,7 @@ void Lex(std::string_view sql, Take&& take) {
       }
       push(c == '\'' ? TokenKind::kString : TokenKind::kQuoted, j);
     } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(static_cast<unsigned char>(sql[j])))) {
-      if (c == '0' && j < n && (sql[j] == 'x' || sql[j] == 'X')) {
-        j = i + 2;
-        while (j < n && std::isxdigit(static_cast<unsigned char>(sql[j]))) ++j;
-      } else {
-        while (j < n && (IsDigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
-        if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
-          std::size_t k = j + 1;
-          if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
-          if (k < n && IsDigit(static_cast<unsigned char>(sql[k]))) {
-            j = k;
-            while (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) ++j;
-          }
-        }
-      }
+      j = NumberEnd(sql, i);
       push(TokenKind::kNumber, j);
     } else if (IsWordStart(c)) {
       while (j < n && IsWordChar(static_cast<unsigned char>(sql[j]))) ++j;
@@ -318,20 +327,7 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
       if (c == '\'') literal(TokenKind::kString, i, j);
       i = j;
     } else if (IsDigit(c) || (c == '.' && j < n && IsDigit(static_cast<unsigned char>(sql[j])))) {
-      if (c == '0' && j < n && (sql[j] == 'x' || sql[j] == 'X')) {
-        j = i + 2;
-        while (j < n && std::isxdigit(static_cast<unsigned char>(sql[j]))) ++j;
-      } else {
-        while (j < n && (IsDigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
-        if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
-          std::size_t k = j + 1;
-          if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
-          if (k < n && IsDigit(static_cast<unsigned char>(sql[k]))) {
-            j = k;
-            while (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) ++j;
-          }
-        }
-      }
+      j = NumberEnd(sql, i);
       if (NumberValue number; ParseNumber(sql.substr(i, j - i), number)) {
         literal(TokenKind::kNumber, i, j, !number.whole);
       }
