@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/copied_values.h"
 #include "core/library_connection.h"
 #include "core/log.h"
 #include "core/program.h"
@@ -469,6 +470,7 @@ class TableBatch {
       const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
       p_.core.RefusingLibrary.clear();
       p_.rowcopy.GivenUpKeys.clear();
+      p_.rowcopy.Awaited = {};
       const Outcome outcome = Handled([&] { return HandleRow(row); });
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
@@ -509,6 +511,8 @@ class TableBatch {
           // and the batch's end gives it back to the queue.
           ++waiting_;
           passed_over_.push_back(row.sid);
+          // The end of the pass tells a wait that this run cannot end.
+          if (!p_.rowcopy.Awaited.table.empty()) p_.queue.PassWaits.push_back(p_.rowcopy.Awaited);
         } else {
           // A failed row keeps its retries, memberships and aliases too: dropped, a revoked
           // membership or a removed alias would never arrive. A row the copy gave up (it can
@@ -621,9 +625,32 @@ class TableBatch {
     } else if (upper_ == "PEOPLEGROUPS" && !p_.rowcopy.MissingReference &&
                ConnectLibrary(p_, source_)) {
       // A row that waits stays queued itself.
-      RequeueParent(p_, target_, row.sid);
+      const std::string parent = RequeueParent(p_, target_, row.sid);
+      if (!parent.empty()) WaitForParent(row.sid, parent);
     }
     return ok;
+  }
+
+  // The memberships of a person (or group) the target lacks: now that it is queued for the
+  // target, they wait for it with their retries kept, as any row waits for a row queued for
+  // its target; counted as failures, they would be dropped before it arrives whenever its own
+  // copy takes a few runs, and nothing would bring them (without Include PeopleGroups).
+  void WaitForParent(const std::string& sid, const std::string& parent) {
+    const std::string column = parent == "PEOPLE" ? "USER_ID" : "GROUP_ID";
+    RunSQL(p_, "SELECT " + column + " FROM [OWNER]." + parent + " WHERE SYSTEM_ID = " + sid);
+    const std::string key = FirstValue(p_);
+    Release(p_);
+    if (Trim(key).empty() || !ConnectLibrary(p_, target_)) return;
+    RunSQL(p_,
+           "SELECT COUNT(*) FROM [OWNER]." + parent + " WHERE " + column + " = " +
+               ProtectedLiteral(key),
+           CopiedValues::kProtected);
+    const bool lacks = !LastStatementFailed(p_) && ValInt(FirstValue(p_)) == 0;
+    Release(p_);
+    if (lacks) {
+      ReportQueuedReference(p_, table_ + " row " + sid, ReferencedRow(parent, column, key));
+    }
+    ConnectLibrary(p_, source_);
   }
 
   // A follow-up whose handler is not part of the program is skipped; its table's own queue

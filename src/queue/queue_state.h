@@ -5,10 +5,12 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "queue/row_copier.h"
 #include "queue/table_handlers.h"
+#include "rowcopy/rowcopy_state.h"
 
 namespace kest {
 
@@ -23,6 +25,10 @@ struct QueueState {
   // (the first one's text, with what it lacked, stands in the end reason). Counted afresh once
   // a new run has cleared the end reasons.
   std::map<std::string, std::pair<std::int32_t, std::string>> PartialCopies;
+
+  // The rows that waited in the pass, each with what it waits for: the end of the pass names
+  // those that wait for a table the run does not copy. The Go run clears it as a pass starts.
+  std::vector<AwaitedRow> PassWaits;
 
   TableHandlers handlers = RealTableHandlers();
   RowCopier row_copier = RealRowCopier();

@@ -221,7 +221,7 @@ void RemoveObsoleteWallLinks(Program& p, const std::string& source_library,
   Release(p);
 }
 
-void RequeueParent(Program& p, const std::string& target_library, const std::string& sid) {
+std::string RequeueParent(Program& p, const std::string& target_library, const std::string& sid) {
   std::string parent;
   RunSQL(p, "SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE SYSTEM_ID = " + sid);
   if (ValInt(FirstValue(p)) != 0) parent = "PEOPLE";
@@ -236,18 +236,20 @@ void RequeueParent(Program& p, const std::string& target_library, const std::str
     RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
                   " AND TABLE_NAME = '[OWNER].PEOPLEGROUPS' AND TARGET_LIBRARY = '" + target + "'");
     Release(p);
-    return;
+    return "";
   }
   RunSQL(p, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
                 " AND TABLE_NAME = '[OWNER]." + parent + "' AND TARGET_LIBRARY = '" + target + "'");
   const bool queued = ValInt(FirstValue(p)) != 0;
   Release(p);
-  if (queued) return;
+  if (queued) return parent;
   RunSQL(p,
          "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, SID, STATUS, LOCKED_BY, TABLE_NAME, "
          "OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) VALUES('" +
              target + "', " + sid + ", 0, '', '[OWNER]." + parent + "', '', 0, GETUTCDATE())");
+  const bool failed = LastStatementFailed(p);
   Release(p);
+  return failed ? "" : parent;
 }
 
 }  // namespace kest

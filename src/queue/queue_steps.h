@@ -38,7 +38,8 @@ void RemoveObsoleteWallLinks(Program& p, const std::string& source_library,
                              const std::string& target_library, const std::string& table_name);
 
 // With the source current: queues the person or group `sid` for the target when it is not
-// queued already, or drops the membership rows of a SID that is neither.
-void RequeueParent(Program& p, const std::string& target_library, const std::string& sid);
+// queued already, or drops the membership rows of a SID that is neither. The parent's table
+// ("PEOPLE" or "GROUPS") when the parent is queued for the target now, else "".
+std::string RequeueParent(Program& p, const std::string& target_library, const std::string& sid);
 
 }  // namespace kest

@@ -27,6 +27,17 @@ std::string RenameTarget(Program& p) {
   return target.empty() ? CurrentLibraryName(p) : target;
 }
 
+// The row in hand waits for `referenced` ("the GROUPS row ..."), in `library`: kept, so that
+// the end of the pass can tell what the row waits for.
+void MarkWaiting(Program& p, const std::string& row, const std::string& referenced,
+                 const std::string& library) {
+  p.rowcopy.MissingReference = true;
+  if (!p.rowcopy.Awaited.row.empty()) return;
+  std::string table;
+  if (StartsWith(referenced, "the ")) table = referenced.substr(4, referenced.find(' ', 4) - 4);
+  p.rowcopy.Awaited = {row, referenced, UCase(table), library};
+}
+
 // `row` waits for a change queued for `library`, which will arrive: a warning, and the row in
 // hand is marked as one that waits.
 void ReportWait(Program& p, const std::string& row, const std::string& referenced,
@@ -34,7 +45,7 @@ void ReportWait(Program& p, const std::string& row, const std::string& reference
   WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " + library +
                   " " + until + " - the row waits until it has arrived");
   WriteLog(p, LogSeparator);
-  p.rowcopy.MissingReference = true;
+  MarkWaiting(p, row, referenced, library);
 }
 
 }  // namespace
@@ -86,7 +97,7 @@ void ReportKeyHeldForRename(Program& p, const std::string& row, const std::strin
                   " holds as the copy of another row until a rename queued for it arrives - the "
                   "row waits until it has arrived");
   WriteLog(p, LogSeparator);
-  p.rowcopy.MissingReference = true;
+  MarkWaiting(p, row, key_holder, RenameTarget(p));
 }
 
 void ReportWaitForRenameOf(Program& p, const std::string& row, const std::string& table,

@@ -23,7 +23,8 @@ std::string ReferencedRow(const std::string& table, const std::string& column,
 void ReportMissingReference(Program& p, const std::string& row, const std::string& referenced);
 
 // The referenced row is queued for the current library: logs a warning that the row waits for
-// it, and marks the row in hand as one that waits (RowCopyState::MissingReference).
+// it, and marks the row in hand as one that waits (RowCopyState::MissingReference), with what
+// it waits for (RowCopyState::Awaited; the first wait of the row is kept).
 void ReportQueuedReference(Program& p, const std::string& row, const std::string& referenced);
 
 // The current library lacks the referenced row and nothing queued will bring it: the row in hand

@@ -48,6 +48,14 @@ struct LackedReference {
   std::string library;     // the target
 };
 
+// What a row waits for: a row queued for its target, or a rename queued there.
+struct AwaitedRow {
+  std::string row;         // the waiting row as the log names it: "PEOPLE row 1174"
+  std::string referenced;  // "the GROUPS row with GROUP_ID = 'ARCHIVISTS'"
+  std::string table;       // the table of the awaited row: "GROUPS"
+  std::string library;     // the target
+};
+
 // The templates of one table that the row copier fills.
 struct StatementSet {
   std::string SelectStatement;
@@ -89,6 +97,10 @@ struct RowCopyState : StatementSet {
   // The rows the target lacks and that nothing queued will bring, which the row in hand was
   // copied without (ReportLackedReference): a copy in part. Cleared as MissingReference is.
   std::vector<LackedReference> LackedReferences;
+
+  // What the row in hand waits for, as its first wait was told (MissingReference). The queue
+  // processor clears it before each row.
+  AwaitedRow Awaited;
 
   // The renames queued for the target of the batch in hand (the queue processor's).
   PendingRenames PendingRenamesInTarget;

@@ -2,9 +2,12 @@
 // table, once or in a loop, and the Exit button that cancels it.
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -125,6 +128,42 @@ double RowsStillWaiting(Program& p, const std::string& source, int verbose) {
                         targets + ") AND TABLE_NAME IN (" + tables + ")",
                     verbose, error)
       .value_or(0);
+}
+
+// The rows of the pass that wait for a row of a table the run does not copy (its box not ticked,
+// or not in the list): nothing of this run will end their wait, so each is named with that
+// table, a few per table and target. They keep their retries; the run's status is what their
+// waiting makes it.
+void NameWaitsOnTablesNotCopied(Program& p) {
+  constexpr int kNamed = 10;
+  std::set<std::string> ticked;
+  const auto& list = p.KestSync.TableBox;
+  for (int i = 1; i <= list.Count(); ++i) {
+    if (list.At(i).checked) ticked.insert(UCase(list.At(i).text));
+  }
+  std::map<std::string, int> counts;  // by "TARGET\tTABLE"
+  std::vector<std::pair<std::string, const AwaitedRow*>> beyond;
+  for (const auto& wait : p.queue.PassWaits) {
+    if (ticked.count(wait.table) != 0) continue;
+    const std::string key = UCase(wait.library) + "\t" + wait.table;
+    if (++counts[key] > kNamed) {
+      if (counts[key] == kNamed + 1) beyond.emplace_back(key, &wait);
+      continue;
+    }
+    const std::string where = " (library " + wait.library + "), and this run does not copy table ";
+    WriteLogWithSeparator(p, "Warning: " + wait.row + " waits for " + wait.referenced + where +
+                                 wait.table + " - the row keeps its retries until a run copies " +
+                                 wait.table);
+  }
+  for (const auto& [key, wait] : beyond) {
+    const std::string more = FormatWhole(counts[key] - kNamed) + " more row(s)";
+    WriteLogWithSeparator(p, "Warning: " + more + " wait for rows of table " + wait->table +
+                                 " for library " + wait->library +
+                                 ", which this run does not copy - they keep their retries until "
+                                 "a run copies " +
+                                 wait->table);
+  }
+  p.queue.PassWaits.clear();
 }
 
 // One target library: every ticked table, each handed to the queue processor. False when the
@@ -412,7 +451,9 @@ class GoRun {
     p_.run.TargetConnectFailed = false;
     p_.run.SourceRefusedWork = false;
     p_.run.UnreachedTargets.clear();
+    p_.queue.PassWaits.clear();
     DrainQueue();
+    if (!p_.core.Ended) NameWaitsOnTablesNotCopied(p_);
     return !p_.core.Ended;
   }
 
