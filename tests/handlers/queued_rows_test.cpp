@@ -92,18 +92,22 @@ TEST_F(QueuedRowsTest, QueuedRowsOfTheHandlersTablesAreTakenAndTheirOutcomeCount
   const std::string klee = IdIn(dm, "LONDON", "PEOPLE", "USER_ID", "KLEE");
   Queue(dm, "PEOPLEGROUPS", jsmith);
   // KLEE and FINANCE exist in LONDON only and nothing queued brings them: nothing can be
-  // written, the row keeps its retries and his person row is queued so that he arrives.
+  // written, and his person row is queued so that he arrives; his memberships wait for him from
+  // then on, their retries kept.
   Queue(dm, "PEOPLEGROUPS", klee);
   ProcessTable(p, "LONDON", "NEWYORK", "PEOPLEGROUPS");
   EXPECT_EQ(GroupsOf(dm, "JSMITH"), (std::vector<std::string>{"DOCS_USERS", "LITIGATION"}));
   EXPECT_TRUE(Logged("Error: Unable to process PEOPLEGROUPS row " + klee));
+  EXPECT_TRUE(Logged("Warning: PEOPLEGROUPS row " + klee +
+                     " refers to the PEOPLE row with USER_ID = 'KLEE', which library NEWYORK does "
+                     "not have yet and which is queued for it - the row waits until it has "
+                     "arrived"));
   EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0",
-                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|1"}));
+                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|0"}));
   EXPECT_TRUE(Logged("Results: 1 row(s) processed and 1 error(s)."));
-  // Now that he is queued, his memberships wait for him with their retries kept.
   for (int pass = 0; pass < 2; ++pass) ProcessTable(p, "LONDON", "NEWYORK", "PEOPLEGROUPS");
   EXPECT_EQ(QueueLeft(), (std::vector<std::string>{"DOCSADM.PEOPLE|" + klee + "|NEWYORK|0",
-                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|1"}));
+                                                   "DOCSADM.PEOPLEGROUPS|" + klee + "|NEWYORK|0"}));
 
   // Three queued rows of the exclusion table: one copy of the whole table.
   for (const char* library : {"LONDON", "NEWYORK"}) {

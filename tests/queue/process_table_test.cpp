@@ -401,9 +401,22 @@ TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
   const auto failed = [](const std::string& sid) {
     return "DOCSADM.PEOPLEGROUPS " + sid + " NEWYORK 0 - 1";
   };
+  // A person or group the target lacks: queued for it now, the row waits for it, its retries
+  // kept.
+  const std::string lacked_person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "KLEE");
+  const std::string lacked_group = dm_home->Id("LONDON", "GROUPS", "GROUP_ID", "FINANCE");
+  const auto waits = [](const std::string& sid) {
+    return "DOCSADM.PEOPLEGROUPS " + sid + " NEWYORK 0 - 0";
+  };
   const std::vector<Case> cases = {
       {person, [] {}, {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0", failed(person)}},
       {group, [] {}, {"DOCSADM.GROUPS " + group + " NEWYORK 0 - 0", failed(group)}},
+      {lacked_person,
+       [] {},
+       {"DOCSADM.PEOPLE " + lacked_person + " NEWYORK 0 - 0", waits(lacked_person)}},
+      {lacked_group,
+       [] {},
+       {"DOCSADM.GROUPS " + lacked_group + " NEWYORK 0 - 0", waits(lacked_group)}},
       // Queued already for this target, in any state: nothing is added.
       {person,
        [&] { Queue("PEOPLE", std::stoi(person), "NEWYORK", "1", "OTHERPC"); },

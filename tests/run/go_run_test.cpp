@@ -208,6 +208,40 @@ TEST(GoRunEnd, TheBatchSizeHintComesOnlyWhenABatchWasFull) {
   }
 }
 
+// The end of a pass names each row that waited in it for a row of a table the run does not copy
+// (not ticked), with that table, ten per table and target and the count of the rest; a wait for
+// a ticked table ends with the run's own copy and is not named. The next pass starts afresh.
+TEST_F(GoRunTest, TheEndOfAPassNamesTheRowsThatWaitForATableTheRunDoesNotCopy) {
+  w.CheckLoop.SetValue(0);
+  Tick(w.TableBox, "CLIENT", false);
+  p.run.queue_work.process_table = [](Program& q, const std::string&, const std::string& target,
+                                      const std::string&) {
+    for (int i = 1; i <= 12; ++i) {
+      q.queue.PassWaits.push_back({"MATTER row " + std::to_string(100 + i),
+                                   "the CLIENT row with CLIENT_ID = 'C" + std::to_string(i) + "'",
+                                   "CLIENT", target});
+    }
+    q.queue.PassWaits.push_back(
+        {"PEOPLE row 7", "the GROUPS row with GROUP_ID = 'ARCHIVISTS'", "GROUPS", target});
+  };
+  w.Button_Go_Click();
+  std::vector<std::string> named;
+  for (const auto& line : testing::LogLinesOf(r.Log())) {
+    const std::string unstamped = testing::UnstampedLogLine(line);
+    if (Contains(unstamped, "this run does not copy")) named.push_back(unstamped);
+  }
+  ASSERT_EQ(named.size(), 11u);
+  EXPECT_EQ(named.front(),
+            "Warning: MATTER row 101 waits for the CLIENT row with CLIENT_ID = 'C1' (library "
+            "NEWYORK), and this run does not copy table CLIENT - the row keeps its retries until "
+            "a run copies CLIENT");
+  EXPECT_TRUE(StartsWith(named[9], "Warning: MATTER row 110 waits for "));
+  EXPECT_EQ(named.back(),
+            "Warning: 2 more row(s) wait for rows of table CLIENT for library NEWYORK, which this "
+            "run does not copy - they keep their retries until a run copies CLIENT");
+  EXPECT_TRUE(p.queue.PassWaits.empty());
+}
+
 TEST_F(GoRunTest, RefusalsTouchNoQueue) {
   struct Case {
     const char* name;
