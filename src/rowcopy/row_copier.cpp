@@ -744,7 +744,12 @@ class RowCopy {
     if (!parked) {
       Log("Error: Row " + holder_copy + " of table " + table_ + " could not be set aside");
       Separator();
+      return true;
     }
+    // The changes queued for the target of rows that name the set-aside row by the key it gave
+    // up (their old parent's key) name it by its parking key now, as the target does: else they
+    // would find this row under that key. Its rename takes them on to its new key.
+    FollowGivenUpKeys(p_, source_library_, target_library_, {{table_, key, parking}});
     return true;
   }
 
