@@ -307,12 +307,19 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     const char* name;
     const char* owner;  // the application of the method that takes the name
     const char* takes_the_name;
+    // Also made before the run ("" nothing): an edit of MS WORD, whose queued row copies the
+    // application's methods before the deletion's row is taken.
+    const char* also = "";
   } cases[] = {
       {"renamed", "MS WORD",
        "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
       {"moved", "ACROBAT",
        "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
        "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+      {"moved, MS WORD edited too", "ACROBAT",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
+       "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010",
+       "UPDATE DOCSADM.APPS SET DESCRIPTION = 'Word processing' WHERE APPLICATION = 'MS WORD'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,6 +338,7 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     }
     Exec(r.inst, "LONDON", "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'");
     Exec(r.inst, "LONDON", c.takes_the_name);
+    if (*c.also != '\0') Exec(r.inst, "LONDON", c.also);
 
     std::string log;
     EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
