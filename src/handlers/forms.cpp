@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/program.h"
 #include "handlers/handler_frame.h"
+#include "rowcopy/missing_reference.h"
 #include "rowcopy/old_key_holder.h"
 
 namespace kest {
@@ -40,9 +41,44 @@ bool NullColumns(HandlerCall& call, const std::string& sid, const handlers::Name
   return true;
 }
 
+// The form's name is the one the target knows another form by until that form's rename, queued
+// for it, arrives: the target's form under the name is that form's copy, with the form users
+// that name it, and this form waits for the rename rather than take the copy. A rename given up
+// at the retry limit since the batch began leaves the name to that copy for good: this form
+// cannot arrive without taking it, and is given up too. Always false: the form is not written.
+bool HeldForRename(HandlerCall& call, const std::string& source, const std::string& target,
+                   const std::string& sid, const std::string& name) {
+  const std::string row = "FORMS row " + handlers::WholeKey(sid);
+  const std::string holder = ReferencedRow("FORMS", "FORM_NAME", name);
+  std::string queued;
+  if (!call.Connect(source, handlers::kUnableToConnect) ||
+      !call.Value("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS', "
+                  "'[OWNER].FORMS') AND TARGET_LIBRARY = '" +
+                      call.Literal(target) + "' AND SID <> " + handlers::WholeKey(sid) +
+                      " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
+                      call.Literal(UCase(Trim(name))) + "'",
+                  queued) ||
+      !call.Connect(target, handlers::kUnableToConnect)) {
+    return false;
+  }
+  Program& p = call.program();
+  if (ValInt(queued) == 0) {
+    call.LogWithSeparator("Error: " + row + " holds the key of " + holder + ", which library " +
+                          target +
+                          " holds as the copy of another row whose rename failed and was removed "
+                          "from NEEDS_UPDATING - the row is not copied and is removed from "
+                          "NEEDS_UPDATING too");
+    p.rowcopy.DroppedRows.insert(RowCopyState::DroppedKey(target, "FORMS", handlers::WholeKey(sid)));
+    return false;
+  }
+  ReportKeyHeldForRename(p, row, holder);
+  return false;
+}
+
 // The target's form to update: the one under the form's old name, when it was renamed and that
-// form is not the copy of another form that holds the name now, else the one under its name.
-// "" when there is none.
+// form is not the copy of another form that holds the name now, else the one under its name
+// (unless that is the copy of another form whose rename has not arrived: HeldForRename). ""
+// when there is none.
 bool TargetForm(HandlerCall& call, const std::string& source, const std::string& target,
                 const std::string& sid, const std::string& name, const std::string& old_name,
                 std::string& found) {
@@ -66,6 +102,10 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
       }
       found.clear();
     }
+  }
+  if (UCase(Trim(name)) != UCase(Trim(old_name)) &&
+      call.program().rowcopy.PendingRenamesInTarget.KeyGivenUp("FORMS", name)) {
+    return HeldForRename(call, source, target, sid, name);
   }
   return call.KeyByName("FORMS", "FORM_NAME", name, found);
 }

@@ -715,12 +715,23 @@ class RowCopy {
       if (!Trim(id).empty()) holders.push_back(FormatWhole(Val(id)));
     }
     Release(p_);
+    // A launch method's deletion is queued by its application's key, with the method's name as
+    // the old key: no rename. The copy under the name goes with that row's own turn (its
+    // handler deletes it), and is not set aside where nothing would find it.
+    bool renamed = holders.size() == 1;
+    if (renamed && UCase(table_) == "LAUNCH_METHODS") {
+      RunSQL(p_,
+             "SELECT COUNT(*) FROM [OWNER]." + table_ + " WHERE SYSTEM_ID = " + holders.front(),
+             CopiedValues::kProtected);
+      renamed = !LastStatementFailed(p_) && ValInt(FirstValue(p_)) != 0;
+      Release(p_);
+    }
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);
       return FailWithReport();
     }
-    // Two rows that gave the key up: which of them the copy is cannot be told.
-    if (holders.size() != 1) return true;
+    // Two rows that gave the key up (which of them the copy is cannot be told), or a deletion.
+    if (!renamed) return true;
     if (candidate_column_.empty() && !DictionaryValue("SELECT COLNAME FROM [OWNER]." +
                                                           ColumnDictionary(table_) +
                                                           " WHERE TBNAME = '" + Quoted(table_) +
@@ -744,7 +755,12 @@ class RowCopy {
     if (!parked) {
       Log("Error: Row " + holder_copy + " of table " + table_ + " could not be set aside");
       Separator();
+      return true;
     }
+    // The changes queued for the target of rows that name the set-aside row by the key it gave
+    // up (their old parent's key) name it by its parking key now, as the target does: else they
+    // would find this row under that key. Its rename takes them on to its new key.
+    FollowGivenUpKeys(p_, source_library_, target_library_, {{table_, key, parking}});
     return true;
   }
 

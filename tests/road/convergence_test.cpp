@@ -16,13 +16,15 @@ void Converges(std::uint32_t seed) {
   EXPECT_EQ(report, "") << report;
 }
 
-TEST(Convergence, RandomChangesArriveInEveryTargetInOnePass) {
-  // Memberships following their people and groups (/IPG), and nothing else.
-  Converges(3);
+TEST(Convergence, RandomChangesArriveInEveryTargetThroughRefusalsAndTablesLeftOut) {
+  // With /IPG: renames, memberships and aliases that a target refuses for a pass, launch method
+  // names handed on, and a round's first pass now and then ticking only some tables.
+  Converges(345);
 }
 
 TEST(Convergence, ARoundRunByALoopingRunWithChangesMadeWhileItRunsArrives) {
-  // With /IPG and a Batch Size of 1; a target lacks a column, and targets are away now and then.
+  // With /IPG and a Batch Size of 1; a target lacks a column, targets are away now and then, a
+  // round's first pass ticks only some tables now and then, and keys are swapped.
   Converges(1);
 }
 
@@ -32,7 +34,8 @@ TEST(Convergence, TargetsLackingATableOrAColumnTakeTheRestWithBatchesOfThree) {
 }
 
 TEST(Convergence, AnExcludedColumnIsNeitherCopiedNorCompared) {
-  // With /IPG and a Batch Size of 1: PEOPLE.PHONE excluded.
+  // With /IPG and a Batch Size of 1: PEOPLE.PHONE excluded; a target lacks a column, keys are
+  // swapped and renames refused by a target for a pass.
   Converges(21);
 }
 

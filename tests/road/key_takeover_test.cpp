@@ -77,11 +77,19 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
     std::vector<const char*> views;
     std::vector<std::string> switches;
     const char* batch_size;
+    const char* before = "";  // made in LONDON before the swap ("" nothing)
   } cases[] = {
       {"two clients", "CLIENT", "CLIENT_ID", "C001", "C002", {kClients, kMatters}, kUnattendedRun,
        "0"},
       {"two clients, a row a batch", "CLIENT", "CLIENT_ID", "C001", "C002", {kClients, kMatters},
        kUnattendedRun, "1"},
+      // C002's M001 moved to C001 first: the targets find the matter by its old client's key,
+      // C002, which the copy of C001 takes while C002's copy is set aside.
+      {"two clients, a matter moved from one to the other first", "CLIENT", "CLIENT_ID", "C001",
+       "C002", {kClients, kMatters}, kUnattendedRun, "0",
+       "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M090', CLIENT_ID = (SELECT SYSTEM_ID FROM "
+       "DOCSADM.CLIENT WHERE CLIENT_ID = 'C001') WHERE MATTER_ID = 'M001' AND CLIENT_ID = (SELECT "
+       "SYSTEM_ID FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C002')"},
       {"two groups with their memberships", "GROUPS", "GROUP_ID", "LITIGATION", "DOCS_SUPERVISORS",
        {kGroups, kMemberships}, [] {
          auto s = kUnattendedRun;
@@ -114,6 +122,7 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
            "UPDATE DOCSADM." + table + " SET " + column + " = '" + to + "' WHERE " + column +
                " = '" + from + "'");
     };
+    if (*c.before != '\0') Exec(r.inst, "LONDON", c.before);
     rename(c.first, "TMP");
     rename(c.second, c.first);
     rename("TMP", c.second);
@@ -214,6 +223,79 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
   }
 }
 
+// The same for a form, which its own handler copies: DEF_PROF renamed DEF_PROFILE and a new
+// DEF_PROF made in LONDON, the rename failing in NEWYORK. The new form never takes the renamed
+// form's copy there, with the form users that name it.
+TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
+  const char* const forms = "SELECT FORM_NAME, FORM_TITLE FROM DOCSADM.FORMS ORDER BY 1, 2";
+  const char* const users_of_docs_users =
+      "SELECT F.FORM_NAME FROM DOCSADM.FORM_USER U JOIN DOCSADM.FORMS F ON F.SYSTEM_ID = U.FORM "
+      "JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = U.PERSONORGROUP WHERE G.GROUP_ID = 'DOCS_USERS' "
+      "ORDER BY 1";
+  struct Case {
+    const char* name;
+    bool for_good;  // NEWYORK has a DEF_PROFILE of its own, else it refuses the rename once
+  } cases[] = {
+      {"the rename refused once", false},
+      {"NEWYORK holding a DEF_PROFILE of its own", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    InStep(r.inst, {forms, users_of_docs_users});
+    const std::string copy = r.inst.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF");
+    const std::string users_of_copy =
+        "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy;
+    ASSERT_EQ(r.inst.Value("NEWYORK", users_of_copy), "1");
+    if (c.for_good) {
+      Exec(r.inst, "NEWYORK",
+           "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, "
+           "FORM_DEFINITION, DISABLED) VALUES (88011, 'DEF_PROFILE', 'Default (New York)', 'P', "
+           "'<form/>', 'N')");
+    }
+    Exec(r.inst, "LONDON",
+         "UPDATE DOCSADM.FORMS SET FORM_NAME = 'DEF_PROFILE', FORM_TITLE = 'Default Profile "
+         "(renamed)' WHERE FORM_NAME = 'DEF_PROF'");
+    Exec(r.inst, "LONDON",
+         "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, "
+         "FORM_DEFINITION, DISABLED) VALUES (88012, 'DEF_PROF', 'Default Profile (new)', 'P', "
+         "'<form/>', 'N')");
+
+    const auto refuse_once = [&](EmbeddedProgram& run) {
+      if (c.for_good) return;
+      run.faults().fail_matching = "FORM_NAME = 'DEF_PROFILE'";
+      run.faults().fail_matching_times = 1;
+      run.faults().fail_matching_library = "NEWYORK";
+    };
+    std::string log;
+    EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
+    // Whatever the pass did, NEWYORK's copy is still the renamed form's, with its form user.
+    auto copy_untouched = [&] {
+      EXPECT_EQ(r.inst.Value("NEWYORK",
+                             "SELECT FORM_TITLE FROM DOCSADM.FORMS WHERE SYSTEM_ID = " + copy),
+                "Default Profile");
+      EXPECT_EQ(r.inst.Value("NEWYORK", users_of_copy), "1");
+    };
+    copy_untouched();
+    if (c.for_good) {
+      // The rename cannot arrive: every later run leaves the copy as it is, until the rows are
+      // given up.
+      for (int run = 0; run < 5; ++run) {
+        RunOnce(r.inst, &log, kUnattendedRun);
+        copy_untouched();
+      }
+      EXPECT_EQ(r.inst.Value("NEWYORK",
+                             "SELECT COUNT(*) FROM DOCSADM.FORMS WHERE FORM_TITLE = 'Default "
+                             "Profile (new)'"),
+                "0");
+    } else {
+      EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun), 0) << testing::EndReasonIn(log);
+      InStep(r.inst, {forms, users_of_docs_users});
+      EXPECT_EQ(r.inst.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROFILE"), copy);
+    }
+  }
+}
+
 // LONDON deletes MS WORD's 'Word Launch' and gives its name to another method, renamed or moved
 // from another application, before a run: the deletion is carried out, and the other method
 // arrives under the name on its own copy.
@@ -225,12 +307,19 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     const char* name;
     const char* owner;  // the application of the method that takes the name
     const char* takes_the_name;
+    // Also made before the run ("" nothing): an edit of MS WORD, whose queued row copies the
+    // application's methods before the deletion's row is taken.
+    const char* also = "";
   } cases[] = {
       {"renamed", "MS WORD",
        "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
       {"moved", "ACROBAT",
        "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
        "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+      {"moved, MS WORD edited too", "ACROBAT",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
+       "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010",
+       "UPDATE DOCSADM.APPS SET DESCRIPTION = 'Word processing' WHERE APPLICATION = 'MS WORD'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +338,7 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     }
     Exec(r.inst, "LONDON", "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'");
     Exec(r.inst, "LONDON", c.takes_the_name);
+    if (*c.also != '\0') Exec(r.inst, "LONDON", c.also);
 
     std::string log;
     EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);

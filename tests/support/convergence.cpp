@@ -135,6 +135,10 @@ struct Shape {
   std::string lacking_column;  // a target whose DOCUMENTTYPES has no RETENTION_DAYS ("" none)
   bool looping = false;        // rounds run by a looping run, with changes made while it runs
   int away_percent = 0;        // the chance that a target is away for a round's first pass
+  // The chance that a round's first pass (after one a target was away for) ticks only some
+  // tables.
+  int untick_percent = 0;
+  std::vector<Change> favoured;  // kinds of change drawn more often than the rest
 };
 
 // A view with the excluded column left out, as the targets do not receive it.
@@ -212,7 +216,8 @@ const Keyed kValidation[] = {
 
 class Generator {
  public:
-  Generator(TempInstallation& inst, std::uint32_t seed) : inst_(inst), rng_(seed) {}
+  Generator(TempInstallation& inst, std::uint32_t seed, const Shape& shape)
+      : inst_(inst), rng_(seed), shape_(shape) {}
 
   // Every row of LONDON queued for both targets, as an administrator brings new libraries in
   // step: keyed rows touched by an edit that changes nothing, the handlers' rows written anew.
@@ -266,6 +271,7 @@ class Generator {
     renamed_.clear();
   }
   void One() {
+    if (!shape_.favoured.empty() && Chance(20)) return Make(Any(shape_.favoured));
     Change kind = static_cast<Change>(Below(static_cast<std::size_t>(Change::kCount)));
     // A row that cannot arrive now and then, not in every round.
     while (kind == Change::kRowWithoutKey && Below(4) != 0) {
@@ -287,6 +293,21 @@ class Generator {
 
   // The document types made without a key, by SID.
   const std::set<std::string>& keyless() const { return keyless_; }
+
+  // Drops the triggers that refuse a change for one pass, but those of `away` (a target the
+  // pass did not reach): they wait for the pass that reaches it.
+  void DropObstacles(const std::string& away) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& [target, trigger] : obstacles_) {
+      if (target == away) {
+        kept.emplace_back(target, trigger);
+      } else if (inst_.Exec(target, "DROP TRIGGER DOCSADM." + trigger) < 0) {
+        throw GeneratorFailure("DROP TRIGGER " + trigger + " in " + target + ": " +
+                               inst_.last_error());
+      }
+    }
+    obstacles_ = std::move(kept);
+  }
 
  private:
   // --- plumbing -----------------------------------------------------------------------------
@@ -356,8 +377,10 @@ class Generator {
   }
 
   // --- keyed tables ---------------------------------------------------------------------------
-  void Add(const Keyed& k, const std::string& columns, const std::string& values) {
-    const std::string id = NewId(), key = KeyFor(k);
+  void Add(const Keyed& k, const std::string& columns, const std::string& values,
+           std::string key = "") {
+    const std::string id = NewId();
+    if (key.empty()) key = KeyFor(k);
     Exec("INSERT INTO DOCSADM." + std::string(k.table) + " (SYSTEM_ID, " + k.key + ", " + k.text +
          columns + ") VALUES (" + id + ", " + Quote(key) + ", " + Quote(Text()) + values + ")");
     Did(std::string(k.table) + ": added " + key + " (" + id + ")");
@@ -918,6 +941,136 @@ class Generator {
     Did(std::string("LOOKUP_SECURITY: client ") + client + " granted to " + kNeverGroup);
   }
 
+  // --- changes a target refuses, and swaps ---------------------------------------------------
+
+  // A trigger of `target` that refuses every `events` ("INSERT", "UPDATE", "DELETE", or some
+  // with commas) on `table` that `rows` (a query of INSERTED or DELETED) finds, until
+  // DropObstacles: its statement fails, and so the change.
+  void Refuse(const std::string& target, const std::string& table, const std::string& events,
+              const std::string& rows) {
+    const std::string trigger = "KEST_REFUSE_" + std::to_string(++names_);
+    const std::string sql = "CREATE TRIGGER DOCSADM." + trigger + " ON DOCSADM." + table +
+                            " FOR " + events + " AS IF EXISTS (" + rows +
+                            ") INSERT INTO DOCSADM.REFUSED_BY_" + trigger +
+                            " (NOTE) VALUES ('refused')";
+    if (inst_.Exec(target, sql) < 0) {
+      throw GeneratorFailure(sql + " in " + target + ": " + inst_.last_error());
+    }
+    obstacles_.emplace_back(target, trigger);
+  }
+  std::string AnyTarget() { return kTargets[Below(std::size(kTargets))]; }
+
+  // Two rows' keys swapped through a temporary one, A -> TMP, B -> A, TMP -> B, before a run.
+  void SwapKeys() {
+    const Keyed& k = Chance(50) ? kClients : kGroups;
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : Candidates(k)) {
+      if (renamed_.count(std::string(k.table) + r[0]) == 0 && r[1] != kNeverGroup) {
+        rows.push_back(r);
+      }
+    }
+    if (rows.size() < 2) return;
+    const auto a = Any(rows);
+    auto b = Any(rows);
+    if (a[0] == b[0]) return;
+    const std::string temporary = Fresh("TMP");
+    RenameRow(k, a[0], a[1], temporary);
+    RenameRow(k, b[0], b[1], a[1]);
+    RenameRow(k, a[0], temporary, b[1]);
+  }
+
+  // A rename that one target refuses for one pass (an update or insert bringing the new key);
+  // now and then a new row takes the key the renamed one gave up.
+  void RefusedRename() {
+    static const Keyed* const kTables[] = {&kGroups, &kForms,         &kApps,
+                                           &kClients, &kValidation[1], &kValidation[2]};
+    const Keyed& k = *kTables[Below(std::size(kTables))];
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : Candidates(k)) {
+      if (renamed_.count(std::string(k.table) + r[0]) == 0) rows.push_back(r);
+    }
+    if (rows.empty()) return;
+    const auto row = Any(rows);
+    const std::string new_key = KeyFor(k), target = AnyTarget();
+    if (Lacks(shape_, target, k.table)) return;
+    RenameRow(k, row[0], row[1], new_key);
+    Refuse(target, k.table, "INSERT, UPDATE",
+           std::string("SELECT * FROM INSERTED WHERE ") + k.key + " = " + Quote(new_key));
+    Did(target + " refuses " + new_key + " for one pass");
+    if (Chance(50)) Add(k, ExtraColumns(k), ExtraValues(k), row[1]);
+  }
+
+  // A launch method deleted, and another renamed (or moved) to its application and name before
+  // a run.
+  void HandOnLaunchName() {
+    const auto rows = UnrenamedLaunchMethods();
+    if (rows.size() < 2) return;
+    const auto gone = Any(rows);
+    const auto heir = Any(rows);
+    if (gone[0] == heir[0]) return;
+    Exec("DELETE FROM DOCSADM.LAUNCH_METHODS WHERE SYSTEM_ID = " + gone[0]);
+    Exec("UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = " + gone[1] +
+         ", DESCRIPTION = " + Quote(gone[2]) + " WHERE SYSTEM_ID = " + heir[0]);
+    renamed_.insert("LAUNCH_METHODS" + heir[0]);
+    freed_now_["LAUNCH_METHODS " + heir[1]].push_back(heir[2]);
+    Did("LAUNCH_METHODS: removed " + gone[2] + " of application " + gone[1] + " (" + gone[0] +
+        "), and " + heir[2] + " of application " + heir[1] + " took its name");
+  }
+
+  // A person's membership added or revoked, or an alias changed or removed, and one target
+  // refuses the change for one pass.
+  void RefusedMembershipOrAlias() {
+    const std::string target = AnyTarget();
+    if (Chance(50)) {
+      const auto people = Rows("SELECT SYSTEM_ID, USER_ID FROM DOCSADM.PEOPLE");
+      if (people.empty()) return;
+      const auto person = Any(people);
+      const bool revoke = Chance(50) && Used("PEOPLEGROUPS", "PEOPLE_SYSTEM_ID = " + person[0]);
+      if (revoke) {
+        const auto groups =
+            Ids("SELECT GROUPS_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " +
+                person[0]);
+        const std::string group = Any(groups);
+        Exec("DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + person[0] +
+             " AND GROUPS_SYSTEM_ID = " + group);
+        Did("PEOPLEGROUPS: person " + person[0] + " left group " + group);
+      } else {
+        const auto groups =
+            Ids("SELECT SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID <> '" +
+                std::string(kNeverGroup) +
+                "' AND SYSTEM_ID NOT IN (SELECT GROUPS_SYSTEM_ID FROM DOCSADM.PEOPLEGROUPS WHERE "
+                "PEOPLE_SYSTEM_ID = " +
+                person[0] + ")");
+        if (groups.empty()) return;
+        const std::string group = Any(groups);
+        Exec("INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) VALUES (" +
+             person[0] + ", " + group + ")");
+        Did("PEOPLEGROUPS: person " + person[0] + " joined group " + group);
+      }
+      Refuse(target, "PEOPLEGROUPS", revoke ? "DELETE" : "INSERT",
+             std::string("SELECT * FROM ") + (revoke ? "DELETED" : "INSERTED") +
+                 " M, DOCSADM.PEOPLE P WHERE P.SYSTEM_ID = M.PEOPLE_SYSTEM_ID AND P.USER_ID = " +
+                 Quote(person[1]));
+      Did(target + " refuses the memberships of " + person[1] + " for one pass");
+      return;
+    }
+    const auto aliases = Rows("SELECT SYSTEM_ID, NETWORK_ID FROM DOCSADM.NETWORK_ALIASES");
+    if (aliases.empty()) return;
+    const auto alias = Any(aliases);
+    const bool remove = Chance(50);
+    if (remove) {
+      Exec("DELETE FROM DOCSADM.NETWORK_ALIASES WHERE SYSTEM_ID = " + alias[0]);
+      Did("NETWORK_ALIASES: removed alias " + alias[0]);
+    } else {
+      Exec("UPDATE DOCSADM.NETWORK_ALIASES SET NETWORK_ID = " + Quote("CORP\\" + Fresh("r")) +
+           " WHERE SYSTEM_ID = " + alias[0]);
+      Did("NETWORK_ALIASES: changed alias " + alias[0]);
+    }
+    Refuse(target, "NETWORK_ALIASES", "UPDATE, DELETE",
+           "SELECT * FROM DELETED WHERE NETWORK_ID = " + Quote(alias[1]));
+    Did(target + " refuses changes of alias " + alias[1] + " for one pass");
+  }
+
   void RowWithoutKey() {
     const std::string id = NewId();
     Exec(
@@ -1038,6 +1191,14 @@ class Generator {
         return JoinNeverGroup();
       case Change::kGrantNeverGroup:
         return GrantNeverGroup();
+      case Change::kSwapKeys:
+        return SwapKeys();
+      case Change::kRefusedRename:
+        return RefusedRename();
+      case Change::kHandOnLaunchName:
+        return HandOnLaunchName();
+      case Change::kRefusedMembershipOrAlias:
+        return RefusedMembershipOrAlias();
       case Change::kCount:
         return;
     }
@@ -1052,6 +1213,9 @@ class Generator {
   std::map<std::string, std::vector<std::string>> freed_, freed_now_;
   std::set<std::string> keyless_;
   std::string never_target_;
+  const Shape& shape_;
+  // The triggers refusing a change for one pass: (target, trigger).
+  std::vector<std::pair<std::string, std::string>> obstacles_;
 };
 
 // --- a run and what it must leave -------------------------------------------------------------
@@ -1072,19 +1236,32 @@ std::unique_ptr<EmbeddedProgram> PassProgram(TempInstallation& inst, const std::
   return program;
 }
 
-std::vector<std::string> Switches(const Shape& shape, bool loop) {
+// The tables a pass may tick, as the source lists them.
+const char* const kTickable[] = {
+    "GROUPS",   "PEOPLE",          "PEOPLEGROUPS", "NETWORK_ALIASES", "FORMS",
+    "FORM_USER", "SEARCH_FORM",    "USER_ENTRY_FORM", "APPS",          "APP_FILE_EXTNS",
+    "LAUNCH_METHODS", "CLIENT",    "MATTER",       "DOCUMENTTYPES",   "DEPARTMENT",
+    "ZR_OFFICES", "LOOKUP_SECURITY"};
+
+// `ticked` empty: the tables as stored, every one of them on a computer's first start.
+std::vector<std::string> Switches(const Shape& shape, bool loop,
+                                  const std::vector<std::string>& ticked = {}) {
   std::vector<std::string> switches = {"/S=LONDON", "/T=NEWYORK", "/T=SYDNEY", "/G",
                                        loop ? "/L" : "/X"};
+  for (const auto& table : ticked) switches.push_back("/A=" + table);
   if (shape.memberships) switches.push_back("/IPG");
   if (std::getenv("KEST_SOAK_LOGS")) switches.push_back("/V");
   return switches;
 }
 
-// One unattended pass, with `away` (if any) unreachable.
-Pass RunOnce(TempInstallation& inst, int number, const Shape& shape, const std::string& away) {
+// One unattended pass, with `away` (if any) unreachable, ticking `ticked` (all when empty). The
+// triggers refusing a change for one pass are dropped after it, but those of `away`.
+Pass RunOnce(TempInstallation& inst, int number, const Shape& shape, const std::string& away,
+             Generator& generator, const std::vector<std::string>& ticked = {}) {
   auto program = PassProgram(inst, "PASS" + std::to_string(number), shape);
   if (!away.empty()) program->faults().fail_activate = {away};
-  program->Start(Switches(shape, false));
+  program->Start(Switches(shape, false, ticked));
+  generator.DropObstacles(away);
   if (const char* dump = std::getenv("KEST_SOAK_LOGS")) {
     std::ofstream(std::string(dump) + "/pass" + std::to_string(number) + ".log") << program->Log();
   }
@@ -1222,6 +1399,11 @@ Shape ShapeOf(std::uint32_t seed) {
   if (below(5) == 0) shape.lacking_column = kTargets[below(2)];
   shape.looping = below(4) == 0;
   shape.away_percent = below(3) == 0 ? 30 : 0;
+  shape.untick_percent = below(3) == 0 ? 40 : 0;
+  for (const Change kind : {Change::kSwapKeys, Change::kRefusedRename, Change::kHandOnLaunchName,
+                            Change::kRefusedMembershipOrAlias}) {
+    if (below(3) == 0) shape.favoured.push_back(kind);
+  }
   return shape;
 }
 
@@ -1235,6 +1417,25 @@ std::string Describe(const Shape& shape) {
   }
   if (shape.looping) text += ", looping runs";
   if (shape.away_percent > 0) text += ", targets away now and then";
+  if (shape.untick_percent > 0) text += ", tables left out of a round's first pass now and then";
+  for (const Change kind : shape.favoured) {
+    switch (kind) {
+      case Change::kSwapKeys:
+        text += ", key swaps";
+        break;
+      case Change::kRefusedRename:
+        text += ", renames refused for a pass";
+        break;
+      case Change::kHandOnLaunchName:
+        text += ", launch method names handed on";
+        break;
+      case Change::kRefusedMembershipOrAlias:
+        text += ", memberships and aliases refused for a pass";
+        break;
+      default:
+        break;
+    }
+  }
   return text;
 }
 
@@ -1287,6 +1488,11 @@ void LoopingRun(TempInstallation& inst, int number, const Shape& shape, Generato
         StartsWith(program->program->KestSync.LabelStatus.Caption(), "Waiting ");
     if (now_waiting && !waiting) {
       ++passes;
+      try {
+        generator.DropObstacles("");
+      } catch (const std::exception& e) {
+        if (failure.empty()) failure = e.what();
+      }
       if ((made >= during && !allowed.Unexplained(inst)) || passes >= 30 || !failure.empty()) {
         program->program->run.CancelRequested = true;
       }
@@ -1315,8 +1521,9 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
   try {
     TempInstallation inst;
     Prepare(inst, shape);
-    Generator generator(inst, seed);
+    Generator generator(inst, seed, shape);
     std::mt19937 rounds_rng(seed ^ 0x5bd1e995u);
+    std::mt19937 untick_rng(seed ^ 0x2545f491u);
     // Each target in turn lacks a group for good.
     const std::string never_target = kTargets[(seed / 2) % std::size(kTargets)];
     int passes = 0;
@@ -1381,7 +1588,7 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
           return rows;
         };
         const auto before = of_away();
-        const Pass pass = RunOnce(inst, ++passes, shape, allowed.away);
+        const Pass pass = RunOnce(inst, ++passes, shape, allowed.away, generator);
         for (const auto& line : LogLinesOf(pass.log)) {
           in_part = in_part ||
                     (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
@@ -1392,8 +1599,21 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
         }
         allowed.away.clear();
       }
+      // The round's first pass (after one a target was away for) ticks only some tables now and
+      // then: what it leaves out arrives with the passes that follow, which tick them all.
+      std::vector<std::string> ticked;
+      if (std::uniform_int_distribution<int>(0, 99)(untick_rng) < shape.untick_percent) {
+        for (const char* table : kTickable) {
+          if (std::uniform_int_distribution<int>(0, 1)(untick_rng) == 0) ticked.push_back(table);
+        }
+        if (ticked.empty() || ticked.size() == std::size(kTickable)) ticked = {"PEOPLE"};
+        std::string named;
+        for (const auto& table : ticked) named += (named.empty() ? "" : ", ") + table;
+        done.push_back("(the round's first pass ticks only " + named + ")");
+      }
       for (int pass_in_round = 1;; ++pass_in_round) {
-        const Pass pass = RunOnce(inst, ++passes, shape, "");
+        const Pass pass = RunOnce(inst, ++passes, shape, "", generator,
+                                  pass_in_round == 1 ? ticked : std::vector<std::string>{});
         const bool more = allowed.Unexplained(inst) && pass_in_round < 40;
         std::string problems = more ? "" : Check(inst, pass, allowed, in_part);
         if (more) {

@@ -16,7 +16,11 @@
 // Each seed also shapes the installation and its runs: memberships following their people and
 // groups (/IPG), a Batch Size of 1 to 3, a column excluded from what the targets receive, a target
 // lacking a table or a column, rounds run by a looping run during which half the round's changes
-// are made, a target away for a round's first pass (whose rows must wait for it untouched).
+// are made, a target away for a round's first pass (whose rows must wait for it untouched), a
+// round's first pass ticking only some tables (the rest arrive with the passes that tick them
+// all), and some kinds of change drawn more often than the rest. A change "refused for one pass"
+// meets a trigger made in one target that refuses it; the trigger is dropped after the next pass
+// (a looping run's pass included), so the change must arrive with a later one.
 
 #include <cstdint>
 #include <set>
@@ -84,6 +88,12 @@ enum class Change {
   // beside another (so that the client's entry always has one the target can hold).
   kJoinNeverGroup,
   kGrantNeverGroup,
+  // Drawn more often by the seeds that favour them (DescribeSeed names them):
+  kSwapKeys,         // two clients' or groups' keys swapped through a temporary key
+  kRefusedRename,    // a rename one target refuses for one pass; now and then a new row takes
+                     // the key it gave up
+  kHandOnLaunchName,  // a launch method deleted, another renamed or moved to its name
+  kRefusedMembershipOrAlias,  // a membership or alias change one target refuses for one pass
   kCount
 };
 
