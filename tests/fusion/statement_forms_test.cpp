@@ -1253,6 +1253,27 @@ TEST_F(StatementForms, FractionsOfASecondRoundAsTheServer) {
   });
 }
 
+// A text cast to DATE names its day: its time is dropped, not rounded as a DATETIME's, so that
+// '... 23:59:59.999' is that day, where as a DATETIME it is the next midnight. A text compared
+// with a DATE is read so too.
+TEST_F(StatementForms, ACastToDateTakesTheDayItsTextNames) {
+  const std::string m002 = "SELECT COUNT(*) FROM [OWNER].MATTER WHERE MATTER_ID = 'M002' AND ";
+  Check({
+      {"the last thousandth of a day", "SELECT CAST('2025-03-02 23:59:59.999' AS DATE), TRY_CAST('12/31/2025 11:59:59.999 PM' AS DATE)",
+       true, 1, 0, {"2025-03-02 00:00:00", "2025-12-31 00:00:00"}},
+      {"fractions a DATETIME would refuse or fail", "SELECT CAST('2025-03-02 09:30:00.5' AS DATE), CAST('2025-03-02T23:59:59.9999999' AS DATE)",
+       true, 1, 0, {"2025-03-02 00:00:00", "2025-03-02 00:00:00"}},
+      {"more than seven digits are no date", "SELECT CAST('2025-03-02 23:59:59.12345678' AS DATE)", false, kAny, kAny, {}, {},
+       "Conversion failed when converting date and/or time from character string."},
+      {"a DATETIME rounds first, then gives its day", "SELECT CAST(CAST('2025-03-02 23:59:59.999' AS DATETIME) AS DATE)", true, 1, 0, {"2025-03-03 00:00:00"}},
+      {"a date column's day", m002 + "CAST(OPEN_DATE AS DATE) = '2025-03-02 23:59:59.999'", true, 1, 0, {"1"}},
+      {"compared on either side, in a list", m002 + "'2025-03-02 09:30:00' = CAST(OPEN_DATE AS DATE) AND CAST(OPEN_DATE AS DATE) IN ('2025-03-02 10:00')", true, 1, 0, {"1"}},
+      {"and between", m002 + "CAST(OPEN_DATE AS DATE) BETWEEN '2025-03-01 23:59:59.999' AND '2025-03-02 00:00:00.5'", true, 1, 0, {"1"}},
+      {"a DATETIME compared stays rounded", m002 + "OPEN_DATE < '2025-03-02 09:29:59.999'", true, 1, 0, {"0"}},
+      {"CONVERT is refused by name", "SELECT CONVERT(DATE, '2025-03-02 23:59:59.999')", false, kAny, kAny, {}, {}, "The function CONVERT() is not among the forms"},
+  });
+}
+
 // A date column's value converted to text without a CAST (matched by LIKE, written into a text
 // column) is written as the server writes a date: 'Mar  2 2025  9:30AM'.
 TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
@@ -1265,6 +1286,26 @@ TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
       {"as the server writes it", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
       {"and set into one", "UPDATE [OWNER].GROUPS SET GROUP_NAME = M.OPEN_DATE FROM [OWNER].MATTER M WHERE GROUPS.SYSTEM_ID = 990030 AND M.MATTER_ID = 'M002'", true, 0, 1},
       {"the same", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      // GETDATE(), a CAST and a date through MIN, MAX, ISNULL or a sub-query are dates as well.
+      {"a CAST to DATETIME set into a text column", "UPDATE [OWNER].GROUPS SET GROUP_NAME = CAST('2025-03-02 09:30' AS DATETIME) WHERE SYSTEM_ID = 990030", true, 0, 1},
+      {"is written as a date", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      {"GETDATE() inserted into one", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990031, 'KEST_NOW', GETDATE())", true, 0, 1},
+      {"ends as the server's style does", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990031 AND (GROUP_NAME LIKE '%AM' OR GROUP_NAME LIKE '%PM') AND GROUP_NAME NOT LIKE '%-%'", true, 1, 0, {"1"}},
+      {"MAX into a text column", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) SELECT 990032, 'KEST_LATEST', MAX(OPEN_DATE) FROM [OWNER].MATTER", true, 0, 1},
+      {"the latest date as the server writes it", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"Jun 30 2026 12:00AM"}},
+      {"a sub-query's date and ISNULL's", "UPDATE [OWNER].GROUPS SET GROUP_NAME = (SELECT OPEN_DATE" + m002 + "), GROUP_ID = ISNULL((SELECT MAX(OPEN_DATE) FROM [OWNER].MATTER), GETDATE()) WHERE SYSTEM_ID = 990032", true, 0, 1},
+      {"both written so", "SELECT GROUP_NAME, GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"Mar  2 2025  9:30AM", "Jun 30 2026 12:00AM"}},
+      {"a DATE is written as its day", "UPDATE [OWNER].GROUPS SET GROUP_NAME = CAST(OPEN_DATE AS DATE) FROM [OWNER].MATTER M WHERE GROUPS.SYSTEM_ID = 990032 AND M.MATTER_ID = 'M002'", true, 0, 1},
+      {"YYYY-MM-DD", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"2025-03-02"}},
+      // A text function reads a date as text in the server's style.
+      {"text functions of a date", "SELECT SUBSTRING(OPEN_DATE, 1, 3), UPPER(M.OPEN_DATE), REPLACE(OPEN_DATE, ' ', '_'), LTRIM(RTRIM(OPEN_DATE)), LEN(CAST(OPEN_DATE AS DATE)), LOWER(MATTER_ID)" + std::string(" FROM [OWNER].MATTER M WHERE MATTER_ID = 'M002'"),
+       true, 1, 0, {"Mar", "MAR  2 2025  9:30AM", "Mar__2_2025__9:30AM", "Mar  2 2025  9:30AM", "10", "m002"}},
+      {"of GETDATE() and of MAX", "SELECT SUBSTRING(GETDATE(), 4, 1), SUBSTRING(CAST('2025-03-02' AS DATETIME), 1, 6), UPPER(MAX(OPEN_DATE)) FROM [OWNER].MATTER", true, 1, 0, {" ", "Mar  2", "JUN 30 2026 12:00AM"}},
+      {"matched by LIKE", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE UPPER(OPEN_DATE) LIKE 'MAR  2%'", true, 1, 0, {"1"}},
+      // A date meets a text as a date: the text is read as one, and fails where it is none.
+      {"a date joined to a text", "SELECT 'Opened ' + OPEN_DATE" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"a text column joined to a date", "SELECT MATTER_ID + OPEN_DATE" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"a CAST to VARCHAR joins", "SELECT 'Opened ' + CAST(OPEN_DATE AS VARCHAR(20))" + m002, true, 1, 0, {"Opened Mar  2 2025  9:30AM"}},
       {"into a date column it stays the date", "UPDATE [OWNER].MATTER SET OPEN_DATE = OPEN_DATE + 1 WHERE MATTER_ID = 'M002'", true, 0, 1},
       {"a day later", "SELECT OPEN_DATE" + m002, true, 1, 0, {"2025-03-03 09:30:00"}},
   });
@@ -1312,6 +1353,10 @@ TEST_F(StatementForms, WhatTheServerFailsFailsHere) {
       {"after AND", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = 'X' OR -1 AND 1 = 1", false, kAny, kAny, {}, {}, "non-boolean type"},
       {"a number compared is no bare number", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 5 = 5", true, 1, 0, {"4"}},
       {"an INT column compared with '365'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365'", true, 1, 0, {"1"}},
+      // Kept on purpose, where the server fails: a text the server would not convert to an INT
+      // is compared as SQLite compares it, as the queue's clean-up of SIDs that are no numbers
+      // needs. '365.0' reads as the number 365.
+      {"and with '365.0'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365.0'", true, 1, 0, {"1"}},
       {"ISNULL takes its first argument's type", "SELECT ISNULL(CAST(NULL AS VARCHAR(1)), 'No'), ISNULL(CAST(NULL AS VARCHAR), 'Yes')", true, 1, 0, {"N", "Yes"}},
       {"of a VARCHAR(1) column", "UPDATE [OWNER].GROUPS SET DISABLED = NULL WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
       {"keeps one character", "SELECT ISNULL(DISABLED, 'Yes') FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"Y"}},
