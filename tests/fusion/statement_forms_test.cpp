@@ -1364,6 +1364,44 @@ TEST_F(StatementForms, WhatTheServerFailsFailsHere) {
   });
 }
 
+// The server reads a select-list alias only in ORDER BY, takes ORDER BY of a SELECT DISTINCT
+// only of selected items, and a column of a grouped or aggregated select list only where it is
+// grouped; SQLite would run each of these with an answer of its own.
+TEST_F(StatementForms, SelectListNamesBindAsOnTheServer) {
+  const std::string invalid = "is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.";
+  Check({
+      // An alias in WHERE, GROUP BY and HAVING names nothing.
+      {"an alias in WHERE", "SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS WHERE G = 'FINANCE'", false, kAny, kAny, {}, {}, "Invalid column name 'G'."},
+      {"within a call", "SELECT GROUP_NAME NAME FROM [OWNER].GROUPS WHERE LOWER(NAME) LIKE 'f%'", false, kAny, kAny, {}, {}, "Invalid column name 'NAME'."},
+      {"in GROUP BY", "SELECT UPPER(GROUP_ID) G, COUNT(*) FROM [OWNER].GROUPS GROUP BY G", false, kAny, kAny, {}, {}, "Invalid column name 'G'."},
+      {"in HAVING", "SELECT DISABLED AS D, COUNT(*) FROM [OWNER].GROUPS GROUP BY DISABLED HAVING D = 'N'", false, kAny, kAny, {}, {}, "Invalid column name 'D'."},
+      {"in a sub-query", "SELECT COUNT(*) FROM (SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS WHERE G LIKE 'F%') X", false, kAny, kAny, {}, {}, "Invalid column name 'G'."},
+      {"of a query of no table", "SELECT 1 AS N WHERE N = 1", false, kAny, kAny, {}, {}, "Invalid column name 'N'."},
+      {"of a query of several tables", "SELECT UPPER(P.USER_ID) AS U FROM [OWNER].PEOPLE P JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP WHERE U = 'ADMIN'", false, kAny, kAny, {}, {},
+       "A select-list alias (U) named in WHERE, GROUP BY or HAVING of a query of several tables is not among the forms"},
+      {"an alias that is a column's name is the column", "SELECT GROUP_NAME AS GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'finance'", true, 1, 0, {"Finance & Accounts"}},
+      {"so is an item's own column", "SELECT G.GROUP_ID AS GROUP_ID FROM [OWNER].GROUPS G WHERE GROUP_ID = 'finance' GROUP BY GROUP_ID", true, 1, 0, {"FINANCE"}},
+      {"a derived table's column", "SELECT X.G FROM (SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS) X WHERE G = 'finance'", true, 1, 0, {"FINANCE"}},
+      {"ORDER BY reads the alias", "SELECT REPLACE(GROUP_ID, 'D', 'Z') AS GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID", true, 4, 0, {"FINANCE"}},
+      // ORDER BY of a SELECT DISTINCT names selected items.
+      {"DISTINCT ordered by a column not selected", "SELECT DISTINCT GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_NAME", false, kAny, kAny, {}, {},
+       "ORDER BY items must appear in the select list if SELECT DISTINCT is specified."},
+      {"nor by a value of one", "SELECT DISTINCT GROUP_ID FROM [OWNER].GROUPS ORDER BY UPPER(GROUP_ID)", false, kAny, kAny, {}, {}, "ORDER BY items must appear in the select list"},
+      {"by selected items, their aliases and places", "SELECT DISTINCT G.GROUP_ID, UPPER(GROUP_NAME) AS N FROM [OWNER].GROUPS G ORDER BY GROUP_ID DESC, N, 2, upper(group_name)",
+       true, 4, 0, {"LITIGATION"}},
+      // A column of a grouped or aggregated select list is grouped.
+      {"a column beside an aggregate", "SELECT GROUP_ID, COUNT(*) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_ID' " + invalid},
+      {"grouped by another", "SELECT G.GROUP_ID, G.DISABLED FROM [OWNER].GROUPS G GROUP BY G.DISABLED", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_ID' " + invalid},
+      {"within a value", "SELECT DISABLED, MAX(GROUP_ID) + GROUP_NAME FROM [OWNER].GROUPS GROUP BY DISABLED", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_NAME' " + invalid},
+      {"with HAVING alone", "SELECT GROUP_ID FROM [OWNER].GROUPS HAVING COUNT(*) > 1", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_ID' " + invalid},
+      {"of a join", "SELECT USER_ID, COUNT(*) FROM [OWNER].PEOPLE P JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP", false, kAny, kAny, {}, {}, invalid},
+      {"grouped columns, aggregates, literals and sub-queries", "SELECT UPPER(DISABLED), COUNT(*), MAX(GROUP_ID), 'x', (SELECT COUNT(*) FROM [OWNER].PEOPLE P WHERE P.DISABLED = G.DISABLED) FROM [OWNER].GROUPS G GROUP BY G.DISABLED",
+       true, kAny, 0, {"N", "4", "LITIGATION", "x"}},
+      {"grouped by a value", "SELECT UPPER(GROUP_ID) + '!', COUNT(*) FROM [OWNER].GROUPS GROUP BY UPPER(GROUP_ID) ORDER BY 1", true, 4, 0, {"DOCS_SUPERVISORS!", "1"}},
+      {"a derived table's column", "SELECT X.N, COUNT(*) FROM (SELECT DISABLED AS N FROM [OWNER].GROUPS) X GROUP BY X.N", true, kAny, 0, {"N", "4"}},
+  });
+}
+
 // A refusal names what the administrator wrote.
 TEST_F(StatementForms, RefusalsNameTheConstructWritten) {
   Check({

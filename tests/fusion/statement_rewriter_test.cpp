@@ -58,8 +58,8 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, kest_typed( '', 'T.A')) COLLATE NOCASE) A, length(rtrim(kest_text(B, 'T.B'), ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
-      {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",
-       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' COLLATE NOCASE AS \"\", -1 AS \"\", (CASE WHEN A = 1 THEN 2 ELSE 3 END COLLATE NOCASE) AS \"\" FROM T"},
+      {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T GROUP BY A",
+       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' COLLATE NOCASE AS \"\", -1 AS \"\", (CASE WHEN A = 1 THEN 2 ELSE 3 END COLLATE NOCASE) AS \"\" FROM T GROUP BY A"},
       {"SELECT DISTINCT TOP 1 SESSION_USER", "SELECT DISTINCT 'DBUSER' AS \"\" LIMIT 1"},
       {"SELECT T.*, A, DOCSADM.T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)",
        "SELECT T.*, A, T.B, C.D \"E\", (UPPER(kest_text(F, 'T,U.F')) COLLATE NOCASE) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},

@@ -12,6 +12,7 @@
 #include "fusion/sqlite/dialect/own_table_reads.h"
 #include "fusion/sqlite/dialect/primary_key_column.h"
 #include "fusion/sqlite/dialect/select_item_collation.h"
+#include "fusion/sqlite/dialect/select_names.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/dialect/token_rewriter.h"
 
@@ -495,6 +496,11 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     for (const Token& token : t) whole += token.text;
     return RewriteStatement(whole, context);
   }
+  // The names of a select list as the server binds them (the aliases' last, as they change t).
+  r.error = SelectListFault(t, context.owner);
+  bool aliases_qualified = false;
+  if (r.error.empty()) r.error = AliasesInConditions(t, aliases_qualified);
+  if (!r.error.empty()) return r;
   if (h.Starts("IF EXISTS") || h.Starts("IF NOT EXISTS")) {
     return IfExists(t, h.first, h.Starts("IF NOT EXISTS"), context);
   }
