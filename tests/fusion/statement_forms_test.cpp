@@ -1253,6 +1253,27 @@ TEST_F(StatementForms, FractionsOfASecondRoundAsTheServer) {
   });
 }
 
+// A text cast to DATE names its day: its time is dropped, not rounded as a DATETIME's, so that
+// '... 23:59:59.999' is that day, where as a DATETIME it is the next midnight. A text compared
+// with a DATE is read so too.
+TEST_F(StatementForms, ACastToDateTakesTheDayItsTextNames) {
+  const std::string m002 = "SELECT COUNT(*) FROM [OWNER].MATTER WHERE MATTER_ID = 'M002' AND ";
+  Check({
+      {"the last thousandth of a day", "SELECT CAST('2025-03-02 23:59:59.999' AS DATE), TRY_CAST('12/31/2025 11:59:59.999 PM' AS DATE)",
+       true, 1, 0, {"2025-03-02 00:00:00", "2025-12-31 00:00:00"}},
+      {"fractions a DATETIME would refuse or fail", "SELECT CAST('2025-03-02 09:30:00.5' AS DATE), CAST('2025-03-02T23:59:59.9999999' AS DATE)",
+       true, 1, 0, {"2025-03-02 00:00:00", "2025-03-02 00:00:00"}},
+      {"more than seven digits are no date", "SELECT CAST('2025-03-02 23:59:59.12345678' AS DATE)", false, kAny, kAny, {}, {},
+       "Conversion failed when converting date and/or time from character string."},
+      {"a DATETIME rounds first, then gives its day", "SELECT CAST(CAST('2025-03-02 23:59:59.999' AS DATETIME) AS DATE)", true, 1, 0, {"2025-03-03 00:00:00"}},
+      {"a date column's day", m002 + "CAST(OPEN_DATE AS DATE) = '2025-03-02 23:59:59.999'", true, 1, 0, {"1"}},
+      {"compared on either side, in a list", m002 + "'2025-03-02 09:30:00' = CAST(OPEN_DATE AS DATE) AND CAST(OPEN_DATE AS DATE) IN ('2025-03-02 10:00')", true, 1, 0, {"1"}},
+      {"and between", m002 + "CAST(OPEN_DATE AS DATE) BETWEEN '2025-03-01 23:59:59.999' AND '2025-03-02 00:00:00.5'", true, 1, 0, {"1"}},
+      {"a DATETIME compared stays rounded", m002 + "OPEN_DATE < '2025-03-02 09:29:59.999'", true, 1, 0, {"0"}},
+      {"CONVERT is refused by name", "SELECT CONVERT(DATE, '2025-03-02 23:59:59.999')", false, kAny, kAny, {}, {}, "The function CONVERT() is not among the forms"},
+  });
+}
+
 // A date column's value converted to text without a CAST (matched by LIKE, written into a text
 // column) is written as the server writes a date: 'Mar  2 2025  9:30AM'.
 TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
@@ -1265,6 +1286,26 @@ TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
       {"as the server writes it", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
       {"and set into one", "UPDATE [OWNER].GROUPS SET GROUP_NAME = M.OPEN_DATE FROM [OWNER].MATTER M WHERE GROUPS.SYSTEM_ID = 990030 AND M.MATTER_ID = 'M002'", true, 0, 1},
       {"the same", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      // GETDATE(), a CAST and a date through MIN, MAX, ISNULL or a sub-query are dates as well.
+      {"a CAST to DATETIME set into a text column", "UPDATE [OWNER].GROUPS SET GROUP_NAME = CAST('2025-03-02 09:30' AS DATETIME) WHERE SYSTEM_ID = 990030", true, 0, 1},
+      {"is written as a date", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990030", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      {"GETDATE() inserted into one", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) VALUES (990031, 'KEST_NOW', GETDATE())", true, 0, 1},
+      {"ends as the server's style does", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990031 AND (GROUP_NAME LIKE '%AM' OR GROUP_NAME LIKE '%PM') AND GROUP_NAME NOT LIKE '%-%'", true, 1, 0, {"1"}},
+      {"MAX into a text column", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) SELECT 990032, 'KEST_LATEST', MAX(OPEN_DATE) FROM [OWNER].MATTER", true, 0, 1},
+      {"the latest date as the server writes it", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"Jun 30 2026 12:00AM"}},
+      {"a sub-query's date and ISNULL's", "UPDATE [OWNER].GROUPS SET GROUP_NAME = (SELECT OPEN_DATE" + m002 + "), GROUP_ID = ISNULL((SELECT MAX(OPEN_DATE) FROM [OWNER].MATTER), GETDATE()) WHERE SYSTEM_ID = 990032", true, 0, 1},
+      {"both written so", "SELECT GROUP_NAME, GROUP_ID FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"Mar  2 2025  9:30AM", "Jun 30 2026 12:00AM"}},
+      {"a DATE is written as its day", "UPDATE [OWNER].GROUPS SET GROUP_NAME = CAST(OPEN_DATE AS DATE) FROM [OWNER].MATTER M WHERE GROUPS.SYSTEM_ID = 990032 AND M.MATTER_ID = 'M002'", true, 0, 1},
+      {"YYYY-MM-DD", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"2025-03-02"}},
+      // A text function reads a date as text in the server's style.
+      {"text functions of a date", "SELECT SUBSTRING(OPEN_DATE, 1, 3), UPPER(M.OPEN_DATE), REPLACE(OPEN_DATE, ' ', '_'), LTRIM(RTRIM(OPEN_DATE)), LEN(CAST(OPEN_DATE AS DATE)), LOWER(MATTER_ID)" + std::string(" FROM [OWNER].MATTER M WHERE MATTER_ID = 'M002'"),
+       true, 1, 0, {"Mar", "MAR  2 2025  9:30AM", "Mar__2_2025__9:30AM", "Mar  2 2025  9:30AM", "10", "m002"}},
+      {"of GETDATE() and of MAX", "SELECT SUBSTRING(GETDATE(), 4, 1), SUBSTRING(CAST('2025-03-02' AS DATETIME), 1, 6), UPPER(MAX(OPEN_DATE)) FROM [OWNER].MATTER", true, 1, 0, {" ", "Mar  2", "JUN 30 2026 12:00AM"}},
+      {"matched by LIKE", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE UPPER(OPEN_DATE) LIKE 'MAR  2%'", true, 1, 0, {"1"}},
+      // A date meets a text as a date: the text is read as one, and fails where it is none.
+      {"a date joined to a text", "SELECT 'Opened ' + OPEN_DATE" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"a text column joined to a date", "SELECT MATTER_ID + OPEN_DATE" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"a CAST to VARCHAR joins", "SELECT 'Opened ' + CAST(OPEN_DATE AS VARCHAR(20))" + m002, true, 1, 0, {"Opened Mar  2 2025  9:30AM"}},
       {"into a date column it stays the date", "UPDATE [OWNER].MATTER SET OPEN_DATE = OPEN_DATE + 1 WHERE MATTER_ID = 'M002'", true, 0, 1},
       {"a day later", "SELECT OPEN_DATE" + m002, true, 1, 0, {"2025-03-03 09:30:00"}},
   });
@@ -1312,10 +1353,52 @@ TEST_F(StatementForms, WhatTheServerFailsFailsHere) {
       {"after AND", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = 'X' OR -1 AND 1 = 1", false, kAny, kAny, {}, {}, "non-boolean type"},
       {"a number compared is no bare number", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 5 = 5", true, 1, 0, {"4"}},
       {"an INT column compared with '365'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365'", true, 1, 0, {"1"}},
+      // Kept on purpose, where the server fails: a text the server would not convert to an INT
+      // is compared as SQLite compares it, as the queue's clean-up of SIDs that are no numbers
+      // needs. '365.0' reads as the number 365.
+      {"and with '365.0'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365.0'", true, 1, 0, {"1"}},
       {"ISNULL takes its first argument's type", "SELECT ISNULL(CAST(NULL AS VARCHAR(1)), 'No'), ISNULL(CAST(NULL AS VARCHAR), 'Yes')", true, 1, 0, {"N", "Yes"}},
       {"of a VARCHAR(1) column", "UPDATE [OWNER].GROUPS SET DISABLED = NULL WHERE GROUP_ID = 'FINANCE'", true, 0, 1},
       {"keeps one character", "SELECT ISNULL(DISABLED, 'Yes') FROM [OWNER].GROUPS WHERE GROUP_ID = 'FINANCE'", true, 1, 0, {"Y"}},
       {"of an INT column", "SELECT ISNULL(RETENTION_DAYS, '12') + 1 FROM [OWNER].DOCUMENTTYPES WHERE TYPE_ID = 'MEMO'", true, 1, 0, {"366"}},
+  });
+}
+
+// The server reads a select-list alias only in ORDER BY, takes ORDER BY of a SELECT DISTINCT
+// only of selected items, and a column of a grouped or aggregated select list only where it is
+// grouped; SQLite would run each of these with an answer of its own.
+TEST_F(StatementForms, SelectListNamesBindAsOnTheServer) {
+  const std::string invalid = "is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.";
+  Check({
+      // An alias in WHERE, GROUP BY and HAVING names nothing.
+      {"an alias in WHERE", "SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS WHERE G = 'FINANCE'", false, kAny, kAny, {}, {}, "Invalid column name 'G'."},
+      {"within a call", "SELECT GROUP_NAME NAME FROM [OWNER].GROUPS WHERE LOWER(NAME) LIKE 'f%'", false, kAny, kAny, {}, {}, "Invalid column name 'NAME'."},
+      {"in GROUP BY", "SELECT UPPER(GROUP_ID) G, COUNT(*) FROM [OWNER].GROUPS GROUP BY G", false, kAny, kAny, {}, {}, "Invalid column name 'G'."},
+      {"in HAVING", "SELECT DISABLED AS D, COUNT(*) FROM [OWNER].GROUPS GROUP BY DISABLED HAVING D = 'N'", false, kAny, kAny, {}, {}, "Invalid column name 'D'."},
+      {"in a sub-query", "SELECT COUNT(*) FROM (SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS WHERE G LIKE 'F%') X", false, kAny, kAny, {}, {}, "Invalid column name 'G'."},
+      {"of a query of no table", "SELECT 1 AS N WHERE N = 1", false, kAny, kAny, {}, {}, "Invalid column name 'N'."},
+      {"of a query of several tables", "SELECT UPPER(P.USER_ID) AS U FROM [OWNER].PEOPLE P JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP WHERE U = 'ADMIN'", false, kAny, kAny, {}, {},
+       "A select-list alias (U) named in WHERE, GROUP BY or HAVING of a query of several tables is not among the forms"},
+      {"an alias that is a column's name is the column", "SELECT GROUP_NAME AS GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID = 'finance'", true, 1, 0, {"Finance & Accounts"}},
+      {"so is an item's own column", "SELECT G.GROUP_ID AS GROUP_ID FROM [OWNER].GROUPS G WHERE GROUP_ID = 'finance' GROUP BY GROUP_ID", true, 1, 0, {"FINANCE"}},
+      {"a derived table's column", "SELECT X.G FROM (SELECT UPPER(GROUP_ID) AS G FROM [OWNER].GROUPS) X WHERE G = 'finance'", true, 1, 0, {"FINANCE"}},
+      {"ORDER BY reads the alias", "SELECT REPLACE(GROUP_ID, 'D', 'Z') AS GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_ID", true, 4, 0, {"FINANCE"}},
+      // ORDER BY of a SELECT DISTINCT names selected items.
+      {"DISTINCT ordered by a column not selected", "SELECT DISTINCT GROUP_ID FROM [OWNER].GROUPS ORDER BY GROUP_NAME", false, kAny, kAny, {}, {},
+       "ORDER BY items must appear in the select list if SELECT DISTINCT is specified."},
+      {"nor by a value of one", "SELECT DISTINCT GROUP_ID FROM [OWNER].GROUPS ORDER BY UPPER(GROUP_ID)", false, kAny, kAny, {}, {}, "ORDER BY items must appear in the select list"},
+      {"by selected items, their aliases and places", "SELECT DISTINCT G.GROUP_ID, UPPER(GROUP_NAME) AS N FROM [OWNER].GROUPS G ORDER BY GROUP_ID DESC, N, 2, upper(group_name)",
+       true, 4, 0, {"LITIGATION"}},
+      // A column of a grouped or aggregated select list is grouped.
+      {"a column beside an aggregate", "SELECT GROUP_ID, COUNT(*) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_ID' " + invalid},
+      {"grouped by another", "SELECT G.GROUP_ID, G.DISABLED FROM [OWNER].GROUPS G GROUP BY G.DISABLED", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_ID' " + invalid},
+      {"within a value", "SELECT DISABLED, MAX(GROUP_ID) + GROUP_NAME FROM [OWNER].GROUPS GROUP BY DISABLED", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_NAME' " + invalid},
+      {"with HAVING alone", "SELECT GROUP_ID FROM [OWNER].GROUPS HAVING COUNT(*) > 1", false, kAny, kAny, {}, {}, "Column 'DOCSADM.GROUPS.GROUP_ID' " + invalid},
+      {"of a join", "SELECT USER_ID, COUNT(*) FROM [OWNER].PEOPLE P JOIN [OWNER].GROUPS G ON G.SYSTEM_ID = P.PRIMARY_GROUP", false, kAny, kAny, {}, {}, invalid},
+      {"grouped columns, aggregates, literals and sub-queries", "SELECT UPPER(DISABLED), COUNT(*), MAX(GROUP_ID), 'x', (SELECT COUNT(*) FROM [OWNER].PEOPLE P WHERE P.DISABLED = G.DISABLED) FROM [OWNER].GROUPS G GROUP BY G.DISABLED",
+       true, kAny, 0, {"N", "4", "LITIGATION", "x"}},
+      {"grouped by a value", "SELECT UPPER(GROUP_ID) + '!', COUNT(*) FROM [OWNER].GROUPS GROUP BY UPPER(GROUP_ID) ORDER BY 1", true, 4, 0, {"DOCS_SUPERVISORS!", "1"}},
+      {"a derived table's column", "SELECT X.N, COUNT(*) FROM (SELECT DISABLED AS N FROM [OWNER].GROUPS) X GROUP BY X.N", true, kAny, 0, {"N", "4"}},
   });
 }
 

@@ -44,7 +44,7 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
        "UPDATE T SET S = 1 FROM (SELECT * FROM T WHERE S = 0 ORDER BY SID LIMIT 3) AS NA WHERE T.SID = NA.SID"},
       {"SELECT 'SELECT TOP 5' AS A FROM T", "SELECT 'SELECT TOP 5' COLLATE NOCASE AS A FROM T"},
       // functions and values SQLite lacks
-      {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (strftime('%Y-%m-%d %H:%M:%S','now'))"},
+      {"INSERT INTO T VALUES (GETUTCDATE())", "INSERT INTO T VALUES (kest_fit(kest_dated(strftime('%Y-%m-%d %H:%M:%S','now'), 'd'), 'T', '#1'))"},
       {"SELECT CAST(A AS DATETIME) A, TRY_CAST('x' AS DateTime) B", "SELECT kest_datetime(A, 1) A, kest_datetime('x', 0) B"},
       {"SELECT CAST(T.F AS VARCHAR) F, CAST(X AS VARCHAR(10)) X, CAST(Y AS VARCHAR(MAX)) Y", "SELECT (kest_varchar(T.F, 30, 'T.F') COLLATE NOCASE) F, (kest_varchar(X, 10, '') COLLATE NOCASE) X, (kest_varchar(Y, -1, '') COLLATE NOCASE) Y"},
       {"SELECT TRY_CAST(A AS INT) AS A, CAST(B AS date) B", "SELECT kest_number(A, 'int', 0) AS A, kest_datetime(B, 1, 1) B"},
@@ -55,14 +55,14 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"SELECT 1 FROM sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
       {"SELECT 1 FROM sysobjects where id = object_id('OTHER.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, kest_typed( '', 'T.A')) COLLATE NOCASE) A, length(rtrim(B, ' ')) B FROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, kest_typed( '', 'T.A')) COLLATE NOCASE) A, length(rtrim(kest_text(B, 'T.B'), ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
-      {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T",
-       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' COLLATE NOCASE AS \"\", -1 AS \"\", (CASE WHEN A = 1 THEN 2 ELSE 3 END COLLATE NOCASE) AS \"\" FROM T"},
+      {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T GROUP BY A",
+       "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' COLLATE NOCASE AS \"\", -1 AS \"\", (CASE WHEN A = 1 THEN 2 ELSE 3 END COLLATE NOCASE) AS \"\" FROM T GROUP BY A"},
       {"SELECT DISTINCT TOP 1 SESSION_USER", "SELECT DISTINCT 'DBUSER' AS \"\" LIMIT 1"},
       {"SELECT T.*, A, DOCSADM.T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)",
-       "SELECT T.*, A, T.B, C.D \"E\", (UPPER(F) COLLATE NOCASE) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
+       "SELECT T.*, A, T.B, C.D \"E\", (UPPER(kest_text(F, 'T,U.F')) COLLATE NOCASE) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
       {"INSERT INTO T (A) SELECT 1 FROM U", "INSERT INTO T (A) SELECT 1 AS \"\" FROM U"},
       // system DDL: text columns compare without regard to case
       {"CREATE TABLE DOCSADM.Q (TABLE_NAME Varchar(32) NULL , SID Int NULL, N NVarchar(8))",
@@ -89,7 +89,7 @@ TEST(SqlRewriter, ValuesBecomeParameters) {
   const RewriteCase cases[] = {
       {"SELECT A FROM T WHERE B = 'x' AND C IN (1, 2.5, -3) AND D LIKE 'a%'", "SELECT A FROM T WHERE B = ? AND C IN (?, ?, -?) AND kest_dated(D, 'T.D') LIKE ?"},
       {"INSERT INTO T (A, B) VALUES('it''s', 7)", "INSERT INTO T (A, B) VALUES(?, ?)"},
-      {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_datetime(?, 1) WHERE C = ?"},
+      {"UPDATE T SET A = 'x', B = CAST('2021-05-04' AS DATETIME) WHERE C = 5", "UPDATE T SET A = ?, B = kest_fit(kest_dated(kest_datetime(?, 1), 'd'), 'T', 'B') WHERE C = ?"},
       {"DELETE FROM T WHERE A & 0x1F = 1 OR B = 99999999999999999999", "DELETE FROM T WHERE kest_arith('&;T.A;', A, 0x1F) = ? OR B = 99999999999999999999"},
       {"SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2", "SELECT A.NAME AS 'TRIGGER', B 'TABLE' FROM T ORDER BY 1, 2"},
       {"SELECT A, COUNT(*) AS N FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY 2", "SELECT A, COUNT(*) AS N FROM T GROUP BY A HAVING COUNT(*) > ? ORDER BY 2"},

@@ -159,6 +159,12 @@ void DateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       date = DateOfNumber(sqlite3_value_double(argv[0]));
       break;
     default: {
+      // A text cast to DATE names its day, its time dropped unrounded. A DATETIME's value is
+      // kept rounded already: '... 23:59:59.999' as a DATETIME is the next day's.
+      if (date_only) {
+        date = DayOfText(TextOf(argv[0]));
+        break;
+      }
       bool fraction = false;
       date = NormaliseDateTime(TextOf(argv[0]), fraction);
       if (fraction) return Fail(ctx, kFractionRefused);
@@ -781,9 +787,30 @@ void DatedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_set_auxdata(ctx, 1, date, [](void* p) { delete static_cast<bool*>(p); });
   }
   sqlite3_result_value(ctx, argv[0]);
+  // A DATE (a CAST to DATE) stays one.
+  const unsigned subtype = sqlite3_value_subtype(argv[0]);
   if (*date && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-    sqlite3_result_subtype(ctx, kDateSubtype);
+    sqlite3_result_subtype(ctx, subtype == kDayOnlySubtype ? kDayOnlySubtype : kDateSubtype);
   }
+}
+
+// kest_text(value, hint): the value as a text function of the server reads it. A date (its
+// subtype or its hint says so) is converted to text implicitly, in the server's style 0 ('Mar  2
+// 2025  9:30AM'), a DATE as YYYY-MM-DD; any other value is passed on as it is.
+void TextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* date = static_cast<bool*>(sqlite3_get_auxdata(ctx, 1));
+  if (date == nullptr) {
+    date = new bool(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))).date);
+    sqlite3_set_auxdata(ctx, 1, date, [](void* p) { delete static_cast<bool*>(p); });
+  }
+  const unsigned subtype = sqlite3_value_subtype(argv[0]);
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+      (*date || subtype == kDateSubtype || subtype == kDayOnlySubtype)) {
+    if (const auto kept = NormaliseDateTime(TextOf(argv[0]))) {
+      return ResultText(ctx, subtype == kDayOnlySubtype ? kept->substr(0, 10) : DateInWords(*kept));
+    }
+  }
+  sqlite3_result_value(ctx, argv[0]);
 }
 
 // kest_typed(value, hint): the value converted to the type its hint names, as ISNULL converts
@@ -1043,6 +1070,7 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
       {"kest_varchar", 3, VarcharFunction},
       {"kest_typed", 2, TypedFunction},
       {"kest_dated", 2, DatedFunction},
+      {"kest_text", 2, TextFunction},
       {"substring", 3, SubstringFunction},
       {"round", 2, RoundFunction},
       {"abs", 1, AbsFunction},

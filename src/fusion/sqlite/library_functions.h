@@ -16,6 +16,8 @@
 //   BIGINT column's;
 // - kest_single(value) (an aggregate) and kest_one(value, rows): a scalar sub-query's value,
 //   failing as the server fails when it gives several rows (error 512);
+// - kest_text(value, hint): a text function's argument, a date written as the server writes
+//   one when it converts it to text implicitly ('Mar  2 2025  9:30AM');
 // - kest_fit(value, table, column): the value to be written into the column, converted to its
 //   type as the server converts it, failing where the server fails (a text wider than the
 //   column, a text that is no number or date).

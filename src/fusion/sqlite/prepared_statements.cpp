@@ -127,7 +127,11 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
       // a literal that meets a date.
       const bool number = p.Is(TokenKind::kNumber);
       bool fraction = false;
-      auto date = number ? DateOfLiteral(p.text, true) : NormaliseDateTime(StringValue(p), fraction);
+      // A text that meets a DATE names its day, its time dropped unrounded.
+      const bool day = k < s.targets.size() && s.targets[k].day && !number;
+      auto date = number ? DateOfLiteral(p.text, true)
+                  : day  ? DayOfText(StringValue(p))
+                         : NormaliseDateTime(StringValue(p), fraction);
       if (fraction) {
         error = kFractionRefused;
         return false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -46,7 +47,10 @@ std::string Format(int y, int mo, int d, int h, int mi, int s) {
 }
 
 // "HH:MM[:SS[.fff]]" at `pos` up to the end.
-bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec, int& ticks) {
+// `most_digits`: how many digits a fraction of a second may have (a DATETIME's three, seven
+// where only the day is kept).
+bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec, int& ticks,
+          int most_digits = 3) {
   h = mi = sec = ticks = 0;
   if (pos >= s.size()) return true;
   if (!ShortNumber(s, pos, h)) return false;
@@ -63,9 +67,10 @@ bool Time(std::string_view s, std::size_t pos, int& h, int& mi, int& sec, int& t
         // At most three digits, rounded to the server's 1/300 s (.999 is the next second).
         int thousandths = 0, digits = 0;
         for (; pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])); ++pos) {
-          if (++digits > 3) return false;
-          thousandths = thousandths * 10 + (s[pos] - '0');
+          if (++digits > most_digits) return false;
+          if (digits <= 3) thousandths = thousandths * 10 + (s[pos] - '0');
         }
+        digits = std::min(digits, 3);
         for (int k = digits; k < 3; ++k) thousandths *= 10;
         ticks = (thousandths * 3 + 5) / 10;
       }
@@ -193,14 +198,8 @@ bool ReadDate(const std::vector<DatePart>& parts, int& y, int& mo, int& d) {
          (numbers[2]->digits == 2 || numbers[2]->digits == 4);
 }
 
-}  // namespace
-
-std::optional<std::string> NormaliseDateTime(std::string_view text) {
-  bool fraction = false;
-  return NormaliseDateTime(text, fraction);
-}
-
-std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fraction) {
+// The date and time of a text (NormaliseDateTime), or with `day_only` the day it names.
+std::optional<std::string> ReadDateTime(std::string_view text, bool& fraction, bool day_only) {
   fraction = false;
   const std::string_view s = TrimView(text);
   if (s.empty()) return std::string("1900-01-01 00:00:00");
@@ -213,7 +212,7 @@ std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fracti
                         Digits(s, pos, 2, d) && ++pos && Digits(s, pos, 2, h) && ++pos &&
                         Digits(s, pos, 2, mi) && ++pos && Digits(s, pos, 2, sec);
     if (digits && ValidDate(y, mo, d) && h < 24 && mi < 60 && sec < 60) {
-      return std::string(s);
+      return day_only ? Format(y, mo, d, 0, 0, 0) : std::string(s);
     }
     if (digits) return std::nullopt;
   }
@@ -271,7 +270,11 @@ std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fracti
   }
   if (!ValidDate(y, mo, d)) return std::nullopt;
   int ticks = 0;
-  if (time_at < s.size() && !Time(std::string(s), time_at, h, mi, sec, ticks)) return std::nullopt;
+  if (time_at < s.size() && !Time(std::string(s), time_at, h, mi, sec, ticks, day_only ? 7 : 3)) {
+    return std::nullopt;
+  }
+  // A DATE takes the day the text names: its time, fraction and all, is read and dropped.
+  if (day_only) return Format(y, mo, d, 0, 0, 0);
   fraction = ticks > 0 && ticks < 300;
   std::string date = Format(y, mo, d, h, mi, sec);
   if (ticks == 300) {
@@ -281,6 +284,22 @@ std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fracti
     return std::nullopt;
   }
   return date;
+}
+
+}  // namespace
+
+std::optional<std::string> NormaliseDateTime(std::string_view text) {
+  bool fraction = false;
+  return NormaliseDateTime(text, fraction);
+}
+
+std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fraction) {
+  return ReadDateTime(text, fraction, false);
+}
+
+std::optional<std::string> DayOfText(std::string_view text) {
+  bool fraction = false;
+  return ReadDateTime(text, fraction, true);
 }
 
 std::string DateFromDayNumber(long long days) {

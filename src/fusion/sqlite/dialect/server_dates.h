@@ -17,6 +17,10 @@ namespace kest::fusion::sqlite {
 // next second, .001 none. `fraction` says whether one is left, which this form does not hold.
 std::optional<std::string> NormaliseDateTime(std::string_view text);
 std::optional<std::string> NormaliseDateTime(std::string_view text, bool& fraction);
+// The day a text names, as a CAST of it to DATE reads it: "YYYY-MM-DD 00:00:00". Its time (a
+// fraction of a second of up to seven digits) is read and dropped, never rounded: '... 23:59:59.999'
+// is that day. Nothing when the text is no date.
+std::optional<std::string> DayOfText(std::string_view text);
 // The refusal of a date whose fraction of a second is no whole second.
 inline constexpr const char* kFractionRefused =
     "A time with a fraction of a second is not among the forms this library runs: the library "

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "fusion/sqlite/dialect/dates_in_words.h"
 
 namespace kest::fusion::sqlite {
 
@@ -204,6 +205,8 @@ std::optional<LiteralTarget> OperandEndingAt(const Tokens& t, std::size_t last,
     if (name == kNoToken || !GivesDate(t, name, open, last)) return std::nullopt;
     first = name;
     target.date = true;
+    const std::size_t type = CastType(t, name, open, last);
+    target.day = type != kNoToken && t[type].IsWord("DATE");
   } else if (t[last].IsWord("CURRENT_TIMESTAMP")) {
     target.date = true;
   } else if (MayNameColumn(t[last])) {
@@ -332,25 +335,6 @@ bool SetList(const Tokens& t, std::size_t& begin, std::size_t& end) {
   }
   end = size;
   return begin < size;
-}
-
-// Whether the tokens from `first` to `last` are a column's name alone, qualified or not.
-bool ColumnReference(const Tokens& t, std::size_t first, std::size_t last) {
-  bool name = true;
-  for (std::size_t k = first; k <= last; ++k) {
-    if (t[k].IsSpace()) continue;
-    if (name ? !MayNameColumn(t[k]) : !t[k].IsPunct(".")) return false;
-    name = !name;
-  }
-  return !name;
-}
-
-// Whether the value from `first` to `last` is one call that gives a date in the one form the
-// library keeps dates in: GETDATE() and its kin, a CAST to a date type.
-bool GivesKeptDate(const Tokens& t, std::size_t first, std::size_t last) {
-  const std::size_t open = NextSig(t, first + 1, last + 1);
-  return t[first].Is(TokenKind::kWord) && open <= last && t[open].IsPunct("(") &&
-         MatchParen(t, open, last + 1) == last && GivesDate(t, first, open, last);
 }
 
 // What an INSERT writes: into its table, its columns (none when they go unnamed), from each row
@@ -1023,21 +1007,20 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   std::map<std::size_t, bool> dated;                       // before a token: "kest_dated("
   const std::vector<TableReference> tables = StatementTables(t);
   // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
-  // a literal, which the library converts as it binds it, or a date as the library keeps one.
-  // (A date written into a column of another type is left as it is.)
+  // a literal, which the library converts as it binds it.
   auto fit = [&](std::size_t first, std::size_t stop, const std::string& column) {
     first = NextSig(t, first, stop);
     const std::size_t last = PrevSig(t, stop);
     if (first >= stop || last == kNoToken || last < first || column.empty()) return;
     if (ItemLiteral(t, {first, stop}) != kNoToken || (first == last && t[first].IsWord("NULL")) ||
-        t[first].IsWord("DEFAULT") || GivesKeptDate(t, first, last) || t[last].IsPunct("*")) {
+        t[first].IsWord("DEFAULT") || t[last].IsPunct("*")) {
       return;  // (SELECT * writes another table's columns, of their own types)
     }
     ++opens[first];
-    // A column's value says it is a date (for a text column, which writes it as the server
-    // does) through kest_dated.
-    const std::string hint = ColumnReference(t, first, last) ? OperandHint(t, first, last, tables)
-                                                             : std::string();
+    // A value that may be a date (a column's, GETDATE()'s, a CAST's, also through MIN, MAX,
+    // ISNULL or a sub-query) says it is one through kest_dated: a text column gets it as the
+    // server writes a date.
+    const std::string hint = WrittenDateHint(t, first, last, tables);
     if (!hint.empty()) {
       dated[first] = true;
       closes[last].push_back(", " + QuoteString(hint));

@@ -65,6 +65,7 @@ struct LiteralTarget {
   std::string column;   // empty: the column at `position` of `table`, or none
   int position = 0;     // 1 for the first column
   bool date = false;    // it meets a date, whatever it is compared with
+  bool day = false;     // the date it meets is a DATE (a CAST to DATE): it names a day
   bool assigned = false;  // it is written into the column (SET, INSERT), not compared with it
 
   bool Any() const { return date || !column.empty() || position > 0; }

@@ -6,11 +6,13 @@
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/accepted_forms.h"
+#include "fusion/sqlite/dialect/dates_in_words.h"
 #include "fusion/sqlite/dialect/literal_types.h"
 #include "fusion/sqlite/dialect/nullif_case.h"
 #include "fusion/sqlite/dialect/own_table_reads.h"
 #include "fusion/sqlite/dialect/primary_key_column.h"
 #include "fusion/sqlite/dialect/select_item_collation.h"
+#include "fusion/sqlite/dialect/select_names.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
 #include "fusion/sqlite/dialect/token_rewriter.h"
 
@@ -427,14 +429,17 @@ bool ChangedTable(const Tokens& t, RewrittenStatement& r) {
 }
 
 // The statement's tokens with the columns LIKE compares marked as dates where they are, the
-// server's arithmetic and, for a change, its values fitted to their columns: `body` points at
-// the tokens to rewrite (`t`, `dated`, `arithmetic` or `fitted`). False
+// dates text functions read written as the server writes them, the server's arithmetic and, for
+// a change, its values fitted to their columns: `body` points at the tokens to rewrite (`t`,
+// `dated`, `in_words`, `arithmetic` or `fitted`). False
 // with the reason when the arithmetic cannot be read.
 bool ServerValues(const Tokens& t, bool ddl, RewrittenStatement& r, Tokens& dated,
-                  Tokens& arithmetic, Tokens& fitted, const Tokens*& body) {
+                  Tokens& in_words, Tokens& arithmetic, Tokens& fitted, const Tokens*& body) {
   body = &t;
   if (!ddl) WithDatesAsText(t, dated);
   if (!dated.empty()) body = &dated;
+  if (!ddl) WithDatesInWords(*body, in_words);
+  if (!in_words.empty()) body = &in_words;
   // A table's defaults are left as written.
   if (!ddl && !WithServerArithmetic(*body, arithmetic)) {
     r.error = "Incorrect syntax near an arithmetic operator: its operands cannot be told apart.";
@@ -491,6 +496,11 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
     for (const Token& token : t) whole += token.text;
     return RewriteStatement(whole, context);
   }
+  // The names of a select list as the server binds them (the aliases' last, as they change t).
+  r.error = SelectListFault(t, context.owner);
+  bool aliases_qualified = false;
+  if (r.error.empty()) r.error = AliasesInConditions(t, aliases_qualified);
+  if (!r.error.empty()) return r;
   if (h.Starts("IF EXISTS") || h.Starts("IF NOT EXISTS")) {
     return IfExists(t, h.first, h.Starts("IF NOT EXISTS"), context);
   }
@@ -505,9 +515,9 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   if (!ChangedTable(t, r)) return r;
   const bool read_first =
       r.change == Change::kUpdate && ReadsOwnTableRowByRow(t, r.table, context.owner);
-  Tokens dated, arithmetic, fitted;
+  Tokens dated, in_words, arithmetic, fitted;
   const Tokens* body = nullptr;
-  if (!ServerValues(t, ddl, r, dated, arithmetic, fitted, body)) return r;
+  if (!ServerValues(t, ddl, r, dated, in_words, arithmetic, fitted, body)) return r;
   Tokens first_read;
   if (read_first) {
     first_read = *body;
