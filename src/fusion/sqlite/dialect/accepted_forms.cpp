@@ -394,6 +394,7 @@ class Reader {
       if (tops_.size() > 1) tops_.pop_back();
       if (lists_.size() > 1) lists_.pop_back();
       while (!whens_.empty() && whens_.back() > depth_) whens_.pop_back();
+      while (!betweens_.empty() && betweens_.back() > depth_) betweens_.pop_back();
       return;
     }
     // A select list holds values: a condition stands only after a CASE's WHEN.
@@ -481,7 +482,11 @@ class Reader {
                         "EXCEPT"sv, "INTERSECT"sv, "INTO"sv})) {
       lists_.back() = false;
     }
-    if (IsAnyWord(tok, {"WHERE"sv, "HAVING"sv, "ON"sv, "AND"sv, "OR"sv, "NOT"sv}) &&
+    // The AND of a BETWEEN stands before its upper bound, which may well be a number.
+    const bool bound = tok.IsWord("AND") && !betweens_.empty() && betweens_.back() == depth_;
+    if (bound) betweens_.pop_back();
+    if (tok.IsWord("BETWEEN")) betweens_.push_back(depth_);
+    if (!bound && IsAnyWord(tok, {"WHERE"sv, "HAVING"sv, "ON"sv, "AND"sv, "OR"sv, "NOT"sv}) &&
         BareNumber(k + 1)) {
       return ServerError(
           "An expression of non-boolean type specified in a context where a condition is "
@@ -743,6 +748,7 @@ class Reader {
   std::vector<bool> tops_{false};   // by depth: whether its query has TOP
   std::vector<bool> lists_{false};  // by depth: whether a select list is being read
   std::vector<int> whens_;          // the depths of the CASEs whose WHEN is being read
+  std::vector<int> betweens_;       // the depths of the BETWEENs whose AND is still to come
   int cases_ = 0;
   bool primary_key_ = false;  // a column of CREATE TABLE is the table's PRIMARY KEY
   std::string error_;
