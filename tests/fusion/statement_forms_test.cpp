@@ -1412,6 +1412,15 @@ TEST_F(StatementForms, AveragesAreOfTheirArgumentsType) {
       {"of DECIMALs", "SELECT AVG(X * 1.5)" + ints, false, kAny, kAny, {}, {}, "AVG of a DECIMAL is not among the forms"},
       {"of distinct DECIMALs", "SELECT AVG(DISTINCT X * 1.5)" + ints, false, kAny, kAny, {}, {}, "AVG of a DECIMAL is not among the forms"},
       {"of distinct BIGINTs", "SELECT AVG(DISTINCT CAST(X AS BIGINT))" + ints, false, kAny, kAny, {}, {}, "AVG(DISTINCT ...) of a BIGINT is not among the forms"},
+      // A DECIMAL read through a derived table is a double here: it is not averaged as a FLOAT.
+      {"of DECIMALs through a derived table", "SELECT AVG(X) FROM (SELECT 1.0 AS X UNION ALL SELECT 2.0 UNION ALL SELECT 2.0) T", false, kAny, kAny, {}, {},
+       "AVG of a number with a fraction other than a FLOAT column's or a CAST to FLOAT (it may be a DECIMAL) is not among the forms"},
+      {"of distinct ones", "SELECT AVG(DISTINCT X) FROM (SELECT 1.5 AS X) T", false, kAny, kAny, {}, {}, "it may be a DECIMAL) is not among the forms"},
+      {"a table of FLOATs", "CREATE TABLE [OWNER].KEST_RATES (RATE FLOAT NULL)", true},
+      {"three rates", "INSERT INTO [OWNER].KEST_RATES (RATE) SELECT 0.5 UNION ALL SELECT 1.0 UNION ALL SELECT 2.0", true, 0, 3},
+      {"and one again", "INSERT INTO [OWNER].KEST_RATES (RATE) VALUES (2)", true, 0, 1},
+      {"of a FLOAT column", "SELECT AVG(RATE), AVG(DISTINCT RATE), AVG(ALL RATE) FROM [OWNER].KEST_RATES", true, 1, 0, {"1.375", "1.16666666666667", "1.375"}},
+      {"gone", "DROP TABLE [OWNER].KEST_RATES", true},
   });
 }
 

@@ -469,6 +469,7 @@ void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 struct Hint {
   bool date = false;
   bool bigint = false;
+  bool real = false;  // a FLOAT column's
   bool literal = false;
   int precision = 0;
   int scale = -1;
@@ -500,6 +501,7 @@ Hint ReadHint(sqlite3* db, const std::string& hint) {
     const ColumnType type = ColumnTypeOf(declared ? declared : "");
     h.date = type.kind == ColumnType::Kind::kDate;
     h.bigint = type.number == "bigint";
+    h.real = type.number == "float";
     if (type.number == "decimal") {
       h.precision = type.precision;
       h.scale = type.scale;
@@ -789,23 +791,39 @@ void SumFinal(sqlite3_context* ctx) {
   if (sum->bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
 }
 
-// kest_avg(value, hint): AVG as the server averages: the sum (as kest_sum sums) divided by the
+// kest_avg(value, hint, cast_to_float): AVG as the server averages: the sum (as kest_sum sums) divided by the
 // count of values, of the sum's type: an INT's or a BIGINT's quotient truncated toward zero, a
-// FLOAT's a double. The server's quotient of a DECIMAL is not repeated here: refused.
+// FLOAT's a double. The server's quotient of a DECIMAL is not repeated here: refused, and so is a
+// number with a fraction that may be a DECIMAL whose scale SQLite lost (through a derived table).
 struct Average {
   Sum sum;
   std::int64_t count = 0;
 };
 
+constexpr const char* kDecimalAverage =
+    "AVG of a DECIMAL is not among the forms this library runs: write SUM(...) / COUNT(...).";
+constexpr const char* kFractionAverage =
+    "AVG of a number with a fraction other than a FLOAT column's or a CAST to FLOAT (it may be a "
+    "DECIMAL) is not among the forms this library runs.";
+
+// Whether a number with a fraction met by AVG is known to be a FLOAT: `argv` holds the value, the
+// hint and whether the operand is a CAST to FLOAT.
+bool KnownFloat(const Hint& hint, sqlite3_value** argv) {
+  return hint.real || sqlite3_value_int(argv[2]) != 0;
+}
+
 void AverageStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   auto* avg = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
   if (avg == nullptr) return sqlite3_result_error_nomem(ctx);
-  if (sqlite3_value_type(argv[0]) != SQLITE_NULL) ++avg->count;
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind != SQLITE_NULL) ++avg->count;
   AddToSum(ctx, &avg->sum, argv, "avg");
+  Sum& sum = avg->sum;
+  if (!sum.failed && sum.decimal == nullptr && kind == SQLITE_FLOAT && !KnownFloat(*sum.hint, argv)) {
+    sum.failed = true;
+    Fail(ctx, kFractionAverage);
+  }
 }
-
-constexpr const char* kDecimalAverage =
-    "AVG of a DECIMAL is not among the forms this library runs: write SUM(...) / COUNT(...).";
 
 void AverageFinal(sqlite3_context* ctx) {
   auto* avg = static_cast<Average*>(sqlite3_aggregate_context(ctx, 0));
@@ -825,7 +843,7 @@ void AverageFinal(sqlite3_context* ctx) {
   if (sum.bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
 }
 
-// kest_avg_operand(value, hint): the value of AVG(DISTINCT ...) as SQLite's DISTINCT takes it,
+// kest_avg_operand(value, hint, cast_to_float): the value of AVG(DISTINCT ...) as SQLite's DISTINCT takes it,
 // a whole number or a double, after the checks kest_avg makes with its hint: a text fails as on
 // the server; a DECIMAL or a BIGINT, whose average the one-argument kest_avg cannot tell from an
 // INT's, is refused.
@@ -844,6 +862,7 @@ void AverageOperandFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   tsql::Value v = ValueOf(argv[0]);
   TypeNumber(*hint, argv[0], v);
   if (v.IsDecimal()) return Fail(ctx, kDecimalAverage);
+  if (kind == SQLITE_FLOAT && !KnownFloat(*hint, argv)) return Fail(ctx, kFractionAverage);
   if (hint->bigint || sqlite3_value_subtype(argv[0]) == kBigintSubtype) {
     return Fail(ctx, "AVG(DISTINCT ...) of a BIGINT is not among the forms this library runs.");
   }
@@ -1191,7 +1210,7 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
     rc = sqlite3_create_function(db, "kest_sum", 2, kPure, nullptr, nullptr, SumStep, SumFinal);
   }
   if (rc == SQLITE_OK) {
-    rc = sqlite3_create_function(db, "kest_avg", 2, kPure, nullptr, nullptr, AverageStep,
+    rc = sqlite3_create_function(db, "kest_avg", 3, kPure, nullptr, nullptr, AverageStep,
                                  AverageFinal);
   }
   if (rc == SQLITE_OK) {
@@ -1199,7 +1218,7 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
                                  DistinctAverageFinal);
   }
   if (rc == SQLITE_OK) {
-    rc = sqlite3_create_function(db, "kest_avg_operand", 2, kPure, nullptr,
+    rc = sqlite3_create_function(db, "kest_avg_operand", 3, kPure, nullptr,
                                  AverageOperandFunction, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);

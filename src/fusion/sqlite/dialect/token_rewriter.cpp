@@ -452,7 +452,19 @@ bool TokenRewriter::Function(const Token& name, std::size_t open, std::size_t cl
     const std::size_t first = t_[arg].IsWord("ALL") || distinct ? NextSig(t_, arg + 1, close) : arg;
     if (first >= close) return false;
     const std::string operand = Range(first, close);
-    const std::string hint = QuoteString(OperandHint(t_, first, last, tables_));
+    // A number with a fraction is averaged as a FLOAT where it is one: a FLOAT column's (the
+    // hint tells) or a CAST's to FLOAT. Elsewhere it may be a DECIMAL whose scale SQLite lost.
+    bool cast_to_float = false;
+    if (IsAnyWord(t_[first], {"CAST"sv, "TRY_CAST"sv})) {
+      const std::size_t paren = NextSig(t_, first + 1, close);
+      if (paren < close && t_[paren].IsPunct("(") && MatchParen(t_, paren, close) == last) {
+        const std::size_t as = CastAs(t_, paren, last);
+        const std::size_t type = as == kNoToken ? last : NextSig(t_, as + 1, last);
+        cast_to_float = type < last && NumberKind(t_[type].text) == "float";
+      }
+    }
+    const std::string hint = QuoteString(OperandHint(t_, first, last, tables_)) +
+                             (cast_to_float ? ", 1" : ", 0");
     out = distinct ? "kest_avg(DISTINCT kest_avg_operand(" + operand + ", " + hint + "))"
                    : "kest_avg(" + operand + ", " + hint + ")";
     return true;
