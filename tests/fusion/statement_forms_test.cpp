@@ -1388,6 +1388,8 @@ TEST_F(StatementForms, TextColumnsAreKeptButNeitherComparedNorSorted) {
       {"an index of another column", "CREATE INDEX KEST_NOTES_CODE ON [OWNER].KEST_NOTES (CODE)", true},
       {"finds by that column", "SELECT NOTE" + notes + " WHERE CODE = 'A' AND ID < 10", true, 1, 0, {"Changed"}},
       {"gone", "DROP TABLE [OWNER].KEST_NOTES", true},
+      {"created after a condition", "IF NOT EXISTS (SELECT * FROM sysobjects WHERE name = 'KEST_MEMOS') CREATE TABLE [OWNER].KEST_MEMOS (MEMO TEXT NULL)", true},
+      {"is not sorted either", "SELECT MEMO FROM [OWNER].KEST_MEMOS ORDER BY MEMO", false, kAny, kAny, {}, {}, kNoCompare},
   });
 }
 

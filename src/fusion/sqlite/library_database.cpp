@@ -120,6 +120,8 @@ class TextCollationScope {
     }
   }
   ~TextCollationScope() {
+    // SQLite lets a collation go while no statement is stepping, as none is once the table's
+    // statement has run: the library runs one statement at a time.
     if (db_ != nullptr) {
       sqlite3_create_collation(db_, std::string(kTextCollation).c_str(), SQLITE_UTF8, nullptr,
                                nullptr);
