@@ -1352,6 +1352,9 @@ TEST_F(StatementForms, WhatTheServerFailsFailsHere) {
        "An expression of non-boolean type specified in a context where a condition is expected, near '5'."},
       {"after AND", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE GROUP_ID = 'X' OR -1 AND 1 = 1", false, kAny, kAny, {}, {}, "non-boolean type"},
       {"a number compared is no bare number", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE 5 = 5", true, 1, 0, {"4"}},
+      {"nor is a BETWEEN's upper bound", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID < 0 OR SYSTEM_ID < 1 AND SYSTEM_ID BETWEEN 2 AND 7", true, 1, 0, {"0"}},
+      {"nested in parentheses", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE (SYSTEM_ID BETWEEN (0) AND 1000000) AND NOT SYSTEM_ID NOT BETWEEN -1 AND 1000000", true, 1, 0, {"4"}},
+      {"a bare number after a BETWEEN", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE SYSTEM_ID BETWEEN 1 AND 2 AND 3", false, kAny, kAny, {}, {}, "non-boolean type"},
       {"an INT column compared with '365'", "SELECT COUNT(*) FROM [OWNER].DOCUMENTTYPES WHERE RETENTION_DAYS = '365'", true, 1, 0, {"1"}},
       // Kept on purpose, where the server fails: a text the server would not convert to an INT
       // is compared as SQLite compares it, as the queue's clean-up of SIDs that are no numbers
@@ -1415,6 +1418,105 @@ TEST_F(StatementForms, RefusalsNameTheConstructWritten) {
       {"DELETE with a second FROM", "DELETE FROM [OWNER].GROUPS FROM [OWNER].PEOPLE WHERE GROUP_ID = 'X'", false, kAny, kAny, {}, {},
        "DELETE with a second FROM (DELETE FROM T FROM U) is not among the forms"},
       {"UPDATE from another table runs", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' FROM [OWNER].PEOPLE WHERE GROUP_ID = 'NONE' AND USER_ID = 'NONE'", true, 0, 0},
+  });
+}
+
+// A TEXT column is stored, selected, tested with IS NULL and LIKE; the server compares and sorts
+// it with nothing else, and neither does the library.
+TEST_F(StatementForms, TextColumnsAreKeptButNeitherComparedNorSorted) {
+  const std::string kNoCompare =
+      "The text, ntext, and image data types cannot be compared or sorted, except when using IS "
+      "NULL or LIKE operator.";
+  const std::string notes = " FROM [OWNER].KEST_NOTES";
+  Check({
+      {"a table with a TEXT column", "CREATE TABLE [OWNER].KEST_NOTES (ID INT NOT NULL, NOTE TEXT NULL, CODE VARCHAR(5) NULL)", true},
+      {"a row", "INSERT INTO [OWNER].KEST_NOTES (ID, NOTE, CODE) VALUES (1, 'First note', 'a')", true, 0, 1},
+      {"a row without a note", "INSERT INTO [OWNER].KEST_NOTES (ID, NOTE, CODE) VALUES (2, NULL, 'b')", true, 0, 1},
+      {"a copy of the rows", "INSERT INTO [OWNER].KEST_NOTES SELECT ID + 10, NOTE, CODE" + notes, true, 0, 2},
+      {"a number into it", "INSERT INTO [OWNER].KEST_NOTES (ID, NOTE, CODE) VALUES (3, 5, 'c')", false, kAny, kAny, {}, {}, "Operand type clash: int is incompatible with text"},
+      {"a column's number into it", "UPDATE [OWNER].KEST_NOTES SET NOTE = ID * 1.5", false, kAny, kAny, {}, {}, "is incompatible with text"},
+      {"a decimal into it", "UPDATE [OWNER].KEST_NOTES SET NOTE = 2.5 WHERE ID = 1", false, kAny, kAny, {}, {}, "Operand type clash: numeric is incompatible with text"},
+      {"selected", "SELECT NOTE, ID" + notes + " WHERE ID = 1", true, 1, 0, {"First note", "1"}},
+      {"IS NULL", "SELECT COUNT(*)" + notes + " WHERE NOTE IS NULL", true, 1, 0, {"2"}},
+      {"IS NOT NULL", "SELECT COUNT(*)" + notes + " WHERE NOTE IS NOT NULL", true, 1, 0, {"2"}},
+      {"LIKE under the collation", "SELECT COUNT(*)" + notes + " WHERE NOTE LIKE 'first%'", true, 1, 0, {"2"}},
+      {"COUNT of its values", "SELECT COUNT(NOTE)" + notes, true, 1, 0, {"2"}},
+      {"all its columns, sorted by another", "SELECT *" + notes + " ORDER BY ID DESC", true, 4, 0, {"12", "", "b"}},
+      {"UNION ALL", "SELECT NOTE" + notes + " UNION ALL SELECT NOTE" + notes, true, 8},
+      {"set", "UPDATE [OWNER].KEST_NOTES SET NOTE = 'Changed' WHERE ID = 1", true, 0, 1},
+      {"read again", "SELECT NOTE" + notes + " WHERE ID = 1", true, 1, 0, {"Changed"}},
+      {"a TEXT column added", "ALTER TABLE [OWNER].KEST_NOTES ADD REMARK TEXT NULL", true},
+      {"which holds NULL", "SELECT COUNT(*)" + notes + " WHERE REMARK IS NULL", true, 1, 0, {"4"}},
+      // what the server fails
+      {"=", "SELECT ID" + notes + " WHERE NOTE = 'Changed'", false, kAny, kAny, {}, {}, kNoCompare},
+      {"= with the column on the right", "SELECT ID" + notes + " WHERE 'Changed' = NOTE", false, kAny, kAny, {}, {}, kNoCompare},
+      {"<", "SELECT ID" + notes + " WHERE NOTE < 'b'", false, kAny, kAny, {}, {}, kNoCompare},
+      {"BETWEEN", "SELECT ID" + notes + " WHERE NOTE BETWEEN 'a' AND 'z'", false, kAny, kAny, {}, {}, kNoCompare},
+      {"IN", "SELECT ID" + notes + " WHERE NOTE IN ('a', 'b')", false, kAny, kAny, {}, {}, kNoCompare},
+      {"ORDER BY", "SELECT ID" + notes + " ORDER BY NOTE", false, kAny, kAny, {}, {}, kNoCompare},
+      {"ORDER BY its place", "SELECT NOTE" + notes + " ORDER BY 1", false, kAny, kAny, {}, {}, kNoCompare},
+      {"GROUP BY", "SELECT COUNT(*)" + notes + " GROUP BY NOTE", false, kAny, kAny, {}, {}, kNoCompare},
+      {"DISTINCT", "SELECT DISTINCT NOTE" + notes, false, kAny, kAny, {}, {}, kNoCompare},
+      {"DISTINCT of all columns", "SELECT DISTINCT *" + notes, false, kAny, kAny, {}, {}, kNoCompare},
+      {"COUNT(DISTINCT ...)", "SELECT COUNT(DISTINCT NOTE)" + notes, false, kAny, kAny, {}, {}, kNoCompare},
+      {"UNION", "SELECT NOTE" + notes + " UNION SELECT NOTE" + notes, false, kAny, kAny, {}, {}, kNoCompare},
+      {"MAX", "SELECT MAX(NOTE)" + notes, false, kAny, kAny, {}, {}, kNoCompare},
+      {"a join on it", "SELECT COUNT(*)" + notes + " A JOIN [OWNER].KEST_NOTES B ON A.NOTE = B.NOTE", false, kAny, kAny, {}, {}, kNoCompare},
+      {"an index", "CREATE INDEX KEST_NOTES_NOTE ON [OWNER].KEST_NOTES (NOTE)", false, kAny, kAny, {}, {}, kNoCompare},
+      {"a key", "CREATE TABLE [OWNER].KEST_KEYS (NOTE TEXT PRIMARY KEY)", false, kAny, kAny, {}, {},
+       "Column 'NOTE' in table 'DOCSADM.KEST_KEYS' is of a type that is invalid for use as a key column in an index."},
+      {"a width", "CREATE TABLE [OWNER].KEST_WIDE (NOTE TEXT(10) NULL)", false, kAny, kAny, {}, {},
+       "Column, parameter, or variable #1: Cannot specify a column width on data type text."},
+      {"nothing was changed by the failures", "SELECT COUNT(*), SUM(ID)" + notes, true, 1, 0, {"4", "26"}},
+      {"an index of another column", "CREATE INDEX KEST_NOTES_CODE ON [OWNER].KEST_NOTES (CODE)", true},
+      {"finds by that column", "SELECT NOTE" + notes + " WHERE CODE = 'A' AND ID < 10", true, 1, 0, {"Changed"}},
+      {"gone", "DROP TABLE [OWNER].KEST_NOTES", true},
+      {"created after a condition", "IF NOT EXISTS (SELECT * FROM sysobjects WHERE name = 'KEST_MEMOS') CREATE TABLE [OWNER].KEST_MEMOS (MEMO TEXT NULL)", true},
+      {"is not sorted either", "SELECT MEMO FROM [OWNER].KEST_MEMOS ORDER BY MEMO", false, kAny, kAny, {}, {}, kNoCompare},
+  });
+}
+
+// AVG is of its argument's type: an INT's average is an INT, truncated toward zero, and
+// overflows where the sum does; a FLOAT's a FLOAT; a text's fails.
+TEST_F(StatementForms, AveragesAreOfTheirArgumentsType) {
+  const std::string ints = " FROM (SELECT 1 AS X UNION ALL SELECT 2 UNION ALL SELECT 2 UNION ALL SELECT NULL) T";
+  const std::string negatives = " FROM (SELECT -1 AS X UNION ALL SELECT -2) T";
+  Check({
+      {"of INTs, truncated", "SELECT AVG(X), AVG(ALL X), AVG(DISTINCT X)" + ints, true, 1, 0, {"1", "1", "1"}},
+      {"toward zero", "SELECT AVG(X), AVG(DISTINCT X), AVG(X * 3)" + negatives, true, 1, 0, {"-1", "-1", "-4"}},
+      {"of FLOATs", "SELECT AVG(CAST(X AS FLOAT)), AVG(DISTINCT CAST(X AS FLOAT))" + ints, true, 1, 0, {"1.66666666666667", "1.5"}},
+      {"of a column", "SELECT AVG(RETENTION_DAYS) * COUNT(RETENTION_DAYS) - SUM(RETENTION_DAYS) FROM [OWNER].DOCUMENTTYPES", true, 1, 0, {kAnyValue}},
+      {"of no rows", "SELECT AVG(RETENTION_DAYS), AVG(DISTINCT RETENTION_DAYS) FROM [OWNER].DOCUMENTTYPES WHERE 1 = 0", true, 1, 0, {"", ""}},
+      {"of NULL values only", "SELECT AVG(X) FROM (SELECT CAST(NULL AS INT) AS X) T", true, 1, 0, {""}},
+      {"an INT sum beyond an INT", "SELECT AVG(RETENTION_DAYS * 1000000) FROM [OWNER].DOCUMENTTYPES", false, kAny, kAny, {}, {},
+       "Arithmetic overflow error converting expression to data type int."},
+      {"a BIGINT's", "SELECT AVG(CAST(RETENTION_DAYS AS BIGINT) * 1000000) - SUM(CAST(RETENTION_DAYS AS BIGINT) * 1000000) / COUNT(*) FROM [OWNER].DOCUMENTTYPES", true, 1, 0, {"0"}},
+      {"grouped", "SELECT COUNT(*) FROM (SELECT AVG(SYSTEM_ID) AS A FROM [OWNER].PEOPLE GROUP BY PRIMARY_GROUP) T WHERE A IS NOT NULL", true, 1, 0, {kAnyValue}},
+      {"of texts", "SELECT AVG(GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Operand data type varchar is invalid for avg operator."},
+      {"of distinct texts", "SELECT AVG(DISTINCT GROUP_ID) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "Operand data type varchar is invalid for avg operator."},
+      {"of DECIMALs", "SELECT AVG(X * 1.5)" + ints, false, kAny, kAny, {}, {}, "AVG of a DECIMAL is not among the forms"},
+      {"of distinct DECIMALs", "SELECT AVG(DISTINCT X * 1.5)" + ints, false, kAny, kAny, {}, {}, "AVG of a DECIMAL is not among the forms"},
+      {"of distinct BIGINTs", "SELECT AVG(DISTINCT CAST(X AS BIGINT))" + ints, false, kAny, kAny, {}, {}, "AVG(DISTINCT ...) of a BIGINT is not among the forms"},
+      // A DECIMAL read through a derived table is a double here: it is not averaged as a FLOAT.
+      {"of DECIMALs through a derived table", "SELECT AVG(X) FROM (SELECT 1.0 AS X UNION ALL SELECT 2.0 UNION ALL SELECT 2.0) T", false, kAny, kAny, {}, {},
+       "AVG of a number with a fraction other than a FLOAT column's or a CAST to FLOAT (it may be a DECIMAL) is not among the forms"},
+      {"of distinct ones", "SELECT AVG(DISTINCT X) FROM (SELECT 1.5 AS X) T", false, kAny, kAny, {}, {}, "it may be a DECIMAL) is not among the forms"},
+      {"a table of FLOATs", "CREATE TABLE [OWNER].KEST_RATES (RATE FLOAT NULL)", true},
+      {"three rates", "INSERT INTO [OWNER].KEST_RATES (RATE) SELECT 0.5 UNION ALL SELECT 1.0 UNION ALL SELECT 2.0", true, 0, 3},
+      {"and one again", "INSERT INTO [OWNER].KEST_RATES (RATE) VALUES (2)", true, 0, 1},
+      {"of a FLOAT column", "SELECT AVG(RATE), AVG(DISTINCT RATE), AVG(ALL RATE) FROM [OWNER].KEST_RATES", true, 1, 0, {"1.375", "1.16666666666667", "1.375"}},
+      {"gone", "DROP TABLE [OWNER].KEST_RATES", true},
+  });
+}
+
+// A REAL is the server's 4-byte float: a CAST to REAL is taken of NULL alone.
+TEST_F(StatementForms, ACastToRealIsTakenOfNullAlone) {
+  Check({
+      {"NULL as a REAL", "SELECT CAST(NULL AS REAL), CAST(NULL AS REAL) * 2 + 1, COUNT(*) FROM [OWNER].GROUPS WHERE CAST(NULL AS REAL) IS NULL", true, 1, 0, {"", "", "4"}},
+      {"in a condition", "SELECT COUNT(*) FROM [OWNER].GROUPS WHERE NOT SYSTEM_ID * CAST(NULL AS REAL) NOT IN (1, 2)", true, 1, 0, {"0"}},
+      {"a number", "SELECT CAST(1 AS REAL)", false, kAny, kAny, {}, {}, "CAST to REAL of a value other than NULL is not among the forms"},
+      {"a column", "SELECT TRY_CAST(SYSTEM_ID AS REAL) FROM [OWNER].GROUPS", false, kAny, kAny, {}, {}, "TRY_CAST to REAL of a value other than NULL is not among the forms"},
+      {"a parenthesised NULL", "SELECT CAST((NULL) AS REAL)", false, kAny, kAny, {}, {}, "CAST to REAL of a value other than NULL is not among the forms"},
   });
 }
 

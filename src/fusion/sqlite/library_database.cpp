@@ -19,6 +19,7 @@
 #include "fusion/sqlite/dialect/accepted_forms.h"
 #include "fusion/sqlite/dialect/server_dates.h"
 #include "fusion/sqlite/dialect/sql_tokenizer.h"
+#include "fusion/sqlite/dialect/token_rewriter.h"
 #include "fusion/sqlite/library_functions.h"
 #include "fusion/sqlite/tsql/trigger_text.h"
 
@@ -92,8 +93,52 @@ std::string ServerMessage(const std::string& sqlite_message) {
     }
     return std::string(m.server) + name + "'.";
   }
+  // A TEXT column's collation, had only while tables are created (see kTextCollation).
+  if (StartsWith(sqlite_message, "no such collation sequence: ") &&
+      EndsWith(sqlite_message, kTextCollation)) {
+    return "The text, ntext, and image data types cannot be compared or sorted, except when "
+           "using IS NULL or LIKE operator.";
+  }
   return sqlite_message;
 }
+
+namespace {
+
+// While it lives, the collation of TEXT columns is had, so that a table with such a column may be
+// created or altered; after, SQLite fails each statement that compares or sorts one.
+class TextCollationScope {
+ public:
+  TextCollationScope(sqlite3* db, const std::string& sql) {
+    const std::string head = UCase(sql.substr(0, 16));
+    if (!(StartsWith(head, "CREATE TABLE") || StartsWith(head, "ALTER TABLE")) ||
+        sql.find(kTextCollation) == std::string::npos) {
+      return;
+    }
+    const std::string name(kTextCollation);
+    if (sqlite3_create_collation(db, name.c_str(), SQLITE_UTF8, nullptr, Compare) == SQLITE_OK) {
+      db_ = db;
+    }
+  }
+  ~TextCollationScope() {
+    // SQLite lets a collation go while no statement is stepping, as none is once the table's
+    // statement has run: the library runs one statement at a time.
+    if (db_ != nullptr) {
+      sqlite3_create_collation(db_, std::string(kTextCollation).c_str(), SQLITE_UTF8, nullptr,
+                               nullptr);
+    }
+  }
+  TextCollationScope(const TextCollationScope&) = delete;
+  TextCollationScope& operator=(const TextCollationScope&) = delete;
+
+ private:
+  static int Compare(void*, int a_size, const void* a, int b_size, const void* b) {
+    return std::string_view(static_cast<const char*>(a), a_size)
+        .compare(std::string_view(static_cast<const char*>(b), b_size));
+  }
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace
 
 bool IsLibraryFailure(std::int32_t number) {
   // The object's own numbers for failures that are not SQLite's are negative (HRESULTs).
@@ -374,8 +419,9 @@ bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::strin
          "any), so that the table's triggers fire for it",
          original);
     return false;
-  } else if (!RunSqlite(s, s.writes, result, failure, original, bindings)) {
-    return false;
+  } else {
+    const TextCollationScope text_columns(db_, s.sql);
+    if (!RunSqlite(s, s.writes, result, failure, original, bindings)) return false;
   }
   // A change written straight into the trigger catalogue is seen by the next statement.
   if (s.writes && EqualsNoCase(s.table, kTriggerCatalogue)) catalogue_.Forget();

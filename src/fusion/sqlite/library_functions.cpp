@@ -369,7 +369,18 @@ void FitFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int kind = sqlite3_value_type(argv[0]);
   const ColumnType& type = column->type;
   const unsigned subtype = sqlite3_value_subtype(argv[0]);
-  if (kind == SQLITE_TEXT && (subtype == kDateSubtype || subtype == kDayOnlySubtype)) {
+  const bool dated = kind == SQLITE_TEXT && (subtype == kDateSubtype || subtype == kDayOnlySubtype);
+  if (type.large && kind != SQLITE_NULL && (kind != SQLITE_TEXT || dated)) {
+    // The server writes no number or date into a TEXT column.
+    tsql::Value v = ValueOf(argv[0]);
+    if (DecimalScale(argv[0]) >= 0) v.scale = DecimalScale(argv[0]);
+    v.date = dated;
+    tsql::Value ignored;
+    std::string error;
+    FitToColumn(type, v, ignored, error, "", "");
+    return Fail(ctx, error);
+  }
+  if (dated) {
     // A date as the library keeps one: into a date column as it is, into a text column as
     // the server writes a date.
     if (type.kind == ColumnType::Kind::kDate) return sqlite3_result_value(ctx, argv[0]);
@@ -464,6 +475,7 @@ void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 struct Hint {
   bool date = false;
   bool bigint = false;
+  bool real = false;  // a FLOAT column's
   bool literal = false;
   int precision = 0;
   int scale = -1;
@@ -495,6 +507,7 @@ Hint ReadHint(sqlite3* db, const std::string& hint) {
     const ColumnType type = ColumnTypeOf(declared ? declared : "");
     h.date = type.kind == ColumnType::Kind::kDate;
     h.bigint = type.number == "bigint";
+    h.real = type.number == "float";
     if (type.number == "decimal") {
       h.precision = type.precision;
       h.scale = type.scale;
@@ -714,9 +727,8 @@ struct Sum {
   Hint* hint = nullptr;
 };
 
-void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
-  if (sum == nullptr) return sqlite3_result_error_nomem(ctx);
+// Adds one value to the sum; `op` names the aggregate in the server's message for a text.
+void AddToSum(sqlite3_context* ctx, Sum* sum, sqlite3_value** argv, const char* op) {
   if (sum->failed) return;
   if (sum->hint == nullptr) {
     sum->hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))));
@@ -729,7 +741,7 @@ void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   };
   if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
     return fail(std::string("Operand data type ") + (sum->hint->date ? "datetime" : "varchar") +
-                " is invalid for sum operator.");
+                " is invalid for " + op + " operator.");
   }
   tsql::Value v = ValueOf(argv[0]);
   TypeNumber(*sum->hint, argv[0], v);
@@ -759,6 +771,12 @@ void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+  if (sum == nullptr) return sqlite3_result_error_nomem(ctx);
+  AddToSum(ctx, sum, argv, "sum");
+}
+
 void SumFinal(sqlite3_context* ctx) {
   auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
   if (sum == nullptr) return sqlite3_result_null(ctx);
@@ -777,6 +795,123 @@ void SumFinal(sqlite3_context* ctx) {
   }
   sqlite3_result_int64(ctx, sum->whole);
   if (sum->bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+}
+
+// kest_avg(value, hint, cast_to_float): AVG as the server averages: the sum (as kest_sum sums) divided by the
+// count of values, of the sum's type: an INT's or a BIGINT's quotient truncated toward zero, a
+// FLOAT's a double. The server's quotient of a DECIMAL is not repeated here: refused, and so is a
+// number with a fraction that may be a DECIMAL whose scale SQLite lost (through a derived table).
+struct Average {
+  Sum sum;
+  std::int64_t count = 0;
+};
+
+constexpr const char* kDecimalAverage =
+    "AVG of a DECIMAL is not among the forms this library runs: write SUM(...) / COUNT(...).";
+constexpr const char* kFractionAverage =
+    "AVG of a number with a fraction other than a FLOAT column's or a CAST to FLOAT (it may be a "
+    "DECIMAL) is not among the forms this library runs.";
+
+// Whether a number with a fraction met by AVG is known to be a FLOAT: `argv` holds the value, the
+// hint and whether the operand is a CAST to FLOAT.
+bool KnownFloat(const Hint& hint, sqlite3_value** argv) {
+  return hint.real || sqlite3_value_int(argv[2]) != 0;
+}
+
+void AverageStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* avg = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
+  if (avg == nullptr) return sqlite3_result_error_nomem(ctx);
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind != SQLITE_NULL) ++avg->count;
+  AddToSum(ctx, &avg->sum, argv, "avg");
+  Sum& sum = avg->sum;
+  if (!sum.failed && sum.decimal == nullptr && kind == SQLITE_FLOAT && !KnownFloat(*sum.hint, argv)) {
+    sum.failed = true;
+    Fail(ctx, kFractionAverage);
+  }
+}
+
+void AverageFinal(sqlite3_context* ctx) {
+  auto* avg = static_cast<Average*>(sqlite3_aggregate_context(ctx, 0));
+  if (avg == nullptr) return sqlite3_result_null(ctx);
+  Sum& sum = avg->sum;
+  delete sum.hint;
+  std::unique_ptr<tsql::Value> decimal(sum.decimal);
+  if (sum.failed) return;
+  if (!sum.any || avg->count == 0) return sqlite3_result_null(ctx);
+  if (decimal) return Fail(ctx, kDecimalAverage);
+  if (sum.real) return sqlite3_result_double(ctx, sum.fraction / static_cast<double>(avg->count));
+  if (!sum.bigint && (sum.whole < std::numeric_limits<std::int32_t>::min() ||
+                      sum.whole > std::numeric_limits<std::int32_t>::max())) {
+    return Fail(ctx, "Arithmetic overflow error converting expression to data type int.");
+  }
+  sqlite3_result_int64(ctx, sum.whole / avg->count);
+  if (sum.bigint) sqlite3_result_subtype(ctx, kBigintSubtype);
+}
+
+// kest_avg_operand(value, hint, cast_to_float): the value of AVG(DISTINCT ...) as SQLite's DISTINCT takes it,
+// a whole number or a double, after the checks kest_avg makes with its hint: a text fails as on
+// the server; a DECIMAL or a BIGINT, whose average the one-argument kest_avg cannot tell from an
+// INT's, is refused.
+void AverageOperandFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto* hint = static_cast<Hint*>(sqlite3_get_auxdata(ctx, 1));
+  if (hint == nullptr) {
+    hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))));
+    sqlite3_set_auxdata(ctx, 1, hint, [](void* p) { delete static_cast<Hint*>(p); });
+  }
+  if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
+    return Fail(ctx, std::string("Operand data type ") + (hint->date ? "datetime" : "varchar") +
+                         " is invalid for avg operator.");
+  }
+  tsql::Value v = ValueOf(argv[0]);
+  TypeNumber(*hint, argv[0], v);
+  if (v.IsDecimal()) return Fail(ctx, kDecimalAverage);
+  if (kind == SQLITE_FLOAT && !KnownFloat(*hint, argv)) return Fail(ctx, kFractionAverage);
+  if (hint->bigint || sqlite3_value_subtype(argv[0]) == kBigintSubtype) {
+    return Fail(ctx, "AVG(DISTINCT ...) of a BIGINT is not among the forms this library runs.");
+  }
+  sqlite3_result_value(ctx, argv[0]);
+}
+
+// kest_avg(DISTINCT value): the average of kest_avg_operand's values, as kest_avg gives it.
+struct DistinctAverage {
+  bool real = false;
+  bool failed = false;
+  std::int64_t whole = 0;
+  double fraction = 0;
+  std::int64_t count = 0;
+};
+
+void DistinctAverageStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* avg = static_cast<DistinctAverage*>(sqlite3_aggregate_context(ctx, sizeof(DistinctAverage)));
+  if (avg == nullptr) return sqlite3_result_error_nomem(ctx);
+  const int kind = sqlite3_value_type(argv[0]);
+  if (avg->failed || kind == SQLITE_NULL) return;
+  ++avg->count;
+  if (kind == SQLITE_FLOAT || avg->real) {
+    if (!avg->real) avg->fraction = static_cast<double>(avg->whole);
+    avg->real = true;
+    avg->fraction += sqlite3_value_double(argv[0]);
+    return;
+  }
+  if (__builtin_add_overflow(avg->whole, sqlite3_value_int64(argv[0]), &avg->whole)) {
+    avg->failed = true;
+    Fail(ctx, "Arithmetic overflow error converting expression to data type int.");
+  }
+}
+
+void DistinctAverageFinal(sqlite3_context* ctx) {
+  auto* avg = static_cast<DistinctAverage*>(sqlite3_aggregate_context(ctx, 0));
+  if (avg == nullptr || avg->count == 0) return sqlite3_result_null(ctx);
+  if (avg->failed) return;
+  if (avg->real) return sqlite3_result_double(ctx, avg->fraction / static_cast<double>(avg->count));
+  if (avg->whole < std::numeric_limits<std::int32_t>::min() ||
+      avg->whole > std::numeric_limits<std::int32_t>::max()) {
+    return Fail(ctx, "Arithmetic overflow error converting expression to data type int.");
+  }
+  sqlite3_result_int64(ctx, avg->whole / avg->count);
 }
 
 // kest_dated(value, hint): the value, marked as a date where the hint names a date column.
@@ -940,6 +1075,7 @@ ColumnType ColumnTypeOf(std::string_view declared) {
           "CHARACTER VARYING", "TEXT", "NTEXT"})) {
     type.kind = ColumnType::Kind::kText;
     type.width = std::max(numbers[0], 0);
+    type.large = is({"TEXT", "NTEXT"});
   } else if (is({"INT", "INTEGER"})) {
     type.kind = ColumnType::Kind::kNumber;
     type.number = "int";
@@ -1016,6 +1152,15 @@ bool FitToColumn(const ColumnType& type, const tsql::Value& v, tsql::Value& out,
     }
     case ColumnType::Kind::kText:
       out = v;
+      if (type.large && (v.IsNumber() || v.date)) {
+        error = std::string("Operand type clash: ") +
+                (v.date                               ? "datetime"
+                 : v.IsDecimal()                      ? "numeric"
+                 : v.kind == tsql::Value::Kind::kReal ? "float"
+                                                      : "int") +
+                " is incompatible with text";
+        return false;
+      }
       if (type.width > 0 && !v.IsNull() && WiderThan(v.ToText(), type.width)) {
         error = TruncationMessage(table, column);
         return false;
@@ -1091,6 +1236,18 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
   }
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function(db, "kest_sum", 2, kPure, nullptr, nullptr, SumStep, SumFinal);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_avg", 3, kPure, nullptr, nullptr, AverageStep,
+                                 AverageFinal);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_avg", 1, kPure, nullptr, nullptr, DistinctAverageStep,
+                                 DistinctAverageFinal);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "kest_avg_operand", 3, kPure, nullptr,
+                                 AverageOperandFunction, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
   return rc == SQLITE_OK;

@@ -46,6 +46,7 @@ struct ColumnType {
   enum class Kind { kOther, kText, kNumber, kDate };
   Kind kind = Kind::kOther;
   int width = 0;
+  bool large = false;       // TEXT or NTEXT: the server converts no number or date into one
   std::string_view number;  // "int", "bigint", "smallint", "tinyint", "float", "decimal"
   int precision = 18;
   int scale = 0;

@@ -181,6 +181,16 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
         error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
         return false;
       }
+      // The server writes no number into a TEXT column.
+      if (type->large && is_number) {
+        tsql::Value literal =
+            number.whole ? tsql::Value::Int(number.integer) : tsql::Value::Real(number.real);
+        if (!number.whole && p.text.find_first_of("eE") == std::string::npos) literal.scale = 0;
+        tsql::Value ignored;
+        FitToColumn(*type, literal, ignored, error, s.targets[k].table,
+                    TargetColumn(s.targets[k]));
+        return false;
+      }
       // A number written into a text column is its digits as written, 1.50 as well.
       sqlite3_bind_text(stmt, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
       continue;

@@ -171,16 +171,18 @@ constexpr AcceptedFunction kFunctions[] = {
     {"MIN", 1, 1},         {"MAX", 1, 1},
     {"OBJECT_ID", 1, 1},   {"SERVERPROPERTY", 1, 1},
     {"ABS", 1, 1},         {"NULLIF", 2, 2},
+    {"AVG", 1, 1},
 };
 
 // The types a CAST or TRY_CAST converts to.
 constexpr std::string_view kCastTypes[] = {"DATETIME", "DATE",     "INT",     "INTEGER",
                                            "BIGINT",   "SMALLINT", "TINYINT", "FLOAT",
-                                           "DECIMAL",  "NUMERIC",  "VARCHAR", "NVARCHAR"};
+                                           "DECIMAL",  "NUMERIC",  "VARCHAR", "NVARCHAR",
+                                           "REAL"};
 // The types a column is created with.
 constexpr std::string_view kColumnTypes[] = {"VARCHAR", "NVARCHAR", "INT",     "INTEGER",
                                              "BIGINT",  "SMALLINT", "TINYINT", "FLOAT",
-                                             "DECIMAL", "NUMERIC",  "DATETIME"};
+                                             "DECIMAL", "NUMERIC",  "DATETIME", "TEXT"};
 
 // Words that may stand before "(" without calling a function.
 bool OpensWithoutCall(const Token& t) {
@@ -392,6 +394,7 @@ class Reader {
       if (tops_.size() > 1) tops_.pop_back();
       if (lists_.size() > 1) lists_.pop_back();
       while (!whens_.empty() && whens_.back() > depth_) whens_.pop_back();
+      while (!betweens_.empty() && betweens_.back() > depth_) betweens_.pop_back();
       return;
     }
     // A select list holds values: a condition stands only after a CASE's WHEN.
@@ -465,7 +468,7 @@ class Reader {
     }
     // COUNT(ALL x), SUM(ALL x), ... are COUNT(x), SUM(x).
     const bool all_values = At(k - 1).IsPunct("(") &&
-                            IsAnyWord(At(k - 2), {"COUNT"sv, "SUM"sv, "MIN"sv, "MAX"sv});
+                            IsAnyWord(At(k - 2), {"COUNT"sv, "SUM"sv, "MIN"sv, "MAX"sv, "AVG"sv});
     if (tok.IsWord("ALL") && !IsAnyWord(At(k - 1), {"UNION"sv, "SELECT"sv}) && !all_values) {
       return Refuse("ALL other than UNION ALL, SELECT ALL and an aggregate's ALL");
     }
@@ -479,7 +482,11 @@ class Reader {
                         "EXCEPT"sv, "INTERSECT"sv, "INTO"sv})) {
       lists_.back() = false;
     }
-    if (IsAnyWord(tok, {"WHERE"sv, "HAVING"sv, "ON"sv, "AND"sv, "OR"sv, "NOT"sv}) &&
+    // The AND of a BETWEEN stands before its upper bound, which may well be a number.
+    const bool bound = tok.IsWord("AND") && !betweens_.empty() && betweens_.back() == depth_;
+    if (bound) betweens_.pop_back();
+    if (tok.IsWord("BETWEEN")) betweens_.push_back(depth_);
+    if (!bound && IsAnyWord(tok, {"WHERE"sv, "HAVING"sv, "ON"sv, "AND"sv, "OR"sv, "NOT"sv}) &&
         BareNumber(k + 1)) {
       return ServerError(
           "An expression of non-boolean type specified in a context where a condition is "
@@ -518,11 +525,16 @@ class Reader {
                                          : "A table's definition other than its columns");
       }
       ++columns;
+      const std::size_t name_at = n;
       const Token& type = At(n + 1);
       if (!type.Is(TokenKind::kWord) || !IsOneOf(kColumnTypes, type.text)) {
         return Refuse("A column of type " + UCase(type.text));
       }
       n += 2;
+      if (At(n).IsPunct("(") && type.IsWord("TEXT")) {
+        return ServerError("Column, parameter, or variable #" + std::to_string(columns) +
+                           ": Cannot specify a column width on data type text.");
+      }
       if (At(n).IsPunct("(")) {
         n = Close(n) + 1;
       } else if (IsAnyWord(type, {"VARCHAR"sv, "NVARCHAR"sv})) {
@@ -535,6 +547,13 @@ class Reader {
         if (Word(n, "NULL") || (Word(n, "NOT") && Word(n + 1, "NULL"))) {
           not_null = Word(n, "NOT");
           n += Word(n, "NOT") ? 1 : 0;
+        } else if (!added && Word(n, "PRIMARY") && Word(n + 1, "KEY") && type.IsWord("TEXT")) {
+          // The table's name stands between CREATE TABLE and the "(" before k.
+          std::string table;
+          for (std::size_t m = first_ + 2; m + 1 < k; ++m) table += At(m).text;
+          return ServerError("Column '" + At(name_at).Name() + "' in table '" + table +
+                             "' is of a type that is invalid for use as a key column in an "
+                             "index.");
         } else if (!added && Word(n, "PRIMARY") && Word(n + 1, "KEY") && !primary_key_) {
           // One column's PRIMARY KEY: NOT NULL and unique (see PrimaryKeyColumn).
           primary_key_ = true;
@@ -617,6 +636,12 @@ class Reader {
       const Token& type = At(as + 1);
       if (!IsOneOf(kCastTypes, type.text)) {
         return Refuse(UCase(name.text) + " to " + UCase(type.text));
+      }
+      // A REAL is the server's 4-byte float, whose arithmetic SQLite's doubles do not repeat:
+      // only the NULL of that type is taken.
+      if (type.IsWord("REAL") && !(Word(open + 1, "NULL") && as == open + 2)) {
+        return Refuse(UCase(name.text) + " to REAL of a value other than NULL",
+                      "write CAST(... AS FLOAT)");
       }
       // The type and its length are no names or calls.
       for (std::size_t n = as; n < close; ++n) skip_[n] = true;
@@ -723,6 +748,7 @@ class Reader {
   std::vector<bool> tops_{false};   // by depth: whether its query has TOP
   std::vector<bool> lists_{false};  // by depth: whether a select list is being read
   std::vector<int> whens_;          // the depths of the CASEs whose WHEN is being read
+  std::vector<int> betweens_;       // the depths of the BETWEENs whose AND is still to come
   int cases_ = 0;
   bool primary_key_ = false;  // a column of CREATE TABLE is the table's PRIMARY KEY
   std::string error_;

@@ -362,7 +362,10 @@ void TokenRewriter::TextColumnCollation(Pass& p, const WordAt& w) {
     for (std::size_t k = p.i + 1; !max && k <= close && k < p.end; ++k) p.out += t_[k].text;
     p.i = close;
   }
-  p.out += " COLLATE NOCASE";
+  // A TEXT column is compared and sorted with nothing on the server: its collation is one the
+  // library names but has not while statements are prepared, so that SQLite fails each
+  // comparison, sort, grouping and index of it (see kTextCollation).
+  p.out += t_[p.i].IsWord("TEXT") ? " COLLATE " + std::string(kTextCollation) : " COLLATE NOCASE";
 }
 
 bool TokenRewriter::IsValue(std::size_t i) const {
@@ -439,6 +442,31 @@ bool TokenRewriter::Function(const Token& name, std::size_t open, std::size_t cl
     const std::size_t last = PrevSig(t_, close);
     out = "kest_sum(" + Range(open + 1, close) + ", " +
           QuoteString(OperandHint(t_, arg, last, tables_)) + ")";
+    return true;
+  }
+  // AVG as the server averages: of its argument's type, an INT's truncated toward zero.
+  // SQLite takes DISTINCT with one argument only: the operand then carries what its type is.
+  if (name.IsWord("AVG") && !no_args) {
+    const std::size_t last = PrevSig(t_, close);
+    const bool distinct = t_[arg].IsWord("DISTINCT");
+    const std::size_t first = t_[arg].IsWord("ALL") || distinct ? NextSig(t_, arg + 1, close) : arg;
+    if (first >= close) return false;
+    const std::string operand = Range(first, close);
+    // A number with a fraction is averaged as a FLOAT where it is one: a FLOAT column's (the
+    // hint tells) or a CAST's to FLOAT. Elsewhere it may be a DECIMAL whose scale SQLite lost.
+    bool cast_to_float = false;
+    if (IsAnyWord(t_[first], {"CAST"sv, "TRY_CAST"sv})) {
+      const std::size_t paren = NextSig(t_, first + 1, close);
+      if (paren < close && t_[paren].IsPunct("(") && MatchParen(t_, paren, close) == last) {
+        const std::size_t as = CastAs(t_, paren, last);
+        const std::size_t type = as == kNoToken ? last : NextSig(t_, as + 1, last);
+        cast_to_float = type < last && NumberKind(t_[type].text) == "float";
+      }
+    }
+    const std::string hint = QuoteString(OperandHint(t_, first, last, tables_)) +
+                             (cast_to_float ? ", 1" : ", 0");
+    out = distinct ? "kest_avg(DISTINCT kest_avg_operand(" + operand + ", " + hint + "))"
+                   : "kest_avg(" + operand + ", " + hint + ")";
     return true;
   }
   if (IsAnyWord(name, {"LEFT"sv, "RIGHT"sv, "DATEADD"sv, "DATEDIFF"sv, "DATEPART"sv, "DATENAME"sv,

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "fusion/sqlite/dialect/statement_parts.h"
 
 namespace kest::fusion::sqlite {
+
+// The collation of a TEXT column. The library registers it only while a table is created or
+// altered, so that SQLite fails, when it prepares a statement, each comparison, sort, grouping
+// and index of such a column, as the server does.
+inline constexpr std::string_view kTextCollation = "kest_text";
 
 struct RewriteContext {
   // The library's schema owner: names qualified with it (or with dbo) lose the qualifier.
