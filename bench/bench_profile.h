@@ -130,6 +130,21 @@ inline Profile ReadProfile(const std::string& out_file) {
   return profile;
 }
 
+// With KEST_BENCH_PROFILES=DIR a run's callgrind output is kept in DIR (callgrind.out.1, .2,
+// ... in the order of the runs), for callgrind_annotate to show the whole profile.
+inline void KeepProfile(const std::string& out_file) {
+  const char* keep = std::getenv("KEST_BENCH_PROFILES");
+  if (keep == nullptr || *keep == '\0') return;
+  std::filesystem::create_directories(keep);
+  for (int n = 1;; ++n) {
+    const std::filesystem::path to =
+        std::filesystem::path(keep) / ("callgrind.out." + std::to_string(n));
+    if (std::filesystem::exists(to)) continue;
+    std::filesystem::copy_file(out_file, to);
+    return;
+  }
+}
+
 // The profile of a run of `command` under callgrind, as CallgrindCount runs it.
 inline Profile CallgrindProfile(const std::vector<std::string>& command, bool collect_at_start,
                                 const std::vector<std::string>& environment = {},
@@ -141,6 +156,7 @@ inline Profile CallgrindProfile(const std::vector<std::string>& command, bool co
   if (CallgrindRun(command, collect_at_start, out_file, environment, folder, &seconds)) {
     profile = ReadProfile(out_file);
     profile.seconds = seconds;
+    KeepProfile(out_file);
   }
   std::filesystem::remove_all(dir);
   return profile;
