@@ -271,7 +271,8 @@ std::string Apply(std::string text, const TextRule& rule) {
 // none of them is sent as it stands, without the work of protecting its values.
 bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle) {
   for (const TextRule& rule : DialectRules(oracle)) {
-    if (Holds(text, rule)) return true;
+    // A rule the library's version does without changes nothing where its text stands.
+    if ((!rule.applies || rule.applies(ctx)) && Holds(text, rule)) return true;
   }
   if (oracle && ctx.alternate_date_format && Contains(text, kDateMask)) return true;
   if (Val(ctx.dm_version) < 10 && Contains(text, kItemTypeColumn)) return true;
