@@ -64,9 +64,14 @@ struct Profile {
 namespace detail {
 
 // Whether a demangled function is the one named: its name followed by its parameters, an ABI
-// tag, or nothing (a C function).
+// tag, or nothing (a C function). A call of it made inside itself ("f(int)'2", the event pump
+// run again by a timer it serves) is counted in its outer call already, and is not named.
 inline bool Names(const std::string& function, std::string_view name) {
   if (function.compare(0, name.size(), name) != 0) return false;
+  if (const auto close = function.rfind(')');
+      close != std::string::npos && close + 1 < function.size() && function[close + 1] == '\'') {
+    return false;
+  }
   return function.size() == name.size() || function[name.size()] == '(' ||
          function[name.size()] == '[';
 }
