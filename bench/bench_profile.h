@@ -64,9 +64,14 @@ struct Profile {
 namespace detail {
 
 // Whether a demangled function is the one named: its name followed by its parameters, an ABI
-// tag, or nothing (a C function).
+// tag, or nothing (a C function). A call of it made inside itself ("f(int)'2", the event pump
+// run again by a timer it serves) is counted in its outer call already, and is not named.
 inline bool Names(const std::string& function, std::string_view name) {
   if (function.compare(0, name.size(), name) != 0) return false;
+  if (const auto close = function.rfind(')');
+      close != std::string::npos && close + 1 < function.size() && function[close + 1] == '\'') {
+    return false;
+  }
   return function.size() == name.size() || function[name.size()] == '(' ||
          function[name.size()] == '[';
 }
@@ -130,6 +135,21 @@ inline Profile ReadProfile(const std::string& out_file) {
   return profile;
 }
 
+// With KEST_BENCH_PROFILES=DIR a run's callgrind output is kept in DIR (callgrind.out.1, .2,
+// ... in the order of the runs), for callgrind_annotate to show the whole profile.
+inline void KeepProfile(const std::string& out_file) {
+  const char* keep = std::getenv("KEST_BENCH_PROFILES");
+  if (keep == nullptr || *keep == '\0') return;
+  std::filesystem::create_directories(keep);
+  for (int n = 1;; ++n) {
+    const std::filesystem::path to =
+        std::filesystem::path(keep) / ("callgrind.out." + std::to_string(n));
+    if (std::filesystem::exists(to)) continue;
+    std::filesystem::copy_file(out_file, to);
+    return;
+  }
+}
+
 // The profile of a run of `command` under callgrind, as CallgrindCount runs it.
 inline Profile CallgrindProfile(const std::vector<std::string>& command, bool collect_at_start,
                                 const std::vector<std::string>& environment = {},
@@ -141,6 +161,7 @@ inline Profile CallgrindProfile(const std::vector<std::string>& command, bool co
   if (CallgrindRun(command, collect_at_start, out_file, environment, folder, &seconds)) {
     profile = ReadProfile(out_file);
     profile.seconds = seconds;
+    KeepProfile(out_file);
   }
   std::filesystem::remove_all(dir);
   return profile;

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@
 #include "ui/dialogs/kest_sync_summary_view.h"
 #include "ui/main/kest_sync_view.h"
 #include "ui/qt/qt_ui_port.h"
+#include "ui/qt/view_support.h"
 
 namespace {
 
@@ -146,6 +148,15 @@ int main(int argc, char* argv[]) {
     kest::ui::KestRightFaxView rightfax(program, &main_window);
     ui.SetMainWindow(&main_window);
     chooser.SetParent(&main_window);
+    // Where the platform shows windows to nobody (the offscreen platform of an unattended run),
+    // painting them is work for nobody: they keep their state and their controls, unpainted.
+    if (!kest::ui::qt::ShowsWindows()) {
+      for (QWidget* window :
+           std::initializer_list<QWidget*>{&main_window, &splash, &progress, &setup_window,
+                                           &pending_rows, &exclusions, &dm_settings, &rightfax}) {
+        window->setUpdatesEnabled(false);
+      }
+    }
 
     // A scheduler's stop, Ctrl+C or a closed terminal ends the program as the Exit button and
     // closing the window do; a second signal ends it at once.

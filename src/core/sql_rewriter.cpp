@@ -1,5 +1,6 @@
 #include "core/sql_rewriter.h"
 
+#include <array>
 #include <cctype>
 #include <span>
 #include <vector>
@@ -236,7 +237,28 @@ std::span<const TextRule> DialectRules(bool oracle) {
   return kSqlServerRules;
 }
 
+// Whether `text` holds `needle`, found by Boyer-Moore-Horspool. A rule's search text is seldom
+// in a statement, but the letters it begins with are in every one: a plain search stops at each
+// of them, this one passes over most of the text a search text's length at a time.
+bool HoldsText(std::string_view text, std::string_view needle) {
+  const std::size_t n = needle.size();
+  if (n == 0 || n > 255) return text.find(needle) != std::string_view::npos;
+  if (text.size() < n) return false;
+  std::array<unsigned char, 256> shift;
+  shift.fill(static_cast<unsigned char>(n));
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    shift[static_cast<unsigned char>(needle[k])] = static_cast<unsigned char>(n - 1 - k);
+  }
+  for (std::size_t at = 0; at + n <= text.size();) {
+    const char last = text[at + n - 1];
+    if (last == needle[n - 1] && text.compare(at, n - 1, needle, 0, n - 1) == 0) return true;
+    at += shift[static_cast<unsigned char>(last)];
+  }
+  return false;
+}
+
 bool Holds(std::string_view text, const TextRule& rule) {
+  if (!rule.any_case) return HoldsText(text, rule.search);
   return Find(text, rule.search, 0, rule.any_case) != std::string_view::npos;
 }
 
@@ -249,7 +271,8 @@ std::string Apply(std::string text, const TextRule& rule) {
 // none of them is sent as it stands, without the work of protecting its values.
 bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle) {
   for (const TextRule& rule : DialectRules(oracle)) {
-    if (Holds(text, rule)) return true;
+    // A rule the library's version does without changes nothing where its text stands.
+    if ((!rule.applies || rule.applies(ctx)) && Holds(text, rule)) return true;
   }
   if (oracle && ctx.alternate_date_format && Contains(text, kDateMask)) return true;
   if (Val(ctx.dm_version) < 10 && Contains(text, kItemTypeColumn)) return true;

@@ -144,6 +144,28 @@ TEST(SqlRewriter, EachRuleRewritesForItsEngineAndVersion) {
   for (const auto& c : cases) EXPECT_EQ(RewriteSql(c.sql, c.ctx), c.sent) << c.name;
 }
 
+// A rule's text is found wherever it stands: at the start or the end of the statement, after
+// a near miss that shares its first or last letters, or not at all in a statement shorter than
+// it or holding only part of it.
+TEST(SqlRewriter, ARulesTextIsFoundWhereverItStands) {
+  SqlDialectContext old_version = SqlServer();
+  old_version.database_version = "10.50.6000.34";
+  const Case cases[] = {
+      {"alone", SqlServer(), "SYSDATE", "GETUTCDATE()"},
+      {"at the end", SqlServer(), "SELECT SYSDATE", "SELECT GETUTCDATE()"},
+      {"after a near miss", SqlServer(), "SELECT SYSSYSDATE, SYSDATA",
+       "SELECT SYSGETUTCDATE(), SYSDATA"},
+      {"shorter", SqlServer(), "SYSDAT", "SYSDAT"},
+      {"part only", SqlServer(), "SELECT YSDATE, SYSDATXE, CAST('' A",
+       "SELECT YSDATE, SYSDATXE, CAST('' A"},
+      {"at the start", SqlServer(), "CAST('' AS INT)", "CAST(NULL AS INT)"},
+      {"repeated letters", old_version, "SELECT TRY_CASX, TTRY_CAST(A AS INT) FROM T",
+       "SELECT TRY_CASX, TCAST(A AS INT) FROM T"},
+      {"in a literal", SqlServer(), "SELECT 'SYSDATE' FROM T", "SELECT 'SYSDATE' FROM T"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RewriteSql(c.sql, c.ctx), c.sent) << c.name;
+}
+
 TEST(SqlRewriter, CopiedValuesAreLeftAlone) {
   SqlDialectContext old_dm = SqlServer();
   old_dm.dm_version = "5.3";

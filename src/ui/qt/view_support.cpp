@@ -22,9 +22,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -345,40 +345,67 @@ RedrawPace::RedrawPace() : timer_(std::make_unique<QTimer>()) {
 
 RedrawPace::~RedrawPace() = default;
 
+RedrawPace::Drawn& RedrawPace::StateOf(const void* key, qint64 now) {
+  for (Drawn& state : drawn_) {
+    if (state.key == key) return state;
+  }
+  // A control's first change is drawn at once.
+  return drawn_.emplace_back(Drawn{key, now - kIntervalMs, now - kIntervalMs, kChanges});
+}
+
+bool RedrawPace::Due(const Drawn& state, qint64 now, bool quiet) {
+  const qint64 since = now - state.drawn_at;
+  return since >= kIntervalMs && (quiet || state.changes >= kChanges || since >= kLongestWaitMs);
+}
+
 void RedrawPace::Request(const void* key, const std::function<void()>& draw) {
   const qint64 now = clock_.elapsed();
-  auto drawn = std::find_if(drawn_at_.begin(), drawn_at_.end(),
-                            [key](const auto& entry) { return entry.first == key; });
-  if (drawn == drawn_at_.end()) drawn = drawn_at_.insert(drawn_at_.end(), {key, now - kIntervalMs});
+  Drawn& state = StateOf(key, now);
+  const bool quiet = now - state.changed_at >= kIntervalMs;
+  state.changed_at = now;
+  ++state.changes;
   const bool waits = std::any_of(waiting_.begin(), waiting_.end(),
                                  [key](const auto& entry) { return entry.first == key; });
   if (waits) return;
-  const qint64 since = now - drawn->second;
-  if (since >= kIntervalMs) {
-    drawn->second = now;
+  if (Due(state, now, quiet)) {
+    state.drawn_at = now;
+    state.changes = 0;
     draw();
     return;
   }
   waiting_.emplace_back(key, draw);
-  if (!timer_->isActive()) timer_->start(int(kIntervalMs - since));
+  const qint64 since = now - state.drawn_at;
+  if (!timer_->isActive())
+    timer_->start(int(since < kIntervalMs ? kIntervalMs - since : kIntervalMs));
 }
 
 void RedrawPace::Forget(const void* key) {
   const auto is_key = [key](const auto& entry) { return entry.first == key; };
   waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), is_key), waiting_.end());
-  drawn_at_.erase(std::remove_if(drawn_at_.begin(), drawn_at_.end(), is_key), drawn_at_.end());
+  drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(),
+                              [key](const Drawn& state) { return state.key == key; }),
+               drawn_.end());
 }
 
 void RedrawPace::DrawWaiting() {
-  const auto waiting = std::move(waiting_);
+  auto waiting = std::move(waiting_);
   waiting_.clear();
   const qint64 now = clock_.elapsed();
-  for (const auto& [key, draw] : waiting) {
-    for (auto& entry : drawn_at_) {
-      if (entry.first == key) entry.second = now;
+  std::vector<std::function<void()>> due;
+  for (auto& [key, draw] : waiting) {
+    Drawn& state = StateOf(key, now);
+    // Still changing, and not changed often enough yet: it waits for the next paced redraw.
+    if (!Due(state, now, now - state.changed_at >= kIntervalMs)) {
+      waiting_.emplace_back(key, std::move(draw));
+      continue;
     }
-    draw();
+    state.drawn_at = now;
+    state.changes = 0;
+    due.push_back(std::move(draw));
   }
+  if (!waiting_.empty()) timer_->start(kIntervalMs);
+  // A draw may ask for another (or drop one): the list is settled before any of them runs.
+  for (const auto& draw : due) draw();
 }
 
 void SetTextColour(QPalette& palette, const QColor& colour) {

@@ -107,14 +107,19 @@ int WantedColumnWidth(const QTreeWidget* tree, const ui::ListView& model, int co
 void FollowTimer(QTimer* timer, int interval, bool running);
 
 // Draws the controls of a window that change faster than anyone can read them (a batch's
-// counters, the current library that every copied row switches) a few times a second: a control
-// drawn within the last interval waits, with every other waiting control of the window, for the
-// window's next paced redraw, which draws what their models hold then; a control not drawn for
-// that long is drawn at once. The last change is always drawn, at most an interval late, as soon
-// as control is back in the event loop.
+// counters, the current library that every copied row switches) a few times a second and by the
+// work done: a control is drawn at once when it was last drawn an interval ago or more and it
+// has changed many times since, or its change comes after a quiet interval; otherwise it waits,
+// with every other waiting control of the window, for the window's next paced redraw, which
+// draws what their models hold then. On a slow or busy machine the rows come slowly and the
+// window is drawn less often than the clock alone would draw it, but still every few seconds.
+// The last change is always drawn, an interval or two late, as soon as control is back in the
+// event loop.
 class RedrawPace {
  public:
   static constexpr int kIntervalMs = 250;
+  static constexpr int kChanges = 50;          // changes of a control between two draws at most
+  static constexpr int kLongestWaitMs = 2000;  // a changing control is drawn at least this often
   RedrawPace();
   RedrawPace(const RedrawPace&) = delete;
   RedrawPace& operator=(const RedrawPace&) = delete;
@@ -125,11 +130,21 @@ class RedrawPace {
   void Forget(const void* key);
 
  private:
+  struct Drawn {
+    const void* key = nullptr;
+    qint64 drawn_at = 0;    // when it was last drawn
+    qint64 changed_at = 0;  // when it last changed
+    int changes = 0;        // its changes since it was drawn
+  };
   void DrawWaiting();
+  Drawn& StateOf(const void* key, qint64 now);
+  // Whether a control that was drawn an interval ago or more is due to be drawn now; `quiet`:
+  // nothing changed it for an interval before.
+  static bool Due(const Drawn& state, qint64 now, bool quiet);
 
   std::unique_ptr<QTimer> timer_;
   QElapsedTimer clock_;
-  std::vector<std::pair<const void*, qint64>> drawn_at_;  // a window has few such controls
+  std::vector<Drawn> drawn_;  // a window has few such controls
   std::vector<std::pair<const void*, std::function<void()>>> waiting_;
 };
 
