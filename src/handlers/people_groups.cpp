@@ -167,7 +167,7 @@ class PeopleGroupsSync {
     for (const auto& name : found) present.insert(handlers::MatchKey(name));
     for (const auto& name : chunk) {
       if (present.count(handlers::MatchKey(name)) == 0 && lacked_.insert(name).second) {
-        call_.Lacks(RowName(), {NamedTable(), NamedColumn(), name}, true);
+        call_.LeavesOut(RowName(), {NamedTable(), NamedColumn(), name}, true);
       }
     }
     return true;
