@@ -101,7 +101,7 @@ class CompatAppsSync {
       }
       call_.Log("Error: one or both of the applications are not found");
       for (std::size_t j : {2 * i, 2 * i + 1}) {
-        if (ids[j].empty()) call_.Lacks(row, references[j], false);
+        if (ids[j].empty()) call_.LeavesOut(row, references[j], false);
       }
     }
     call_.Log("Removing Existing Compat_Apps Rows for Application " + name);

@@ -104,12 +104,12 @@ class FormUserSync {
       const std::string form = row[2].empty() ? "0" : ids[next++];
       if (app.empty()) {
         call_.LogWithSeparator("Error: Unable to identify the target application " + row[1]);
-        call_.Lacks(RowName(), {"APPS", "APPLICATION", row[1]}, false);
+        call_.LeavesOut(RowName(), {"APPS", "APPLICATION", row[1]}, false);
         continue;
       }
       if (form.empty()) {
         call_.LogWithSeparator("Error: Unable to identify the target form " + row[2]);
-        call_.Lacks(RowName(), {"FORMS", "FORM_NAME", row[2]}, false);
+        call_.LeavesOut(RowName(), {"FORMS", "FORM_NAME", row[2]}, false);
         continue;
       }
       writes.push_back({row[0], app, form, owner, row[3], "Adding Form_User row " + row[2]});
@@ -231,12 +231,12 @@ class FormUserSync {
       const std::string app = row[1].empty() ? "0" : ids[next++];
       if (who.empty()) {
         call_.LogWithSeparator("Unable to identify PersonOrGroup " + person_or_group.name);
-        call_.Lacks(RowName(), person_or_group, false);
+        call_.LeavesOut(RowName(), person_or_group, false);
         continue;
       }
       if (app.empty()) {
         call_.LogWithSeparator("Error: Unable to identify the target application " + row[1]);
-        call_.Lacks(RowName(), {"APPS", "APPLICATION", row[1]}, false);
+        call_.LeavesOut(RowName(), {"APPS", "APPLICATION", row[1]}, false);
         continue;
       }
       writes.push_back({row[0], app, target_form, who, row[3], "Adding Form_User row " + tag});

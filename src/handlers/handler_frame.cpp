@@ -326,6 +326,11 @@ void HandlerCall::Lacks(const std::string& row, const Reference& reference, bool
                         log);
 }
 
+void HandlerCall::LeavesOut(const std::string& row, const Reference& reference, bool log) {
+  ReportLeftOutReference(p_, row, ReferencedRow(reference.table, reference.column, reference.name),
+                         log);
+}
+
 void HandlerCall::Missing(const std::string& row, const Reference& reference) {
   ReportMissingReference(p_, row, ReferencedRow(reference.table, reference.column, reference.name));
 }

@@ -159,6 +159,9 @@ class HandlerCall {
   // `row` is written without `reference`, which the target lacks for good: the run says that
   // the row was copied in part. `log`: the handler's own messages do not tell of it.
   void Lacks(const std::string& row, const Reference& reference, bool log);
+  // `row` is written without `reference`, which the target lacks for good and which the table's
+  // rules leave out as normal work: a warning when `log`, and no failure of the pass.
+  void LeavesOut(const std::string& row, const Reference& reference, bool log);
   // The target lacks `reference`, without which `row` cannot be written: the row copier's
   // missing-reference error.
   void Missing(const std::string& row, const Reference& reference);

@@ -117,7 +117,7 @@ class LookupSecuritySync {
       call_.NoTrusteeLeft(RowName(), table + " target item " + target_entry, lacked);
       return false;
     }
-    for (const auto& r : lacked) call_.Lacks(RowName(), r, true);
+    for (const auto& r : lacked) call_.LeavesOut(RowName(), r, true);
 
     const std::string table_link = FormatWhole(link);
     if (!call_.Execute("DELETE FROM [OWNER].LOOKUP_SECURITY WHERE TBL_LINK = " + table_link +

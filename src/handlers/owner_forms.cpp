@@ -136,7 +136,7 @@ class OwnerFormsSync {
       const std::string form = form_name.empty() ? "0" : ids[next++];
       if (list_.entry && app.empty()) {
         call_.LogWithSeparator("Error: Unable to identify the target application " + row[0]);
-        call_.Lacks(row_name, {"APPS", "APPLICATION", row[0]}, false);
+        call_.LeavesOut(row_name, {"APPS", "APPLICATION", row[0]}, false);
         continue;
       }
       if (form.empty()) {
@@ -146,7 +146,7 @@ class OwnerFormsSync {
         } else {
           call_.LogWithSeparator(text);
         }
-        call_.Lacks(row_name, {"FORMS", "FORM_NAME", form_name}, false);
+        call_.LeavesOut(row_name, {"FORMS", "FORM_NAME", form_name}, false);
         continue;
       }
       inserts.push_back(list_.entry

@@ -25,13 +25,8 @@ bool IsZzint(const std::string& name) {
 class PeopleGroupsSync {
  public:
   PeopleGroupsSync(Program& p, const std::string& source, const std::string& target,
-                   const std::string& sid, bool resolve)
-      : p_(p),
-        call_(p, "SyncPeopleGroups"),
-        source_(source),
-        target_(target),
-        sid_(sid),
-        resolve_(resolve) {}
+                   const std::string& sid)
+      : p_(p), call_(p, "SyncPeopleGroups"), source_(source), target_(target), sid_(sid) {}
 
   bool Run() {
     const bool result = Sync();
@@ -74,7 +69,7 @@ class PeopleGroupsSync {
     if (!ConnectTarget()) return false;
     call_.Separator();
     if (!person_ && (key_ == "DOCS_USERS" || key_ == "DM_USERS")) return EveryoneInGroupZero();
-    if (resolve_ && !Resolve()) return false;
+    if (!Resolve()) return false;
     return Rebuild();
   }
 
@@ -167,7 +162,7 @@ class PeopleGroupsSync {
     for (const auto& name : found) present.insert(handlers::MatchKey(name));
     for (const auto& name : chunk) {
       if (present.count(handlers::MatchKey(name)) == 0 && lacked_.insert(name).second) {
-        call_.Lacks(RowName(), {NamedTable(), NamedColumn(), name}, true);
+        call_.LeavesOut(RowName(), {NamedTable(), NamedColumn(), name}, true);
       }
     }
     return true;
@@ -328,7 +323,6 @@ class PeopleGroupsSync {
   std::string row_name_;            // how the log names the key's memberships
   bool disabled_ = false;
   bool to_target_ = false;  // the target's memberships of the key were to be written
-  const bool resolve_;      // the referenced rows are found before anything is written
 };
 
 }  // namespace
@@ -336,13 +330,7 @@ class PeopleGroupsSync {
 bool SyncPeopleGroups(Program& p, const std::string& source_library,
                       const std::string& target_library, const std::string& sid) {
   if (handlers::AnyEmpty({source_library, target_library, sid})) return false;
-  return PeopleGroupsSync(p, source_library, target_library, sid, true).Run();
-}
-
-bool SyncPeopleGroupsUnresolved(Program& p, const std::string& source_library,
-                                const std::string& target_library, const std::string& sid) {
-  if (handlers::AnyEmpty({source_library, target_library, sid})) return false;
-  return PeopleGroupsSync(p, source_library, target_library, sid, false).Run();
+  return PeopleGroupsSync(p, source_library, target_library, sid).Run();
 }
 
 }  // namespace kest

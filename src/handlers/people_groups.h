@@ -14,10 +14,5 @@ class Program;
 // key needed no work or its memberships were written.
 bool SyncPeopleGroups(Program& p, const std::string& source_library,
                       const std::string& target_library, const std::string& sid);
-// As SyncPeopleGroups without first finding the rows the memberships name in the target, as
-// the handler was before that step: benchmarks weigh the step against it. Nothing waits and
-// nothing is left out; a name the target lacks gets no membership.
-bool SyncPeopleGroupsUnresolved(Program& p, const std::string& source_library,
-                                const std::string& target_library, const std::string& sid);
 
 }  // namespace kest

@@ -556,7 +556,8 @@ class TableBatch {
   }
 
   // What a row's handler (or a follow-up) met: its result, whether it waits for a row queued
-  // for the target, and the rows the target lacks for good that it was copied without.
+  // for the target, and the rows the target lacks for good that it was copied without and that
+  // the table's rules do not leave out.
   struct Outcome {
     bool ok = false;
     bool waits = false;
@@ -569,7 +570,11 @@ class TableBatch {
     Outcome outcome;
     outcome.ok = call();
     outcome.waits = p_.rowcopy.MissingReference;
-    outcome.lacked = std::move(p_.rowcopy.LackedReferences);
+    // What the table's rules leave out is normal work: the handler has said so, and the row (or
+    // follow-up) is done all the same.
+    for (auto& lacked : p_.rowcopy.LackedReferences) {
+      if (!lacked.left_out) outcome.lacked.push_back(std::move(lacked));
+    }
     p_.rowcopy.MissingReference = false;
     p_.rowcopy.LackedReferences.clear();
     return outcome;
@@ -679,9 +684,9 @@ class TableBatch {
   }
 
   // A follow-up's rows copied in part are an error of the pass, as are the memberships or
-  // pairs it failed to copy; one that waits for a row queued for the target is none: that row's
-  // own copy brings them. True when the memberships failed and their person or group is to be
-  // queued again once this entry has gone.
+  // pairs it failed to copy (what the table's rules leave out is neither); one that waits for a
+  // row queued for the target is none: that row's own copy brings them. True when the
+  // memberships failed and their person or group is to be queued again once this entry has gone.
   template <typename Call>
   bool FollowUp(const QueueEntry& row, const char* table, bool counts, const Call& call) {
     const Outcome outcome = Handled(call);

@@ -66,6 +66,17 @@ void ReportLackedReference(Program& p, const std::string& row, const std::string
   p.rowcopy.LackedReferences.push_back({row, referenced, library});
 }
 
+void ReportLeftOutReference(Program& p, const std::string& row, const std::string& referenced,
+                            bool log) {
+  const std::string library = CurrentLibraryName(p);
+  if (log) {
+    WriteLog(p, "Warning: " + row + " refers to " + referenced + ", which library " + library +
+                    " does not have and nothing queued will bring - the row is copied without it");
+    WriteLog(p, LogSeparator);
+  }
+  p.rowcopy.LackedReferences.push_back({row, referenced, library, /*left_out=*/true});
+}
+
 std::string CopiedInPart(const std::vector<LackedReference>& lacked) {
   if (lacked.empty()) return "";
   // A few name what is missing; the end line of a run must stay readable.

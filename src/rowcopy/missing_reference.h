@@ -34,6 +34,14 @@ void ReportQueuedReference(Program& p, const std::string& row, const std::string
 void ReportLackedReference(Program& p, const std::string& row, const std::string& referenced,
                            bool log);
 
+// The current library lacks the referenced row, nothing queued will bring it, and the table's
+// rules leave it out of the row in hand as normal work: recorded as ReportLackedReference does,
+// marked as left out, which fails nothing. With `log`, for a row whose own messages say nothing
+// of it, logs "Warning: <row> refers to <referenced>, which library <current library> does not
+// have and nothing queued will bring - the row is copied without it" with a separator.
+void ReportLeftOutReference(Program& p, const std::string& row, const std::string& referenced,
+                            bool log);
+
 // "<row> was copied to library <library> without <referenced>, ... , which it lacks" for the rows
 // of `lacked`, which all name one copied row; a long list is cut short with the number left out.
 std::string CopiedInPart(const std::vector<LackedReference>& lacked);

@@ -46,6 +46,9 @@ struct LackedReference {
   std::string row;         // the copied row as the log names it: "PEOPLEGROUPS row 1174"
   std::string referenced;  // "the GROUPS row with GROUP_ID = 'LITIGATION'"
   std::string library;     // the target
+  // The table's rules leave such a row out: the copied row is done all the same, and the pass
+  // is not failed by it (ReportLeftOutReference).
+  bool left_out = false;
 };
 
 // What a row waits for: a row queued for its target, or a rename queued there.

@@ -44,14 +44,15 @@ TEST_F(SyncCompatAppsTest, ThePairsOfTheApplicationAreReplacedOnBothSides) {
   p.KestSync.LabelStatus.SetCaption("Before");
   const std::string word = dm.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
   // MS EXCEL, compatible with MS WORD in LONDON, is missing in NEWYORK and nothing queued
-  // brings it: that pair is left out, the others are written, and the copy is one in part.
+  // brings it: that pair is left out with its message, the others are written, and the call
+  // succeeds, as the table's rules have it.
   EXPECT_TRUE(SyncCompatApps(p, "LONDON", "NEWYORK", word));
   EXPECT_EQ(Pairs("NEWYORK"),
             (std::vector<std::string>{"BOB'S VIEWER|ACROBAT", "BOB'S VIEWER|MS WORD",
                                       "MS WORD|ACROBAT"}));
   EXPECT_TRUE(Logged("Error: one or both of the applications are not found"));
   ASSERT_EQ(p.rowcopy.LackedReferences.size(), 1u);
-  EXPECT_EQ(InPart(),
+  EXPECT_EQ(LeftOut(),
             "COMPAT_APPS row " + word +
                 " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
                 "EXCEL', which it lacks");

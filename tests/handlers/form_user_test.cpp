@@ -167,7 +167,7 @@ TEST_F(SyncFormUserTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
   EXPECT_TRUE(
       LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_FALSE(p.rowcopy.MissingReference);
-  EXPECT_EQ(InPart(),
+  EXPECT_EQ(LeftOut(),
             "FORM_USER row " + moreilly +
                 " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
                 "EXCEL', which it lacks");
@@ -182,7 +182,7 @@ TEST_F(SyncFormUserTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
             (std::vector<std::string>{"G:LITIGATION|MS WORD|LIT_PROF|N|Y",
                                       "P:JSMITH|MS WORD|LIT_PROF|Y|N"}));
   EXPECT_TRUE(LoggedInOrder({"Unable to identify PersonOrGroup KLEE", LogSeparator}));
-  EXPECT_EQ(InPart(),
+  EXPECT_EQ(LeftOut(),
             "FORM_USER row " + lit_prof +
                 " was copied to library NEWYORK without the PEOPLE row with USER_ID = 'KLEE', "
                 "which it lacks");

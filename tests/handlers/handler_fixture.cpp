@@ -41,10 +41,24 @@ void HandlerTest::Exec(const std::string& library, const std::string& sql) {
   ASSERT_GE(dm.Exec(library, sql), 0) << sql << ": " << dm.last_error();
 }
 
+namespace {
+
+// The text of the entries of `lacked` that are (or are not) left out; they are taken from it.
+std::string TakeLacked(std::vector<LackedReference>& lacked, bool left_out) {
+  std::vector<LackedReference> taken, kept;
+  for (auto& entry : lacked) (entry.left_out == left_out ? taken : kept).push_back(entry);
+  lacked = std::move(kept);
+  return CopiedInPart(taken);
+}
+
+}  // namespace
+
 std::string HandlerTest::InPart() {
-  const std::string text = CopiedInPart(p.rowcopy.LackedReferences);
-  p.rowcopy.LackedReferences.clear();
-  return text;
+  return TakeLacked(p.rowcopy.LackedReferences, false);
+}
+
+std::string HandlerTest::LeftOut() {
+  return TakeLacked(p.rowcopy.LackedReferences, true);
 }
 
 void HandlerTest::Exclude(const std::string& table, const std::string& column) {

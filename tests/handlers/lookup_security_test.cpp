@@ -122,9 +122,9 @@ TEST_F(SyncLookupSecurityTest, AnEntryIsNeverOpenedWiderThanTheSourceAllows) {
   Grant("LONDON", "C001", "PEOPLE", "USER_ID", "JSMITH", 2);
   EXPECT_TRUE(SyncLookupSecurity(p, "LONDON", "NEWYORK", c001));
   EXPECT_EQ(Trustees("NEWYORK", "C001"), std::vector<std::string>{"JSMITH|2"});
-  EXPECT_EQ(InPart(), row +
-                          " was copied to library NEWYORK without the GROUPS row with GROUP_ID = "
-                          "'FINANCE', which it lacks");
+  EXPECT_EQ(LeftOut(), row +
+                           " was copied to library NEWYORK without the GROUPS row with GROUP_ID = "
+                           "'FINANCE', which it lacks");
   EXPECT_TRUE(Logged("1 Lookup_Security item(s) added"));
 
   // Once the group has arrived, the entry has both.

@@ -150,9 +150,9 @@ TEST_F(OwnerFormsTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
   EXPECT_TRUE(SyncSearchForms(p, "LONDON", "NEWYORK", users));
   EXPECT_EQ(SearchForms("NEWYORK", "DOCS_USERS"), std::vector<std::string>{"DEF_QBE"});
   EXPECT_TRUE(LoggedInOrder({"Error: Unable to identify the target form LIT_QBE", LogSeparator}));
-  EXPECT_EQ(InPart(), "SEARCH_FORM row " + users +
-                          " was copied to library NEWYORK without the FORMS row with FORM_NAME = "
-                          "'LIT_QBE', which it lacks");
+  EXPECT_EQ(LeftOut(), "SEARCH_FORM row " + users +
+                           " was copied to library NEWYORK without the FORMS row with FORM_NAME = "
+                           "'LIT_QBE', which it lacks");
 
   AddEntryForm("LONDON", "JSMITH", "MS EXCEL", "DEF_QBE");
   AddEntryForm("LONDON", "JSMITH", "MS WORD", "LIT_QBE");
@@ -165,7 +165,7 @@ TEST_F(OwnerFormsTest, ARowTheTargetWillNeverTakeIsLeftOutAndTheRestArrives) {
   EXPECT_TRUE(
       LoggedInOrder({"Error: Unable to identify the target application MS EXCEL", LogSeparator}));
   EXPECT_TRUE(Logged("Error: Unable to identify the target form LIT_QBE"));
-  EXPECT_EQ(InPart(),
+  EXPECT_EQ(LeftOut(),
             "USER_ENTRY_FORM row " + jsmith +
                 " was copied to library NEWYORK without the APPS row with APPLICATION = 'MS "
                 "EXCEL' and the FORMS row with FORM_NAME = 'LIT_QBE', which it lacks");

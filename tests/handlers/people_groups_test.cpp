@@ -140,7 +140,7 @@ TEST_F(PeopleGroupsTest, AMembershipOfAGroupQueuedForTheTargetWaitsForItAndChang
 
 // A group the target lacks for good blocks nothing: JSMITH leaves DOCS_SUPERVISORS while he is
 // in LITIGATION, which SYDNEY never has. His memberships there follow the source but that one,
-// which the log and the copy in part name.
+// which gets no membership: normal work, told by a warning and no failure of the row.
 TEST_F(PeopleGroupsTest, AGroupTheTargetWillNeverHaveBlocksNoRevocation) {
   AddMembership("SYDNEY", "JSMITH", "DOCS_SUPERVISORS");
   const std::string jsmith = dm.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
@@ -151,11 +151,14 @@ TEST_F(PeopleGroupsTest, AGroupTheTargetWillNeverHaveBlocksNoRevocation) {
                             " refers to the GROUPS row with GROUP_ID = 'LITIGATION', which "
                             "library SYDNEY does not have and nothing queued will bring - the "
                             "row is copied without it";
-  EXPECT_TRUE(LoggedInOrder({"Error: " + lacks, LogSeparator}));
+  EXPECT_TRUE(LoggedInOrder({"Warning: " + lacks, LogSeparator}));
+  EXPECT_FALSE(Logged("Error: " + lacks));
   EXPECT_FALSE(p.rowcopy.MissingReference);
-  EXPECT_EQ(InPart(), "PEOPLEGROUPS row " + jsmith +
-                          " was copied to library SYDNEY without the GROUPS row with GROUP_ID = "
-                          "'LITIGATION', which it lacks");
+  ASSERT_EQ(p.rowcopy.LackedReferences.size(), 1u);
+  EXPECT_TRUE(p.rowcopy.LackedReferences[0].left_out);
+  EXPECT_EQ(p.rowcopy.LackedReferences[0].referenced,
+            "the GROUPS row with GROUP_ID = 'LITIGATION'");
+  p.rowcopy.LackedReferences.clear();
 
   // A group's members: the one the target lacks for good is left out, the others arrive.
   AddMembership("LONDON", "KLEE", "DOCS_SUPERVISORS");
@@ -165,6 +168,7 @@ TEST_F(PeopleGroupsTest, AGroupTheTargetWillNeverHaveBlocksNoRevocation) {
             std::vector<std::string>{"ADMIN|DOCS_SUPERVISORS"});
   ASSERT_EQ(p.rowcopy.LackedReferences.size(), 1u);
   EXPECT_EQ(p.rowcopy.LackedReferences[0].referenced, "the PEOPLE row with USER_ID = 'KLEE'");
+  EXPECT_TRUE(p.rowcopy.LackedReferences[0].left_out);
 }
 
 TEST_F(PeopleGroupsTest, KeysWithoutMembershipsToCopyLeaveTheTargetAsTheOptionSays) {

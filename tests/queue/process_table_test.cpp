@@ -315,12 +315,13 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
 // A row copied without what its target lacks for good is done, and an error of the pass that the
 // end of the run names; so are a follow-up's rows, and memberships or pairs a follow-up failed to
 // copy. A follow-up that waits for a row queued for the target is none: that row brings it.
+// What the table's rules leave out as normal work is none either: the row counts as processed.
 TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
   const std::string person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string app = dm_home->Id("LONDON", "APPS", "APPLICATION", "MS WORD");
-  const auto lacks = [&](const std::string& row) {
+  const auto lacks = [&](const std::string& row, bool left_out = false) {
     p.rowcopy.LackedReferences.push_back(
-        {row, "the GROUPS row with GROUP_ID = 'LITIGATION'", "NEWYORK"});
+        {row, "the GROUPS row with GROUP_ID = 'LITIGATION'", "NEWYORK", left_out});
   };
   struct Case {
     std::string table;
@@ -362,6 +363,23 @@ TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
          if (StartsWith(call, "SyncPeopleGroups")) p.rowcopy.MissingReference = true;
        },
        {{"SyncPeopleGroups", false}},
+       "",
+       "Results: 1 row(s) processed and 0 error(s)."},
+      {"PEOPLEGROUPS",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncPeopleGroups")) lacks("PEOPLEGROUPS row " + person, true);
+       },
+       {},
+       "",
+       "Results: 1 row(s) processed and 0 error(s)."},
+      {"PEOPLE",
+       person,
+       [&](const std::string& call) {
+         if (StartsWith(call, "SyncPeopleGroups")) lacks("PEOPLEGROUPS row " + person, true);
+         if (StartsWith(call, "SyncFormUser")) lacks("FORM_USER row " + person, true);
+       },
+       {},
        "",
        "Results: 1 row(s) processed and 0 error(s)."},
   };

@@ -50,9 +50,11 @@ TEST(CaptureRoad, ChangesMadeAsAnAdministratorMakesThemReachBothTargets) {
 
   r.Start(kUnattendedRun);
   ASSERT_TRUE(r.ui.ended_with.has_value());
-  // Everything arrives but MS WORD's pair with MS EXCEL, which neither target has: said so.
-  EXPECT_EQ(*r.ui.ended_with, 2) << r.Log();
-  EXPECT_EQ(testing::EndReasonIn(r.Log()), testing::WordsPairLeftOut(r.inst));
+  // Everything arrives but MS WORD's pair with MS EXCEL, which neither target has: left out with
+  // its message, as the pairs' rules have it, which fails nothing.
+  EXPECT_EQ(*r.ui.ended_with, 0) << r.Log();
+  EXPECT_EQ(testing::EndReasonIn(r.Log()), "");
+  EXPECT_NE(testing::LineWith(r.Log(), "one or both of the applications are not found"), "");
   EXPECT_EQ(r.inst.Value("LONDON", "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING"), "0");
   auto value = [&](const std::string& library, const std::string& sql) {
     return r.inst.Value(library, sql);

@@ -1,7 +1,9 @@
 // A row never lands on another row's copy: keys swapped through a temporary key, a new row taking
 // the key of a row whose rename has not arrived, a launch method deleted while another takes its
-// name. End to end on the embedded installation: LONDON's own triggers queue the changes, runs
-// of the whole program copy them, and the targets are compared with LONDON afterwards.
+// name, rows that wait for a rename of their own row, their owner or a reference, and a batch
+// that takes in the row giving up its row's key. End to end on the embedded installation:
+// LONDON's own triggers queue the changes, runs of the whole program copy them, and the targets
+// are compared with LONDON afterwards.
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,14 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     };
     std::string log;
     EXPECT_NE(RunOnce(r.inst, &log, switches, {}, refuse_once), 0);
+    // The new group waits, and the warning names the target whose copy holds the key.
+    EXPECT_TRUE(StartsWith(
+        testing::LineWith(log,
+                          "GROUPS row 88002 holds the key of the GROUPS row with GROUP_ID = "
+                          "'LITIGATION', which library NEWYORK holds as the copy of another "
+                          "row until a rename queued for it arrives - the row waits"),
+        "Warning: "))
+        << log;
     // Whatever the pass did, NEWYORK's copy is still the renamed group's, with its members.
     auto copy_untouched = [&] {
       EXPECT_EQ(r.inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " +
@@ -349,6 +359,197 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
           << target;
     }
     EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  }
+}
+
+// A change whose row the target knows by a key that a rename queued for it gives up, or whose
+// row or owner the target knows by its old key, waits while the pass does not copy the rename
+// (its table is not ticked): the target is left as it was, the row keeps its retries, and the
+// warning names the target. The next pass with every table brings the rename, then the change.
+TEST(KeyTakeover, ARowWaitsForARenameThePassDoesNotCopyAndTheWarningNamesTheTarget) {
+  const char* const people = "SELECT USER_ID, FULL_NAME FROM DOCSADM.PEOPLE ORDER BY 1, 2";
+  const char* const person_trustees =
+      "SELECT C.CLIENT_ID, P.USER_ID, L.ACCESS_VAL FROM DOCSADM.LOOKUP_SECURITY L JOIN "
+      "DOCSADM.CLIENT C ON C.SYSTEM_ID = L.LOOKUP_ID JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = "
+      "L.PEOPLE_LINK ORDER BY 1, 2, 3";
+  const char* const methods =
+      "SELECT A.APPLICATION, L.DESCRIPTION FROM DOCSADM.LAUNCH_METHODS L JOIN DOCSADM.APPS A ON "
+      "A.SYSTEM_ID = L.APP_ID ORDER BY 1, 2";
+  const char* const apps = "SELECT APPLICATION FROM DOCSADM.APPS ORDER BY 1";
+  struct Waiter {
+    std::string row;         // as the warning names it
+    std::string referenced;  // what it waits for
+  };
+  struct Case {
+    const char* name;
+    const char* table;  // the only table of the first pass
+    std::vector<const char*> views;
+    // Makes the changes in LONDON; the row that waits and what it waits for.
+    std::function<Waiter(TempInstallation&)> change;
+  } cases[] = {
+      {"a matter of a new client that takes the key a renamed client gives up",
+       "MATTER",
+       {kClients, kMatters},
+       [](TempInstallation& inst) {
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C009' WHERE CLIENT_ID = 'C001'");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES "
+              "(88101, 'C001', 'Newcomer Ltd', 'N')");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.MATTER (SYSTEM_ID, MATTER_ID, MATTER_NAME, CLIENT_ID) VALUES "
+              "(88102, 'M077', 'First instructions', 88101)");
+         return Waiter{"MATTER row 88102", "the CLIENT row with CLIENT_ID = 'C001'"};
+       }},
+      {"the memberships of a renamed person",
+       "PEOPLEGROUPS",
+       {people, kMemberships},
+       [](TempInstallation& inst) {
+         const std::string jsmith = inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.PEOPLE SET USER_ID = 'JSMITH2' WHERE SYSTEM_ID = " + jsmith);
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT " +
+                  jsmith + ", SYSTEM_ID FROM DOCSADM.GROUPS WHERE GROUP_ID = 'DOCS_SUPERVISORS'");
+         return Waiter{"PEOPLEGROUPS row " + jsmith, "the PEOPLE row " + jsmith};
+       }},
+      {"a trustee of a renamed client's lookup entry",
+       "LOOKUP_SECURITY",
+       {kClients, person_trustees},
+       [](TempInstallation& inst) {
+         const std::string c001 = inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C009' WHERE CLIENT_ID = 'C001'");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+              "VALUES (" +
+                  c001 + ", " + inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", " +
+                  inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
+         return Waiter{"LOOKUP_SECURITY row " + c001, "the CLIENT row " + c001};
+       }},
+      {"a launch method deleted from a renamed application",
+       "LAUNCH_METHODS",
+       {apps, methods},
+       [](TempInstallation& inst) {
+         const std::string word = inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD");
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.APPS SET APPLICATION = 'WORD 365' WHERE SYSTEM_ID = " + word);
+         Exec(inst, "LONDON",
+              "DELETE FROM DOCSADM.LAUNCH_METHODS WHERE DESCRIPTION = 'Word Launch'");
+         return Waiter{"LAUNCH_METHODS row " + word, "the APPS row " + word};
+       }},
+  };
+  const std::vector<std::string> to_newyork = {"/S=LONDON", "/T=NEWYORK", "/G", "/X", "/V"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    // NEWYORK in step first.
+    for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                            "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
+                            "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME",
+                            "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION"}) {
+      Exec(r.inst, "LONDON", sql);
+    }
+    auto with_memberships = to_newyork;
+    with_memberships.push_back("/IPG");
+    ASSERT_EQ(RunOnce(r.inst, nullptr, with_memberships), 0);
+    Exec(r.inst, "LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
+    auto newyork = [&] {
+      std::vector<Rows> rows;
+      for (const char* view : c.views) rows.push_back(r.inst.Rows("NEWYORK", view));
+      return rows;
+    };
+    const auto before = newyork();
+    const Waiter waiter = c.change(r.inst);
+
+    auto only_table = to_newyork;
+    only_table.push_back(std::string("/A=") + c.table);
+    std::string log;
+    EXPECT_EQ(RunOnce(r.inst, &log, only_table), 2) << log;
+    EXPECT_TRUE(StartsWith(testing::LineWith(log, waiter.row + " refers to " + waiter.referenced +
+                                                      ", which library NEWYORK knows "),
+                           "Warning: "))
+        << log;
+    EXPECT_TRUE(Contains(testing::LineWith(log, waiter.row + " refers to "),
+                         "until a rename queued for it arrives - the row waits until it has "
+                         "arrived"));
+    EXPECT_EQ(testing::EndReasonIn(log),
+              std::string("1 row(s) of ") + c.table + " wait for rows queued for library NEWYORK");
+    EXPECT_EQ(newyork(), before);
+    EXPECT_EQ(r.inst.Value("LONDON",
+                           std::string("SELECT MAX(RETRY_COUNT) FROM DOCSADM.NEEDS_UPDATING WHERE "
+                                       "TARGET_LIBRARY = 'NEWYORK' AND TABLE_NAME = 'DOCSADM.") +
+                               c.table + "'"),
+              "0");
+
+    EXPECT_EQ(RunOnce(r.inst, &log, to_newyork), 0) << testing::EndReasonIn(log);
+    for (const char* view : c.views) {
+      EXPECT_EQ(r.inst.Rows("NEWYORK", view), r.inst.Rows("LONDON", view)) << view;
+    }
+    EXPECT_EQ(r.inst.Value("LONDON",
+                           "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = "
+                           "'NEWYORK'"),
+              "0");
+  }
+}
+
+// A new row of a lower SYSTEM_ID takes the key another row gave up by a rename; with a row a
+// batch, the batch of the new row takes in the renamed row and puts it first, so that both
+// arrive in one pass: left to a later batch, the rename would keep the key in the target's copy,
+// and the new row would wait for it until the next run.
+TEST(KeyTakeover, ABatchTakesInTheRowThatGivesUpTheKeyOfItsRow) {
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* column;
+    const char* key;
+    std::vector<const char*> views;
+    const char* new_row;  // SYSTEM_ID 1000, lower than every row of the sample
+  } cases[] = {
+      {"clients",
+       "CLIENT",
+       "CLIENT_ID",
+       "C001",
+       {kClients, kMatters},
+       "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES (1000, "
+       "'C001', 'Newcomer Ltd', 'N')"},
+      {"groups",
+       "GROUPS",
+       "GROUP_ID",
+       "LITIGATION",
+       {kGroups},
+       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (1000, "
+       "'LITIGATION', 'Litigation (new)', 'N')"},
+  };
+  const General a_row_a_batch{{"BatchSize", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                            "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME"}) {
+      Exec(r.inst, "LONDON", sql);
+    }
+    ASSERT_EQ(RunOnce(r.inst), 0);
+    InStep(r.inst, c.views);
+    const std::string table = c.table, column = c.column, key = c.key;
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) copies.push_back(r.inst.Id(target, table, column, key));
+    Exec(r.inst, "LONDON",
+         "UPDATE DOCSADM." + table + " SET " + column + " = '" + key + "-OLD' WHERE " + column +
+             " = '" + key + "'");
+    Exec(r.inst, "LONDON", c.new_row);
+
+    std::string log;
+    EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, a_row_a_batch), 0) << testing::EndReasonIn(log);
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    InStep(r.inst, c.views);
+    // The renamed row kept its copy; the new row has one of its own.
+    int t = 0;
+    for (const char* target : kTargets) {
+      EXPECT_EQ(r.inst.Id(target, table, column, key + "-OLD"), copies[t++]) << target;
+    }
   }
 }
 

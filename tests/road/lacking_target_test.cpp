@@ -1,13 +1,16 @@
 // A target that lacks a group for good, as SYDNEY of the sample lacks LITIGATION: changes of the
-// rows that refer to it still arrive there, revocations first of all, no access stays wider than
-// LONDON's, and the run says which rows were copied in part. A row that refers to one still
-// queued for the target waits for it instead, and leaves the target as it was.
+// rows that refer to it still arrive there, revocations first of all, and no access stays wider
+// than LONDON's. What the tables' rules leave out as normal work (a membership, a trustee, a
+// form user of an application the target lacks) is told in the log and fails nothing; a wall
+// copied without a trustee is a failure the run names. A row that refers to one still queued
+// for the target waits for it instead, and leaves the target as it was.
 
 #include <gtest/gtest.h>
 
 #include "base/text.h"
 #include "road/road_fixture.h"
 #include "setup/queue_triggers.h"
+#include "support/log_lines.h"
 
 namespace kest {
 namespace {
@@ -114,6 +117,25 @@ class LackingTarget : public ::testing::Test {
                         "SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = "
                         "'SYDNEY'");
   }
+  // The lines of the log's Results that count an error.
+  std::vector<std::string> ResultsWithErrors() const {
+    std::vector<std::string> lines;
+    for (const auto& line : testing::LogLinesOf(log)) {
+      if (StartsWith(line, "Results: ") && Contains(line, " row(s) processed and ") &&
+          !EndsWith(line, " and 0 error(s).")) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+  // Whether the log warns that SYDNEY took `row` without `referenced`, which it lacks for good.
+  bool WarnedOfLeftOut(const std::string& row, const std::string& referenced) const {
+    const std::string line =
+        testing::LineWith(log, row + " refers to " + referenced +
+                                   ", which library SYDNEY does not have and nothing queued "
+                                   "will bring - the row is copied without it");
+    return StartsWith(line, "Warning: ");
+  }
   // One unattended run to SYDNEY, everything logged; its exit status.
   int Run(std::vector<std::string> switches = {}) {
     runs_.push_back(
@@ -131,7 +153,7 @@ class LackingTarget : public ::testing::Test {
   std::vector<std::unique_ptr<EmbeddedProgram>> runs_;
 };
 
-TEST_F(LackingTarget, RevocationsArriveAndTheRunNamesWhatWasLeftOut) {
+TEST_F(LackingTarget, RevocationsArriveAndOnlyTheWallCopiedInPartFailsTheRun) {
   const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string c001 = Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
   const std::string docs_users = Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
@@ -154,47 +176,94 @@ TEST_F(LackingTarget, RevocationsArriveAndTheRunNamesWhatWasLeftOut) {
   EXPECT_EQ(Trustees("VOZARODE_ZODA", "PERSONORGROUP", "THING"),
             std::vector<std::string>{"JSMITH"});
   EXPECT_TRUE(FormUsers().empty());
-  // The handlers' own messages for what they left out.
+  // What the rules of memberships, trustees and form users leave out: told, and done.
+  const std::string litigation = "the GROUPS row with GROUP_ID = 'LITIGATION'";
+  EXPECT_TRUE(WarnedOfLeftOut("PEOPLEGROUPS row " + jsmith, litigation));
+  EXPECT_TRUE(WarnedOfLeftOut("LOOKUP_SECURITY row " + c001, litigation));
   EXPECT_NE(testing::LineWith(log, "Unable to identify the target application MS EXCEL"), "");
+  // A wall's trustee the target lacks fails the wall's row: it is copied in part, and only it
+  // is named at the end.
   EXPECT_NE(testing::LineWith(log,
                               "could not identify the target GROUPS for this VozaRode_Zoda "
                               "row where GROUP_ID = 'LITIGATION'"),
             "");
-  // Each row is done and named at the end, with what SYDNEY lacks.
   EXPECT_EQ(SydneysQueue(), "0");
-  const std::string lacks = " was copied to library SYDNEY without the ";
-  const std::string litigation = "GROUPS row with GROUP_ID = 'LITIGATION', which it lacks";
-  EXPECT_EQ(testing::EndReasonIn(log),
-            "PEOPLEGROUPS row " + jsmith + lacks + litigation + "; FORM_USER row " + jsmith +
-                lacks +
-                "APPS row with APPLICATION = 'MS EXCEL', which it lacks; LOOKUP_SECURITY row " +
-                c001 + lacks + litigation + "; VOZARODE_ZODA row " + c001 + lacks + litigation);
+  EXPECT_EQ(testing::EndReasonIn(log), "VOZARODE_ZODA row " + c001 +
+                                           " was copied to library SYDNEY without the GROUPS "
+                                           "row with GROUP_ID = 'LITIGATION', which it lacks");
+  EXPECT_EQ(ResultsWithErrors().size(), 1u) << log;
 
   // Nothing is retried: the next run has nothing to do.
   EXPECT_EQ(Run(), 0) << log;
 }
 
-TEST_F(LackingTarget, MembershipsThatFollowTheirPersonSayTheyWereCopiedInPart) {
-  // With /IPG the person's copy brings the memberships along: the same copy in part, the same
-  // end reason, and nothing left queued.
+// What the rules leave out does not fail a run, whichever way the row comes: JSMITH's edited
+// name brings his memberships (without LITIGATION) and his form users (without MS EXCEL) along
+// with /IPG; an edit of DOCS_USERS brings its form users while one of them names MS EXCEL. The
+// same run with a real failure beside it (C001's entry left to LITIGATION alone, which would
+// open it to everyone in SYDNEY) still ends with 2, naming that failure alone.
+TEST_F(LackingTarget, WhatTheRulesLeaveOutFailsNoRunAndARealFailureStillStandsOut) {
   const std::string jsmith = Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
-  Exec("LONDON",
-       "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = " + jsmith +
-           " AND GROUPS_SYSTEM_ID = " + Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_SUPERVISORS"));
-  Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
-  Exec("LONDON",
-       "UPDATE DOCSADM.PEOPLE SET PHONE = '+44 20 7946 0002' WHERE SYSTEM_ID = " + jsmith);
-  EXPECT_EQ(Run({"/IPG"}), 2) << log;
-  EXPECT_EQ(Memberships(), std::vector<std::string>{"DOCS_USERS"});
-  // His form users follow him too, without MS EXCEL.
-  EXPECT_EQ(testing::EndReasonIn(log),
-            "PEOPLEGROUPS row " + jsmith +
-                " was copied to library SYDNEY without the GROUPS row with GROUP_ID = "
-                "'LITIGATION', which it lacks; FORM_USER row " +
-                jsmith +
-                " was copied to library SYDNEY without the APPS row with APPLICATION = 'MS "
-                "EXCEL', which it lacks");
-  EXPECT_EQ(SydneysQueue(), "0");
+  const std::string docs_users = Id("LONDON", "GROUPS", "GROUP_ID", "DOCS_USERS");
+  const std::string c001 = Id("LONDON", "CLIENT", "CLIENT_ID", "C001");
+  const std::string litigation = Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION");
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::vector<std::string> changes;
+    bool real_failure;
+    bool memberships_left_out;      // the warning of JSMITH's memberships without LITIGATION
+    std::vector<std::string> told;  // what else the log must hold
+  } cases[] = {
+      {"JSMITH's edited name with /IPG",
+       {"/IPG"},
+       {"UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'John Smith (London)' WHERE SYSTEM_ID = " + jsmith},
+       false,
+       true,
+       {"Unable to identify the target application MS EXCEL"}},
+      {"an edit of DOCS_USERS while its form users name MS EXCEL",
+       {},
+       {"INSERT INTO DOCSADM.FORM_USER (SYSTEM_ID, PERSONORGROUP, FORM, APP, ACL_DEFAULTS, "
+        "PROFILE_DEFAULTS) SELECT MAX(SYSTEM_ID) + 1, " +
+            docs_users + ", " + Id("LONDON", "FORMS", "FORM_NAME", "DEF_QBE") + ", " +
+            Id("LONDON", "APPS", "APPLICATION", "MS EXCEL") + ", 'Y', 'N' FROM DOCSADM.FORM_USER",
+        "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'All users' WHERE SYSTEM_ID = " + docs_users},
+       false,
+       false,
+       {"Unable to identify the target application MS EXCEL"}},
+      {"the same with an entry SYDNEY cannot grant",
+       {},
+       {"UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Everyone' WHERE SYSTEM_ID = " + docs_users,
+        "DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE LOOKUP_ID = " + c001 + " AND PEOPLE_LINK <> " +
+            litigation},
+       true,
+       false,
+       {"Unable to identify the target application MS EXCEL",
+        "Library SYDNEY has none of the trustees of CLIENT target item"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& sql : c.changes) Exec("LONDON", sql);
+    EXPECT_EQ(Run(c.switches), c.real_failure ? 2 : 0) << log;
+    for (const auto& text : c.told) EXPECT_NE(testing::LineWith(log, text), "") << text;
+    EXPECT_EQ(WarnedOfLeftOut("PEOPLEGROUPS row " + jsmith,
+                              "the GROUPS row with GROUP_ID = 'LITIGATION'"),
+              c.memberships_left_out);
+    if (c.real_failure) {
+      EXPECT_EQ(testing::EndReasonIn(log), "1 row(s) of LOOKUP_SECURITY failed for library SYDNEY");
+      EXPECT_EQ(ResultsWithErrors().size(), 1u) << log;
+      // The failed entry keeps its retries; nothing else waits.
+      EXPECT_EQ(SydneysQueue(), "1");
+      Exec("LONDON", "DELETE FROM DOCSADM.NEEDS_UPDATING");
+    } else {
+      EXPECT_EQ(testing::EndReasonIn(log), "");
+      EXPECT_TRUE(ResultsWithErrors().empty()) << log;
+      EXPECT_EQ(SydneysQueue(), "0");
+    }
+  }
+  // JSMITH's memberships and form users there follow LONDON's, but what SYDNEY lacks.
+  EXPECT_EQ(Memberships(), (std::vector<std::string>{"DOCS_SUPERVISORS", "DOCS_USERS"}));
+  EXPECT_EQ(FormUsers(), std::vector<std::string>{"MS WORD DEF_PROF"});
 }
 
 TEST_F(LackingTarget, AnEntryWithoutATrusteeTheTargetHasKeepsItsOwn) {
@@ -258,12 +327,12 @@ TEST_F(LackingTarget, ARowThatWaitsForAQueuedRowLeavesTheTargetAsItWas) {
               "0");
   }
   // With the groups in the run the group arrives first, then the memberships: only
-  // LITIGATION, which SYDNEY never has, is left out.
-  EXPECT_EQ(Run(), 2) << log;
+  // LITIGATION, which SYDNEY never has, is left out, as the memberships' rules have it.
+  EXPECT_EQ(Run(), 0) << log;
   EXPECT_EQ(Memberships(), (std::vector<std::string>{"DOCS_USERS", "RECORDS"}));
-  EXPECT_EQ(testing::EndReasonIn(log), "PEOPLEGROUPS row " + jsmith +
-                                           " was copied to library SYDNEY without the GROUPS row "
-                                           "with GROUP_ID = 'LITIGATION', which it lacks");
+  EXPECT_EQ(testing::EndReasonIn(log), "");
+  EXPECT_TRUE(
+      WarnedOfLeftOut("PEOPLEGROUPS row " + jsmith, "the GROUPS row with GROUP_ID = 'LITIGATION'"));
   EXPECT_EQ(SydneysQueue(), "0");
 }
 

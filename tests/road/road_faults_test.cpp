@@ -320,9 +320,10 @@ TEST(RoadFaults, RowsThatMoveOrAreRenamedWithTheirParentArriveInOnePass) {
 
   EmbeddedProgram again(r.inst, "WORKSTATION1");
   again.Start(kUnattendedRun);
-  // MS WORD's pair with MS EXCEL, which neither target has, is left out and said so.
-  EXPECT_EQ(*again.ui.ended_with, 2) << again.Log();
-  EXPECT_EQ(testing::EndReasonIn(again.Log()), testing::WordsPairLeftOut(r.inst));
+  // MS WORD's pair with MS EXCEL, which neither target has, is left out and said so, which
+  // fails nothing.
+  EXPECT_EQ(*again.ui.ended_with, 0) << again.Log();
+  EXPECT_EQ(testing::EndReasonIn(again.Log()), "");
   EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
   for (const char* target : {"NEWYORK", "SYDNEY"}) {
     EXPECT_EQ(matters(target), matters("LONDON")) << target;

@@ -143,13 +143,6 @@ std::string EndReasonIn(const std::string& log) {
   return colon == std::string::npos ? "" : line.substr(colon + 2);
 }
 
-std::string WordsPairLeftOut(TempInstallation& inst) {
-  const std::string row = "COMPAT_APPS row " + inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD") +
-                          " was copied to library ";
-  const std::string lacked = " without the APPS row with APPLICATION = 'MS EXCEL', which it lacks";
-  return row + "NEWYORK" + lacked + "; " + row + "SYDNEY" + lacked;
-}
-
 RoadProgram::RoadProgram() {
   // Everything from the start line on reaches the log.
   settings.SaveSetting(kProductName, "General", "LogMethod", "1");

@@ -60,10 +60,6 @@ std::string LineWith(const std::string& log, const std::string& text);
 // The reason the end line of `log` gives for the run's status ("" when it gives none).
 std::string EndReasonIn(const std::string& log);
 
-// The end reason of a run that copied MS WORD to both targets: the sample's pair of MS EXCEL,
-// which neither target has and nothing queued brings, with MS WORD is left out there.
-std::string WordsPairLeftOut(TempInstallation& inst);
-
 // Starts `program`'s run, which dies as a killed process does (nothing after the statement runs,
 // not even the end steps) right after the `occurrence`th statement run on `library` that holds
 // `statement`. True when it died so; the program's statement hook is cleared afterwards.

@@ -25,8 +25,9 @@ TEST_F(RenameWaitsTest, AWaitForARenameNamesTheTargetEvenWithTheSourceCurrent) {
     const char* logged;
   } cases[] = {
       {"a reference to a key a rename gives up",
-       [](Program& q) { return WaitsForRename(q, "FORM_USER row 7", "GROUPS", "GROUP_ID",
-                                              "litigation"); },
+       [](Program& q) {
+         return WaitsForRename(q, "FORM_USER row 7", "GROUPS", "GROUP_ID", "litigation");
+       },
        "Warning: FORM_USER row 7 refers to the GROUPS row with GROUP_ID = 'litigation', which "
        "library NEWYORK knows as another row until a rename queued for it arrives - the row "
        "waits until it has arrived"},
@@ -34,6 +35,14 @@ TEST_F(RenameWaitsTest, AWaitForARenameNamesTheTargetEvenWithTheSourceCurrent) {
        [](Program& q) { return WaitsForRenameOf(q, "SEARCH_FORM row 42", "GROUPS", "42"); },
        "Warning: SEARCH_FORM row 42 refers to the GROUPS row 42, which library NEWYORK knows by "
        "another key until a rename queued for it arrives - the row waits until it has arrived"},
+      {"a row whose key the copy of a renamed row holds",
+       [](Program& q) {
+         ReportKeyHeldForRename(q, "GROUPS row 88", "the GROUPS row with GROUP_ID = 'LITIGATION'");
+         return true;
+       },
+       "Warning: GROUPS row 88 holds the key of the GROUPS row with GROUP_ID = 'LITIGATION', "
+       "which library NEWYORK holds as the copy of another row until a rename queued for it "
+       "arrives - the row waits until it has arrived"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1279,22 +1279,19 @@ std::vector<std::string> QueueLeft(TempInstallation& inst) {
   return rows;
 }
 
-// Whether the end reason `reason` names a row copied to `never_target` without kNeverGroup
-// and nothing else.
-bool CopiedWithoutNeverGroup(const std::string& reason, const std::string& never_target) {
-  const std::string without = " was copied to library " + never_target +
-                              " without the GROUPS row with GROUP_ID = '" + kNeverGroup +
-                              "', which it lacks";
-  const auto at = reason.find(without);
-  if (at == std::string::npos) return false;
-  const std::string rest = reason.substr(at + without.size());
-  return rest.empty() || (StartsWith(rest, " (and ") &&
-                          EndsWith(rest, " copied to library " + never_target + " in part)"));
+// Whether the log line `line` warns that a row was copied to `never_target` without kNeverGroup,
+// which the memberships' and lookup entries' rules leave out as normal work.
+bool LeftOutNeverGroup(const std::string& line, const std::string& never_target) {
+  return StartsWith(line, "Warning:") &&
+         Contains(line, std::string(" refers to the GROUPS row with GROUP_ID = '") + kNeverGroup +
+                            "', which library " + never_target +
+                            " does not have and nothing queued will bring - the row is copied "
+                            "without it");
 }
 
 // What may be left after a pass: rows that cannot arrive (a document type without a key, a
 // table or column the target lacks), and the rows of a target that was away. Rows copied to
-// `never_target` without kNeverGroup are named as copied in part.
+// `never_target` without kNeverGroup are done, with a warning, and fail nothing.
 struct Allowed {
   const std::set<std::string>* keyless = nullptr;
   const Shape* shape = nullptr;
@@ -1312,7 +1309,6 @@ struct Allowed {
   // A reason a run gives for ending with status 2 that these rows explain.
   bool Reason(const std::string& reason) const {
     if (!away.empty() && Contains(reason, away)) return true;
-    if (CopiedWithoutNeverGroup(reason, never_target)) return true;
     for (const char* target : kTargets) {
       if (Contains(reason, std::string("of DOCUMENTTYPES failed for library ") + target)) {
         return true;
@@ -1334,26 +1330,20 @@ struct Allowed {
 
 // What the pass left that it should not have: "" when nothing. Only the allowed rows may wait;
 // a run that ends with status 2 gives only reasons they explain, and one whose rows all arrived
-// ends with 0. A row copied in part is one copied without the group the target never has, and
-// ends the run with status 2; `in_part` learns whether the pass copied one.
+// ends with 0. A row copied without the group the target never has is left out of it as normal
+// work, with a warning, and changes no status; nothing else is copied in part. `in_part` learns
+// whether the pass left the group out of a row.
 std::string Check(TempInstallation& inst, const Pass& pass, const Allowed& allowed, bool& in_part) {
   std::string problems;
   std::string end_line;
-  bool copied_in_part = false;
   for (const auto& line : LogLinesOf(pass.log)) {
     if (Contains(line, " ends with status ")) {
       end_line = line;
     } else if (StartsWith(line, "Error:") && Contains(line, " was copied to library ")) {
-      copied_in_part = true;
-      if (!CopiedWithoutNeverGroup(line, allowed.never_target)) {
-        problems += "  copied in part, and not for the group the target never has: " + line + "\n";
-      }
+      problems += "  copied in part: " + line + "\n";
+    } else if (LeftOutNeverGroup(line, allowed.never_target)) {
+      in_part = true;
     }
-  }
-  in_part = in_part || copied_in_part;
-  if (copied_in_part && pass.status != 2) {
-    problems += "  a row was copied in part and the run ended with status " +
-                std::to_string(pass.status) + ", not 2\n";
   }
   const auto left = QueueLeft(inst);
   if (pass.status == 2) {
@@ -1590,8 +1580,7 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
         const auto before = of_away();
         const Pass pass = RunOnce(inst, ++passes, shape, allowed.away, generator);
         for (const auto& line : LogLinesOf(pass.log)) {
-          in_part = in_part ||
-                    (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
+          in_part = in_part || LeftOutNeverGroup(line, never_target);
         }
         if (of_away() != before) {
           return report(1,
@@ -1618,8 +1607,7 @@ std::string RunSeed(std::uint32_t seed, const Options& options) {
         std::string problems = more ? "" : Check(inst, pass, allowed, in_part);
         if (more) {
           for (const auto& line : LogLinesOf(pass.log)) {
-            in_part = in_part ||
-                      (StartsWith(line, "Error:") && CopiedWithoutNeverGroup(line, never_target));
+            in_part = in_part || LeftOutNeverGroup(line, never_target);
           }
           continue;
         }

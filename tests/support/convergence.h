@@ -11,7 +11,7 @@
 // doubled, and the queue empty, or each row still in it one that cannot arrive, named in the log
 // and the exit status. One target never has one group (kNeverGroup), which memberships and lookup
 // entries name: it holds what LONDON holds but that group and what names it, and every row copied
-// without the group is named at the end of the run, which ends with status 2.
+// without the group is told by a warning in the log, which fails nothing.
 //
 // Each seed also shapes the installation and its runs: memberships following their people and
 // groups (/IPG), a Batch Size of 1 to 3, a column excluded from what the targets receive, a target
