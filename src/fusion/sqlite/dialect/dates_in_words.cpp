@@ -117,8 +117,8 @@ std::string WrittenDateHint(const Tokens& t, std::size_t first, std::size_t last
 void WithDatesInWords(const Tokens& t, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();
-  std::map<std::size_t, int> opens;                        // before a token: "kest_text("
-  std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'HINT')"
+  CallOpens opens;    // before a token: "kest_text("
+  CallCloses closes;  // after it: ", 'HINT')"
   std::vector<TableReference> tables;
   bool tables_read = false;
   for (std::size_t i = NextSig(t, 0, end); i < end; i = NextSig(t, i + 1, end)) {
@@ -139,26 +139,10 @@ void WithDatesInWords(const Tokens& t, Tokens& out) {
     }
     const std::string hint = WrittenDateHint(t, first, last, tables);
     if (hint.empty()) continue;
-    ++opens[first];
+    opens[first].push_back("kest_text");
     closes[last].push_back(", " + QuoteString(hint));
   }
-  if (opens.empty()) return;
-  out.reserve(t.size() + 3 * opens.size());
-  for (std::size_t k = 0; k < end; ++k) {
-    if (const auto o = opens.find(k); o != opens.end()) {
-      for (int n = 0; n < o->second; ++n) {
-        out.push_back({TokenKind::kWord, "kest_text"});
-        out.push_back({TokenKind::kPunct, "("});
-      }
-    }
-    out.push_back(t[k]);
-    if (const auto c = closes.find(k); c != closes.end()) {
-      for (const auto& text : c->second) {
-        out.push_back({TokenKind::kVerbatim, text});
-        out.push_back({TokenKind::kPunct, ")"});
-      }
-    }
-  }
+  WrapInCalls(t, opens, closes, out);
 }
 
 }  // namespace kest::fusion::sqlite

@@ -999,12 +999,32 @@ void WithDatesAsText(const Tokens& t, Tokens& out) {
   }
 }
 
+void WrapInCalls(const Tokens& t, const CallOpens& opens, const CallCloses& closes, Tokens& out) {
+  out.clear();
+  if (opens.empty()) return;
+  out.reserve(t.size() + 3 * opens.size());
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (const auto o = opens.find(k); o != opens.end()) {
+      for (const std::string& name : o->second) {
+        out.push_back({TokenKind::kWord, name});
+        out.push_back({TokenKind::kPunct, "("});
+      }
+    }
+    out.push_back(t[k]);
+    if (const auto c = closes.find(k); c != closes.end()) {
+      for (const auto& text : c->second) {
+        out.push_back({TokenKind::kVerbatim, text});
+        out.push_back({TokenKind::kPunct, ")"});
+      }
+    }
+  }
+}
+
 void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
   out.clear();
   const std::size_t end = t.size();
-  std::map<std::size_t, int> opens;                        // before a token: "kest_fit("
-  std::map<std::size_t, std::vector<std::string>> closes;  // after it: ", 'T', 'C'" and ")"
-  std::map<std::size_t, bool> dated;                       // before a token: "kest_dated("
+  CallOpens opens;    // before a token: "kest_fit(", then "kest_dated("
+  CallCloses closes;  // after it: ", 'HINT')", then ", 'T', 'C')"
   const std::vector<TableReference> tables = StatementTables(t);
   // The value from `first` to before `stop` goes through kest_fit for the column, unless it is
   // a literal, which the library converts as it binds it.
@@ -1016,13 +1036,13 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
         t[first].IsWord("DEFAULT") || t[last].IsPunct("*")) {
       return;  // (SELECT * writes another table's columns, of their own types)
     }
-    ++opens[first];
+    opens[first].push_back("kest_fit");
     // A value that may be a date (a column's, GETDATE()'s, a CAST's, also through MIN, MAX,
     // ISNULL or a sub-query) says it is one through kest_dated: a text column gets it as the
     // server writes a date.
     const std::string hint = WrittenDateHint(t, first, last, tables);
     if (!hint.empty()) {
-      dated[first] = true;
+      opens[first].push_back("kest_dated");
       closes[last].push_back(", " + QuoteString(hint));
     }
     closes[last].push_back(", " + QuoteString(table) + ", " + QuoteString(column));
@@ -1055,27 +1075,7 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
       }
     }
   }
-  if (opens.empty()) return;
-  out.reserve(t.size() + 3 * opens.size());
-  for (std::size_t k = 0; k < end; ++k) {
-    if (const auto o = opens.find(k); o != opens.end()) {
-      for (int n = 0; n < o->second; ++n) {
-        out.push_back({TokenKind::kWord, "kest_fit"});
-        out.push_back({TokenKind::kPunct, "("});
-      }
-      if (dated.count(k) != 0) {
-        out.push_back({TokenKind::kWord, "kest_dated"});
-        out.push_back({TokenKind::kPunct, "("});
-      }
-    }
-    out.push_back(t[k]);
-    if (const auto c = closes.find(k); c != closes.end()) {
-      for (const auto& text : c->second) {
-        out.push_back({TokenKind::kVerbatim, text});
-        out.push_back({TokenKind::kPunct, ")"});
-      }
-    }
-  }
+  WrapInCalls(t, opens, closes, out);
 }
 
 }  // namespace kest::fusion::sqlite

@@ -95,6 +95,13 @@ std::vector<bool> ScalarSubqueries(const Tokens& t);
 // ('Mar  2 2025  9:30AM'); `out` stays empty when the statement has none.
 void WithDatesAsText(const Tokens& t, Tokens& out);
 
+// Calls wrapped around runs of tokens: before the token at an index, the names in `opens` each
+// with its "(" (outermost first); after the token at an index, each text of `closes` with its ")"
+// (innermost first). `out` is the statement so wrapped, empty when `opens` is.
+using CallOpens = std::map<std::size_t, std::vector<std::string>>;
+using CallCloses = std::map<std::size_t, std::vector<std::string>>;
+void WrapInCalls(const Tokens& t, const CallOpens& opens, const CallCloses& closes, Tokens& out);
+
 // The statement with each value an UPDATE sets or an INSERT writes that is no literal (those
 // the library converts as it binds them) turned into a call of kest_fit, which converts it to
 // its column's type (a column's value through kest_dated, so that a date written into a text
