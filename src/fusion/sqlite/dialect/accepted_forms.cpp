@@ -232,13 +232,10 @@ bool IsConflictWord(const Token& t) {
   return IsAnyWord(t, {"REPLACE"sv, "IGNORE"sv, "ABORT"sv, "FAIL"sv, "ROLLBACK"sv});
 }
 
-class Reader {
+class Reader : SignificantTokens {
  public:
   Reader(const Tokens& t, const std::string& owner, bool trigger)
-      : t_(t), owner_(owner), trigger_(trigger) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (!t[i].IsSpace()) sig_.push_back(i);
-    }
+      : SignificantTokens(t), owner_(owner), trigger_(trigger) {
     skip_.assign(sig_.size(), false);
   }
 
@@ -260,10 +257,6 @@ class Reader {
   bool CarriedOut() const { return carried_out_; }
 
  private:
-  const Token& At(std::size_t k) const {
-    static const Token kEnd{TokenKind::kSpace, ""};
-    return k < sig_.size() ? t_[sig_[k]] : kEnd;
-  }
   bool Word(std::size_t k, std::string_view w) const { return At(k).IsWord(w); }
   // Whether the token k is written right after the one before it, without a blank.
   bool Adjacent(std::size_t k) const { return k > 0 && sig_[k] == sig_[k - 1] + 1; }
@@ -606,16 +599,6 @@ class Reader {
     }
   }
 
-  // The significant index of the ")" that closes the "(" at k.
-  std::size_t Close(std::size_t k) const {
-    int depth = 0;
-    for (std::size_t n = k; n < sig_.size(); ++n) {
-      if (At(n).IsPunct("(")) ++depth;
-      if (At(n).IsPunct(")") && --depth == 0) return n;
-    }
-    return sig_.size();
-  }
-
   void Call(std::size_t k) {
     const Token& name = At(k);
     const AcceptedFunction* f = FindFunction(name);
@@ -735,10 +718,8 @@ class Reader {
            (b.IsWord("ON") && form_ == Form::kCreateIndex);
   }
 
-  const Tokens& t_;
   const std::string& owner_;
   bool trigger_;
-  std::vector<std::size_t> sig_;
   std::vector<bool> skip_;  // tokens read with a construct before them
   std::size_t first_ = 0;   // the statement's first word
   Form form_ = Form::kQuery;

@@ -48,30 +48,11 @@ bool IsKeyword(const Token& t) {
                        "SYSTEM_USER"sv, "USER"sv});
 }
 
-class Scope {
+class Scope : public SignificantTokens {
  public:
-  explicit Scope(const Tokens& t) : t_(t) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (!t[i].IsSpace()) sig_.push_back(i);
-    }
-  }
+  explicit Scope(const Tokens& t) : SignificantTokens(t) {}
 
-  std::size_t size() const { return sig_.size(); }
   std::size_t Index(std::size_t k) const { return sig_[k]; }
-  const Token& At(std::size_t k) const {
-    static const Token kEnd{TokenKind::kSpace, ""};
-    return k < sig_.size() ? t_[sig_[k]] : kEnd;
-  }
-
-  // The ")" that closes the "(" at k, else the end.
-  std::size_t Close(std::size_t k) const {
-    int depth = 0;
-    for (std::size_t n = k; n < sig_.size(); ++n) {
-      if (At(n).IsPunct("(")) ++depth;
-      if (At(n).IsPunct(")") && --depth == 0) return n;
-    }
-    return sig_.size();
-  }
 
   bool IsSubquery(std::size_t k) const { return At(k).IsPunct("(") && At(k + 1).IsWord("SELECT"); }
 
@@ -201,9 +182,6 @@ class Scope {
     return k;
   }
 
- private:
-  const Tokens& t_;
-  std::vector<std::size_t> sig_;
 };
 
 // Whether two column names may name one column: the same name, of the same qualifier where both

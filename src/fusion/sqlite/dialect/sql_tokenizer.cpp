@@ -172,6 +172,26 @@ constexpr char kLiteralMark = '\0';
 
 }  // namespace
 
+SignificantTokens::SignificantTokens(const Tokens& t) : t_(t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (!t[i].IsSpace()) sig_.push_back(i);
+  }
+}
+
+const Token& SignificantTokens::At(std::size_t k) const {
+  static const Token kEnd{TokenKind::kSpace, ""};
+  return k < sig_.size() ? t_[sig_[k]] : kEnd;
+}
+
+std::size_t SignificantTokens::Close(std::size_t k) const {
+  int depth = 0;
+  for (std::size_t n = k; n < sig_.size(); ++n) {
+    if (At(n).IsPunct("(")) ++depth;
+    if (At(n).IsPunct(")") && --depth == 0) return n;
+  }
+  return sig_.size();
+}
+
 std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end) {
   while (i < end && t[i].IsSpace()) ++i;
   return i;

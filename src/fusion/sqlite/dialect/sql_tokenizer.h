@@ -53,6 +53,23 @@ std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end);
 std::size_t PrevSig(const Tokens& t, std::size_t i);
 // The ")" that closes the "(" at `open`, else end.
 std::size_t MatchParen(const Tokens& t, std::size_t open, std::size_t end);
+// A statement's meaningful tokens (no blanks, no comments), each by its place among them: the
+// readers that walk a statement construct by construct stand on it.
+class SignificantTokens {
+ public:
+  explicit SignificantTokens(const Tokens& t);
+
+  std::size_t size() const { return sig_.size(); }
+  // The meaningful token k; past the last, an empty blank.
+  const Token& At(std::size_t k) const;
+  // The place of the ")" that closes the "(" at k, else size().
+  std::size_t Close(std::size_t k) const;
+
+ protected:
+  const Tokens& t_;
+  std::vector<std::size_t> sig_;  // each meaningful token's index in t_
+};
+
 // Whether the token is one of the words, without regard to case.
 bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words);
 // A name, quoted or not.
