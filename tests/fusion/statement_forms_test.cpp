@@ -821,6 +821,28 @@ TEST_F(StatementForms, ASubQueryOfSeveralRowsIsNoValue) {
   });
 }
 
+// A sub-query of one row gives that row's value, whatever its item holds: literals (taken in
+// the order they are written), an alias, an aggregate within a call.
+TEST_F(StatementForms, ASubQueryOfOneRowGivesItsValue) {
+  const std::string m002 = " FROM [OWNER].MATTER WHERE MATTER_ID = 'M002'";
+  Check({
+      {"a literal item beside the literal of its WHERE", "SELECT 5, (SELECT 7" + m002 + "), (SELECT 'x' + MATTER_ID" + m002 + ")", true, 1, 0, {"5", "7", "xM002"}},
+      {"arithmetic of a column", "SELECT (SELECT OPEN_DATE + 1" + m002 + "), (SELECT CLIENT_ID * 2" + m002 + ")", true, 1, 0, {"2025-03-03 09:30:00", "2376"}},
+      {"ISNULL of a value with a literal", "SELECT (SELECT ISNULL(CAST(NULLIF(MATTER_ID, 'M002') AS VARCHAR(10)), 'none')" + m002 + ")", true, 1, 0, {"none"}},
+      {"an item with an alias", "SELECT (SELECT MATTER_ID AS M" + m002 + "), (SELECT MATTER_ID M" + m002 + "), (SELECT 'x' AS M" + m002 + "), (SELECT CASE WHEN CLIENT_ID > 0 THEN 'y' END" + m002 + ")",
+       true, 1, 0, {"M002", "M002", "x", "y"}},
+      {"an aggregate within ISNULL, of no row", "SELECT (SELECT ISNULL(MAX(MATTER_ID), 'none') FROM [OWNER].MATTER WHERE MATTER_ID = 'M009')", true, 1, 0, {"none"}},
+      {"compared", "SELECT GROUP_ID FROM [OWNER].GROUPS WHERE GROUP_ID = (SELECT ISNULL(MAX(GROUP_ID), 'none') FROM [OWNER].GROUPS WHERE GROUP_ID LIKE 'LIT%')", true, 1, 0, {"LITIGATION"}},
+      {"set into a column", "UPDATE [OWNER].GROUPS SET GROUP_NAME = (SELECT MATTER_ID AS M" + m002 + ") WHERE GROUP_ID = 'LITIGATION'", true, 0, 1},
+      {"the value set", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'", true, 1, 0, {"M002"}},
+      {"a trigger's variable set from one", "CREATE TRIGGER [OWNER].KEST_MATTER_NAMED ON [OWNER].MATTER FOR UPDATE AS\n"
+       "DECLARE @NAMED VARCHAR(30)\nSET @NAMED = (SELECT MATTER_ID AS NAMED FROM INSERTED)\n"
+       "UPDATE [OWNER].GROUPS SET GROUP_NAME = ISNULL(@NAMED, 'none') + '/' + (SELECT ISNULL(MAX(MATTER_ID), 'none') FROM DELETED WHERE MATTER_ID = 'M009') WHERE GROUP_ID = 'LITIGATION'", true},
+      {"fires", "UPDATE [OWNER].MATTER SET CLIENT_ID = CLIENT_ID WHERE MATTER_ID = 'M002'", true, 0, 1},
+      {"its value", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE GROUP_ID = 'LITIGATION'", true, 1, 0, {"M002/none"}},
+  });
+}
+
 // ROUND, DECIMAL, SUBSTRING and CAST to VARCHAR as the server works them.
 TEST_F(StatementForms, RoundingAndConversionsAsTheServer) {
   const std::string forty(40, 'x');

@@ -143,7 +143,21 @@ bool TokenRewriter::ScalarSubquery(Pass& p) {
   for (std::size_t k = first; k < close; ++k) {
     const Token& tok = t_[k];
     if (tok.IsPunct("(")) {
-      k = MatchParen(t_, k, close);
+      // An aggregate within a call of the select list (ISNULL(MAX(x), 'y')) is one of this query;
+      // one within a sub-query is the sub-query's.
+      const std::size_t end = MatchParen(t_, k, close);
+      const std::size_t inner = NextSig(t_, k + 1, end);
+      if (from == close && inner < end && !t_[inner].IsWord("SELECT")) {
+        for (std::size_t a = inner; a < end; ++a) {
+          if (t_[a].IsPunct("(") && NextSig(t_, a + 1, end) < end &&
+              t_[NextSig(t_, a + 1, end)].IsWord("SELECT")) {
+            a = MatchParen(t_, a, end);
+          } else if (IsAnyWord(t_[a], {"COUNT"sv, "SUM"sv, "MIN"sv, "MAX"sv, "AVG"sv})) {
+            aggregate = true;
+          }
+        }
+      }
+      k = end;
       continue;
     }
     if (from == close && tok.IsWord("FROM")) from = k;
@@ -158,7 +172,23 @@ bool TokenRewriter::ScalarSubquery(Pass& p) {
   }
   if (from == close || (aggregate && !grouped) || several_items) return false;
   if (!other_form && !grouped) {
-    p.out += "(SELECT kest_single(" + Range(first, from) + ") " + Range(from, close) + ")";
+    // Range takes the literals it meets as parameters, in the order it is called: the item's
+    // before those of its FROM and WHERE.
+    // The item without its alias, which an argument cannot have.
+    std::size_t item_end = from;
+    const std::size_t last = PrevSig(t_, from);
+    const std::size_t before = last == kNoToken ? kNoToken : PrevSig(t_, last);
+    if (before != kNoToken && before > first && t_[before].IsWord("AS")) {
+      item_end = before;
+    } else if (before != kNoToken && before >= first && IsName(t_[last]) &&
+               !IsAnyWord(t_[last], {"END"sv, "NULL"sv}) &&
+               (t_[before].IsPunct(")") || IsName(t_[before]) ||
+                t_[before].Is(TokenKind::kString) || t_[before].Is(TokenKind::kNumber))) {
+      item_end = last;
+    }
+    const std::string item = Range(first, item_end);
+    const std::string rest = Range(from, close);
+    p.out += "(SELECT kest_single(" + item + ") " + rest + ")";
   } else {
     // Read twice: once for its value, once for how many rows it gives.
     const std::string value = Range(open + 1, close);
@@ -521,8 +551,10 @@ bool TokenRewriter::IsNull(std::size_t open, std::size_t close, std::string& out
     }
   }
   if (hint.empty() || hint == "l" || hint[0] == 'n') return Rename("ifnull", open, close, out);
-  out = "ifnull(" + Range(open + 1, comma) + ", kest_typed(" + Range(comma + 1, close) + ", " +
-        QuoteString(hint) + "))";
+  // One after the other: Range takes the literals it meets as parameters, in order.
+  const std::string value = Range(open + 1, comma);
+  const std::string otherwise = Range(comma + 1, close);
+  out = "ifnull(" + value + ", kest_typed(" + otherwise + ", " + QuoteString(hint) + "))";
   return true;
 }
 
