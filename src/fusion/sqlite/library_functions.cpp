@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -477,6 +478,7 @@ struct Hint {
   bool bigint = false;
   bool real = false;  // a FLOAT column's
   bool literal = false;
+  const char* large = nullptr;  // a TEXT column's "text", an NTEXT column's "ntext"
   int precision = 0;
   int scale = -1;
   std::string digits;
@@ -508,6 +510,9 @@ Hint ReadHint(sqlite3* db, const std::string& hint) {
     h.date = type.kind == ColumnType::Kind::kDate;
     h.bigint = type.number == "bigint";
     h.real = type.number == "float";
+    if (type.large) {
+      h.large = UCase(declared != nullptr ? declared : "").rfind("NTEXT", 0) == 0 ? "ntext" : "text";
+    }
     if (type.number == "decimal") {
       h.precision = type.precision;
       h.scale = type.scale;
@@ -929,15 +934,22 @@ void DatedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-// kest_text(value, hint): the value as a text function of the server reads it. A date (its
-// subtype or its hint says so) is converted to text implicitly, in the server's style 0 ('Mar  2
-// 2025  9:30AM'), a DATE as YYYY-MM-DD; any other value is passed on as it is.
-void TextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* date = static_cast<bool*>(sqlite3_get_auxdata(ctx, 1));
-  if (date == nullptr) {
-    date = new bool(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))).date);
-    sqlite3_set_auxdata(ctx, 1, date, [](void* p) { delete static_cast<bool*>(p); });
+// kest_text(value, hint[, function]): the value as a text function of the server reads it. A
+// date (its subtype or its hint says so) is converted to text implicitly, in the server's style 0
+// ('Mar  2 2025  9:30AM'), a DATE as YYYY-MM-DD; any other value is passed on as it is. A
+// function named (UPPER, LEN, ...) takes no TEXT or NTEXT column: the server fails it.
+void TextFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* hint = static_cast<Hint*>(sqlite3_get_auxdata(ctx, 1));
+  if (hint == nullptr) {
+    hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))));
+    sqlite3_set_auxdata(ctx, 1, hint, [](void* p) { delete static_cast<Hint*>(p); });
   }
+  if (argc > 2 && hint->large != nullptr) {
+    return Fail(ctx, std::string("Argument data type ") + hint->large +
+                         " is invalid for argument 1 of " + LowerText(TextOf(argv[2])) +
+                         " function.");
+  }
+  const bool* date = &hint->date;
   const unsigned subtype = sqlite3_value_subtype(argv[0]);
   if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
       (*date || subtype == kDateSubtype || subtype == kDayOnlySubtype)) {
@@ -1027,9 +1039,37 @@ void ArithmeticFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     TypeNumber(hint, arg, v);
     return v;
   };
+  // The server's name of an operand's type, for its message on a TEXT column; a value computed
+  // before (at kNoHint) has no hint.
+  constexpr std::size_t kNoHint = static_cast<std::size_t>(-1);
+  auto type_name = [&](std::size_t k, const tsql::Value& v) -> std::string {
+    if (k < spec->hints.size() && spec->hints[k].large != nullptr) return spec->hints[k].large;
+    if (v.date) return "datetime";
+    if (v.IsDecimal()) return "numeric";
+    switch (v.kind) {
+      case tsql::Value::Kind::kText:
+        return "varchar";
+      case tsql::Value::Kind::kReal:
+        return "float";
+      default:
+        return v.bigint ? "bigint" : "int";
+    }
+  };
   tsql::Value out = operand(0);
   std::string error;
   for (std::size_t k = 0; k < spec->ops.size(); ++k) {
+    // No operator takes a TEXT or NTEXT column.
+    const bool large_left = k == 0 && !spec->hints.empty() && spec->hints[0].large != nullptr;
+    const bool large_right = k + 1 < spec->hints.size() && spec->hints[k + 1].large != nullptr;
+    if (large_left || large_right) {
+      static const std::map<char, const char*> kNames = {
+          {'+', "add"}, {'-', "subtract"}, {'*', "multiply"}, {'/', "divide"}, {'%', "modulo"}};
+      if (const auto name = kNames.find(spec->ops[k]); name != kNames.end()) {
+        return Fail(ctx, "The data types " + type_name(k == 0 ? 0 : kNoHint, out) +
+                             " and " + type_name(k + 1, operand(static_cast<int>(k) + 1)) +
+                             " are incompatible in the " + name->second + " operator.");
+      }
+    }
     tsql::Value next;
     if (!tsql::Arithmetic(spec->ops[k], out, operand(static_cast<int>(k) + 1), next, error)) {
       return Fail(ctx, error);
@@ -1216,6 +1256,7 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
       {"kest_typed", 2, TypedFunction},
       {"kest_dated", 2, DatedFunction},
       {"kest_text", 2, TextFunction},
+      {"kest_text", 3, TextFunction},
       {"substring", 3, SubstringFunction},
       {"round", 2, RoundFunction},
       {"abs", 1, AbsFunction},

@@ -3,6 +3,8 @@
 #include <map>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace kest::fusion::sqlite {
 
 namespace {
@@ -140,7 +142,9 @@ void WithDatesInWords(const Tokens& t, Tokens& out) {
     const std::string hint = WrittenDateHint(t, first, last, tables);
     if (hint.empty()) continue;
     opens[first].push_back("kest_text");
-    closes[last].push_back(", " + QuoteString(hint));
+    // SUBSTRING reads a TEXT column; the others fail on one, as kest_text knows by the hint.
+    closes[last].push_back(", " + QuoteString(hint) +
+                           (t[i].IsWord("SUBSTRING") ? "" : ", " + QuoteString(UCase(t[i].text))));
   }
   WrapInCalls(t, opens, closes, out);
 }
