@@ -1328,6 +1328,16 @@ TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
       {"a date joined to a text", "SELECT 'Opened ' + OPEN_DATE" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
       {"a text column joined to a date", "SELECT MATTER_ID + OPEN_DATE" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
       {"a CAST to VARCHAR joins", "SELECT 'Opened ' + CAST(OPEN_DATE AS VARCHAR(20))" + m002, true, 1, 0, {"Opened Mar  2 2025  9:30AM"}},
+      // A date through CASE or COALESCE, and a date computed, are dates as well.
+      {"text functions of a CASE's, a COALESCE's and a sum's date", "SELECT UPPER(OPEN_DATE + 1), UPPER(CASE WHEN CLIENT_ID > 0 THEN OPEN_DATE END), LOWER(COALESCE(NULL, M.OPEN_DATE)), SUBSTRING(CASE WHEN MATTER_ID = 'x' THEN GETDATE() ELSE OPEN_DATE END, 1, 6), LEN(MATTER_ID + 'x'), UPPER(CASE WHEN CLIENT_ID > 0 THEN MATTER_ID END)" + std::string(" FROM [OWNER].MATTER M WHERE MATTER_ID = 'M002'"),
+       true, 1, 0, {"MAR  3 2025  9:30AM", "MAR  2 2025  9:30AM", "mar  2 2025  9:30am", "Mar  2", "5", "M002"}},
+      {"LIKE on a CASE's and a COALESCE's date", "SELECT COUNT(*) FROM [OWNER].MATTER WHERE CASE WHEN CLIENT_ID > 0 THEN OPEN_DATE END LIKE 'Mar  2 2025%' AND COALESCE(NULL, OPEN_DATE) NOT LIKE '2025%' AND OPEN_DATE - 1 LIKE 'Mar  1%'", true, 1, 0, {"1"}},
+      {"a CASE's date set into a text column", "UPDATE [OWNER].GROUPS SET GROUP_NAME = CASE WHEN GROUP_ID = 'x' THEN 'none' ELSE (SELECT OPEN_DATE" + m002 + ") END WHERE SYSTEM_ID = 990032", true, 0, 1},
+      {"written as a date", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"Mar  2 2025  9:30AM"}},
+      {"a COALESCE's date and a sum's inserted", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) SELECT 990033, COALESCE(OPEN_DATE, GETDATE()), OPEN_DATE + 1" + m002, true, 0, 1},
+      {"written so", "SELECT GROUP_ID, GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990033", true, 1, 0, {"Mar  2 2025  9:30AM", "Mar  3 2025  9:30AM"}},
+      {"a CASE's date joined to a text", "SELECT 'Opened ' + CASE WHEN CLIENT_ID > 0 THEN OPEN_DATE END" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
+      {"and to a number", "SELECT CASE WHEN CLIENT_ID > 0 THEN OPEN_DATE END + 1" + m002, true, 1, 0, {"2025-03-03 09:30:00"}},
       {"into a date column it stays the date", "UPDATE [OWNER].MATTER SET OPEN_DATE = OPEN_DATE + 1 WHERE MATTER_ID = 'M002'", true, 0, 1},
       {"a day later", "SELECT OPEN_DATE" + m002, true, 1, 0, {"2025-03-03 09:30:00"}},
   });

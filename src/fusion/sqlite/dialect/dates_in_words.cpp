@@ -102,7 +102,93 @@ void Unwrap(const Tokens& t, std::size_t& first, std::size_t& last) {
   }
 }
 
+// Whether the value from `first` to `last` holds a + or a -: it may be a date and a number.
+bool HasOperator(const Tokens& t, std::size_t first, std::size_t last) {
+  for (std::size_t k = first; k <= last; ++k) {
+    if (t[k].IsPunct("+") || t[k].IsPunct("-")) return true;
+  }
+  return false;
+}
+
+// The END of the CASE at `k`; kNoToken when it has none before `end`.
+std::size_t CaseEnd(const Tokens& t, std::size_t k, std::size_t end) {
+  int depth = 0;
+  for (std::size_t i = NextSig(t, k + 1, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (t[i].IsPunct("(")) {
+      i = MatchParen(t, i, end);
+      if (i >= end) return kNoToken;
+    } else if (t[i].IsWord("CASE")) {
+      ++depth;
+    } else if (t[i].IsWord("END") && depth-- == 0) {
+      return i;
+    }
+  }
+  return kNoToken;
+}
+
+// The value from `first` to `last`, if it is a date (a column's, GETDATE()'s, a CAST's, ...),
+// wrapped in kest_dated, which gives it the mark of a date.
+void MarkIfDated(const Tokens& t, std::size_t first, std::size_t last,
+                 const std::vector<TableReference>& tables, CallOpens& opens,
+                 CallCloses& closes, bool& marked) {
+  first = NextSig(t, first, last + 1);
+  if (first > last || last == kNoToken) return;
+  const std::string hint = WrittenDateHint(t, first, last, tables);
+  if (hint.empty() || hint == "l" || hint[0] == 'n') return;
+  opens[first].push_back("kest_dated");
+  closes[last].push_back(", " + QuoteString(hint));
+  marked = true;
+}
+
 }  // namespace
+
+bool MarkDatedBranches(const Tokens& t, std::size_t first, std::size_t last,
+                       const std::vector<TableReference>& tables, CallOpens& opens,
+                       CallCloses& closes) {
+  bool marked = false;
+  if (first == kNoToken || last == kNoToken || first > last) return false;
+  const std::size_t stop = last + 1;
+  for (std::size_t k = NextSig(t, first, stop); k < stop; k = NextSig(t, k + 1, stop)) {
+    if (t[k].IsWord("CASE")) {
+      const std::size_t end = CaseEnd(t, k, stop);
+      if (end == kNoToken) return marked;
+      // Each result: from after THEN or ELSE to the next WHEN, ELSE or END of this CASE.
+      std::size_t result = kNoToken;
+      int depth = 0;
+      for (std::size_t i = NextSig(t, k + 1, end + 1); i <= end; i = NextSig(t, i + 1, end + 1)) {
+        if (t[i].IsPunct("(")) {
+          i = MatchParen(t, i, end);
+          continue;
+        }
+        if (t[i].IsWord("CASE")) {
+          ++depth;
+          continue;
+        }
+        if (t[i].IsWord("END") && i != end) {
+          --depth;
+          continue;
+        }
+        if (depth > 0) continue;
+        if (IsAnyWord(t[i], {"WHEN"sv, "ELSE"sv, "END"sv}) && result != kNoToken) {
+          MarkIfDated(t, result, PrevSig(t, i), tables, opens, closes, marked);
+          result = kNoToken;
+        }
+        if (t[i].IsWord("THEN") || t[i].IsWord("ELSE")) result = i + 1;
+      }
+    } else if (t[k].IsWord("COALESCE")) {
+      const std::size_t open = NextSig(t, k + 1, stop);
+      if (open >= stop || !t[open].IsPunct("(")) continue;
+      const std::size_t close = MatchParen(t, open, stop);
+      if (close >= stop) return marked;
+      for (std::size_t item = open + 1; item < close;) {
+        const std::size_t item_end = ItemEnd(t, item, close);
+        MarkIfDated(t, item, PrevSig(t, item_end), tables, opens, closes, marked);
+        item = item_end + 1;
+      }
+    }
+  }
+  return marked;
+}
 
 std::string WrittenDateHint(const Tokens& t, std::size_t first, std::size_t last,
                             const std::vector<TableReference>& tables) {
@@ -124,6 +210,31 @@ void WithDatesInWords(const Tokens& t, Tokens& out) {
   std::vector<TableReference> tables;
   bool tables_read = false;
   for (std::size_t i = NextSig(t, 0, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (t[i].IsWord("CASE") || t[i].IsWord("COALESCE")) {
+      // A CASE or COALESCE matched by LIKE or joined by + to another value gives a date with
+      // its mark, which LIKE and + read.
+      std::size_t last = kNoToken;
+      if (t[i].IsWord("CASE")) {
+        last = CaseEnd(t, i, end);
+      } else if (const std::size_t open = NextSig(t, i + 1, end);
+                 open < end && t[open].IsPunct("(")) {
+        last = MatchParen(t, open, end);
+        if (last >= end) last = kNoToken;
+      }
+      if (last == kNoToken) continue;
+      const std::size_t before = PrevSig(t, i);
+      std::size_t after = NextSig(t, last + 1, end);
+      if (after < end && t[after].IsWord("NOT")) after = NextSig(t, after + 1, end);
+      if ((before != kNoToken && t[before].IsPunct("+")) ||
+          (after < end && (t[after].IsWord("LIKE") || t[after].IsPunct("+")))) {
+        if (!tables_read) {
+          tables = StatementTables(t);
+          tables_read = true;
+        }
+        MarkDatedBranches(t, i, last, tables, opens, closes);
+      }
+      continue;
+    }
     if (!IsAnyWord(t[i], {"SUBSTRING"sv, "UPPER"sv, "LOWER"sv, "LTRIM"sv, "RTRIM"sv,
                           "REPLACE"sv, "LEN"sv})) {
       continue;
@@ -139,8 +250,13 @@ void WithDatesInWords(const Tokens& t, Tokens& out) {
       tables = StatementTables(t);
       tables_read = true;
     }
-    const std::string hint = WrittenDateHint(t, first, last, tables);
-    if (hint.empty()) continue;
+    std::string hint = WrittenDateHint(t, first, last, tables);
+    // A CASE or COALESCE that may give a date, or a sum that may be one (OPEN_DATE + 1), is
+    // marked as a date by its value: kest_text reads the mark.
+    if (hint.empty() && !MarkDatedBranches(t, first, last, tables, opens, closes) &&
+        !HasOperator(t, first, last)) {
+      continue;
+    }
     opens[first].push_back("kest_text");
     // SUBSTRING reads a TEXT column; the others fail on one, as kest_text knows by the hint.
     closes[last].push_back(", " + QuoteString(hint) +

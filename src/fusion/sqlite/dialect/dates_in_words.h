@@ -22,6 +22,15 @@ namespace kest::fusion::sqlite {
 std::string WrittenDateHint(const Tokens& t, std::size_t first, std::size_t last,
                             const std::vector<TableReference>& tables);
 
+// Each result of a CASE and each argument of a COALESCE from `first` to `last` (also within
+// others) that WrittenDateHint finds may be a date, wrapped in a call of kest_dated, which marks
+// a date's value: the CASE or COALESCE gives it with its mark, which a text column, LIKE, a text
+// function and + read as the server reads the date the CASE or COALESCE is of. False when none
+// may be.
+bool MarkDatedBranches(const Tokens& t, std::size_t first, std::size_t last,
+                       const std::vector<TableReference>& tables, CallOpens& opens,
+                       CallCloses& closes);
+
 // The statement with the text argument of each text function (SUBSTRING, UPPER, LOWER, LTRIM,
 // RTRIM, REPLACE, LEN) that may be a date turned into a call of kest_text, which writes a date as
 // the server does; `out` stays empty when the statement has none.

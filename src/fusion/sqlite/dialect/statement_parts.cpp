@@ -1044,6 +1044,9 @@ void WithFittedValues(const Tokens& t, const std::string& table, Tokens& out) {
     if (!hint.empty()) {
       opens[first].push_back("kest_dated");
       closes[last].push_back(", " + QuoteString(hint));
+    } else {
+      // A CASE's or COALESCE's date comes with its mark.
+      MarkDatedBranches(t, first, last, tables, opens, closes);
     }
     closes[last].push_back(", " + QuoteString(table) + ", " + QuoteString(column));
   };
