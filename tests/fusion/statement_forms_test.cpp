@@ -1336,6 +1336,7 @@ TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
       {"written as a date", "SELECT GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990032", true, 1, 0, {"Mar  2 2025  9:30AM"}},
       {"a COALESCE's date and a sum's inserted", "INSERT INTO [OWNER].GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME) SELECT 990033, COALESCE(OPEN_DATE, GETDATE()), OPEN_DATE + 1" + m002, true, 0, 1},
       {"written so", "SELECT GROUP_ID, GROUP_NAME FROM [OWNER].GROUPS WHERE SYSTEM_ID = 990033", true, 1, 0, {"Mar  2 2025  9:30AM", "Mar  3 2025  9:30AM"}},
+      {"ISNULL's date for a text", "SELECT ISNULL(CAST(NULL AS VARCHAR(30)), OPEN_DATE), ISNULL(CAST(NULL AS VARCHAR(6)), OPEN_DATE + 1), ISNULL(OPEN_DATE, '2025-01-01')" + m002, true, 1, 0, {"Mar  2 2025  9:30AM", "Mar  3", "2025-03-02 09:30:00"}},
       {"a CASE's date joined to a text", "SELECT 'Opened ' + CASE WHEN CLIENT_ID > 0 THEN OPEN_DATE END" + m002, false, kAny, kAny, {}, {}, "Conversion failed when converting date and/or time from character string."},
       {"and to a number", "SELECT CASE WHEN CLIENT_ID > 0 THEN OPEN_DATE END + 1" + m002, true, 1, 0, {"2025-03-03 09:30:00"}},
       {"into a date column it stays the date", "UPDATE [OWNER].MATTER SET OPEN_DATE = OPEN_DATE + 1 WHERE MATTER_ID = 'M002'", true, 0, 1},

@@ -55,14 +55,14 @@ TEST(SqlRewriter, RewritesOnlyWhatSqliteLacks) {
       {"SELECT 1 FROM sysobjects where id = object_id('DOCSADM.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = (SELECT id FROM sysobjects WHERE name = 'NEEDS_UPDATING')"},
       {"SELECT 1 FROM sysobjects where id = object_id('OTHER.NEEDS_UPDATING')", "SELECT 1 AS \"\" FROM sysobjects where id = NULL"},
       {"SELECT name FROM sys.databases", "SELECT name FROM kest_sys_databases"},
-      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, kest_typed( '', 'T.A')) COLLATE NOCASE) A, length(rtrim(kest_text(B, 'T.B'), ' ')) B FROM T"},
+      {"SELECT N'Zoë' Z, ISNULL(A, '') A, LEN(B) B FROM T", "SELECT 'Zoë' COLLATE NOCASE Z, (ifnull(A, kest_typed( '', 'T.A')) COLLATE NOCASE) A, length(rtrim(kest_text(B, 'T.B', 'LEN'), ' ')) B FROM T"},
       {"SELECT A -- comment\r\nFROM T", "SELECT A \n\nFROM T"},
       // an expression without alias has no name, as on SQL Server, rather than the rewritten text
       {"SELECT GETUTCDATE(), COUNT(*), 'X', -1, CASE WHEN A = 1 THEN 2 ELSE 3 END FROM T GROUP BY A",
        "SELECT strftime('%Y-%m-%d %H:%M:%S','now') AS \"\", COUNT(*) AS \"\", 'X' COLLATE NOCASE AS \"\", -1 AS \"\", (CASE WHEN A = 1 THEN 2 ELSE 3 END COLLATE NOCASE) AS \"\" FROM T GROUP BY A"},
       {"SELECT DISTINCT TOP 1 SESSION_USER", "SELECT DISTINCT 'DBUSER' AS \"\" LIMIT 1"},
       {"SELECT T.*, A, DOCSADM.T.B, C.D \"E\", UPPER(F) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)",
-       "SELECT T.*, A, T.B, C.D \"E\", (UPPER(kest_text(F, 'T,U.F')) COLLATE NOCASE) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
+       "SELECT T.*, A, T.B, C.D \"E\", (UPPER(kest_text(F, 'T,U.F', 'UPPER')) COLLATE NOCASE) AS 'G', H I FROM T WHERE X IN (SELECT COUNT(*) FROM U)"},
       {"INSERT INTO T (A) SELECT 1 FROM U", "INSERT INTO T (A) SELECT 1 AS \"\" FROM U"},
       // system DDL: text columns compare without regard to case
       {"CREATE TABLE DOCSADM.Q (TABLE_NAME Varchar(32) NULL , SID Int NULL, N NVarchar(8))",

@@ -993,7 +993,15 @@ void TypedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const ColumnType& type = target->type;
   if (type.kind == ColumnType::Kind::kText) {
     const tsql::Value v = ValueOf(argv[0]);
-    const std::string text = v.ToText();
+    std::string text = v.ToText();
+    // A date (its mark says so) as the server writes one.
+    const unsigned subtype = sqlite3_value_subtype(argv[0]);
+    if (v.kind == tsql::Value::Kind::kText &&
+        (subtype == kDateSubtype || subtype == kDayOnlySubtype)) {
+      if (const auto date = NormaliseDateTime(text)) {
+        text = subtype == kDayOnlySubtype ? date->substr(0, 10) : DateInWords(*date);
+      }
+    }
     return ResultText(ctx, type.width > 0 ? Characters(text, 1, type.width) : text);
   }
   if (type.kind == ColumnType::Kind::kOther) return sqlite3_result_value(ctx, argv[0]);

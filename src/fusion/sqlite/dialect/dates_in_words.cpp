@@ -210,6 +210,23 @@ void WithDatesInWords(const Tokens& t, Tokens& out) {
   std::vector<TableReference> tables;
   bool tables_read = false;
   for (std::size_t i = NextSig(t, 0, end); i < end; i = NextSig(t, i + 1, end)) {
+    if (t[i].IsWord("ISNULL")) {
+      // ISNULL converts its second argument to its first's type: a date, to a text column's,
+      // as the server writes a date (kest_typed reads the mark).
+      const std::size_t open = NextSig(t, i + 1, end);
+      if (open >= end || !t[open].IsPunct("(")) continue;
+      const std::size_t close = MatchParen(t, open, end);
+      if (close >= end) continue;
+      const std::size_t comma = ItemEnd(t, open + 1, close);
+      if (comma >= close) continue;
+      if (!tables_read) {
+        tables = StatementTables(t);
+        tables_read = true;
+      }
+      bool marked = false;
+      MarkIfDated(t, comma + 1, PrevSig(t, close), tables, opens, closes, marked);
+      continue;
+    }
     if (t[i].IsWord("CASE") || t[i].IsWord("COALESCE")) {
       // A CASE or COALESCE matched by LIKE or joined by + to another value gives a date with
       // its mark, which LIKE and + read.
