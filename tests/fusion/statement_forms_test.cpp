@@ -828,6 +828,7 @@ TEST_F(StatementForms, ASubQueryOfOneRowGivesItsValue) {
   Check({
       {"a literal item beside the literal of its WHERE", "SELECT 5, (SELECT 7" + m002 + "), (SELECT 'x' + MATTER_ID" + m002 + ")", true, 1, 0, {"5", "7", "xM002"}},
       {"arithmetic of a column", "SELECT (SELECT OPEN_DATE + 1" + m002 + "), (SELECT CLIENT_ID * 2" + m002 + ")", true, 1, 0, {"2025-03-03 09:30:00", "2376"}},
+      {"ISNULL of a value with a literal, alone", "SELECT ISNULL(CAST(NULLIF(MATTER_ID, 'M002') AS VARCHAR(10)), 'none')" + m002, true, 1, 0, {"none"}},
       {"ISNULL of a value with a literal", "SELECT (SELECT ISNULL(CAST(NULLIF(MATTER_ID, 'M002') AS VARCHAR(10)), 'none')" + m002 + ")", true, 1, 0, {"none"}},
       {"an item with an alias", "SELECT (SELECT MATTER_ID AS M" + m002 + "), (SELECT MATTER_ID M" + m002 + "), (SELECT 'x' AS M" + m002 + "), (SELECT CASE WHEN CLIENT_ID > 0 THEN 'y' END" + m002 + ")",
        true, 1, 0, {"M002", "M002", "x", "y"}},
