@@ -1,5 +1,6 @@
 #include "core/sql_rewriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <span>
@@ -37,9 +38,49 @@ std::string ReplaceRepeatedly(std::string text, std::string_view search,
   return text;
 }
 
+constexpr std::string_view kPlaceholder = "[OWNER]";
+
+// Whether putting `by` in place of "[OWNER]" can never make another "[OWNER]" with the text
+// around it: it holds no bracket, so such a one would have to hold all of it, and it is no part
+// of "OWNER".
+bool MakesNoPlaceholder(std::string_view by) {
+  return !by.empty() && by.find_first_of("[]") == std::string_view::npos &&
+         FindNoCase(kPlaceholder, by) == std::string_view::npos;
+}
+
+// Where the next "[OWNER]" in any case starts, from `from` on.
+std::size_t FindPlaceholder(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find('[', from); at != std::string_view::npos;
+       at = text.find('[', at + 1)) {
+    if (text.size() - at < kPlaceholder.size()) break;
+    // The letters in either case (bit 5 is a letter's case), the brackets as they are.
+    bool same = text[at + kPlaceholder.size() - 1] == ']';
+    for (std::size_t k = 1; same && k + 1 < kPlaceholder.size(); ++k) {
+      same = (static_cast<unsigned char>(text[at + k]) & 0xDF) == kPlaceholder[k];
+    }
+    if (same) return at;
+  }
+  return std::string_view::npos;
+}
+
 // "[OWNER]" in any case becomes the owner of the table named after it.
 std::string ReplaceOwner(std::string text, const std::string& owner) {
-  static constexpr std::string_view kPlaceholder = "[OWNER]";
+  // Where no replacement can make another placeholder, one pass puts each in place.
+  if (MakesNoPlaceholder(owner) && MakesNoPlaceholder("dbo")) {
+    std::size_t found = FindPlaceholder(text, 0);
+    if (found == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 8 * owner.size());
+    std::size_t from = 0;
+    for (; found != std::string::npos; found = FindPlaceholder(text, from)) {
+      out.append(text, from, found - from);
+      const std::string_view after = std::string_view(text).substr(found + kPlaceholder.size());
+      out += after.starts_with('.') ? OwnerOf(after.substr(1), owner) : owner;
+      from = found + kPlaceholder.size();
+    }
+    out.append(text, from);
+    return out;
+  }
   std::size_t pos = 0;
   for (std::size_t guard = 4 * text.size() + 16; guard > 0; --guard) {
     const auto found = FindNoCase(text, kPlaceholder, pos);
@@ -274,15 +315,15 @@ bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bo
     // A rule the library's version does without changes nothing where its text stands.
     if ((!rule.applies || rule.applies(ctx)) && Holds(text, rule)) return true;
   }
-  if (oracle && ctx.alternate_date_format && Contains(text, kDateMask)) return true;
-  if (Val(ctx.dm_version) < 10 && Contains(text, kItemTypeColumn)) return true;
+  if (oracle && ctx.alternate_date_format && HoldsText(text, kDateMask)) return true;
+  if (Val(ctx.dm_version) < 10 && HoldsText(text, kItemTypeColumn)) return true;
   return ChangesPeople(text, ctx.owner) && Holds(text, kPeopleNotDisabled);
 }
 
 }  // namespace
 
 std::string_view OwnerOf(std::string_view table, std::string_view owner) {
-  return StartsWith(table, "ZR_") ? "dbo" : owner;
+  return table.starts_with("ZR_") ? "dbo" : owner;
 }
 
 std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {

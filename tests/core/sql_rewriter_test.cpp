@@ -207,6 +207,13 @@ TEST(SqlRewriter, OwnerReplacementTerminates) {
   EXPECT_EQ(RewriteSql("SELECT * FROM [OWNER].T", c), "SELECT * FROM [OWNER].T");
   c.owner = "";
   EXPECT_EQ(RewriteSql("SELECT * FROM [OWNER].T", c), "SELECT * FROM .T");
+  // An owner that completes another placeholder with the text around it: that one is replaced
+  // too, as a search from the start would find it.
+  c.owner = "W";
+  EXPECT_EQ(RewriteSql("SELECT * FROM [O[OWNER]NER].T", c), "SELECT * FROM W.T");
+  c.owner = "DOCSADM";
+  EXPECT_EQ(RewriteSql("SELECT * FROM [O[OWNER]NER].T, [OwNeR].ZR_A, [OWNER", c),
+            "SELECT * FROM [ODOCSADMNER].T, dbo.ZR_A, [OWNER");
 }
 
 }  // namespace

@@ -69,6 +69,62 @@ TEST(RewriteCache, StatementOfAKnownShapeIsRewrittenAsAfresh) {
   }
 }
 
+// A statement of a shape met last is told by its texts between the literals, its literals alone
+// read: each statement after the first must come out as rewritten afresh, whether its shape is
+// the first one's or only looks like it around the literals.
+TEST(RewriteCache, StatementOfAShapeMetLastIsToldByItsLiterals) {
+  const char* known = "SELECT A FROM T WHERE B = 'x' AND C = 12 AND D = N'y' ORDER BY A";
+  const char* statements[] = {
+      "SELECT A FROM T WHERE B = 'other' AND C = 3 AND D = N'' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'it''s' AND C = 123456789012345678 AND D = N'''' ORDER BY A",
+      // the same texts around literals that make another shape
+      "SELECT A FROM T WHERE B = 'x' AND C = 1.5 AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 0x1F AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 1e5 AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 99999999999999999999 AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12345678901234567890 AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 'twelve' AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 7 AND C = 12 AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12 AND D = N'y' ORDER BY A DESC",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12 AND D = N'y' ORDER BY",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12 AND D = N'y' ORDER BY A' AND E = 'z",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12 AND D = N'y ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12",
+      "SELECT A FROM T WHERE B = 'x' OR C = 12 AND D = N'y' ORDER BY A",
+      // a literal that runs on over the text after it
+      "SELECT A FROM T WHERE B = 'x AND C = 12 AND D = N'y' ORDER BY A",
+      "SELECT A FROM T WHERE B = 'x' AND C = 12 AND D = N'y', 'z' ORDER BY A",
+  };
+  RewriteContext context;
+  context.owner = "DOCSADM";
+  for (const char* sql : statements) {
+    RewriteCache cache(8);
+    ExpectSame(cache.Rewrite(known, context), RewriteStatement(known, context), known);
+    ExpectSame(cache.Rewrite(sql, context), RewriteStatement(sql, context), sql);
+    ExpectSame(cache.Rewrite(known, context), RewriteStatement(known, context), known);
+  }
+  // A literal holding the mark's character gives the statement no shape.
+  std::string marked = "SELECT A FROM T WHERE B = 'x";
+  marked += '\0';
+  marked += "' AND C = 12 AND D = N'y' ORDER BY A";
+  RewriteCache cache(8);
+  ExpectSame(cache.Rewrite(known, context), RewriteStatement(known, context), known);
+  ExpectSame(cache.Rewrite(marked, context), RewriteStatement(marked, context), "marked");
+
+  // More shapes in turn than are known by their patterns, each statement of them as afresh;
+  // also when the cache itself forgets them.
+  for (const std::size_t capacity : {2, 32}) {
+    RewriteCache turns(capacity);
+    for (int round = 0; round < 3; ++round) {
+      for (int table = 0; table < 12; ++table) {
+        const std::string sql = "SELECT A FROM T" + std::to_string(table) + " WHERE B = '" +
+                                std::to_string(round) + "' AND C = " + std::to_string(round * 7);
+        ExpectSame(turns.Rewrite(sql, context), RewriteStatement(sql, context), sql);
+      }
+    }
+  }
+}
+
 TEST(RewriteCache, ShapeHoldsEverythingButTheLiterals) {
   const char* statements[] = {
       "SELECT A FROM T WHERE B = 'it''s' AND C = 12 AND D = 1.5 AND E = 0x1F -- 'no literal'",

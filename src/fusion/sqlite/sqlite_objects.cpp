@@ -110,7 +110,12 @@ std::shared_ptr<Library> SqliteApplication::CurrentLibrary() {
 }
 
 std::shared_ptr<Library> SqliteApplication::PrimaryLibrary() {
-  return ByName(installation_->config().primary_library);
+  if (primary_) {
+    error_ = {};
+    return primary_;
+  }
+  primary_ = ByName(installation_->config().primary_library);
+  return primary_;
 }
 
 std::string SqliteApplication::DST() {

@@ -61,6 +61,9 @@ class SqliteApplication : public FusionApplication {
   std::shared_ptr<Installation> installation_;
   CallError error_;
   std::intptr_t parent_window_ = 0;
+  // The primary library, which the installation's configuration fixes: asked for on every
+  // switch of libraries, it is made once.
+  std::shared_ptr<Library> primary_;
 };
 
 class SqliteSql : public PCDSQL {

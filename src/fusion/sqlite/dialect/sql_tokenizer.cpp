@@ -377,6 +377,77 @@ std::string QuoteName(std::string_view name) {
   return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
 }
 
+bool ShapePatternOf(std::string_view shape, const std::vector<Token>& literals,
+                    ShapePattern& pattern) {
+  pattern.code.clear();
+  pattern.kinds.clear();
+  std::size_t from = 0;
+  for (const Token& literal : literals) {
+    const std::size_t mark = shape.find(kLiteralMark, from);
+    if (mark == std::string_view::npos || mark + 1 >= shape.size()) return false;
+    const char kind = literal.Is(TokenKind::kString) ? 's' : 'n';
+    if (shape[mark + 1] != kind) return false;
+    // A number with a point has its pattern of digits after its mark.
+    if (kind == 'n' && literal.text.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    pattern.code.emplace_back(shape.substr(from, mark - from));
+    pattern.kinds.push_back(literal.kind);
+    from = mark + 2;
+  }
+  if (shape.find(kLiteralMark, from) != std::string_view::npos) return false;
+  pattern.code.emplace_back(shape.substr(from));
+  return true;
+}
+
+bool MatchesShape(std::string_view sql, const ShapePattern& pattern, std::vector<Token>& literals) {
+  // The texts between the literals are the shape's own: read from the same place as there, they
+  // are read into the same tokens, and each literal starts where the shape's did. Only the
+  // literals are read, as StatementShape reads them.
+  const std::size_t count = pattern.kinds.size();
+  if (literals.size() != count) literals.resize(count);
+  const std::size_t n = sql.size();
+  std::size_t at = 0;
+  for (std::size_t k = 0;; ++k) {
+    const std::string& code = pattern.code[k];
+    if (n - at < code.size() || sql.compare(at, code.size(), code) != 0) return false;
+    at += code.size();
+    if (k == count) return at == n;
+    const std::size_t begin = at;
+    if (at == n) return false;
+    if (pattern.kinds[k] == TokenKind::kString) {
+      if (sql[at] != '\'') return false;
+      for (++at;;) {
+        const std::size_t quote = sql.find('\'', at);
+        if (quote == std::string_view::npos) return false;  // unclosed
+        at = quote + 1;
+        if (at < n && sql[at] == '\'') {
+          ++at;
+          continue;
+        }
+        break;
+      }
+    } else {
+      if (!IsDigit(static_cast<unsigned char>(sql[at]))) return false;
+      const std::size_t end = NumberEnd(sql, at);
+      // A whole number, as the shape's was; up to 18 digits it is one without reading it.
+      bool whole = true;
+      for (std::size_t d = at; d < end && whole; ++d) {
+        whole = IsDigit(static_cast<unsigned char>(sql[d]));
+      }
+      if (!whole) return false;
+      if (NumberValue number; end - at > 18 && !ParseNumber(sql.substr(at, end - at), number)) {
+        return false;
+      }
+      at = end;
+    }
+    const std::string_view text = sql.substr(begin, at - begin);
+    if (text.find(kLiteralMark) != std::string_view::npos) return false;
+    literals[k].kind = pattern.kinds[k];
+    literals[k].text.assign(text);
+  }
+}
+
 bool ParseNumber(std::string_view text, NumberValue& value) {
   if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) {
     return false;

@@ -90,6 +90,25 @@ bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 // no shape.
 bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>& literals);
 
+// A shape as the texts between its literals and the literals' kinds, to tell a statement of it
+// without reading the statement's every token: its texts are compared as they stand, and only
+// its literals are read.
+struct ShapePattern {
+  std::vector<std::string> code;  // one more than there are literals
+  std::vector<TokenKind> kinds;
+};
+
+// The pattern of a shape StatementShape gave, with its literals; false when a literal is a
+// number written with a point (the shape holds its pattern of digits) or the shape is not one
+// of those literals.
+bool ShapePatternOf(std::string_view shape, const std::vector<Token>& literals,
+                    ShapePattern& pattern);
+
+// Whether StatementShape would give `sql` the pattern's shape; `literals` then holds its
+// literals, as StatementShape gives them. False for any statement whose shape differs, and for
+// those with a literal of a number with a point; `literals` is then undefined.
+bool MatchesShape(std::string_view sql, const ShapePattern& pattern, std::vector<Token>& literals);
+
 // Appends to a shape the pattern of a number written with a point: its precision and scale,
 // which make it the DECIMAL it is ('0' for a digit, 'z' for a zero before the first other digit).
 void AppendDecimalPattern(std::string_view number, std::string& shape);
