@@ -154,9 +154,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
   struct Case {
     const char* name;
     bool for_good;  // NEWYORK has a DISPUTES of its own, else it refuses the rename once
+    // The new group renamed again before any run ("" not): its queued change then gives up
+    // LITIGATION too, although NEWYORK never held it as the new group's.
+    const char* renamed_again = "";
+    // A third group made as LITIGATION after that: it waits for the rename as the new one did.
+    bool taken_again = false;
   } cases[] = {
       {"the rename refused once", false},
       {"NEWYORK holding a DISPUTES of its own", true},
+      {"the rename refused once, the new group renamed again", false, "LIT_NEW"},
+      {"the rename refused once, the new group renamed again, a third group made", false,
+       "LIT_NEW", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +196,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     Exec(r.inst, "LONDON",
          "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT SYSTEM_ID, "
          "88002 FROM DOCSADM.PEOPLE WHERE USER_ID = 'JSMITH'");
+    const std::string renamed_again = c.renamed_again;
+    if (!renamed_again.empty()) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.GROUPS SET GROUP_ID = '" + renamed_again +
+               "' WHERE SYSTEM_ID = 88002");
+    }
+    if (c.taken_again) {
+      Exec(r.inst, "LONDON",
+           "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88003, "
+           "'LITIGATION', 'Litigation (third)', 'N')");
+    }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
       if (c.for_good) return;
@@ -197,14 +216,28 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     };
     std::string log;
     EXPECT_NE(RunOnce(r.inst, &log, switches, {}, refuse_once), 0);
-    // The new group waits, and the warning names the target whose copy holds the key.
-    EXPECT_TRUE(StartsWith(
-        testing::LineWith(log,
-                          "GROUPS row 88002 holds the key of the GROUPS row with GROUP_ID = "
-                          "'LITIGATION', which library NEWYORK holds as the copy of another "
-                          "row until a rename queued for it arrives - the row waits"),
-        "Warning: "))
-        << log;
+    if (renamed_again.empty()) {
+      // The new group waits, and the warning names the target whose copy holds the key.
+      EXPECT_TRUE(StartsWith(
+          testing::LineWith(log,
+                            "GROUPS row 88002 holds the key of the GROUPS row with GROUP_ID = "
+                            "'LITIGATION', which library NEWYORK holds as the copy of another "
+                            "row until a rename queued for it arrives - the row waits"),
+          "Warning: "))
+          << log;
+    } else {
+      // The copy under LITIGATION is the renamed group's: the new group arrives as a row of
+      // its own, under its new key.
+      EXPECT_NE(testing::LineWith(log, "whose change giving up that key was queued first"), "")
+          << log;
+      EXPECT_NE(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", renamed_again), "");
+      if (c.taken_again) {
+        EXPECT_NE(testing::LineWith(log, "GROUPS row 88003 holds the key of the GROUPS row with "
+                                         "GROUP_ID = 'LITIGATION', which library NEWYORK holds"),
+                  "")
+            << log;
+      }
+    }
     // Whatever the pass did, NEWYORK's copy is still the renamed group's, with its members.
     auto copy_untouched = [&] {
       EXPECT_EQ(r.inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " +
@@ -245,9 +278,11 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
   struct Case {
     const char* name;
     bool for_good;  // NEWYORK has a DEF_PROFILE of its own, else it refuses the rename once
+    const char* renamed_again = "";  // the new form renamed again before any run ("" not)
   } cases[] = {
       {"the rename refused once", false},
       {"NEWYORK holding a DEF_PROFILE of its own", true},
+      {"the rename refused once, the new form renamed again", false, "DEF_PROF_NEW"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,6 +305,12 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
          "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, "
          "FORM_DEFINITION, DISABLED) VALUES (88012, 'DEF_PROF', 'Default Profile (new)', 'P', "
          "'<form/>', 'N')");
+    const std::string renamed_again = c.renamed_again;
+    if (!renamed_again.empty()) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.FORMS SET FORM_NAME = '" + renamed_again +
+               "' WHERE SYSTEM_ID = 88012");
+    }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
       if (c.for_good) return;
@@ -551,6 +592,44 @@ TEST(KeyTakeover, ABatchTakesInTheRowThatGivesUpTheKeyOfItsRow) {
       EXPECT_EQ(r.inst.Id(target, table, column, key + "-OLD"), copies[t++]) << target;
     }
   }
+}
+
+// ACROBAT renamed ADOBE, which NEWYORK refuses once, and MS EXCEL renamed ACROBAT before a run:
+// NEWYORK's ACROBAT is set aside for its rename, and MS EXCEL takes the name there. Its pair with
+// MS WORD names it by that name: the pair is copied with it, not left to ACROBAT's rename, which
+// brings only pairs of its own.
+TEST(KeyTakeover, AnApplicationTakingTheNameOfARefusedRenameKeepsItsPairs) {
+  const char* const apps = "SELECT APPLICATION, DESCRIPTION FROM DOCSADM.APPS ORDER BY 1, 2";
+  const char* const pairs =
+      "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C JOIN DOCSADM.APPS A ON "
+      "A.SYSTEM_ID = C.COMPAT_APP JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP ORDER BY 1, 2";
+  EmbeddedProgram r;
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {apps, pairs});
+  ASSERT_EQ(r.inst.Rows("NEWYORK", pairs), (Rows{{"MS EXCEL", "MS WORD"}}));
+  const std::string acrobat = r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT");
+  const std::string excel = r.inst.Id("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
+
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.APPS SET APPLICATION = 'ADOBE' WHERE APPLICATION = 'ACROBAT'");
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.APPS SET APPLICATION = 'ACROBAT' WHERE APPLICATION = 'MS EXCEL'");
+  const auto refuse_once = [](EmbeddedProgram& run) {
+    run.faults().fail_matching = "APPLICATION = 'ADOBE'";
+    run.faults().fail_matching_times = 1;
+    run.faults().fail_matching_library = "NEWYORK";
+  };
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
+  EXPECT_EQ(r.inst.Rows("NEWYORK", pairs), (Rows{{"ACROBAT", "MS WORD"}}));
+  EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  InStep(r.inst, {apps, pairs});
+  // Each copy is the application it was.
+  EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ADOBE"), acrobat);
+  EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT"), excel);
+  EXPECT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {apps, pairs});
 }
 
 }  // namespace
