@@ -498,7 +498,11 @@ class RowCopy {
       Separator();
       return true;
     }
-    if (!EarlierRenameAway(old_candidate, holder)) return false;
+    // A key with a parent part (a matter's, under its client) is given up by another row only
+    // under the same parent, which the queue's old keys do not always tell.
+    bool parent_part = false;
+    if (!old_candidate.empty() && !KeyHasParentPart(parent_part)) return false;
+    if (!parent_part && !EarlierRenameAway(old_candidate, holder)) return false;
     if (!holder.empty()) {
       Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
           source_library_ + ", whose change giving up that key was queued first - it is not "
@@ -590,6 +594,22 @@ class RowCopy {
       Log("Error: Unable to connect to library " + target_library_);
       return FailWithReport();
     }
+    return true;
+  }
+
+  // Whether the table's natural key has a part that is its parent's key, as the target's
+  // dictionary (current) says. False when the copy cannot go on.
+  bool KeyHasParentPart(bool& parent_part) {
+    if (parent_part_read_.empty()) {
+      std::string parent;
+      if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table_) +
+                               " WHERE TBNAME = '" + Quoted(table_) + "' AND CMSKEY = 'X'",
+                           parent)) {
+        return false;
+      }
+      parent_part_read_ = parent.empty() ? "N" : "Y";
+    }
+    parent_part = parent_part_read_ == "Y";
     return true;
   }
 
@@ -880,6 +900,7 @@ class RowCopy {
   std::string parent_column_;
   bool candidate_read_ = false;
   bool parent_read_ = false;
+  std::string parent_part_read_;  // "Y" or "N" once KeyHasParentPart has read it
   std::vector<std::string> given_up_keys_;  // old candidate keys the target holds no more
   // The row's changes queued for the target with old keys as its read counted them; -1 when
   // the read did not count them.

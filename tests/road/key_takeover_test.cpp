@@ -594,6 +594,38 @@ TEST(KeyTakeover, ABatchTakesInTheRowThatGivesUpTheKeyOfItsRow) {
   }
 }
 
+// Both M001s renamed in LONDON, C001's and C002's, NEWYORK refusing C001's once: the two changes
+// give up the same matter key, each under its own client, and each arrives on its own copy.
+TEST(KeyTakeover, RowsGivingUpOneKeyUnderTwoParentsArriveOnTheirOwnCopies) {
+  EmbeddedProgram r;
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {kClients, kMatters});
+  const std::string under_c002 =
+      "SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = "
+      "M.CLIENT_ID WHERE C.CLIENT_ID = 'C002' AND M.MATTER_ID = ";
+  const std::string copy = r.inst.Value("NEWYORK", under_c002 + "'M001'");
+  ASSERT_NE(copy, "");
+  for (const auto& [client, to] : {std::pair{"C001", "M010"}, std::pair{"C002", "M005"}}) {
+    Exec(r.inst, "LONDON",
+         std::string("UPDATE DOCSADM.MATTER SET MATTER_ID = '") + to +
+             "' WHERE MATTER_ID = 'M001' AND CLIENT_ID = (SELECT SYSTEM_ID FROM DOCSADM.CLIENT "
+             "WHERE CLIENT_ID = '" + client + "')");
+  }
+  const auto refuse_once = [](EmbeddedProgram& run) {
+    run.faults().fail_matching = "MATTER_ID = 'M010'";
+    run.faults().fail_matching_times = 1;
+    run.faults().fail_matching_library = "NEWYORK";
+  };
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
+  EXPECT_EQ(r.inst.Value("NEWYORK", under_c002 + "'M005'"), copy);
+  EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  InStep(r.inst, {kClients, kMatters});
+  EXPECT_EQ(r.inst.Value("NEWYORK", under_c002 + "'M005'"), copy);
+}
+
 // ACROBAT renamed ADOBE, which NEWYORK refuses once, and MS EXCEL renamed ACROBAT before a run:
 // NEWYORK's ACROBAT is set aside for its rename, and MS EXCEL takes the name there. Its pair with
 // MS WORD names it by that name: the pair is copied with it, not left to ACROBAT's rename, which
