@@ -625,6 +625,16 @@ class RowCopy {
       Log("Error: Unable to connect to library " + target_library_);
       return FailWithReport();
     }
+    // That row's copy set aside under its parking key is not the one under the old key.
+    if (!holder.empty() && handlers_plain_name(candidate_column_)) {
+      auto* sql = Query("SELECT COUNT(*) FROM [OWNER]." + table_ + " WHERE " + candidate_column_ +
+                            " = '" + ParkingKey(holder) + "'",
+                        CopiedValues::kProtected);
+      if (!sql) return FailWith(MissingSqlObject(kSource));
+      const bool parked = !StatementFailed(*sql) && ValInt(sql->ColumnValue(1)) != 0;
+      sql->ReleaseResults();
+      if (parked) holder.clear();
+    }
     return true;
   }
 
