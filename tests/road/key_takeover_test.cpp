@@ -468,6 +468,22 @@ TEST(KeyTakeover, ARowWaitsForARenameThePassDoesNotCopyAndTheWarningNamesTheTarg
                   inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
          return Waiter{"LOOKUP_SECURITY row " + c001, "the CLIENT row " + c001};
        }},
+      {"a trustee of a new client that took a renamed client's key",
+       "LOOKUP_SECURITY",
+       {kClients, person_trustees},
+       [](TempInstallation& inst) {
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C009' WHERE CLIENT_ID = 'C001'");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES "
+              "(88103, 'C001', 'Newcomer Ltd', 'N')");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+              "VALUES (88103, " +
+                  inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", " +
+                  inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
+         return Waiter{"LOOKUP_SECURITY row 88103", "the CLIENT row with CLIENT_ID = 'C001'"};
+       }},
       {"a launch method deleted from a renamed application",
        "LAUNCH_METHODS",
        {apps, methods},
