@@ -90,8 +90,13 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
     if (!found.empty()) {
       std::string holder;
       fusion::CallError error;
-      const bool asked = OldKeyHolder(call.program(), source, target, "FORMS",
-                                      handlers::WholeKey(sid), by_old_name, holder, error);
+      // Held now by another form, or given up first by another form's queued rename: that
+      // form's copy.
+      const bool asked =
+          OldKeyHolder(call.program(), source, target, "FORMS", handlers::WholeKey(sid),
+                       by_old_name, holder, error) &&
+          (!holder.empty() || EarlierRenameAway(call.program(), source, target, "FORMS",
+                                                handlers::WholeKey(sid), old_name, holder, error));
       if (!call.Connect(target, "") || !asked) {
         if (!asked) call.LogWithSeparator("Error: " + error.description);
         return false;

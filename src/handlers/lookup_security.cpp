@@ -62,6 +62,12 @@ class LookupSecuritySync {
     handlers::NamedValues keys;
     if (!SourceKeys(table, keys)) return false;
     if (WaitsForRenameOf(p_, "LOOKUP_SECURITY row " + id_, table, id_)) return false;
+    // A key of the entry that the target holds as the copy of another row until that row's
+    // queued rename arrives (the entry took a key given up): the trustees wait for it, not go
+    // onto that row's entry.
+    for (const auto& [name, value] : keys) {
+      if (WaitsForRename(p_, "LOOKUP_SECURITY row " + id_, table, name, value)) return false;
+    }
 
     if (!call_.Connect(target_, "")) {
       call_.LogWithSeparator("Error: Cannot connect to target library " + target_);

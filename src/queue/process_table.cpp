@@ -277,6 +277,22 @@ class TableBatch {
     Release(p_);
   }
 
+  // Whether a change of another row of the table, queued for the target, gives up the old key
+  // `row` gave up too. A source that cannot be asked counts as one.
+  bool OtherRenameAway(const QueueEntry& row) {
+    if (!ConnectLibrary(p_, source_)) return true;
+    RunSQL(p_,
+           "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + TableNameIn(table_) +
+               " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND SID <> " + row.sid +
+               " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
+               ProtectValue(Quoted(UCase(Trim(row.old_candidate_key)))) + "'",
+           CopiedValues::kProtected);
+    const bool failed = LastStatementFailed(p_);
+    const bool other = failed || ValInt(FirstValue(p_)) != 0;
+    Release(p_);
+    return other;
+  }
+
   // Reads the batch this computer locked, in SID order. False ends the call.
   bool Fetch() {
     RunSQL(p_,
@@ -485,10 +501,11 @@ class TableBatch {
           CopiedInPart(outcome.lacked);
         }
         // The rename has arrived: the target holds the row by its key now, and the old key no
-        // more as this row's (its follow-ups find it so).
+        // more as this row's (its follow-ups find it so). Another row's rename queued away from
+        // the same key still waits: the target holds the key as that row's copy.
         if (!row.old_candidate_key.empty()) {
           auto& pending = p_.rowcopy.PendingRenamesInTarget;
-          pending.keys[upper_].erase(UCase(row.old_candidate_key));
+          if (!OtherRenameAway(row)) pending.keys[upper_].erase(UCase(row.old_candidate_key));
           pending.rows[upper_].erase(row.sid);
         }
         const bool requeue = FollowUps(row);

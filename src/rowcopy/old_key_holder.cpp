@@ -14,6 +14,20 @@ namespace kest {
 
 namespace {
 constexpr const char* kSource = "OldKeyHolder";
+
+// Runs a query of the source; false, with the reason in `error`, when it failed.
+bool RanInSource(Program& p, const std::string& sql, fusion::CallError& error) {
+  RunSQL(p, sql, CopiedValues::kProtected);
+  auto* s = Sql(p);
+  if (!s) {
+    error = MissingSqlObject(kSource);
+    return false;
+  }
+  if (!StatementFailed(*s)) return true;
+  error = StatementError(*s, kSource);
+  s->ReleaseResults();
+  return false;
+}
 }  // namespace
 
 bool OldKeyHolder(Program& p, const std::string& source_library, const std::string& target_library,
@@ -25,18 +39,7 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
     return false;
   }
   // Rows of the source that hold the old key, this one aside.
-  auto ran = [&](const std::string& sql) {
-    RunSQL(p, sql, CopiedValues::kProtected);
-    auto* s = Sql(p);
-    if (!s) {
-      error = MissingSqlObject(kSource);
-      return false;
-    }
-    if (!StatementFailed(*s)) return true;
-    error = StatementError(*s, kSource);
-    s->ReleaseResults();
-    return false;
-  };
+  auto ran = [&](const std::string& sql) { return RanInSource(p, sql, error); };
   if (!ran(key_query)) return false;
   std::vector<std::string> ids;
   for (const auto& row : ReadRows(p, 1)) {
@@ -60,6 +63,42 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
       break;
     }
   }
+  return true;
+}
+
+bool EarlierRenameAway(Program& p, const std::string& source_library,
+                       const std::string& target_library, const std::string& table,
+                       const std::string& sid, const std::string& old_key, std::string& holder,
+                       fusion::CallError& error) {
+  holder.clear();
+  if (Trim(old_key).empty()) return true;
+  if (!ConnectLibrary(p, source_library)) {
+    error = {1, kSource, "Unable to connect to library " + source_library};
+    return false;
+  }
+  // The queue rows of the table for the target that give up the key, as `alias` names them.
+  auto giving_up = [&](const std::string& alias) {
+    return alias + ".TABLE_NAME IN ('" + Quoted(table) + "', '[OWNER]." + Quoted(table) +
+           "') AND " + alias + ".TARGET_LIBRARY = '" + ProtectValue(Quoted(target_library)) +
+           "' AND UPPER(LTRIM(RTRIM(" + alias + ".OLD_CANDIDATE_KEY))) = '" +
+           ProtectValue(Quoted(UCase(Trim(old_key)))) + "'";
+  };
+  // Another row's change that none of this row's changes was queued before; a time that is
+  // not known decides nothing.
+  const std::string sql =
+      "SELECT O.SID FROM [OWNER].NEEDS_UPDATING O WHERE " + giving_up("O") + " AND O.SID <> " +
+      sid + " AND NOT EXISTS (SELECT M.SID FROM [OWNER].NEEDS_UPDATING M WHERE " + giving_up("M") +
+      " AND M.SID = " + sid +
+      " AND (M.LAST_UPDATE < O.LAST_UPDATE OR ((M.LAST_UPDATE = O.LAST_UPDATE OR M.LAST_UPDATE "
+      "IS NULL OR O.LAST_UPDATE IS NULL) AND M.SID < O.SID))) ORDER BY O.SID";
+  if (!RanInSource(p, sql, error)) return false;
+  for (const auto& id : ReadColumn(p)) {
+    if (!Trim(id).empty()) {
+      holder = FormatWhole(Val(id));
+      break;
+    }
+  }
+  Release(p);
   return true;
 }
 

@@ -21,4 +21,17 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
                   const std::string& table, const std::string& sid, const std::string& key_query,
                   std::string& holder, fusion::CallError& error);
 
+// The SYSTEM_ID of another row of `table` in `source_library` whose change queued for the target
+// gives up `old_key` as well, and was queued before every change of the row `sid` that does: the
+// target's row under that key is the other row's copy. A row whose change was queued later took
+// the key after the other gave it up, while the target still held it for the other's rename,
+// and gave it up again before anything of it arrived there: it has no copy under that key.
+// Changes queued in the same instant go by SYSTEM_ID, as a row added later has the higher one.
+// "" when there is none; false, with the reason in `error`, when the source cannot be asked.
+// The source is current afterwards.
+bool EarlierRenameAway(Program& p, const std::string& source_library,
+                       const std::string& target_library, const std::string& table,
+                       const std::string& sid, const std::string& old_key, std::string& holder,
+                       fusion::CallError& error);
+
 }  // namespace kest

@@ -454,7 +454,7 @@ class RowCopy {
       if (parked) {
         if (!FindParked(key_query, found)) return false;
         none = found.empty();
-      } else if (!FindUnderOldKey(key_query, found, none)) {
+      } else if (!FindUnderOldKey(key_query, keys.candidate, found, none)) {
         return false;
       }
       // A key no row of the target holds any more: the row is known by its new one there.
@@ -470,9 +470,11 @@ class RowCopy {
     return true;
   }
 
-  // The target's row under the old key in `key_query`, when it is this row's own copy: its
-  // SYSTEM_ID, else "". False when the copy cannot go on.
-  bool FindUnderOldKey(const std::string& key_query, std::string& found, bool& none) {
+  // The target's row under the old key in `key_query` (with `old_candidate` in its candidate
+  // column, where that is one of the keys), when it is this row's own copy: its SYSTEM_ID, else
+  // "". False when the copy cannot go on.
+  bool FindUnderOldKey(const std::string& key_query, const std::string& old_candidate,
+                       std::string& found, bool& none) {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
@@ -493,6 +495,18 @@ class RowCopy {
     if (!holder.empty()) {
       Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
           source_library_ + ", which holds that key now - it is not updated");
+      Separator();
+      return true;
+    }
+    // A key with a parent part (a matter's, under its client) is given up by another row only
+    // under the same parent, which the queue's old keys do not always tell.
+    bool parent_part = false;
+    if (!old_candidate.empty() && !KeyHasParentPart(parent_part)) return false;
+    if (!parent_part && !EarlierRenameAway(old_candidate, holder)) return false;
+    if (!holder.empty()) {
+      Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
+          source_library_ + ", whose change giving up that key was queued first - it is not "
+          "updated");
       Separator();
       return true;
     }
@@ -579,6 +593,47 @@ class RowCopy {
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);
       return FailWithReport();
+    }
+    return true;
+  }
+
+  // Whether the table's natural key has a part that is its parent's key, as the target's
+  // dictionary (current) says. False when the copy cannot go on.
+  bool KeyHasParentPart(bool& parent_part) {
+    if (parent_part_read_.empty()) {
+      std::string parent;
+      if (!DictionaryValue("SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table_) +
+                               " WHERE TBNAME = '" + Quoted(table_) + "' AND CMSKEY = 'X'",
+                           parent)) {
+        return false;
+      }
+      parent_part_read_ = parent.empty() ? "N" : "Y";
+    }
+    parent_part = parent_part_read_ == "Y";
+    return true;
+  }
+
+  // Another row whose queued change gave up `old_key` first (EarlierRenameAway): "" when there
+  // is none. The target is current again afterwards. False when the source cannot be asked.
+  bool EarlierRenameAway(const std::string& old_key, std::string& holder) {
+    fusion::CallError error;
+    if (!kest::EarlierRenameAway(p_, source_library_, target_library_, table_, sid_, old_key,
+                                 holder, error)) {
+      return FailWith(error);
+    }
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
+    // That row's copy set aside under its parking key is not the one under the old key.
+    if (!holder.empty() && handlers_plain_name(candidate_column_)) {
+      auto* sql = Query("SELECT COUNT(*) FROM [OWNER]." + table_ + " WHERE " + candidate_column_ +
+                            " = '" + ParkingKey(holder) + "'",
+                        CopiedValues::kProtected);
+      if (!sql) return FailWith(MissingSqlObject(kSource));
+      const bool parked = !StatementFailed(*sql) && ValInt(sql->ColumnValue(1)) != 0;
+      sql->ReleaseResults();
+      if (parked) holder.clear();
     }
     return true;
   }
@@ -757,6 +812,9 @@ class RowCopy {
       Separator();
       return true;
     }
+    // The target holds the key as the set-aside row's copy no more: what names the key in the
+    // rest of the pass names this row there (its pairs and launch methods among them).
+    p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
     // The changes queued for the target of rows that name the set-aside row by the key it gave
     // up (their old parent's key) name it by its parking key now, as the target does: else they
     // would find this row under that key. Its rename takes them on to its new key.
@@ -852,6 +910,7 @@ class RowCopy {
   std::string parent_column_;
   bool candidate_read_ = false;
   bool parent_read_ = false;
+  std::string parent_part_read_;  // "Y" or "N" once KeyHasParentPart has read it
   std::vector<std::string> given_up_keys_;  // old candidate keys the target holds no more
   // The row's changes queued for the target with old keys as its read counted them; -1 when
   // the read did not count them.

@@ -154,9 +154,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
   struct Case {
     const char* name;
     bool for_good;  // NEWYORK has a DISPUTES of its own, else it refuses the rename once
+    // The new group renamed again before any run ("" not): its queued change then gives up
+    // LITIGATION too, although NEWYORK never held it as the new group's.
+    const char* renamed_again = "";
+    // A third group made as LITIGATION after that: it waits for the rename as the new one did.
+    bool taken_again = false;
   } cases[] = {
       {"the rename refused once", false},
       {"NEWYORK holding a DISPUTES of its own", true},
+      {"the rename refused once, the new group renamed again", false, "LIT_NEW"},
+      {"the rename refused once, the new group renamed again, a third group made", false,
+       "LIT_NEW", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +196,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     Exec(r.inst, "LONDON",
          "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT SYSTEM_ID, "
          "88002 FROM DOCSADM.PEOPLE WHERE USER_ID = 'JSMITH'");
+    const std::string renamed_again = c.renamed_again;
+    if (!renamed_again.empty()) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.GROUPS SET GROUP_ID = '" + renamed_again +
+               "' WHERE SYSTEM_ID = 88002");
+    }
+    if (c.taken_again) {
+      Exec(r.inst, "LONDON",
+           "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88003, "
+           "'LITIGATION', 'Litigation (third)', 'N')");
+    }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
       if (c.for_good) return;
@@ -197,14 +216,28 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     };
     std::string log;
     EXPECT_NE(RunOnce(r.inst, &log, switches, {}, refuse_once), 0);
-    // The new group waits, and the warning names the target whose copy holds the key.
-    EXPECT_TRUE(StartsWith(
-        testing::LineWith(log,
-                          "GROUPS row 88002 holds the key of the GROUPS row with GROUP_ID = "
-                          "'LITIGATION', which library NEWYORK holds as the copy of another "
-                          "row until a rename queued for it arrives - the row waits"),
-        "Warning: "))
-        << log;
+    if (renamed_again.empty()) {
+      // The new group waits, and the warning names the target whose copy holds the key.
+      EXPECT_TRUE(StartsWith(
+          testing::LineWith(log,
+                            "GROUPS row 88002 holds the key of the GROUPS row with GROUP_ID = "
+                            "'LITIGATION', which library NEWYORK holds as the copy of another "
+                            "row until a rename queued for it arrives - the row waits"),
+          "Warning: "))
+          << log;
+    } else {
+      // The copy under LITIGATION is the renamed group's: the new group arrives as a row of
+      // its own, under its new key.
+      EXPECT_NE(testing::LineWith(log, "whose change giving up that key was queued first"), "")
+          << log;
+      EXPECT_NE(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", renamed_again), "");
+      if (c.taken_again) {
+        EXPECT_NE(testing::LineWith(log, "GROUPS row 88003 holds the key of the GROUPS row with "
+                                         "GROUP_ID = 'LITIGATION', which library NEWYORK holds"),
+                  "")
+            << log;
+      }
+    }
     // Whatever the pass did, NEWYORK's copy is still the renamed group's, with its members.
     auto copy_untouched = [&] {
       EXPECT_EQ(r.inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " +
@@ -245,9 +278,11 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
   struct Case {
     const char* name;
     bool for_good;  // NEWYORK has a DEF_PROFILE of its own, else it refuses the rename once
+    const char* renamed_again = "";  // the new form renamed again before any run ("" not)
   } cases[] = {
       {"the rename refused once", false},
       {"NEWYORK holding a DEF_PROFILE of its own", true},
+      {"the rename refused once, the new form renamed again", false, "DEF_PROF_NEW"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,6 +305,12 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
          "INSERT INTO DOCSADM.FORMS (SYSTEM_ID, FORM_NAME, FORM_TITLE, FORM_TYPE, "
          "FORM_DEFINITION, DISABLED) VALUES (88012, 'DEF_PROF', 'Default Profile (new)', 'P', "
          "'<form/>', 'N')");
+    const std::string renamed_again = c.renamed_again;
+    if (!renamed_again.empty()) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.FORMS SET FORM_NAME = '" + renamed_again +
+               "' WHERE SYSTEM_ID = 88012");
+    }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
       if (c.for_good) return;
@@ -427,6 +468,22 @@ TEST(KeyTakeover, ARowWaitsForARenameThePassDoesNotCopyAndTheWarningNamesTheTarg
                   inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
          return Waiter{"LOOKUP_SECURITY row " + c001, "the CLIENT row " + c001};
        }},
+      {"a trustee of a new client that took a renamed client's key",
+       "LOOKUP_SECURITY",
+       {kClients, person_trustees},
+       [](TempInstallation& inst) {
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C009' WHERE CLIENT_ID = 'C001'");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES "
+              "(88103, 'C001', 'Newcomer Ltd', 'N')");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+              "VALUES (88103, " +
+                  inst.Id("LONDON", "PEOPLE", "USER_ID", "JSMITH") + ", " +
+                  inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
+         return Waiter{"LOOKUP_SECURITY row 88103", "the CLIENT row with CLIENT_ID = 'C001'"};
+       }},
       {"a launch method deleted from a renamed application",
        "LAUNCH_METHODS",
        {apps, methods},
@@ -551,6 +608,76 @@ TEST(KeyTakeover, ABatchTakesInTheRowThatGivesUpTheKeyOfItsRow) {
       EXPECT_EQ(r.inst.Id(target, table, column, key + "-OLD"), copies[t++]) << target;
     }
   }
+}
+
+// Both M001s renamed in LONDON, C001's and C002's, NEWYORK refusing C001's once: the two changes
+// give up the same matter key, each under its own client, and each arrives on its own copy.
+TEST(KeyTakeover, RowsGivingUpOneKeyUnderTwoParentsArriveOnTheirOwnCopies) {
+  EmbeddedProgram r;
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {kClients, kMatters});
+  const std::string under_c002 =
+      "SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M JOIN DOCSADM.CLIENT C ON C.SYSTEM_ID = "
+      "M.CLIENT_ID WHERE C.CLIENT_ID = 'C002' AND M.MATTER_ID = ";
+  const std::string copy = r.inst.Value("NEWYORK", under_c002 + "'M001'");
+  ASSERT_NE(copy, "");
+  for (const auto& [client, to] : {std::pair{"C001", "M010"}, std::pair{"C002", "M005"}}) {
+    Exec(r.inst, "LONDON",
+         std::string("UPDATE DOCSADM.MATTER SET MATTER_ID = '") + to +
+             "' WHERE MATTER_ID = 'M001' AND CLIENT_ID = (SELECT SYSTEM_ID FROM DOCSADM.CLIENT "
+             "WHERE CLIENT_ID = '" + client + "')");
+  }
+  const auto refuse_once = [](EmbeddedProgram& run) {
+    run.faults().fail_matching = "MATTER_ID = 'M010'";
+    run.faults().fail_matching_times = 1;
+    run.faults().fail_matching_library = "NEWYORK";
+  };
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
+  EXPECT_EQ(r.inst.Value("NEWYORK", under_c002 + "'M005'"), copy);
+  EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  InStep(r.inst, {kClients, kMatters});
+  EXPECT_EQ(r.inst.Value("NEWYORK", under_c002 + "'M005'"), copy);
+}
+
+// ACROBAT renamed ADOBE, which NEWYORK refuses once, and MS EXCEL renamed ACROBAT before a run:
+// NEWYORK's ACROBAT is set aside for its rename, and MS EXCEL takes the name there. Its pair with
+// MS WORD names it by that name: the pair is copied with it, not left to ACROBAT's rename, which
+// brings only pairs of its own.
+TEST(KeyTakeover, AnApplicationTakingTheNameOfARefusedRenameKeepsItsPairs) {
+  const char* const apps = "SELECT APPLICATION, DESCRIPTION FROM DOCSADM.APPS ORDER BY 1, 2";
+  const char* const pairs =
+      "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C JOIN DOCSADM.APPS A ON "
+      "A.SYSTEM_ID = C.COMPAT_APP JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP ORDER BY 1, 2";
+  EmbeddedProgram r;
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {apps, pairs});
+  ASSERT_EQ(r.inst.Rows("NEWYORK", pairs), (Rows{{"MS EXCEL", "MS WORD"}}));
+  const std::string acrobat = r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT");
+  const std::string excel = r.inst.Id("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
+
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.APPS SET APPLICATION = 'ADOBE' WHERE APPLICATION = 'ACROBAT'");
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.APPS SET APPLICATION = 'ACROBAT' WHERE APPLICATION = 'MS EXCEL'");
+  const auto refuse_once = [](EmbeddedProgram& run) {
+    run.faults().fail_matching = "APPLICATION = 'ADOBE'";
+    run.faults().fail_matching_times = 1;
+    run.faults().fail_matching_library = "NEWYORK";
+  };
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
+  EXPECT_EQ(r.inst.Rows("NEWYORK", pairs), (Rows{{"ACROBAT", "MS WORD"}}));
+  EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  InStep(r.inst, {apps, pairs});
+  // Each copy is the application it was.
+  EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ADOBE"), acrobat);
+  EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT"), excel);
+  EXPECT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {apps, pairs});
 }
 
 }  // namespace
