@@ -473,8 +473,8 @@ class RowCopy {
 
   // The target's row under the old key in `key_query`, when it is this row's own copy: its
   // SYSTEM_ID, else "". `parent` is the old key's foreign part. False when the copy cannot go on.
-  bool FindUnderOldKey(const std::string& key_query, const std::string& parent,
-                       std::string& found, bool& none) {
+  bool FindUnderOldKey(const std::string& key_query, const std::string& parent, std::string& found,
+                       bool& none) {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
@@ -494,9 +494,8 @@ class RowCopy {
     // A parent key the target holds as the copy of a parent whose rename away from it is queued
     // there names another parent in the source now (two parents that swapped their keys): the
     // source's row under the old keys is not the one the target's row stands for.
-    const bool parent_renamed =
-        !parent.empty() && !parent_table_.empty() &&
-        p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(parent_table_, parent);
+    const bool parent_renamed = !parent.empty() && !parent_table_.empty() &&
+                                p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(parent_table_, parent);
     if (!parent_renamed && !OldKeyHolder(key_query, holder)) return false;
     if (!holder.empty()) {
       Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +

@@ -580,8 +580,14 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
     std::vector<const char*> views;
     std::function<void(TempInstallation&)> before;  // the changes the batch copies
   } cases[] = {
-      {"a client's trustee named by a group's key", "LOOKUP_SECURITY", true, "GROUPS", "GROUP_ID",
-       "FINANCE", "LITIGATION", {kGroups, group_trustees},
+      {"a client's trustee named by a group's key",
+       "LOOKUP_SECURITY",
+       true,
+       "GROUPS",
+       "GROUP_ID",
+       "FINANCE",
+       "LITIGATION",
+       {kGroups, group_trustees},
        [](TempInstallation& inst) {
          // Two entries, so that the second is looked up after the first has been written.
          const std::string table = inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT");
@@ -595,7 +601,13 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
                     table + ", 2)");
          }
        }},
-      {"a matter moved away from a client", "MATTER", false, "CLIENT", "CLIENT_ID", "C001", "C002",
+      {"a matter moved away from a client",
+       "MATTER",
+       false,
+       "CLIENT",
+       "CLIENT_ID",
+       "C001",
+       "C002",
        {kClients, kMatters},
        [](TempInstallation& inst) {
          Exec(inst, "LONDON",
@@ -606,8 +618,14 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
       // The new group is written under G18 before the swap; what follows it in its own turn
       // goes by LITIGATION, which the target still holds as the other group's copy. That
       // group's forms come back with its own rename, which sets the new group's copy aside.
-      {"the forms of a group swapped with a new group", "GROUPS", true, "GROUPS", "GROUP_ID",
-       "G18", "LITIGATION", {kGroups, group_forms},
+      {"the forms of a group swapped with a new group",
+       "GROUPS",
+       true,
+       "GROUPS",
+       "GROUP_ID",
+       "G18",
+       "LITIGATION",
+       {kGroups, group_forms},
        [](TempInstallation& inst) {
          Exec(inst, "LONDON",
               "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES "
@@ -617,11 +635,10 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EmbeddedProgram r;
-    for (const char* sql :
-         {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
-          "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
-          "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
-          "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME"}) {
+    for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                            "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
+                            "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME"}) {
       Exec(r.inst, "LONDON", sql);
     }
     ASSERT_EQ(RunOnce(r.inst), 0);
@@ -640,9 +657,9 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
                                          const std::string& sql, bool ran) {
         if (swapped || !ran) return;
         if (library == "LONDON") {
-          fetched = fetched || (sql.find("OLD_FOREIGN_KEY FROM") != std::string::npos &&
-                                sql.find(std::string("'") + c.batch_table + "'") !=
-                                    std::string::npos);
+          fetched =
+              fetched || (sql.find("OLD_FOREIGN_KEY FROM") != std::string::npos &&
+                          sql.find(std::string("'") + c.batch_table + "'") != std::string::npos);
           return;
         }
         if (!fetched) return;
