@@ -59,6 +59,10 @@ class TableBatch {
         upper_(UCase(table)),
         row_handler_(HandlerOf(table, HandlerUse::kRows)),
         whole_table_(HandlerOf(table, HandlerUse::kWholeTable)) {}
+  // The renames' reader calls back into this batch.
+  ~TableBatch() { p_.rowcopy.PendingRenamesInTarget.reread = nullptr; }
+  TableBatch(const TableBatch&) = delete;
+  TableBatch& operator=(const TableBatch&) = delete;
 
   void Run() {
     entry_library_ = CurrentLibraryName(p_);
@@ -223,6 +227,9 @@ class TableBatch {
       switch_applied_ = true;
     }
     if (!Fetch()) return false;
+    // The batch's rows may have been queued after renames that the pass has not read yet (the
+    // first batch follows the pass's own reading).
+    if (batches_++ > 0) LoadPendingRenames();
     OrderRenames();
 
     EventLoop(p_);
@@ -263,10 +270,35 @@ class TableBatch {
     auto& pending = p_.rowcopy.PendingRenamesInTarget;
     pending.Clear();
     pending.target = target_;
+    ReadPendingRenames("");
+    pending.reread = [this](const std::string& table) { RereadPendingRenames(table); };
+  }
+
+  // A rename queued while the batch works gives up its key as one queued before it does: the
+  // renames of another table are read again the first time a row asks about that table (a
+  // look-up of the queue's index by table, so that a row's cost does not grow with the queue of
+  // its own table). A row renamed into a key its own table gave up meanwhile finds its copy by
+  // its queued old keys, and the target's unique key stops it until the next pass.
+  void RefreshPendingRenames() { p_.rowcopy.PendingRenamesInTarget.fresh.clear(); }
+
+  // The renames of `table` (upper-cased, without its owner) read again, in the source, and the
+  // library that was current made current again.
+  void RereadPendingRenames(const std::string& table) {
+    if (table == upper_) return;
+    const std::string current = CurrentLibraryName(p_);
+    if (!ConnectLibrary(p_, source_)) return;
+    ReadPendingRenames(TableNameIn(table) + " AND ");
+    if (!current.empty()) ConnectLibrary(p_, current);
+  }
+
+  // Adds the renames queued for the target that `where` (a condition followed by AND, or "")
+  // selects.
+  void ReadPendingRenames(const std::string& where) {
+    auto& pending = p_.rowcopy.PendingRenamesInTarget;
     RunSQL(p_,
            "SELECT DISTINCT TABLE_NAME, SID, OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING "
            "WHERE TARGET_LIBRARY = '" +
-               Quoted(target_) + "' AND OLD_CANDIDATE_KEY <> ''");
+               Quoted(target_) + "' AND " + where + "OLD_CANDIDATE_KEY <> ''");
     for (const auto& row : ReadRows(p_, 3)) {
       std::string table = UCase(Trim(row[0]));
       if (const auto dot = table.find('.'); dot != std::string::npos) table.erase(0, dot + 1);
@@ -487,6 +519,7 @@ class TableBatch {
       p_.core.RefusingLibrary.clear();
       p_.rowcopy.GivenUpKeys.clear();
       p_.rowcopy.Awaited = {};
+      RefreshPendingRenames();
       const Outcome outcome = Handled([&] { return HandleRow(row); });
       // A library that refuses all work failed the row, not the row's values: the row keeps
       // its retries and waits with the rest of the batch.
@@ -801,6 +834,7 @@ class TableBatch {
   std::int32_t processed_ = 0;
   std::int32_t errors_ = 0;   // rows that failed, wait or were copied in part, and follow-ups
   std::int32_t waiting_ = 0;  // of which rows that wait for rows queued for the target
+  std::int32_t batches_ = 0;  // batches fetched in this pass
   std::int32_t told_ = 0;     // of which errors the end reason tells on their own
   DictionarySwitch switched_;
   bool switch_applied_ = false;

@@ -125,11 +125,13 @@ bool WaitsForRenameOf(Program& p, const std::string& row, const std::string& tab
 }
 
 bool PendingRenames::KeyGivenUp(const std::string& table, const std::string& key) const {
+  ReadAgain(UCase(table));
   const auto it = keys.find(UCase(table));
   return it != keys.end() && it->second.count(UCase(Trim(key))) != 0;
 }
 
 bool PendingRenames::Renamed(const std::string& table, const std::string& sid) const {
+  ReadAgain(UCase(table));
   const auto it = rows.find(UCase(table));
   return it != rows.end() && it->second.count(sid) != 0;
 }

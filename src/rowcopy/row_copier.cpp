@@ -401,6 +401,7 @@ class RowCopy {
                              own_column)) {
           return false;
         }
+        parent_table_ = Trim(referenced);
         if (!referenced.empty() &&
             !DictionaryValue("SELECT COLNAME FROM [OWNER]." + dictionary + " WHERE TBNAME = '" +
                                  Quoted(referenced) + "' AND CMSKEY = 'C'",
@@ -454,7 +455,7 @@ class RowCopy {
       if (parked) {
         if (!FindParked(key_query, found)) return false;
         none = found.empty();
-      } else if (!FindUnderOldKey(key_query, keys.candidate, found, none)) {
+      } else if (!FindUnderOldKey(key_query, keys.candidate, keys.parent, found, none)) {
         return false;
       }
       // A key no row of the target holds any more: the row is known by its new one there.
@@ -472,9 +473,9 @@ class RowCopy {
 
   // The target's row under the old key in `key_query` (with `old_candidate` in its candidate
   // column, where that is one of the keys), when it is this row's own copy: its SYSTEM_ID, else
-  // "". False when the copy cannot go on.
+  // "". `parent` is the old key's foreign part. False when the copy cannot go on.
   bool FindUnderOldKey(const std::string& key_query, const std::string& old_candidate,
-                       std::string& found, bool& none) {
+                       const std::string& parent, std::string& found, bool& none) {
     Log("Retrieving row in table " + table_ + " from target " + CurrentLibraryName(p_) +
         " by its Old Candidate Key");
     Separator();
@@ -491,7 +492,12 @@ class RowCopy {
       return true;
     }
     std::string holder;
-    if (!OldKeyHolder(key_query, holder)) return false;
+    // A parent key the target holds as the copy of a parent whose rename away from it is queued
+    // there names another parent in the source now (two parents that swapped their keys): the
+    // source's row under the old keys is not the one the target's row stands for.
+    const bool parent_renamed = !parent.empty() && !parent_table_.empty() &&
+                                p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(parent_table_, parent);
+    if (!parent_renamed && !OldKeyHolder(key_query, holder)) return false;
     if (!holder.empty()) {
       Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
           source_library_ + ", which holds that key now - it is not updated");
@@ -819,6 +825,9 @@ class RowCopy {
     // up (their old parent's key) name it by its parking key now, as the target does: else they
     // would find this row under that key. Its rename takes them on to its new key.
     FollowGivenUpKeys(p_, source_library_, target_library_, {{table_, key, parking}});
+    // The target no longer holds the key as that row's copy: from now on it names this row
+    // there, as it does in the source (this row's follow-ups look it up so).
+    p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
     return true;
   }
 
@@ -908,6 +917,7 @@ class RowCopy {
   // The target's candidate column of the table and of its parent, read when old keys need them.
   std::string candidate_column_;
   std::string parent_column_;
+  std::string parent_table_;  // the table the parent's key names
   bool candidate_read_ = false;
   bool parent_read_ = false;
   std::string parent_part_read_;  // "Y" or "N" once KeyHasParentPart has read it

@@ -2,6 +2,7 @@
 // The module-wide state of the statement builder and the row copier.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,19 +20,30 @@ struct GivenUpKey {
 // The rows of each table that a change queued for a batch's target renames, and the keys they
 // give up, read from the queue's old candidate keys as the batch begins: until such a change
 // arrives, the target knows the row by its old key, and holds that key as the row's copy.
+// The source goes on changing while a batch works: the first time a row asks about a table,
+// the queue processor's `reread` reads that table's renames again.
 struct PendingRenames {
   std::string target;  // the target they are queued for ("" outside a batch)
   std::map<std::string, std::set<std::string>> keys;  // table -> old keys, upper-cased
   std::map<std::string, std::set<std::string>> rows;  // table -> SIDs
+  std::function<void(const std::string& table)> reread;
+  mutable std::set<std::string> fresh;  // tables read again for the row in hand, upper-cased
   void Clear() {
     target.clear();
     keys.clear();
     rows.clear();
+    reread = nullptr;
+    fresh.clear();
   }
   // Whether the target holds `key` of `table` as the copy of a row whose rename waits.
   bool KeyGivenUp(const std::string& table, const std::string& key) const;
   // Whether the target knows the row `sid` of `table` by a key it has given up since.
   bool Renamed(const std::string& table, const std::string& sid) const;
+
+ private:
+  void ReadAgain(const std::string& table) const {
+    if (reread && fresh.insert(table).second) reread(table);
+  }
 };
 
 // One built template, kept for the program's life.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -678,6 +679,147 @@ TEST(KeyTakeover, AnApplicationTakingTheNameOfARefusedRenameKeepsItsPairs) {
   EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT"), excel);
   EXPECT_EQ(RunOnce(r.inst), 0);
   InStep(r.inst, {apps, pairs});
+}
+
+// LONDON swaps two keys through a temporary one while a batch of another table is being copied,
+// after the batch has read the renames queued for its target: rows looked up after the swap
+// was made know of it. A row that names a swapped key waits for the swap rather than take the
+// copy the target still holds under that key, and a matter whose old client's key was swapped is
+// found under it all the same. Later runs bring everything, each copy staying the row it was.
+TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
+  const char* const group_trustees =
+      "SELECT C.CLIENT_ID, G.GROUP_ID, L.ACCESS_VAL FROM DOCSADM.LOOKUP_SECURITY L JOIN "
+      "DOCSADM.CLIENT C ON C.SYSTEM_ID = L.LOOKUP_ID JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+      "L.PEOPLE_LINK WHERE C.CLIENT_ID IN ('C001', 'C002') ORDER BY 1, 2, 3";
+  const char* const group_forms =
+      "SELECT G.GROUP_ID, F.FORM_NAME, A.APPLICATION, U.ACL_DEFAULTS, U.PROFILE_DEFAULTS FROM "
+      "DOCSADM.FORM_USER U JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = U.PERSONORGROUP JOIN "
+      "DOCSADM.FORMS F ON F.SYSTEM_ID = U.FORM JOIN DOCSADM.APPS A ON A.SYSTEM_ID = U.APP ORDER "
+      "BY 1, 2, 3";
+  struct Case {
+    const char* name;
+    const char* batch_table;  // the swap is made while a batch of this table works
+    bool at_a_write;          // at its first write in a target (else its first statement there)
+    const char* table;        // the table whose keys are swapped
+    const char* column;
+    const char* first;
+    const char* second;
+    std::vector<const char*> views;
+    std::function<void(TempInstallation&)> before;  // the changes the batch copies
+  } cases[] = {
+      {"a client's trustee named by a group's key",
+       "LOOKUP_SECURITY",
+       true,
+       "GROUPS",
+       "GROUP_ID",
+       "FINANCE",
+       "LITIGATION",
+       {kGroups, group_trustees},
+       [](TempInstallation& inst) {
+         // Two entries, so that the second is looked up after the first has been written.
+         const std::string table = inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT");
+         for (const char* client : {"C001", "C002"}) {
+           const std::string id = inst.Id("LONDON", "CLIENT", "CLIENT_ID", client);
+           Exec(inst, "LONDON", "DELETE FROM DOCSADM.LOOKUP_SECURITY WHERE LOOKUP_ID = " + id);
+           Exec(inst, "LONDON",
+                "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, "
+                "ACCESS_VAL) VALUES (" +
+                    id + ", " + inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ", " +
+                    table + ", 2)");
+         }
+       }},
+      {"a matter moved away from a client",
+       "MATTER",
+       false,
+       "CLIENT",
+       "CLIENT_ID",
+       "C001",
+       "C002",
+       {kClients, kMatters},
+       [](TempInstallation& inst) {
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M010', CLIENT_ID = (SELECT SYSTEM_ID FROM "
+              "DOCSADM.CLIENT WHERE CLIENT_ID = 'C003') WHERE MATTER_ID = 'M001' AND CLIENT_ID = "
+              "(SELECT SYSTEM_ID FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C001')");
+       }},
+      // The new group is written under G18 before the swap; what follows it in its own turn
+      // goes by LITIGATION, which the target still holds as the other group's copy. That
+      // group's forms come back with its own rename, which sets the new group's copy aside.
+      {"the forms of a group swapped with a new group",
+       "GROUPS",
+       true,
+       "GROUPS",
+       "GROUP_ID",
+       "G18",
+       "LITIGATION",
+       {kGroups, group_forms},
+       [](TempInstallation& inst) {
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES "
+              "(88201, 'G18', 'Group 18', 'N')");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                            "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
+                            "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME"}) {
+      Exec(r.inst, "LONDON", sql);
+    }
+    ASSERT_EQ(RunOnce(r.inst), 0);
+    InStep(r.inst, c.views);
+    const std::string table = c.table, column = c.column;
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) {
+      copies.push_back(r.inst.Id(target, table, column, c.first));
+      copies.push_back(r.inst.Id(target, table, column, c.second));
+    }
+    c.before(r.inst);
+
+    bool fetched = false, swapped = false;
+    const auto swap_during_batch = [&](EmbeddedProgram& run) {
+      run.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                         const std::string& sql, bool ran) {
+        if (swapped || !ran) return;
+        if (library == "LONDON") {
+          fetched =
+              fetched || (sql.find("OLD_FOREIGN_KEY FROM") != std::string::npos &&
+                          sql.find(std::string("'") + c.batch_table + "'") != std::string::npos);
+          return;
+        }
+        if (!fetched) return;
+        if (c.at_a_write && !StartsWith(sql, "INSERT") && !StartsWith(sql, "UPDATE") &&
+            !StartsWith(sql, "DELETE")) {
+          return;
+        }
+        swapped = true;
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {c.first, "TMP"}, {c.second, c.first}, {"TMP", c.second}}) {
+          Exec(r.inst, "LONDON",
+               "UPDATE DOCSADM." + table + " SET " + column + " = '" + to + "' WHERE " + column +
+                   " = '" + from + "'");
+        }
+      };
+    };
+    RunOnce(r.inst, nullptr, kUnattendedRun, {}, swap_during_batch);
+    ASSERT_TRUE(swapped);
+    for (int run = 0; run < 4 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+      std::string log;
+      EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+    }
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    InStep(r.inst, c.views);
+    // Each copy is the row it was, under the other key (a row new in this round has none).
+    int t = 0;
+    for (const char* target : kTargets) {
+      for (const char* key : {c.second, c.first}) {
+        const std::string& copy = copies[t++];
+        if (!copy.empty()) EXPECT_EQ(r.inst.Id(target, table, column, key), copy) << target;
+      }
+    }
+  }
 }
 
 }  // namespace
