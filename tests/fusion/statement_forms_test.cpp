@@ -1452,6 +1452,9 @@ TEST_F(StatementForms, RefusalsNameTheConstructWritten) {
       {"DELETE with a second FROM", "DELETE FROM [OWNER].GROUPS FROM [OWNER].PEOPLE WHERE GROUP_ID = 'X'", false, kAny, kAny, {}, {},
        "DELETE with a second FROM (DELETE FROM T FROM U) is not among the forms"},
       {"UPDATE from another table runs", "UPDATE [OWNER].GROUPS SET DISABLED = 'Y' FROM [OWNER].PEOPLE WHERE GROUP_ID = 'NONE' AND USER_ID = 'NONE'", true, 0, 0},
+      {"an expression nested beyond the parser's depth", "SELECT " + std::string(120, '(') + "1" + std::string(120, ')'), false, kAny, kAny, {}, {},
+       "An expression nested as deeply as this one is not among the forms"},
+      {"nested less deeply runs", "SELECT " + std::string(20, '(') + "1" + std::string(20, ')'), true, 1, 0, {"1"}},
   });
 }
 

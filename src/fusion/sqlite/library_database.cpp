@@ -93,6 +93,10 @@ std::string ServerMessage(const std::string& sqlite_message) {
     }
     return std::string(m.server) + name + "'.";
   }
+  // SQLite's parser holds a statement's nesting to a depth of its own, which the server passes.
+  if (sqlite_message == "parser stack overflow") {
+    return "An expression nested as deeply as this one is not among the forms this library runs.";
+  }
   // A TEXT column's collation, had only while tables are created (see kTextCollation).
   if (StartsWith(sqlite_message, "no such collation sequence: ") &&
       EndsWith(sqlite_message, kTextCollation)) {
