@@ -1,6 +1,7 @@
 #pragma once
 // The module-wide state of queue processing.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +18,8 @@ namespace kest {
 struct QueueState {
   // The start of the batch whose elapsed time the progress window shows.
   platform::DateTime BatchStartTime;
+  // When the row progress last let the window handle its events (ShowRowProgress).
+  std::chrono::steady_clock::time_point RowProgressPumped;
   // Origin-column rows (ORG_THING, ORG_LIBRARY) in the target's data dictionary, learned for a
   // VOZARODE_ZODA batch and read by the wall-link handler.
   std::int32_t LinkOrgColumnsCount = 0;

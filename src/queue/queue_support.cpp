@@ -1,5 +1,7 @@
 #include "queue/queue_support.h"
 
+#include <chrono>
+
 #include "base/text.h"
 #include "core/dm_connection.h"
 #include "core/log.h"
@@ -9,6 +11,10 @@
 #include "rowcopy/missing_reference.h"
 
 namespace kest::queue_support {
+
+namespace {
+constexpr std::chrono::milliseconds kRowProgressPumpInterval{25};
+}  // namespace
 
 void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
                      const std::string& text, bool refused) {
@@ -87,7 +93,14 @@ void ShowRowProgress(Program& p, std::int32_t rows, std::int32_t done) {
   w.LabelRemainingRows.SetCount(rows - done);
   w.BarProgress.SetValue(done);
   p.KestSync.LabelRemaining.SetCaption(FormatWhole(rows - done));
-  EventLoop(p);
+  // A row takes a fraction of a millisecond: the window handles its events (a click on Cancel,
+  // a redraw) at the batch's first row and then every few milliseconds, which it cannot tell
+  // from every row, and the pass does not pay for an idle pump on each.
+  const auto now = std::chrono::steady_clock::now();
+  if (done == 0 || now - p.queue.RowProgressPumped >= kRowProgressPumpInterval) {
+    p.queue.RowProgressPumped = now;
+    EventLoop(p);
+  }
 }
 
 void EndBatchProgress(Program& p) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/program.h"
+#include "queue/queue_support.h"
 #include "support/fakes.h"
 #include "ui/dialogs/kest_progress.h"
 
@@ -81,6 +85,26 @@ TEST_F(KestProgressTest, ClockShowsHoursMinutesAndSecondsSinceTheBatchStart) {
   rig.clock.Advance(10);
   w.ProgressTimer_Timer();
   EXPECT_EQ(w.LabelElapsedTime.Caption(), "00:00:00");
+}
+
+// The counters follow every row; the window handles its events (Cancel, redraws) at a batch's
+// first row and then every few milliseconds, not once a row.
+TEST_F(KestProgressTest, RowProgressCountsEveryRowAndLetsTheWindowHandleEventsEveryFewMilliseconds) {
+  constexpr int kRows = 2000;
+  int pumps = rig.ui.pumps;
+  queue_support::ShowRowProgress(p, kRows, 0);
+  EXPECT_EQ(rig.ui.pumps, pumps + 1);  // the first row always
+  pumps = rig.ui.pumps;
+  for (int done = 1; done < kRows; ++done) queue_support::ShowRowProgress(p, kRows, done);
+  EXPECT_EQ(w.BarProgress.Value(), kRows - 1);
+  EXPECT_EQ(w.LabelRemainingRows.Count(), 1);
+  EXPECT_LT(rig.ui.pumps - pumps, kRows / 10);
+  // After a quiet spell the next row lets the window in at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  pumps = rig.ui.pumps;
+  queue_support::ShowRowProgress(p, kRows, kRows);
+  EXPECT_EQ(rig.ui.pumps, pumps + 1);
+  EXPECT_EQ(p.KestSync.LabelRemaining.Caption(), "0");
 }
 
 TEST_F(KestProgressTest, CountersHoldNumbersAndShowThemOnceSet) {
