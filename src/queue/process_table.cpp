@@ -406,15 +406,21 @@ class TableBatch {
     if (candidate.size() != 1 || part.size() > 1) return;
     std::string select = "SELECT T.SYSTEM_ID, T." + candidate[0][0];
     std::string from = " FROM [OWNER]." + table_ + " T";
+    std::string parent_select;
     if (part.size() == 1) {
       const auto parent =
           KeyColumns("[OWNER]." + ColumnDictionary(part[0][1]), part[0][1], "C", "COLNAME");
       if (parent.size() != 1) return;
       select += ", R." + parent[0][0];
       from += " LEFT JOIN [OWNER]." + part[0][1] + " R ON R.SYSTEM_ID = T." + part[0][0];
+      parent_select = "SELECT SYSTEM_ID, " + parent[0][0] + " FROM [OWNER]." + part[0][1];
     }
     // The key each row holds now, by SID.
     std::map<std::string, std::pair<std::string, std::string>> key_of;
+    // A handler's row deleted in the source whose change is queued by its owner's key with its
+    // own name as the old key (a launch method): the owner's key, by SID. The row gave up its
+    // name under that owner.
+    std::map<std::string, std::string> owner_of;
     auto learn_keys = [&](std::size_t from_row) {
       for (std::size_t first = from_row; first < rows_.size(); first += 1000) {
         std::string ids;
@@ -426,7 +432,33 @@ class TableBatch {
           key_of[FormatWhole(Val(row[0]))] = {UCase(Trim(row[1])), UCase(Trim(row[2]))};
         }
         Release(p_);
+        if (row_handler_ == nullptr || parent_select.empty()) continue;
+        std::string owners;
+        for (std::size_t i = first; i < rows_.size() && i < first + 1000; ++i) {
+          const auto& row = rows_[i];
+          if (row.old_candidate_key.empty() || key_of.count(row.sid) != 0) continue;
+          owners += (owners.empty() ? "" : ", ") + row.sid;
+        }
+        if (owners.empty()) continue;
+        RunSQL(p_, parent_select + " WHERE SYSTEM_ID IN (" + owners + ")");
+        for (const auto& row : ReadRows(p_, 2)) {
+          owner_of[FormatWhole(Val(row[0]))] = UCase(Trim(row[1]));
+        }
+        Release(p_);
       }
+    };
+    // The key a row gave up: the one it holds now, or its deleted row's under its owner, with
+    // its old values where its change altered them.
+    auto gave_up = [&](const QueueEntry& row) {
+      std::pair<std::string, std::string> key;
+      if (const auto owner = owner_of.find(row.sid); owner != owner_of.end()) {
+        key.second = owner->second;
+      } else if (const auto held = key_of.find(row.sid); held != key_of.end()) {
+        key = held->second;
+      }
+      if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
+      if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
+      return key;
     };
     learn_keys(0);
     // A row that gave up the key a row of the batch holds now goes before it, into the batch:
@@ -448,12 +480,6 @@ class TableBatch {
       rows_.insert(rows_.end(), outside.begin(), outside.end());
       learn_keys(batch);
       rows_.resize(batch);
-      auto gave_up = [&](const QueueEntry& row) {
-        auto key = key_of[row.sid];
-        if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
-        if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
-        return key;
-      };
       for (bool joined = true; joined;) {
         joined = false;
         std::set<std::pair<std::string, std::string>> held;
@@ -473,16 +499,15 @@ class TableBatch {
     }
     // The key each row holds now and the key it gave up: its old values where its change
     // altered them.
-    std::vector<std::string> holds, gave_up;
+    std::vector<std::string> holds, given_up;
     for (const auto& row : rows_) {
-      auto key = key_of[row.sid];
+      const auto& key = key_of[row.sid];
       holds.push_back(key.first + "\t" + key.second);
-      if (!row.old_candidate_key.empty()) key.first = UCase(row.old_candidate_key);
-      if (!row.old_foreign_key.empty()) key.second = UCase(row.old_foreign_key);
-      gave_up.push_back(key.first + "\t" + key.second);
+      const auto given = gave_up(row);
+      given_up.push_back(given.first + "\t" + given.second);
     }
     std::vector<QueueEntry> ordered;
-    for (const std::size_t i : RenameOrder(holds, gave_up)) ordered.push_back(rows_[i]);
+    for (const std::size_t i : RenameOrder(holds, given_up)) ordered.push_back(rows_[i]);
     rows_ = std::move(ordered);
   }
 

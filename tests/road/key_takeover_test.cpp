@@ -362,9 +362,18 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     // Also made before the run ("" nothing): an edit of MS WORD, whose queued row copies the
     // application's methods before the deletion's row is taken.
     const char* also = "";
+    // The SYSTEM_ID of the method that takes the name, from its application's.
+    const char* sid = "88010";
+    const char* batch_size = "";  // "" the default
   } cases[] = {
       {"renamed", "MS WORD",
        "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
+      // The rename's queue row comes before the deletion's (queued by MS WORD's SYSTEM_ID), and
+      // a batch takes one row: the deletion joins the rename's batch and goes first.
+      {"renamed, a row a batch", "MS WORD",
+       "UPDATE DOCSADM.LAUNCH_METHODS SET DESCRIPTION = 'Word Launch' WHERE EXECUTABLE = "
+       "'WORDVIEW.EXE'",
+       "", "SYSTEM_ID - 1", "1"},
       {"moved", "ACROBAT",
        "UPDATE DOCSADM.LAUNCH_METHODS SET APP_ID = (SELECT SYSTEM_ID FROM DOCSADM.APPS WHERE "
        "APPLICATION = 'MS WORD'), DESCRIPTION = 'Word Launch' WHERE SYSTEM_ID = 88010"},
@@ -378,8 +387,10 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     EmbeddedProgram r;
     Exec(r.inst, "LONDON",
          std::string("INSERT INTO DOCSADM.LAUNCH_METHODS (SYSTEM_ID, APP_ID, DESCRIPTION, "
-                     "LOCATION, EXECUTABLE, DISABLED) SELECT 88010, SYSTEM_ID, 'Word Viewer', "
-                     "'LOCAL', 'WORDVIEW.EXE', 'N' FROM DOCSADM.APPS WHERE APPLICATION = '") +
+                     "LOCATION, EXECUTABLE, DISABLED) SELECT ") +
+             c.sid +
+             ", SYSTEM_ID, 'Word Viewer', 'LOCAL', 'WORDVIEW.EXE', 'N' FROM DOCSADM.APPS WHERE "
+             "APPLICATION = '" +
              c.owner + "'");
     Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
     ASSERT_EQ(RunOnce(r.inst), 0);
@@ -393,7 +404,9 @@ TEST(KeyTakeover, ADeletedLaunchMethodWhoseNameAnotherMethodTakesIsStillDeleted)
     if (*c.also != '\0') Exec(r.inst, "LONDON", c.also);
 
     std::string log;
-    EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+    General general;
+    if (*c.batch_size != '\0') general["BatchSize"] = c.batch_size;
+    EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, general), 0) << testing::EndReasonIn(log);
     InStep(r.inst, {methods});
     int t = 0;
     for (const char* target : kTargets) {
