@@ -1,5 +1,6 @@
 #include "queue/process_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -486,6 +487,11 @@ class TableBatch {
         for (const auto& row : rows_) held.insert(key_of[row.sid]);
         for (const auto& row : outside) {
           if (held.count(gave_up(row)) == 0 || gave_up(row) == key_of[row.sid]) continue;
+          // A row an earlier batch of the pass passed over waits for the next pass.
+          if (std::find(passed_over_.begin(), passed_over_.end(), row.sid) !=
+              passed_over_.end()) {
+            continue;
+          }
           bool have = false;
           for (const auto& r : rows_) {
             have = have || (r.sid == row.sid && r.old_candidate_key == row.old_candidate_key &&
@@ -596,6 +602,10 @@ class TableBatch {
                                     RowCopyState::DroppedKey(target_, upper_, row.sid)) != 0;
           ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner,
                             given_up ? 1 : 0);
+          // Its next try is the next pass's: taken again by a later batch of this one (a batch
+          // that takes in the rows giving up its rows' keys), a row refused for this pass would
+          // spend all its retries in it.
+          passed_over_.push_back(row.sid);
         }
       }
       Separator(p_);
@@ -863,7 +873,8 @@ class TableBatch {
   std::int32_t told_ = 0;     // of which errors the end reason tells on their own
   DictionarySwitch switched_;
   bool switch_applied_ = false;
-  std::vector<std::string> passed_over_;  // SIDs of rows that waited: later batches leave them
+  // SIDs of rows that waited or failed: later batches of the pass leave them.
+  std::vector<std::string> passed_over_;
   std::set<std::string> missing_follow_ups_;
 };
 

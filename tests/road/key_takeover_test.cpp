@@ -835,5 +835,60 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
   }
 }
 
+// C003 renamed C5, which SYDNEY refuses for a whole run; a new client takes C003 and hands it on
+// through TMP8 to C001, whose own client is renamed C003. With a row a batch, each batch of the
+// run takes the renames in again: the refused rename keeps its retries for a later run rather
+// than spend them all in this one, and no client takes another's copy in SYDNEY.
+TEST(KeyTakeover, ARefusedRenameKeepsItsRetriesAndItsCopyThroughTheBatchesOfARun) {
+  const char* const client_trustees =
+      "SELECT C.CLIENT_ID, G.GROUP_ID, L.ACCESS_VAL FROM DOCSADM.LOOKUP_SECURITY L JOIN "
+      "DOCSADM.CLIENT C ON C.SYSTEM_ID = L.LOOKUP_ID JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+      "L.PEOPLE_LINK ORDER BY 1, 2, 3";
+  EmbeddedProgram r;
+  for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                          "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                          "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME"}) {
+    Exec(r.inst, "LONDON", sql);
+  }
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  // C003's trustee, which must stay with its copy.
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
+       "VALUES (" + r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003") + ", " +
+           r.inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ", " +
+           r.inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  InStep(r.inst, {kClients, kMatters, client_trustees});
+  const std::string c003 = r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C003");
+  const std::string c001 = r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C001");
+  ASSERT_NE(c003, "");
+
+  for (const char* sql :
+       {"UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C5' WHERE CLIENT_ID = 'C003'",
+        "INSERT INTO DOCSADM.CLIENT (SYSTEM_ID, CLIENT_ID, CLIENT_NAME, DISABLED) VALUES (88301, "
+        "'C003', 'New Client', 'N')",
+        "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'TMP8' WHERE CLIENT_ID = 'C003'",
+        "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C003' WHERE CLIENT_ID = 'C001'",
+        "UPDATE DOCSADM.CLIENT SET CLIENT_ID = 'C001' WHERE CLIENT_ID = 'TMP8'"}) {
+    Exec(r.inst, "LONDON", sql);
+  }
+  const auto refuse_c5 = [](EmbeddedProgram& run) {
+    run.faults().fail_matching = "CLIENT_ID = 'C5'";
+    run.faults().fail_matching_library = "SYDNEY";
+  };
+  const General one_a_batch{{"BatchSize", "1"}};
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, one_a_batch, refuse_c5), 0);
+  EXPECT_EQ(log.find("is removed from NEEDS_UPDATING"), std::string::npos);
+  EXPECT_EQ(r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C003"), c003);
+  for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+    EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, one_a_batch), 0)
+        << testing::EndReasonIn(log);
+  }
+  InStep(r.inst, {kClients, kMatters, client_trustees});
+  EXPECT_EQ(r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C5"), c003);
+  EXPECT_EQ(r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C003"), c001);
+}
+
 }  // namespace
 }  // namespace kest
