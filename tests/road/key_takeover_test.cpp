@@ -829,7 +829,9 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
     for (const char* target : kTargets) {
       for (const char* key : {c.second, c.first}) {
         const std::string& copy = copies[t++];
-        if (!copy.empty()) EXPECT_EQ(r.inst.Id(target, table, column, key), copy) << target;
+        if (!copy.empty()) {
+          EXPECT_EQ(r.inst.Id(target, table, column, key), copy) << target;
+        }
       }
     }
   }
