@@ -819,15 +819,13 @@ class RowCopy {
       return true;
     }
     // The target holds the key as the set-aside row's copy no more: what names the key in the
-    // rest of the pass names this row there (its pairs and launch methods among them).
+    // rest of the pass names this row there, as it does in the source (its follow-ups, pairs
+    // and launch methods among them).
     p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
     // The changes queued for the target of rows that name the set-aside row by the key it gave
     // up (their old parent's key) name it by its parking key now, as the target does: else they
     // would find this row under that key. Its rename takes them on to its new key.
     FollowGivenUpKeys(p_, source_library_, target_library_, {{table_, key, parking}});
-    // The target no longer holds the key as that row's copy: from now on it names this row
-    // there, as it does in the source (this row's follow-ups look it up so).
-    p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
     return true;
   }
 
