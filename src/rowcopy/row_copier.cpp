@@ -271,6 +271,10 @@ class RowCopy {
       if (UCase(Trim(old_key)) == UCase(key)) continue;
       p_.rowcopy.GivenUpKeys.push_back({table_, old_key, key});
     }
+    // The target's row under the key the row holds now is its own copy, written just now: a
+    // rename queued away from that key by a row the target never had under it (added and
+    // renamed before it arrived) makes nothing that names the key wait for it in this pass.
+    p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
   }
 
   // The table's candidate-key columns in the source's dictionary (current), learned once.

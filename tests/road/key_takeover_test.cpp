@@ -892,5 +892,48 @@ TEST(KeyTakeover, ARefusedRenameKeepsItsRetriesAndItsCopyThroughTheBatchesOfARun
   EXPECT_EQ(r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C003"), c001);
 }
 
+// A new person added as U14 and renamed U16 before any run, waiting for her new group, and
+// MOREILLY renamed U14: the targets never had a U14 of the new person, so once MOREILLY's rename
+// arrives the U14 there is her own copy. Her memberships, put right with her (Include
+// PeopleGroups), do not wait for the other person's rename: NEWYORK's, removed by hand, are back
+// after the run that copies her.
+TEST(KeyTakeover, AKeyARowTookAndThatNoTargetHadForAnotherIsItsOwnOnceItArrives) {
+  EmbeddedProgram r;
+  auto switches = kUnattendedRun;
+  switches.push_back("/IPG");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+  ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
+  InStep(r.inst, {kMemberships});
+  const std::string memberships_of_moreilly =
+      "SELECT COUNT(*) FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT SYSTEM_ID FROM "
+      "DOCSADM.PEOPLE WHERE USER_ID = 'MOREILLY')";
+  const std::string memberships = r.inst.Value("LONDON", memberships_of_moreilly);
+  ASSERT_NE(memberships, "0");
+  Exec(r.inst, "NEWYORK", "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT "
+                          "SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'MOREILLY')");
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88300, "
+       "'NEWCOMERS', 'Newcomers', 'N')");
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.PEOPLE (SYSTEM_ID, USER_ID, FULL_NAME, DISABLED, PRIMARY_GROUP) "
+       "VALUES (88301, 'U14', 'Una Fourteen', 'N', 88300)");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET USER_ID = 'U16' WHERE SYSTEM_ID = 88301");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET USER_ID = 'U14' WHERE USER_ID = 'MOREILLY'");
+
+  // Only PEOPLE: the new person waits for her group, MOREILLY arrives with her memberships.
+  auto people_only = switches;
+  people_only.push_back("/A=PEOPLE");
+  std::string log;
+  RunOnce(r.inst, &log, people_only);
+  EXPECT_EQ(testing::LineWith(log, "refers to the PEOPLE row with USER_ID = 'U14'"), "") << log;
+  EXPECT_EQ(r.inst.Value("NEWYORK",
+                         "SELECT COUNT(*) FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = "
+                         "(SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'U14')"),
+            memberships);
+  EXPECT_EQ(RunOnce(r.inst, &log, switches), 0) << testing::EndReasonIn(log);
+  InStep(r.inst, {"SELECT USER_ID, FULL_NAME FROM DOCSADM.PEOPLE ORDER BY 1, 2", kMemberships});
+}
+
 }  // namespace
 }  // namespace kest
