@@ -770,12 +770,18 @@ class TableBatch {
 
   // A follow-up's rows copied in part are an error of the pass, as are the memberships or
   // pairs it failed to copy (what the table's rules leave out is neither); one that waits for a
-  // row queued for the target is none: that row's own copy brings them. True when the
+  // row queued for the target is none: that row's own copy brings them. Memberships are the
+  // exception: a group's copy brings only its own members, so the key's memberships that wait
+  // are queued for the target themselves and wait there with their retries kept. True when the
   // memberships failed and their person or group is to be queued again once this entry has gone.
   template <typename Call>
   bool FollowUp(const QueueEntry& row, const char* table, bool counts, const Call& call) {
     const Outcome outcome = Handled(call);
     if (!outcome.lacked.empty()) CopiedInPart(outcome.lacked);
+    if (outcome.waits && std::string_view(table) == "PEOPLEGROUPS" &&
+        ConnectLibrary(p_, source_)) {
+      QueueForTarget(p_, target_, table, row.sid);
+    }
     if (outcome.ok || outcome.waits || !counts) return false;
     p_.run.SyncHadErrors = true;
     WriteLog(p_, std::string("Error: The ") + table + " rows of " + table_ + " row " + row.sid +

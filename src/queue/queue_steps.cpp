@@ -238,18 +238,24 @@ std::string RequeueParent(Program& p, const std::string& target_library, const s
     Release(p);
     return "";
   }
+  return QueueForTarget(p, target_library, parent, sid) ? parent : "";
+}
+
+bool QueueForTarget(Program& p, const std::string& target_library, const std::string& table,
+                    const std::string& sid) {
+  const std::string target = Quoted(target_library);
   RunSQL(p, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE SID = " + sid +
-                " AND TABLE_NAME = '[OWNER]." + parent + "' AND TARGET_LIBRARY = '" + target + "'");
+                " AND TABLE_NAME = '[OWNER]." + table + "' AND TARGET_LIBRARY = '" + target + "'");
   const bool queued = ValInt(FirstValue(p)) != 0;
   Release(p);
-  if (queued) return parent;
+  if (queued) return true;
   RunSQL(p,
          "INSERT INTO [OWNER].NEEDS_UPDATING (TARGET_LIBRARY, SID, STATUS, LOCKED_BY, TABLE_NAME, "
          "OLD_CANDIDATE_KEY, RETRY_COUNT, LAST_UPDATE) VALUES('" +
-             target + "', " + sid + ", 0, '', '[OWNER]." + parent + "', '', 0, GETUTCDATE())");
+             target + "', " + sid + ", 0, '', '[OWNER]." + table + "', '', 0, GETUTCDATE())");
   const bool failed = LastStatementFailed(p);
   Release(p);
-  return failed ? "" : parent;
+  return !failed;
 }
 
 }  // namespace kest

@@ -42,4 +42,10 @@ void RemoveObsoleteWallLinks(Program& p, const std::string& source_library,
 // ("PEOPLE" or "GROUPS") when the parent is queued for the target now, else "".
 std::string RequeueParent(Program& p, const std::string& target_library, const std::string& sid);
 
+// With the source current: queues the row `sid` of `table` ("PEOPLE", "PEOPLEGROUPS", ...) for
+// the target when no row of it is queued for the target already. False when the queue refused
+// the row.
+bool QueueForTarget(Program& p, const std::string& target_library, const std::string& table,
+                    const std::string& sid);
+
 }  // namespace kest

@@ -935,5 +935,42 @@ TEST(KeyTakeover, AKeyARowTookAndThatNoTargetHadForAnotherIsItsOwnOnceItArrives)
   InStep(r.inst, {"SELECT USER_ID, FULL_NAME FROM DOCSADM.PEOPLE ORDER BY 1, 2", kMemberships});
 }
 
+// JSMITH edited and LITIGATION renamed DISPUTES in LONDON, NEWYORK refusing the rename for a run;
+// NEWYORK holds a membership of his that LONDON lacks. His memberships, put right with him
+// (Include PeopleGroups), wait for his group's rename, whose copy brings only that group's
+// members: they are queued again for NEWYORK, and a later run puts them right.
+TEST(KeyTakeover, MembershipsWaitingForARefusedRenameOfTheirGroupArePutRightLater) {
+  EmbeddedProgram r;
+  auto switches = kUnattendedRun;
+  switches.push_back("/IPG");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+  ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
+  InStep(r.inst, {kGroups, kMemberships});
+  Exec(r.inst, "NEWYORK",
+       "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, "
+       "G.SYSTEM_ID FROM DOCSADM.PEOPLE P, DOCSADM.GROUPS G WHERE P.USER_ID = 'JSMITH' AND "
+       "G.GROUP_ID = 'FINANCE'");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE GROUP_ID = 'LITIGATION'");
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'John A. Smith' WHERE USER_ID = 'JSMITH'");
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, switches, {},
+                    [](EmbeddedProgram& run) {
+                      run.faults().fail_matching = "GROUP_ID = 'DISPUTES'";
+                      run.faults().fail_matching_library = "NEWYORK";
+                    }),
+            0);
+  EXPECT_NE(testing::LineWith(log, "refers to the GROUPS row with GROUP_ID = 'DISPUTES', which "
+                                   "library NEWYORK does not have yet"),
+            "")
+      << log;
+  for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+    EXPECT_EQ(RunOnce(r.inst, &log, switches), 0) << testing::EndReasonIn(log);
+  }
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  InStep(r.inst, {kGroups, kMemberships});
+}
+
 }  // namespace
 }  // namespace kest
