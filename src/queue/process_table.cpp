@@ -24,6 +24,7 @@
 #include "queue_table/row_conditions.h"
 #include "rowcopy/column_catalogue.h"
 #include "rowcopy/missing_reference.h"
+#include "rowcopy/old_key_holder.h"
 #include "rowcopy/rename_order.h"
 #include "rowcopy/row_copier.h"
 #include "rowcopy/rowcopy_state.h"
@@ -315,10 +316,8 @@ class TableBatch {
   bool OtherRenameAway(const QueueEntry& row) {
     if (!ConnectLibrary(p_, source_)) return true;
     RunSQL(p_,
-           "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + TableNameIn(table_) +
-               " AND TARGET_LIBRARY = '" + Quoted(target_) + "' AND SID <> " + row.sid +
-               " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
-               ProtectValue(Quoted(UCase(Trim(row.old_candidate_key)))) + "'",
+           "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " +
+               GivingUpKey(table_, target_, row.old_candidate_key) + " AND SID <> " + row.sid,
            CopiedValues::kProtected);
     const bool failed = LastStatementFailed(p_);
     const bool other = failed || ValInt(FirstValue(p_)) != 0;
@@ -488,8 +487,7 @@ class TableBatch {
         for (const auto& row : outside) {
           if (held.count(gave_up(row)) == 0 || gave_up(row) == key_of[row.sid]) continue;
           // A row an earlier batch of the pass passed over waits for the next pass.
-          if (std::find(passed_over_.begin(), passed_over_.end(), row.sid) !=
-              passed_over_.end()) {
+          if (std::find(passed_over_.begin(), passed_over_.end(), row.sid) != passed_over_.end()) {
             continue;
           }
           bool have = false;
@@ -569,8 +567,8 @@ class TableBatch {
         // the same key still waits: the target holds the key as that row's copy.
         if (!row.old_candidate_key.empty()) {
           auto& pending = p_.rowcopy.PendingRenamesInTarget;
-          if (!OtherRenameAway(row)) pending.keys[upper_].erase(UCase(row.old_candidate_key));
-          pending.rows[upper_].erase(row.sid);
+          if (!OtherRenameAway(row)) pending.KeyTaken(table_, row.old_candidate_key);
+          pending.RenameArrived(table_, row.sid);
         }
         const bool requeue = FollowUps(row);
         // Only the queue rows of this entry that this computer locked: another entry of the
@@ -598,10 +596,9 @@ class TableBatch {
           // A failed row keeps its retries, memberships and aliases too: dropped, a revoked
           // membership or a removed alias would never arrive. A row the copy gave up (it can
           // only arrive on another row's copy) goes at once.
-          const bool given_up = p_.rowcopy.DroppedRows.count(
-                                    RowCopyState::DroppedKey(target_, upper_, row.sid)) != 0;
-          ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner,
-                            given_up ? 1 : 0);
+          const bool given_up =
+              p_.rowcopy.DroppedRows.count(RowCopyState::DroppedKey(target_, upper_, row.sid)) != 0;
+          ReleaseQueueEntry(p_, source_, table_, target_, row, p_.run.LockOwner, given_up ? 1 : 0);
           // Its next try is the next pass's: taken again by a later batch of this one (a batch
           // that takes in the rows giving up its rows' keys), a row refused for this pass would
           // spend all its retries in it.
@@ -778,8 +775,7 @@ class TableBatch {
   bool FollowUp(const QueueEntry& row, const char* table, bool counts, const Call& call) {
     const Outcome outcome = Handled(call);
     if (!outcome.lacked.empty()) CopiedInPart(outcome.lacked);
-    if (outcome.waits && std::string_view(table) == "PEOPLEGROUPS" &&
-        ConnectLibrary(p_, source_)) {
+    if (outcome.waits && std::string_view(table) == "PEOPLEGROUPS" && ConnectLibrary(p_, source_)) {
       QueueForTarget(p_, target_, table, row.sid);
     }
     if (outcome.ok || outcome.waits || !counts) return false;

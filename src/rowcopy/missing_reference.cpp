@@ -136,6 +136,14 @@ bool PendingRenames::Renamed(const std::string& table, const std::string& sid) c
   return it != rows.end() && it->second.count(sid) != 0;
 }
 
+void PendingRenames::KeyTaken(const std::string& table, const std::string& key) {
+  keys[UCase(table)].erase(UCase(Trim(key)));
+}
+
+void PendingRenames::RenameArrived(const std::string& table, const std::string& sid) {
+  rows[UCase(table)].erase(sid);
+}
+
 std::string RowCopyState::DroppedKey(const std::string& target, const std::string& table,
                                      const std::string& sid) {
   std::string name = UCase(Trim(table));

@@ -66,6 +66,14 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
   return true;
 }
 
+std::string GivingUpKey(const std::string& table, const std::string& target_library,
+                        const std::string& key, const std::string& prefix) {
+  return prefix + "TABLE_NAME IN ('" + Quoted(table) + "', '[OWNER]." + Quoted(table) + "') AND " +
+         prefix + "TARGET_LIBRARY = '" + ProtectValue(Quoted(target_library)) +
+         "' AND UPPER(LTRIM(RTRIM(" + prefix + "OLD_CANDIDATE_KEY))) = '" +
+         ProtectValue(Quoted(UCase(Trim(key)))) + "'";
+}
+
 bool EarlierRenameAway(Program& p, const std::string& source_library,
                        const std::string& target_library, const std::string& table,
                        const std::string& sid, const std::string& old_key, std::string& holder,
@@ -76,12 +84,8 @@ bool EarlierRenameAway(Program& p, const std::string& source_library,
     error = {1, kSource, "Unable to connect to library " + source_library};
     return false;
   }
-  // The queue rows of the table for the target that give up the key, as `alias` names them.
-  auto giving_up = [&](const std::string& alias) {
-    return alias + ".TABLE_NAME IN ('" + Quoted(table) + "', '[OWNER]." + Quoted(table) +
-           "') AND " + alias + ".TARGET_LIBRARY = '" + ProtectValue(Quoted(target_library)) +
-           "' AND UPPER(LTRIM(RTRIM(" + alias + ".OLD_CANDIDATE_KEY))) = '" +
-           ProtectValue(Quoted(UCase(Trim(old_key)))) + "'";
+  const auto giving_up = [&](const std::string& alias) {
+    return GivingUpKey(table, target_library, old_key, alias + ".");
   };
   // Another row's change that none of this row's changes was queued before; a time that is
   // not known decides nothing.

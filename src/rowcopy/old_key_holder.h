@@ -21,6 +21,11 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
                   const std::string& table, const std::string& sid, const std::string& key_query,
                   std::string& holder, fusion::CallError& error);
 
+// The condition on the source's queue rows of `table` for the target whose change gives up
+// `key`, each column named with `prefix` ("O." say); its values protected.
+std::string GivingUpKey(const std::string& table, const std::string& target_library,
+                        const std::string& key, const std::string& prefix = "");
+
 // The SYSTEM_ID of another row of `table` in `source_library` whose change queued for the target
 // gives up `old_key` as well, and was queued before every change of the row `sid` that does: the
 // target's row under that key is the other row's copy. A row whose change was queued later took

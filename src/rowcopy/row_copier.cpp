@@ -274,7 +274,7 @@ class RowCopy {
     // The target's row under the key the row holds now is its own copy, written just now: a
     // rename queued away from that key by a row the target never had under it (added and
     // renamed before it arrived) makes nothing that names the key wait for it in this pass.
-    p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
+    p_.rowcopy.PendingRenamesInTarget.KeyTaken(table_, key);
   }
 
   // The table's candidate-key columns in the source's dictionary (current), learned once.
@@ -514,8 +514,10 @@ class RowCopy {
     if (!old_candidate.empty() && !KeyHasParentPart(parent_part)) return false;
     if (!parent_part && !EarlierRenameAway(old_candidate, holder)) return false;
     if (!holder.empty()) {
+      old_key_of_another_ = UCase(Trim(old_candidate));
       Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
-          source_library_ + ", whose change giving up that key was queued first - it is not "
+          source_library_ +
+          ", whose change giving up that key was queued first - it is not "
           "updated");
       Separator();
       return true;
@@ -553,10 +555,7 @@ class RowCopy {
   // The condition on the source's queue rows of this table and target, other than this row's,
   // whose rename gives up `key`.
   std::string OthersGivingUp(const std::string& key) const {
-    return "TABLE_NAME IN ('" + Quoted(table_) + "', '[OWNER]." + Quoted(table_) +
-           "') AND TARGET_LIBRARY = '" + ProtectValue(Quoted(target_library_)) + "' AND SID <> " +
-           sid_ + " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
-           ProtectValue(Quoted(UCase(Trim(key)))) + "'";
+    return GivingUpKey(table_, target_library_, key) + " AND SID <> " + sid_;
   }
 
   // The key the row holds now is the key the target knows another row by until that row's
@@ -564,7 +563,11 @@ class RowCopy {
   // row's copy, and the row waits for the rename rather than take it.
   bool KeyHeldForRename() {
     const std::string key = CandidateValue();
-    if (key.empty() || UCase(Trim(key)) == UCase(Trim(old_candidate_key_))) return false;
+    if (key.empty()) return false;
+    // The row's own old key is its own copy there, unless the copy under it was found to be
+    // another row's (the row gave the key up and took it back).
+    const std::string upper = UCase(Trim(key));
+    if (upper == UCase(Trim(old_candidate_key_)) && upper != old_key_of_another_) return false;
     if (!p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key)) return false;
     const std::string row = table_ + " row " + sid_;
     const std::string holder = ReferencedRow(table_, CandidateColumns().front(), key);
@@ -572,16 +575,14 @@ class RowCopy {
     // as that row's copy for good, and this row cannot arrive without taking it.
     std::int32_t queued = 1;
     if (ConnectLibrary(p_, source_library_)) {
-      RunSQL(p_,
-             "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
+      RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
              CopiedValues::kProtected);
       if (!LastStatementFailed(p_)) queued = ValInt(FirstValue(p_));
       Release(p_);
     }
     ConnectLibrary(p_, target_library_);
     if (queued == 0) {
-      Log("Error: " + row + " holds the key of " + holder + ", which library " +
-          target_library_ +
+      Log("Error: " + row + " holds the key of " + holder + ", which library " + target_library_ +
           " holds as the copy of another row whose rename failed and was removed from "
           "NEEDS_UPDATING - the row is not copied and is removed from NEEDS_UPDATING too");
       Separator();
@@ -754,9 +755,8 @@ class RowCopy {
     const std::string key = CandidateValue();
     if (key.empty() || !p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key)) return true;
     std::string key_query = p_.rowcopy.SelSidFromKeyStatement;
-    if (std::string refused;
-        !FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, [](const std::string&) {},
-                      refused)) {
+    if (std::string refused; !FillKeyQuery(
+            key_query, row_, {}, EmptyValue::kIsNull, [](const std::string&) {}, refused)) {
       return true;
     }
     if (key_query.empty()) return true;
@@ -772,8 +772,7 @@ class RowCopy {
       Log("Error: Unable to connect to library " + source_library_);
       return FailWithReport();
     }
-    RunSQL(p_,
-           "SELECT DISTINCT SID FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
+    RunSQL(p_, "SELECT DISTINCT SID FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
            CopiedValues::kProtected);
     std::vector<std::string> holders;
     for (const auto& id : ReadColumn(p_)) {
@@ -785,8 +784,7 @@ class RowCopy {
     // handler deletes it), and is not set aside where nothing would find it.
     bool renamed = holders.size() == 1;
     if (renamed && UCase(table_) == "LAUNCH_METHODS") {
-      RunSQL(p_,
-             "SELECT COUNT(*) FROM [OWNER]." + table_ + " WHERE SYSTEM_ID = " + holders.front(),
+      RunSQL(p_, "SELECT COUNT(*) FROM [OWNER]." + table_ + " WHERE SYSTEM_ID = " + holders.front(),
              CopiedValues::kProtected);
       renamed = !LastStatementFailed(p_) && ValInt(FirstValue(p_)) != 0;
       Release(p_);
@@ -797,11 +795,10 @@ class RowCopy {
     }
     // Two rows that gave the key up (which of them the copy is cannot be told), or a deletion.
     if (!renamed) return true;
-    if (candidate_column_.empty() && !DictionaryValue("SELECT COLNAME FROM [OWNER]." +
-                                                          ColumnDictionary(table_) +
-                                                          " WHERE TBNAME = '" + Quoted(table_) +
-                                                          "' AND CMSKEY = 'C'",
-                                                      candidate_column_)) {
+    if (candidate_column_.empty() &&
+        !DictionaryValue("SELECT COLNAME FROM [OWNER]." + ColumnDictionary(table_) +
+                             " WHERE TBNAME = '" + Quoted(table_) + "' AND CMSKEY = 'C'",
+                         candidate_column_)) {
       return false;
     }
     if (!handlers_plain_name(candidate_column_)) return true;
@@ -811,8 +808,8 @@ class RowCopy {
         holders.front() + " of library " + source_library_ +
         ", whose rename queued for it gives up the key " + key);
     Separator();
-    auto* park = Query("UPDATE [OWNER]." + table_ + " SET " + candidate_column_ + " = '" +
-                           parking + "' WHERE SYSTEM_ID = " + holder_copy,
+    auto* park = Query("UPDATE [OWNER]." + table_ + " SET " + candidate_column_ + " = '" + parking +
+                           "' WHERE SYSTEM_ID = " + holder_copy,
                        CopiedValues::kProtected);
     if (!park) return FailWith(MissingSqlObject(kSource));
     const bool parked = !StatementFailed(*park) && park->RowsAffected() == 1;
@@ -825,7 +822,7 @@ class RowCopy {
     // The target holds the key as the set-aside row's copy no more: what names the key in the
     // rest of the pass names this row there, as it does in the source (its follow-ups, pairs
     // and launch methods among them).
-    p_.rowcopy.PendingRenamesInTarget.keys[UCase(table_)].erase(UCase(Trim(key)));
+    p_.rowcopy.PendingRenamesInTarget.KeyTaken(table_, key);
     // The changes queued for the target of rows that name the set-aside row by the key it gave
     // up (their old parent's key) name it by its parking key now, as the target does: else they
     // would find this row under that key. Its rename takes them on to its new key.
@@ -863,7 +860,8 @@ class RowCopy {
         !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink(), refused)) {
       return NotANumber(refused);
     }
-    if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_, source_library_)) return false;
+    if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_, source_library_))
+      return false;
     if (Trim(statement).empty()) {
       Log("Error: SQL Text is incomplete or empty - cannot process this row");
       Separator();
@@ -922,8 +920,11 @@ class RowCopy {
   std::string parent_table_;  // the table the parent's key names
   bool candidate_read_ = false;
   bool parent_read_ = false;
-  std::string parent_part_read_;  // "Y" or "N" once KeyHasParentPart has read it
+  std::string parent_part_read_;            // "Y" or "N" once KeyHasParentPart has read it
   std::vector<std::string> given_up_keys_;  // old candidate keys the target holds no more
+  // An old key of the row's own whose copy in the target is another row's, whose change giving
+  // it up was queued first (upper-cased; "" when none).
+  std::string old_key_of_another_;
   // The row's changes queued for the target with old keys as its read counted them; -1 when
   // the read did not count them.
   std::int32_t queued_old_keys_ = -1;

@@ -39,6 +39,11 @@ struct PendingRenames {
   bool KeyGivenUp(const std::string& table, const std::string& key) const;
   // Whether the target knows the row `sid` of `table` by a key it has given up since.
   bool Renamed(const std::string& table, const std::string& sid) const;
+  // The target's row under `key` of `table` is the copy of the row that holds the key now: no
+  // queued rename holds the key there any more.
+  void KeyTaken(const std::string& table, const std::string& key);
+  // The rename of the row `sid` of `table` has arrived: the target knows it by its key now.
+  void RenameArrived(const std::string& table, const std::string& sid);
 
  private:
   void ReadAgain(const std::string& table) const {

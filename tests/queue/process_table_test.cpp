@@ -314,8 +314,10 @@ TEST_F(ProcessTableTest, AFailedRowIsRetriedOrDroppedByItsTable) {
 
 // A row copied without what its target lacks for good is done, and an error of the pass that the
 // end of the run names; so are a follow-up's rows, and memberships or pairs a follow-up failed to
-// copy. A follow-up that waits for a row queued for the target is none: that row brings it.
-// What the table's rules leave out as normal work is none either: the row counts as processed.
+// copy. A follow-up that waits for a row queued for the target is none: that row brings it, and
+// memberships that wait are queued for the target themselves (the other row's copy brings only
+// its own). What the table's rules leave out as normal work is none either: the row counts as
+// processed.
 TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
   const std::string person = dm_home->Id("LONDON", "PEOPLE", "USER_ID", "JSMITH");
   const std::string app = dm_home->Id("LONDON", "APPS", "APPLICATION", "MS WORD");
@@ -330,6 +332,7 @@ TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
     std::map<std::string, bool> answers;
     std::string reason;  // the end of the run
     std::string results;
+    std::vector<std::string> queue_after = {};
   };
   const std::string in_part =
       " was copied to library NEWYORK without the GROUPS row with GROUP_ID = 'LITIGATION', "
@@ -364,7 +367,8 @@ TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
        },
        {{"SyncPeopleGroups", false}},
        "",
-       "Results: 1 row(s) processed and 0 error(s)."},
+       "Results: 1 row(s) processed and 0 error(s).",
+       {"DOCSADM.PEOPLEGROUPS " + person + " NEWYORK 0 - 0"}},
       {"PEOPLEGROUPS",
        person,
        [&](const std::string& call) {
@@ -393,7 +397,7 @@ TEST_F(ProcessTableTest, CopiesInPartAndFailedFollowUpsAreErrorsOfThePass) {
     Queue(c.table, std::stoi(c.sid));
     Run(c.table);
     during_call = nullptr;
-    EXPECT_TRUE(QueueRows().empty()) << c.table << " " << c.reason;
+    EXPECT_EQ(QueueRows(), c.queue_after) << c.table << " " << c.reason;
     EXPECT_EQ(EndReason(p), c.reason) << c.table;
     EXPECT_EQ(p.run.SyncHadErrors, !c.reason.empty()) << c.table << " " << c.reason;
     EXPECT_TRUE(Logged(c.results)) << c.table << " " << c.reason;
@@ -441,8 +445,8 @@ TEST_F(ProcessTableTest, AFailedMembershipRowQueuesItsPersonOrGroup) {
        {"DOCSADM.PEOPLE " + person + " NEWYORK 1 OTHERPC 0", failed(person)}},
       {person,
        [&] { Queue("PEOPLE", std::stoi(person), "SYDNEY"); },
-       {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0",
-        "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0", failed(person)}},
+       {"DOCSADM.PEOPLE " + person + " NEWYORK 0 - 0", "DOCSADM.PEOPLE " + person + " SYDNEY 0 - 0",
+        failed(person)}},
       // Neither a person nor a group: the key's membership rows for this target go.
       {"99999",
        [&] {

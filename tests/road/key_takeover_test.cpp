@@ -37,8 +37,7 @@ using General = std::map<std::string, std::string>;
 // A run of its own process, as the scheduler starts it, with these settings of its computer
 // (and `prepare` done to it first); its exit status.
 int RunOnce(TempInstallation& inst, std::string* log = nullptr,
-            const std::vector<std::string>& switches = kUnattendedRun,
-            const General& general = {},
+            const std::vector<std::string>& switches = kUnattendedRun, const General& general = {},
             const std::function<void(EmbeddedProgram&)>& prepare = nullptr) {
   EmbeddedProgram run(inst, "WORKSTATION1");
   if (prepare) prepare(run);
@@ -75,41 +74,64 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
     const char* name;
     const char* table;
     const char* column;
-    const char* first;   // the keys swapped
+    const char* first;  // the keys swapped
     const char* second;
     std::vector<const char*> views;
     std::vector<std::string> switches;
     const char* batch_size;
     const char* before = "";  // made in LONDON before the swap ("" nothing)
   } cases[] = {
-      {"two clients", "CLIENT", "CLIENT_ID", "C001", "C002", {kClients, kMatters}, kUnattendedRun,
+      {"two clients",
+       "CLIENT",
+       "CLIENT_ID",
+       "C001",
+       "C002",
+       {kClients, kMatters},
+       kUnattendedRun,
        "0"},
-      {"two clients, a row a batch", "CLIENT", "CLIENT_ID", "C001", "C002", {kClients, kMatters},
-       kUnattendedRun, "1"},
+      {"two clients, a row a batch",
+       "CLIENT",
+       "CLIENT_ID",
+       "C001",
+       "C002",
+       {kClients, kMatters},
+       kUnattendedRun,
+       "1"},
       // C002's M001 moved to C001 first: the targets find the matter by its old client's key,
       // C002, which the copy of C001 takes while C002's copy is set aside.
-      {"two clients, a matter moved from one to the other first", "CLIENT", "CLIENT_ID", "C001",
-       "C002", {kClients, kMatters}, kUnattendedRun, "0",
+      {"two clients, a matter moved from one to the other first",
+       "CLIENT",
+       "CLIENT_ID",
+       "C001",
+       "C002",
+       {kClients, kMatters},
+       kUnattendedRun,
+       "0",
        "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M090', CLIENT_ID = (SELECT SYSTEM_ID FROM "
        "DOCSADM.CLIENT WHERE CLIENT_ID = 'C001') WHERE MATTER_ID = 'M001' AND CLIENT_ID = (SELECT "
        "SYSTEM_ID FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C002')"},
-      {"two groups with their memberships", "GROUPS", "GROUP_ID", "LITIGATION", "DOCS_SUPERVISORS",
-       {kGroups, kMemberships}, [] {
+      {"two groups with their memberships",
+       "GROUPS",
+       "GROUP_ID",
+       "LITIGATION",
+       "DOCS_SUPERVISORS",
+       {kGroups, kMemberships},
+       [] {
          auto s = kUnattendedRun;
          s.push_back("/IPG");
          return s;
-       }(), "0"},
+       }(),
+       "0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EmbeddedProgram r;
     const General general{{"BatchSize", c.batch_size}};
     // Everything in both targets first.
-    for (const char* sql :
-         {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
-          "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
-          "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
-          "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME"}) {
+    for (const char* sql : {"UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME",
+                            "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME",
+                            "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME",
+                            "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME"}) {
       Exec(r.inst, "LONDON", sql);
     }
     ASSERT_EQ(RunOnce(r.inst, nullptr, c.switches), 0);
@@ -160,12 +182,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     const char* renamed_again = "";
     // A third group made as LITIGATION after that: it waits for the rename as the new one did.
     bool taken_again = false;
+    // The new group given LITIGATION back after that: its own change gives the key up too,
+    // after the renamed group's did, and it waits for that rename all the same.
+    bool given_back = false;
   } cases[] = {
       {"the rename refused once", false},
       {"NEWYORK holding a DISPUTES of its own", true},
       {"the rename refused once, the new group renamed again", false, "LIT_NEW"},
-      {"the rename refused once, the new group renamed again, a third group made", false,
-       "LIT_NEW", true},
+      {"the rename refused once, the new group renamed again, a third group made", false, "LIT_NEW",
+       true},
+      {"the rename refused once, the new group renamed and given its key back", false, "LIT_NEW",
+       false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,13 +227,16 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     const std::string renamed_again = c.renamed_again;
     if (!renamed_again.empty()) {
       Exec(r.inst, "LONDON",
-           "UPDATE DOCSADM.GROUPS SET GROUP_ID = '" + renamed_again +
-               "' WHERE SYSTEM_ID = 88002");
+           "UPDATE DOCSADM.GROUPS SET GROUP_ID = '" + renamed_again + "' WHERE SYSTEM_ID = 88002");
     }
     if (c.taken_again) {
       Exec(r.inst, "LONDON",
            "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88003, "
            "'LITIGATION', 'Litigation (third)', 'N')");
+    }
+    if (c.given_back) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'LITIGATION' WHERE SYSTEM_ID = 88002");
     }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
@@ -217,7 +247,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
     };
     std::string log;
     EXPECT_NE(RunOnce(r.inst, &log, switches, {}, refuse_once), 0);
-    if (renamed_again.empty()) {
+    if (c.given_back) {
+      // The copy under LITIGATION is the renamed group's, although the new group gave the key
+      // up as well: it waits for the rename.
+      EXPECT_NE(testing::LineWith(log, "whose change giving up that key was queued first"), "")
+          << log;
+      EXPECT_NE(testing::LineWith(log,
+                                  "GROUPS row 88002 holds the key of the GROUPS row with "
+                                  "GROUP_ID = 'LITIGATION', which library NEWYORK holds"),
+                "")
+          << log;
+    } else if (renamed_again.empty()) {
       // The new group waits, and the warning names the target whose copy holds the key.
       EXPECT_TRUE(StartsWith(
           testing::LineWith(log,
@@ -233,16 +273,17 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
           << log;
       EXPECT_NE(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", renamed_again), "");
       if (c.taken_again) {
-        EXPECT_NE(testing::LineWith(log, "GROUPS row 88003 holds the key of the GROUPS row with "
-                                         "GROUP_ID = 'LITIGATION', which library NEWYORK holds"),
+        EXPECT_NE(testing::LineWith(log,
+                                    "GROUPS row 88003 holds the key of the GROUPS row with "
+                                    "GROUP_ID = 'LITIGATION', which library NEWYORK holds"),
                   "")
             << log;
       }
     }
     // Whatever the pass did, NEWYORK's copy is still the renamed group's, with its members.
     auto copy_untouched = [&] {
-      EXPECT_EQ(r.inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " +
-                                            copy),
+      EXPECT_EQ(r.inst.Value("NEWYORK",
+                             "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " + copy),
                 "Litigation Team");
       EXPECT_EQ(r.inst.Rows("NEWYORK", members_of_copy), members);
     };
@@ -290,8 +331,7 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
     EmbeddedProgram r;
     InStep(r.inst, {forms, users_of_docs_users});
     const std::string copy = r.inst.Id("NEWYORK", "FORMS", "FORM_NAME", "DEF_PROF");
-    const std::string users_of_copy =
-        "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy;
+    const std::string users_of_copy = "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy;
     ASSERT_EQ(r.inst.Value("NEWYORK", users_of_copy), "1");
     if (c.for_good) {
       Exec(r.inst, "NEWYORK",
@@ -309,8 +349,7 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
     const std::string renamed_again = c.renamed_again;
     if (!renamed_again.empty()) {
       Exec(r.inst, "LONDON",
-           "UPDATE DOCSADM.FORMS SET FORM_NAME = '" + renamed_again +
-               "' WHERE SYSTEM_ID = 88012");
+           "UPDATE DOCSADM.FORMS SET FORM_NAME = '" + renamed_again + "' WHERE SYSTEM_ID = 88012");
     }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
@@ -323,9 +362,9 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
     EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
     // Whatever the pass did, NEWYORK's copy is still the renamed form's, with its form user.
     auto copy_untouched = [&] {
-      EXPECT_EQ(r.inst.Value("NEWYORK",
-                             "SELECT FORM_TITLE FROM DOCSADM.FORMS WHERE SYSTEM_ID = " + copy),
-                "Default Profile");
+      EXPECT_EQ(
+          r.inst.Value("NEWYORK", "SELECT FORM_TITLE FROM DOCSADM.FORMS WHERE SYSTEM_ID = " + copy),
+          "Default Profile");
       EXPECT_EQ(r.inst.Value("NEWYORK", users_of_copy), "1");
     };
     copy_untouched();
@@ -641,7 +680,8 @@ TEST(KeyTakeover, RowsGivingUpOneKeyUnderTwoParentsArriveOnTheirOwnCopies) {
     Exec(r.inst, "LONDON",
          std::string("UPDATE DOCSADM.MATTER SET MATTER_ID = '") + to +
              "' WHERE MATTER_ID = 'M001' AND CLIENT_ID = (SELECT SYSTEM_ID FROM DOCSADM.CLIENT "
-             "WHERE CLIENT_ID = '" + client + "')");
+             "WHERE CLIENT_ID = '" +
+             client + "')");
   }
   const auto refuse_once = [](EmbeddedProgram& run) {
     run.faults().fail_matching = "MATTER_ID = 'M010'";
@@ -856,7 +896,8 @@ TEST(KeyTakeover, ARefusedRenameKeepsItsRetriesAndItsCopyThroughTheBatchesOfARun
   // C003's trustee, which must stay with its copy.
   Exec(r.inst, "LONDON",
        "INSERT INTO DOCSADM.LOOKUP_SECURITY (LOOKUP_ID, PEOPLE_LINK, TBL_LINK, ACCESS_VAL) "
-       "VALUES (" + r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003") + ", " +
+       "VALUES (" +
+           r.inst.Id("LONDON", "CLIENT", "CLIENT_ID", "C003") + ", " +
            r.inst.Id("LONDON", "GROUPS", "GROUP_ID", "LITIGATION") + ", " +
            r.inst.Id("LONDON", "DOCSTABLE", "TABLE_NAME", "CLIENT") + ", 2)");
   ASSERT_EQ(RunOnce(r.inst), 0);
@@ -884,8 +925,7 @@ TEST(KeyTakeover, ARefusedRenameKeepsItsRetriesAndItsCopyThroughTheBatchesOfARun
   EXPECT_EQ(log.find("is removed from NEEDS_UPDATING"), std::string::npos);
   EXPECT_EQ(r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C003"), c003);
   for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
-    EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, one_a_batch), 0)
-        << testing::EndReasonIn(log);
+    EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, one_a_batch), 0) << testing::EndReasonIn(log);
   }
   InStep(r.inst, {kClients, kMatters, client_trustees});
   EXPECT_EQ(r.inst.Id("SYDNEY", "CLIENT", "CLIENT_ID", "C5"), c003);
@@ -910,8 +950,9 @@ TEST(KeyTakeover, AKeyARowTookAndThatNoTargetHadForAnotherIsItsOwnOnceItArrives)
       "DOCSADM.PEOPLE WHERE USER_ID = 'MOREILLY')";
   const std::string memberships = r.inst.Value("LONDON", memberships_of_moreilly);
   ASSERT_NE(memberships, "0");
-  Exec(r.inst, "NEWYORK", "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT "
-                          "SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'MOREILLY')");
+  Exec(r.inst, "NEWYORK",
+       "DELETE FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT "
+       "SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'MOREILLY')");
   Exec(r.inst, "LONDON",
        "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88300, "
        "'NEWCOMERS', 'Newcomers', 'N')");
@@ -951,7 +992,8 @@ TEST(KeyTakeover, MembershipsWaitingForARefusedRenameOfTheirGroupArePutRightLate
        "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, "
        "G.SYSTEM_ID FROM DOCSADM.PEOPLE P, DOCSADM.GROUPS G WHERE P.USER_ID = 'JSMITH' AND "
        "G.GROUP_ID = 'FINANCE'");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE GROUP_ID = 'LITIGATION'");
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'DISPUTES' WHERE GROUP_ID = 'LITIGATION'");
   Exec(r.inst, "LONDON",
        "UPDATE DOCSADM.PEOPLE SET FULL_NAME = 'John A. Smith' WHERE USER_ID = 'JSMITH'");
   std::string log;
@@ -961,8 +1003,9 @@ TEST(KeyTakeover, MembershipsWaitingForARefusedRenameOfTheirGroupArePutRightLate
                       run.faults().fail_matching_library = "NEWYORK";
                     }),
             0);
-  EXPECT_NE(testing::LineWith(log, "refers to the GROUPS row with GROUP_ID = 'DISPUTES', which "
-                                   "library NEWYORK does not have yet"),
+  EXPECT_NE(testing::LineWith(log,
+                              "refers to the GROUPS row with GROUP_ID = 'DISPUTES', which "
+                              "library NEWYORK does not have yet"),
             "")
       << log;
   for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
