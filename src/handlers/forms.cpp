@@ -68,7 +68,8 @@ bool HeldForRename(HandlerCall& call, const std::string& source, const std::stri
                           " holds as the copy of another row whose rename failed and was removed "
                           "from NEEDS_UPDATING - the row is not copied and is removed from "
                           "NEEDS_UPDATING too");
-    p.rowcopy.DroppedRows.insert(RowCopyState::DroppedKey(target, "FORMS", handlers::WholeKey(sid)));
+    p.rowcopy.DroppedRows.insert(
+        RowCopyState::DroppedKey(target, "FORMS", handlers::WholeKey(sid)));
     return false;
   }
   ReportKeyHeldForRename(p, row, holder);
@@ -93,7 +94,7 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
       // Held now by another form, or given up first by another form's queued rename: that
       // form's copy.
       const bool asked =
-          OldKeyHolder(call.program(), source, target, "FORMS", handlers::WholeKey(sid),
+          OldKeyHolder(call.program(), source, target, "FORMS", handlers::WholeKey(sid), old_name,
                        by_old_name, holder, error) &&
           (!holder.empty() || EarlierRenameAway(call.program(), source, target, "FORMS",
                                                 handlers::WholeKey(sid), old_name, holder, error));

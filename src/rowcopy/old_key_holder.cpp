@@ -31,8 +31,8 @@ bool RanInSource(Program& p, const std::string& sql, fusion::CallError& error) {
 }  // namespace
 
 bool OldKeyHolder(Program& p, const std::string& source_library, const std::string& target_library,
-                  const std::string& table, const std::string& sid, const std::string& key_query,
-                  std::string& holder, fusion::CallError& error) {
+                  const std::string& table, const std::string& sid, const std::string& old_key,
+                  const std::string& key_query, std::string& holder, fusion::CallError& error) {
   holder.clear();
   if (!ConnectLibrary(p, source_library)) {
     error = {1, kSource, "Unable to connect to library " + source_library};
@@ -56,9 +56,14 @@ bool OldKeyHolder(Program& p, const std::string& source_library, const std::stri
     const bool waiting = ValInt(FirstValue(p)) != 0;
     Release(p);
     // A row whose change was given up at the retry limit has no copy under the key it holds.
-    const bool dropped =
-        p.rowcopy.DroppedRows.count(RowCopyState::DroppedKey(target_library, table, id)) != 0;
-    if (!waiting && !dropped) {
+    const std::string row = RowCopyState::DroppedKey(target_library, table, id);
+    const bool dropped = p.rowcopy.DroppedRows.count(row) != 0;
+    // Queued again after this run wrote its copy under the key (a follow-up failed): the copy
+    // is its own all the same.
+    const auto written = p.rowcopy.WrittenKeys.find(row);
+    const bool own_copy =
+        written != p.rowcopy.WrittenKeys.end() && written->second == UCase(Trim(old_key));
+    if (own_copy || (!waiting && !dropped)) {
       holder = id;
       break;
     }

@@ -13,13 +13,13 @@ namespace kest {
 class Program;
 
 // The SYSTEM_ID of another row of `table` in `source_library` that holds the old key now and
-// has no row waiting in the queue for the target, whose copy is therefore the target's row with
-// that key; "" when there is none. `key_query`
+// has no row waiting in the queue for the target (or whose copy this run wrote under `old_key`),
+// whose copy is therefore the target's row with that key; "" when there is none. `key_query`
 // (protected values, run in the source) finds the rows that hold the old key. False, with the
 // reason in `error`, when the source cannot be asked. The source is current afterwards.
 bool OldKeyHolder(Program& p, const std::string& source_library, const std::string& target_library,
-                  const std::string& table, const std::string& sid, const std::string& key_query,
-                  std::string& holder, fusion::CallError& error);
+                  const std::string& table, const std::string& sid, const std::string& old_key,
+                  const std::string& key_query, std::string& holder, fusion::CallError& error);
 
 // The condition on the source's queue rows of `table` for the target whose change gives up
 // `key`, each column named with `prefix` ("O." say); its values protected.

@@ -261,12 +261,16 @@ class RowCopy {
   // Keys the target no longer knows the row by: it is known by its candidate key now. Noted for
   // the queue processor, which follows them in the queue.
   void NoteGivenUpKeys() {
-    if (!match_.Found || given_up_keys_.empty() || candidate_column_.empty()) return;
+    if (candidate_column_.empty()) return;
     std::string key;
     for (const auto& entry : row_) {
       if (UCase(entry.name) == UCase(candidate_column_)) key = ReplaceAll(entry.value, "''", "'");
     }
     if (key.empty()) return;
+    // The target's row under the key is this row's copy, whatever of the row is queued again.
+    p_.rowcopy.WrittenKeys[RowCopyState::DroppedKey(target_library_, table_, sid_)] =
+        UCase(Trim(key));
+    if (!match_.Found || given_up_keys_.empty()) return;
     for (const auto& old_key : given_up_keys_) {
       if (UCase(Trim(old_key)) == UCase(key)) continue;
       p_.rowcopy.GivenUpKeys.push_back({table_, old_key, key});
@@ -501,7 +505,7 @@ class RowCopy {
     // source's row under the old keys is not the one the target's row stands for.
     const bool parent_renamed = !parent.empty() && !parent_table_.empty() &&
                                 p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(parent_table_, parent);
-    if (!parent_renamed && !OldKeyHolder(key_query, holder)) return false;
+    if (!parent_renamed && !OldKeyHolder(old_candidate, key_query, holder)) return false;
     if (!holder.empty()) {
       Log("The row with the Old Candidate Key is the copy of row " + holder + " of library " +
           source_library_ + ", which holds that key now - it is not updated");
@@ -595,10 +599,10 @@ class RowCopy {
 
   // Another row of the source that holds the old key now (OldKeyHolder): "" when there is none.
   // The target is current again afterwards. False when the source cannot be asked.
-  bool OldKeyHolder(const std::string& key_query, std::string& holder) {
+  bool OldKeyHolder(const std::string& old_key, const std::string& key_query, std::string& holder) {
     fusion::CallError error;
-    if (!kest::OldKeyHolder(p_, source_library_, target_library_, table_, sid_, key_query, holder,
-                            error)) {
+    if (!kest::OldKeyHolder(p_, source_library_, target_library_, table_, sid_, old_key, key_query,
+                            holder, error)) {
       return FailWith(error);
     }
     if (!ConnectLibrary(p_, target_library_)) {

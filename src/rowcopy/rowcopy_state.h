@@ -129,6 +129,9 @@ struct RowCopyState : StatementSet {
   // (upper-cased): gone from the queue, they did not arrive, and their copies in the target are
   // as they were (DroppedKey).
   std::set<std::string> DroppedRows;
+  // The key each row's copy was written under by this run (upper-cased), by DroppedKey: a row
+  // queued again after its copy arrived (a follow-up failed) still owns its copy under that key.
+  std::map<std::string, std::string> WrittenKeys;
   static std::string DroppedKey(const std::string& target, const std::string& table,
                                 const std::string& sid);
 

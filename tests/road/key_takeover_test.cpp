@@ -171,6 +171,46 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
   }
 }
 
+// A new group NEWG swaps keys with LITIGATION through TMP before any run: LITIGATION's copy takes
+// NEWG in NEWYORK, which never had the new group, and its memberships, refused there once, queue
+// it again. The new group, given NEWG up, finds that copy under it: it is the other group's,
+// written by this run, and the new group arrives as a row of its own.
+TEST(KeyTakeover, ANewRowSwappingKeysWithARowQueuedAgainDoesNotTakeItsCopy) {
+  EmbeddedProgram r;
+  auto switches = kUnattendedRun;
+  switches.push_back("/IPG");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+  ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
+  InStep(r.inst, {kGroups, kMemberships});
+  const std::string copy = r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
+  for (const char* sql :
+       {"INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88400, "
+        "'NEWG', 'New Group', 'N')",
+        "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'TMP' WHERE GROUP_ID = 'LITIGATION'",
+        "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'LITIGATION' WHERE GROUP_ID = 'NEWG'",
+        "UPDATE DOCSADM.GROUPS SET GROUP_ID = 'NEWG' WHERE GROUP_ID = 'TMP'"}) {
+    Exec(r.inst, "LONDON", sql);
+  }
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, switches, {},
+                    [](EmbeddedProgram& run) {
+                      run.faults().fail_matching = "INSERT INTO DOCSADM.PEOPLEGROUPS";
+                      run.faults().fail_matching_times = 1;
+                      run.faults().fail_matching_library = "NEWYORK";
+                    }),
+            0);
+  EXPECT_EQ(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "NEWG"), copy);
+  EXPECT_EQ(
+      r.inst.Value("NEWYORK", "SELECT GROUP_NAME FROM DOCSADM.GROUPS WHERE SYSTEM_ID = " + copy),
+      "Litigation Team");
+  for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+    EXPECT_EQ(RunOnce(r.inst, &log, switches), 0) << testing::EndReasonIn(log);
+  }
+  InStep(r.inst, {kGroups, kMemberships});
+  EXPECT_EQ(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "NEWG"), copy);
+}
+
 // LITIGATION renamed DISPUTES and a new LITIGATION made in LONDON; the rename fails in NEWYORK.
 // The new group never takes the renamed group's copy there (with its members and trustees).
 TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
