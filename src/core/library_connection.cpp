@@ -52,10 +52,10 @@ KeptLibrary Keep(Program& p) {
 }
 
 // Shows `text` in a caption, keeping the caption it replaces (the first time) in `kept`.
-void Publish(ui::Label& label, std::string text, std::optional<std::string>& kept) {
+void Publish(ui::Label& label, std::string_view text, std::optional<std::string>& kept) {
   if (label.Caption() == text) return;
   if (!kept) kept = label.Caption();
-  label.SetCaption(std::move(text));
+  label.SetCaption(std::string(text));
 }
 
 void PutBack(Program& p, const KeptLibrary& kept) {
