@@ -1,5 +1,8 @@
 #include "core/library_connection.h"
 
+#include <optional>
+#include <string_view>
+
 #include "base/text.h"
 #include "core/date_text.h"
 #include "core/dm_connection.h"
@@ -14,9 +17,11 @@ namespace kest {
 
 namespace {
 
-// What a switch changes, taken on entry, so that a failed switch leaves the library object,
-// the SQL object and every published value on the library that was current before: a statement
-// after a failed switch must not run in one library while the log names another.
+// What a switch changes, kept so that a failed switch leaves the library object, the SQL object
+// and every published value on the library that was current before: a statement after a failed
+// switch must not run in one library while the log names another. The library's values are
+// taken on entry; a control of the window is kept only when the switch changes it (Publish),
+// which a switch between two libraries of one user does for few of them.
 struct KeptLibrary {
   std::shared_ptr<fusion::Library> lib;
   std::string connected;
@@ -24,31 +29,33 @@ struct KeptLibrary {
   std::int32_t engine = 0;
   std::string engine_name, outer_join, session_user, database_version, compatibility_level;
   bool has_settings_table = false, has_needs_updating = false, has_wall_link = false;
-  std::string user_caption, user_tip, group_caption, library_caption, kest_status;
-  bool alternate_date_visible = false;
+  std::optional<std::string> user_caption, user_tip, group_caption, library_caption, kest_status;
+  std::optional<bool> alternate_date_visible;
 };
 
 KeptLibrary Keep(Program& p) {
   const auto& c = p.core;
-  const auto& w = p.KestSync;
-  return {c.Lib,
-          c.connected_library_,
-          c.LibraryOwner,
-          c.DatabaseEngine,
-          c.DatabaseEngineName,
-          c.OuterJoinOperator,
-          c.SessionUser,
-          c.DatabaseVersion,
-          c.CompatibilityLevel,
-          c.HasSettingsTable,
-          c.HasNeedsUpdating,
-          c.HasWallLink,
-          w.LabelUserName.Caption(),
-          w.LabelUserName.ToolTipText(),
-          w.LabelPrimaryGroup.Caption(),
-          w.LabelLibraryName.Caption(),
-          w.LabelKestStatus.Caption(),
-          w.CheckUseAlternateDateFormat.Visible()};
+  KeptLibrary kept;
+  kept.lib = c.Lib;
+  kept.connected = c.connected_library_;
+  kept.owner = c.LibraryOwner;
+  kept.engine = c.DatabaseEngine;
+  kept.engine_name = c.DatabaseEngineName;
+  kept.outer_join = c.OuterJoinOperator;
+  kept.session_user = c.SessionUser;
+  kept.database_version = c.DatabaseVersion;
+  kept.compatibility_level = c.CompatibilityLevel;
+  kept.has_settings_table = c.HasSettingsTable;
+  kept.has_needs_updating = c.HasNeedsUpdating;
+  kept.has_wall_link = c.HasWallLink;
+  return kept;
+}
+
+// Shows `text` in a caption, keeping the caption it replaces (the first time) in `kept`.
+void Publish(ui::Label& label, std::string_view text, std::optional<std::string>& kept) {
+  if (label.Caption() == text) return;
+  if (!kept) kept = label.Caption();
+  label.SetCaption(std::string(text));
 }
 
 void PutBack(Program& p, const KeptLibrary& kept) {
@@ -68,12 +75,14 @@ void PutBack(Program& p, const KeptLibrary& kept) {
   c.HasSettingsTable = kept.has_settings_table;
   c.HasNeedsUpdating = kept.has_needs_updating;
   c.HasWallLink = kept.has_wall_link;
-  w.LabelUserName.SetCaption(kept.user_caption);
-  w.LabelUserName.SetToolTipText(kept.user_tip);
-  w.LabelPrimaryGroup.SetCaption(kept.group_caption);
-  w.LabelLibraryName.SetCaption(kept.library_caption);
-  w.LabelKestStatus.SetCaption(kept.kest_status);
-  w.CheckUseAlternateDateFormat.SetVisible(kept.alternate_date_visible);
+  if (kept.user_caption) w.LabelUserName.SetCaption(*kept.user_caption);
+  if (kept.user_tip) w.LabelUserName.SetToolTipText(*kept.user_tip);
+  if (kept.group_caption) w.LabelPrimaryGroup.SetCaption(*kept.group_caption);
+  if (kept.library_caption) w.LabelLibraryName.SetCaption(*kept.library_caption);
+  if (kept.kest_status) w.LabelKestStatus.SetCaption(*kept.kest_status);
+  if (kept.alternate_date_visible) {
+    w.CheckUseAlternateDateFormat.SetVisible(*kept.alternate_date_visible);
+  }
   MarkLibraryMenu(p, kept.lib->Name());
 }
 
@@ -120,6 +129,8 @@ std::string LookUp(Program& p, const std::string& sql) {
 
 // A flag learned once: asked of the library while its field is empty, then read from it.
 bool LearnFlag(Program& p, std::string& field, const char* table) {
+  if (field == "-1") return true;
+  if (field == "0") return false;
   const bool flag = field.empty() ? TableExists(p, table) : Val(field) != 0;
   field = flag ? "-1" : "0";
   return flag;
@@ -133,8 +144,8 @@ void PublishTableFlags(Program& p, LibraryInfo& info) {
   core.HasWallLink = LearnFlag(p, info.HasWallLink, "VOZARODE_ZODA");
 }
 
-void ShowInstalled(Program& p) {
-  p.KestSync.LabelKestStatus.SetCaption(p.core.HasNeedsUpdating ? "KestSync Installed" : "");
+void ShowInstalled(Program& p, std::optional<std::string>& kept) {
+  Publish(p.KestSync.LabelKestStatus, p.core.HasNeedsUpdating ? "KestSync Installed" : "", kept);
 }
 
 std::string EngineName(std::int32_t engine) {
@@ -167,7 +178,7 @@ class LibrarySwitch {
     MarkLibraryMenu(p_, lib_name_);
     PublishTableFlags(p_, *info_);
     if (!oracle_) LearnServerVersion();
-    ShowInstalled(p_);
+    ShowInstalled(p_, kept_.kest_status);
     if (p_.core.Ended) return false;
     Connected();
     return true;
@@ -257,12 +268,20 @@ class LibrarySwitch {
       WriteLog(p_, LogSeparator);
       return Fail();
     }
-    form.LabelUserName.SetCaption(user);
-    form.LabelPrimaryGroup.SetCaption(lib.PrimaryGroup());
-    form.LabelLibraryName.SetCaption(lib_name_);
+    Publish(form.LabelUserName, user, kept_.user_caption);
+    Publish(form.LabelPrimaryGroup, lib.PrimaryGroup(), kept_.group_caption);
+    Publish(form.LabelLibraryName, lib_name_, kept_.library_caption);
     auto primary = p_.core.Fusion->PrimaryLibrary();
-    form.LabelUserName.SetToolTipText(user + " primary library is " +
-                                      (primary ? primary->Name() : std::string()));
+    const std::string primary_name = primary ? primary->Name() : std::string();
+    // Built only when it changes: a switch between two libraries of one user leaves it.
+    constexpr std::string_view kPrimaryIs = " primary library is ";
+    const std::string_view tip = form.LabelUserName.ToolTipText();
+    if (tip.size() != user.size() + kPrimaryIs.size() + primary_name.size() ||
+        !tip.starts_with(user) || !tip.ends_with(primary_name) ||
+        tip.substr(user.size(), kPrimaryIs.size()) != kPrimaryIs) {
+      if (!kept_.user_tip) kept_.user_tip = form.LabelUserName.ToolTipText();
+      form.LabelUserName.SetToolTipText(user + std::string(kPrimaryIs) + primary_name);
+    }
     return true;
   }
 
@@ -336,7 +355,11 @@ class LibrarySwitch {
                        core.DatabaseEngineName + ")");
     }
     WriteLog(p_, LogSeparator);
-    p_.KestSync.CheckUseAlternateDateFormat.SetVisible(oracle_);
+    auto& alternate_date = p_.KestSync.CheckUseAlternateDateFormat;
+    if (alternate_date.Visible() != oracle_) {
+      if (!kept_.alternate_date_visible) kept_.alternate_date_visible = alternate_date.Visible();
+      alternate_date.SetVisible(oracle_);
+    }
   }
 
   // The server's version and the database's compatibility level, learned once.
@@ -374,7 +397,7 @@ class LibrarySwitch {
 
   Program& p_;
   const std::string name_;
-  const KeptLibrary kept_;
+  KeptLibrary kept_;
   LibraryInfo* info_ = nullptr;
   std::string lib_name_;
   std::int32_t engine_ = 0;
@@ -397,13 +420,16 @@ std::string CurrentLibraryName(Program& p) {
 
 bool ConnectLibrary(Program& p, const std::string& library_name) {
   if (!CheckFusion(p, "ConnectLibrary")) return false;
-  const std::string name = UCase(Trim(library_name));
-  if (name.empty()) return Fallback(p, name, Keep(p));
-  // Already current: only when the SQL object and the published values belong to it too.
+  // Already current: only when the SQL object and the published values belong to it too. The
+  // recorded name is upper-cased, so that no name is made for the question.
   auto& core = p.core;
-  if (core.Lib && core.connected_library_ == name && EqualsNoCase(core.Lib->Name(), name)) {
+  const std::string_view wanted = TrimView(library_name);
+  if (core.Lib && !wanted.empty() && EqualsNoCase(wanted, core.connected_library_) &&
+      EqualsNoCase(core.Lib->Name(), wanted)) {
     return true;
   }
+  const std::string name = UCase(wanted);
+  if (name.empty()) return Fallback(p, name, Keep(p));
   return LibrarySwitch(p, name).Run();
 }
 
@@ -419,7 +445,8 @@ void ForgetLibraryTables(Program& p, const std::string& library_name) {
     // object, so that nobody reads the old ones until the next switch.
     if (core.connected_library_ == name) {
       PublishTableFlags(p, info);
-      ShowInstalled(p);
+      std::optional<std::string> replaced;
+      ShowInstalled(p, replaced);
     }
     return;
   }

@@ -68,6 +68,9 @@ bool LogWrites(Program& p, std::string_view text) {
 
 void WriteLog(Program& p, const std::string& text) {
   if (p.core.Ended) return;
+  // The separator, written around most lines, is neither an error nor a warning: without
+  // Verbose Logging it is not written, which is told without reading it.
+  if (&text == &LogSeparator && p.KestSync.CheckLogMethod.Value() != 1) return;
   const std::string_view t = TrimView(text);
   if (t.empty() || !LogWrites(p, t) || t == p.core.LastLogLine) return;
   p.core.LastLogLine = t;

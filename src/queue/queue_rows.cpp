@@ -177,34 +177,59 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
   if (!ConnectLibrary(p, source_library)) return exit();
   if (!p.core.HasNeedsUpdating) return exit();
 
+  // Built piece by piece into one string: the statement is made for every row a run copies.
   std::string conditions;
+  conditions.reserve(256 + rows.more.size());
   if (!target_library.empty()) {
-    conditions += " AND TARGET_LIBRARY = '" + Quoted(target_library) + "'";
+    conditions += " AND TARGET_LIBRARY = '";
+    conditions += Quoted(target_library);
+    conditions += "'";
   }
-  if (!table_name.empty()) conditions += " AND " + TableNameIn(table_name) + " ";
-  const std::string holding = "STATUS = 1 AND LOCKED_BY = '" + Quoted(rows.lock_owner) + "'";
+  if (!table_name.empty()) {
+    conditions += " AND ";
+    conditions += TableNameIn(table_name);
+    conditions += " ";
+  }
+  auto add_holding = [&] {
+    conditions += "STATUS = 1 AND LOCKED_BY = '";
+    conditions += Quoted(rows.lock_owner);
+    conditions += "'";
+  };
   if (rows.owner == Owner::kHolding) {
     // Only the rows this owner holds: a row queued again while it was being copied waits
     // under no owner and must survive.
-    conditions += " AND " + holding;
+    conditions += " AND ";
+    add_holding();
   } else if (rows.owner == Owner::kWaitingOrHolding) {
-    conditions += " AND ((" + WaitingCondition() + ") OR (" + holding + "))";
+    conditions += " AND ((";
+    conditions += WaitingCondition();
+    conditions += ") OR (";
+    add_holding();
+    conditions += "))";
   }
-  if (!rows.sid.empty()) conditions += " AND SID = " + rows.sid;
+  if (!rows.sid.empty()) {
+    conditions += " AND SID = ";
+    conditions += rows.sid;
+  }
   conditions += rows.more;
-  conditions = Trim(conditions);
-  if (StartsWith(conditions, "AND ")) conditions = Trim(conditions.substr(4));
-  if (conditions.empty()) return exit();
-  const std::string where = " WHERE " + conditions;
+  std::string_view trimmed_conditions = TrimView(conditions);
+  if (StartsWith(trimmed_conditions, "AND ")) {
+    trimmed_conditions = TrimView(trimmed_conditions.substr(4));
+  }
+  if (trimmed_conditions.empty()) return exit();
+  std::string where = " WHERE ";
+  where += trimmed_conditions;
 
   auto remove = [&] {
-    const std::string trimmed = Trim(where);
+    const std::string_view trimmed = TrimView(where);
     // Once for every row a run copies: the line is built only when it is to be written.
     if (LogWrites(p, "Deleting NEEDS_UPDATING rows ")) {
       WriteLog(p, "Deleting NEEDS_UPDATING rows " + Unprotect(trimmed));
     }
     Separator(p);
-    RunSQL(p, "DELETE FROM [OWNER].NEEDS_UPDATING " + trimmed, CopiedValues::kProtected);
+    std::string sql = "DELETE FROM [OWNER].NEEDS_UPDATING ";
+    sql += trimmed;
+    RunSQL(p, sql, CopiedValues::kProtected);
     result = RowsAffected(p);
     Release(p);
     return exit();

@@ -20,6 +20,8 @@ struct QueueState {
   platform::DateTime BatchStartTime;
   // When the row progress last let the window handle its events (ShowRowProgress).
   std::chrono::steady_clock::time_point RowProgressPumped;
+  std::int32_t RowProgressPumpedRow = 0;                   // the row it did so at
+  std::chrono::steady_clock::time_point RowProgressShown;  // the last row's progress
   // Origin-column rows (ORG_THING, ORG_LIBRARY) in the target's data dictionary, learned for a
   // VOZARODE_ZODA batch and read by the wall-link handler.
   std::int32_t LinkOrgColumnsCount = 0;

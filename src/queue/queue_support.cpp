@@ -14,6 +14,9 @@ namespace kest::queue_support {
 
 namespace {
 constexpr std::chrono::milliseconds kRowProgressPumpInterval{25};
+// Rows that go by between two pumps at the least, unless kRowProgressPumpLongest has passed.
+constexpr std::int32_t kRowProgressPumpRows = 16;
+constexpr std::chrono::milliseconds kRowProgressPumpLongest{100};
 }  // namespace
 
 void NoteTableUndone(Program& p, const std::string& table, const std::string& target,
@@ -95,10 +98,19 @@ void ShowRowProgress(Program& p, std::int32_t rows, std::int32_t done) {
   p.KestSync.LabelRemaining.SetCaption(FormatWhole(rows - done));
   // A row takes a fraction of a millisecond: the window handles its events (a click on Cancel,
   // a redraw) at the batch's first row and then every few milliseconds, which it cannot tell
-  // from every row, and the pass does not pay for an idle pump on each.
+  // from every row, and the pass does not pay for an idle pump on each. Rows of a few
+  // milliseconds each (a slow server, or a run under a profiler) are pumped for every few of
+  // them, and at least every tenth of a second; a row after a quiet spell is pumped at once.
+  auto& q = p.queue;
   const auto now = std::chrono::steady_clock::now();
-  if (done == 0 || now - p.queue.RowProgressPumped >= kRowProgressPumpInterval) {
-    p.queue.RowProgressPumped = now;
+  const auto since = now - q.RowProgressPumped;
+  const bool quiet = now - q.RowProgressShown >= kRowProgressPumpInterval;
+  q.RowProgressShown = now;
+  const bool rows_went_by = done - q.RowProgressPumpedRow >= kRowProgressPumpRows;
+  if (done == 0 || done < q.RowProgressPumpedRow || quiet || since >= kRowProgressPumpLongest ||
+      (since >= kRowProgressPumpInterval && rows_went_by)) {
+    q.RowProgressPumped = now;
+    q.RowProgressPumpedRow = done;
     EventLoop(p);
   }
 }

@@ -167,20 +167,35 @@ class RowCopy {
   std::string WithQueuedOldKeysColumns(const std::string& query) const {
     // Oracle reads '' as NULL: "<> ''" would hold for no key there.
     if (!p_.core.HasNeedsUpdating || IsOracle(p_.core.DatabaseEngine) ||
-        UCase(query.substr(0, 7)) != "SELECT ") {
+        !StartsWithNoCase(query, "SELECT ")) {
       return "";
     }
     std::size_t word_end = 7;
     while (word_end < query.size() && query[word_end] != ' ') ++word_end;
-    const std::string word = UCase(query.substr(7, word_end - 7));
-    if (word == "DISTINCT" || word == "ALL" || word == "TOP") return "";
-    auto count = [&](const std::string& name) {
-      return "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
-             Quoted(target_library_) + "' AND TABLE_NAME = '" + Quoted(name) +
-             "' AND SID = " + sid_ +
-             " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS " + kQueuedOldKeys + ", ";
-    };
-    return "SELECT " + count(table_) + count("[OWNER]." + table_) + query.substr(7);
+    const std::string_view word = std::string_view(query).substr(7, word_end - 7);
+    if (EqualsNoCase(word, "DISTINCT") || EqualsNoCase(word, "ALL") || EqualsNoCase(word, "TOP")) {
+      return "";
+    }
+    // Built in one string: the statement is made for every row read.
+    const std::string target = Quoted(target_library_);
+    const std::string table = Quoted(table_);
+    std::string counted;
+    counted.reserve(query.size() + 2 * (target.size() + table.size() + sid_.size() + 200));
+    counted += "SELECT ";
+    for (const std::string_view owner : {"", "[OWNER]."}) {
+      counted += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '";
+      counted += target;
+      counted += "' AND TABLE_NAME = '";
+      counted += owner;
+      counted += table;
+      counted += "' AND SID = ";
+      counted += sid_;
+      counted += " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS ";
+      counted += kQueuedOldKeys;
+      counted += ", ";
+    }
+    counted.append(query, 7);
+    return counted;
   }
   static constexpr const char* kQueuedOldKeys = "KEST_QUEUED_OLD_KEYS";
   static constexpr std::int32_t kQueuedOldKeysColumns = 2;

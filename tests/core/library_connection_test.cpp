@@ -266,6 +266,9 @@ TEST_F(ConnectLibraryTest, AFailedSwitchSaysWhyAndLeavesTheLibraryThatWasCurrent
     dm.FindLibrary("Sydney")->user_name = sydney_user;
     ASSERT_TRUE(ConnectLibrary(p, "NEWYORK")) << c.name;
     rig.ui.boxes.clear();
+    const auto& w = p.KestSync;
+    const std::string user = w.LabelUserName.Caption(), tip = w.LabelUserName.ToolTipText(),
+                      group = w.LabelPrimaryGroup.Caption(), status = w.LabelKestStatus.Caption();
     c.arrange(p, dm);
     EXPECT_FALSE(ConnectLibrary(p, c.request)) << c.name;
     EXPECT_NE(UnstampedLog().find(c.logged), std::string::npos) << c.name;
@@ -275,6 +278,13 @@ TEST_F(ConnectLibraryTest, AFailedSwitchSaysWhyAndLeavesTheLibraryThatWasCurrent
     EXPECT_EQ(sql.library, "NewYork") << c.name;
     EXPECT_EQ(p.core.LibraryOwner, "NYADM") << c.name;
     EXPECT_EQ(p.KestSync.LabelLibraryName.Caption(), "NewYork") << c.name;
+    // Sydney's user and group, shown before a later step failed, are New York's again.
+    EXPECT_EQ(w.LabelUserName.Caption(), user) << c.name;
+    EXPECT_EQ(w.LabelUserName.ToolTipText(), tip) << c.name;
+    EXPECT_EQ(w.LabelPrimaryGroup.Caption(), group) << c.name;
+    EXPECT_EQ(w.LabelKestStatus.Caption(), status) << c.name;
+    EXPECT_TRUE(w.MNLibList.Item(1).Checked()) << c.name;
+    EXPECT_FALSE(w.MNLibList.Item(2).Checked()) << c.name;
     if (*c.box) {
       ASSERT_EQ(rig.ui.boxes.size(), 1u) << c.name;
       EXPECT_EQ(rig.ui.boxes[0].prompt, c.box) << c.name;

@@ -89,7 +89,8 @@ TEST_F(KestProgressTest, ClockShowsHoursMinutesAndSecondsSinceTheBatchStart) {
 
 // The counters follow every row; the window handles its events (Cancel, redraws) at a batch's
 // first row and then every few milliseconds, not once a row.
-TEST_F(KestProgressTest, RowProgressCountsEveryRowAndLetsTheWindowHandleEventsEveryFewMilliseconds) {
+TEST_F(KestProgressTest,
+       RowProgressCountsEveryRowAndLetsTheWindowHandleEventsEveryFewMilliseconds) {
   constexpr int kRows = 2000;
   int pumps = rig.ui.pumps;
   queue_support::ShowRowProgress(p, kRows, 0);
@@ -105,6 +106,26 @@ TEST_F(KestProgressTest, RowProgressCountsEveryRowAndLetsTheWindowHandleEventsEv
   queue_support::ShowRowProgress(p, kRows, kRows);
   EXPECT_EQ(rig.ui.pumps, pumps + 1);
   EXPECT_EQ(p.KestSync.LabelRemaining.Caption(), "0");
+}
+
+// Rows of a few milliseconds each (a slow server, a run under a profiler) are not each followed
+// by a pump: one every sixteen rows or so, and one at least every tenth of a second.
+TEST_F(KestProgressTest, SlowRowsLetTheWindowHandleEventsEveryFewRowsNotEveryRow) {
+  constexpr int kRows = 64;
+  queue_support::ShowRowProgress(p, kRows, 0);
+  const int pumps = rig.ui.pumps;
+  const auto start = std::chrono::steady_clock::now();
+  for (int done = 1; done < kRows; ++done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    queue_support::ShowRowProgress(p, kRows, done);
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  EXPECT_GE(rig.ui.pumps - pumps, std::min<long long>(kRows / 16, took / 100));
+  // A machine so loaded that each sleep lasts a quiet spell pumps every row, as it should.
+  if (took < kRows * 8) EXPECT_LE(rig.ui.pumps - pumps, kRows / 8) << took << " ms";
+  EXPECT_EQ(w.LabelRemainingRows.Count(), 1);
 }
 
 TEST_F(KestProgressTest, CountersHoldNumbersAndShowThemOnceSet) {

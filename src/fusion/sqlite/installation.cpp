@@ -33,6 +33,9 @@ bool Installation::Load() {
 }
 
 LibraryDatabase* Installation::Database(const std::string& library, std::string& error) {
+  // A name spelled as its key (the objects pass the configuration's own spelling) is found
+  // without making the key.
+  if (auto it = databases_.find(library); it != databases_.end()) return it->second.get();
   const std::string key = UCase(Trim(library));
   if (auto it = databases_.find(key); it != databases_.end()) return it->second.get();
   const LibraryConfig* config = config_.Find(library);
@@ -52,10 +55,11 @@ void Installation::CloseDatabase(const std::string& library) {
 }
 
 bool Installation::IsActivated(const std::string& library) const {
-  return activated_.count(UCase(Trim(library))) > 0;
+  return activated_.count(library) > 0 || activated_.count(UCase(Trim(library))) > 0;
 }
 
 void Installation::SetActivated(const std::string& library) {
+  if (activated_.count(library) > 0) return;
   activated_.insert(UCase(Trim(library)));
 }
 

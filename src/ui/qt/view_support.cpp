@@ -346,11 +346,9 @@ RedrawPace::RedrawPace() : timer_(std::make_unique<QTimer>()) {
 RedrawPace::~RedrawPace() = default;
 
 RedrawPace::Drawn& RedrawPace::StateOf(const void* key, qint64 now) {
-  for (Drawn& state : drawn_) {
-    if (state.key == key) return state;
-  }
   // A control's first change is drawn at once.
-  return drawn_.emplace_back(Drawn{key, now - kIntervalMs, now - kIntervalMs, kChanges});
+  return drawn_.try_emplace(key, Drawn{now - kIntervalMs, now - kIntervalMs, kChanges})
+      .first->second;
 }
 
 bool RedrawPace::Due(const Drawn& state, qint64 now, bool quiet) {
@@ -364,15 +362,14 @@ void RedrawPace::Request(const void* key, const std::function<void()>& draw) {
   const bool quiet = now - state.changed_at >= kIntervalMs;
   state.changed_at = now;
   ++state.changes;
-  const bool waits = std::any_of(waiting_.begin(), waiting_.end(),
-                                 [key](const auto& entry) { return entry.first == key; });
-  if (waits) return;
+  if (state.waits) return;
   if (Due(state, now, quiet)) {
     state.drawn_at = now;
     state.changes = 0;
     draw();
     return;
   }
+  state.waits = true;
   waiting_.emplace_back(key, draw);
   const qint64 since = now - state.drawn_at;
   if (!timer_->isActive())
@@ -382,9 +379,7 @@ void RedrawPace::Request(const void* key, const std::function<void()>& draw) {
 void RedrawPace::Forget(const void* key) {
   const auto is_key = [key](const auto& entry) { return entry.first == key; };
   waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), is_key), waiting_.end());
-  drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(),
-                              [key](const Drawn& state) { return state.key == key; }),
-               drawn_.end());
+  drawn_.erase(key);
 }
 
 void RedrawPace::DrawWaiting() {
@@ -401,6 +396,7 @@ void RedrawPace::DrawWaiting() {
     }
     state.drawn_at = now;
     state.changes = 0;
+    state.waits = false;
     due.push_back(std::move(draw));
   }
   if (!waiting_.empty()) timer_->start(kIntervalMs);

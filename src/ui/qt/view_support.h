@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -131,10 +132,10 @@ class RedrawPace {
 
  private:
   struct Drawn {
-    const void* key = nullptr;
     qint64 drawn_at = 0;    // when it was last drawn
     qint64 changed_at = 0;  // when it last changed
     int changes = 0;        // its changes since it was drawn
+    bool waits = false;     // its draw is in waiting_
   };
   void DrawWaiting();
   Drawn& StateOf(const void* key, qint64 now);
@@ -144,7 +145,9 @@ class RedrawPace {
 
   std::unique_ptr<QTimer> timer_;
   QElapsedTimer clock_;
-  std::vector<Drawn> drawn_;  // a window has few such controls
+  // By control. A run changes some of them with every row it copies, so that finding one is
+  // not to take a walk over the window's controls.
+  std::unordered_map<const void*, Drawn> drawn_;
   std::vector<std::pair<const void*, std::function<void()>>> waiting_;
 };
 
