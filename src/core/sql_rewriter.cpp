@@ -64,23 +64,25 @@ std::size_t FindPlaceholder(std::string_view text, std::size_t from) {
 }
 
 // "[OWNER]" in any case becomes the owner of the table named after it.
-std::string ReplaceOwner(std::string text, const std::string& owner) {
-  // Where no replacement can make another placeholder, one pass puts each in place.
+std::string ReplaceOwner(std::string_view sql, const std::string& owner) {
+  // Where no replacement can make another placeholder, one pass puts each in place, read
+  // straight from the statement.
   if (MakesNoPlaceholder(owner) && MakesNoPlaceholder("dbo")) {
-    std::size_t found = FindPlaceholder(text, 0);
-    if (found == std::string::npos) return text;
+    std::size_t found = FindPlaceholder(sql, 0);
+    if (found == std::string::npos) return std::string(sql);
     std::string out;
-    out.reserve(text.size() + 8 * owner.size());
+    out.reserve(sql.size() + 8 * owner.size());
     std::size_t from = 0;
-    for (; found != std::string::npos; found = FindPlaceholder(text, from)) {
-      out.append(text, from, found - from);
-      const std::string_view after = std::string_view(text).substr(found + kPlaceholder.size());
+    for (; found != std::string::npos; found = FindPlaceholder(sql, from)) {
+      out.append(sql.substr(from, found - from));
+      const std::string_view after = sql.substr(found + kPlaceholder.size());
       out += after.starts_with('.') ? OwnerOf(after.substr(1), owner) : owner;
       from = found + kPlaceholder.size();
     }
-    out.append(text, from);
+    out.append(sql.substr(from));
     return out;
   }
+  std::string text(sql);
   std::size_t pos = 0;
   for (std::size_t guard = 4 * text.size() + 16; guard > 0; --guard) {
     const auto found = FindNoCase(text, kPlaceholder, pos);
@@ -235,19 +237,47 @@ std::string ReplaceItemType(std::string text) {
 // Whether the upper-cased statement begins by inserting into or updating the owner's PEOPLE
 // table (or a table whose name goes on from there), as the owner is written.
 bool ChangesPeople(std::string_view text, const std::string& owner) {
+  constexpr std::string_view kPeople = ".PEOPLE";
+  // The statement's letters upper-cased, the owner's as they stand.
+  auto same = [](std::string_view statement, std::string_view as_written) {
+    for (std::size_t k = 0; k < as_written.size(); ++k) {
+      const char c = statement[k];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != as_written[k]) {
+        return false;
+      }
+    }
+    return true;
+  };
   for (const std::string_view verb : {"INSERT INTO ", "UPDATE "}) {
     if (!StartsWithNoCase(text, verb)) continue;
-    const std::string table = owner + ".PEOPLE";
     const std::string_view rest = text.substr(verb.size());
-    return rest.size() >= table.size() && UCase(rest.substr(0, table.size())) == table;
+    return rest.size() >= owner.size() + kPeople.size() && same(rest, owner) &&
+           same(rest.substr(owner.size()), kPeople);
   }
   return false;
 }
 
+// A text looked for by Boyer-Moore-Horspool (HoldsText), with how far each byte that ends a
+// place that does not match moves the search on, worked out with the program.
+struct SearchText {
+  std::string_view text;
+  std::array<unsigned char, 256> shift{};
+
+  template <std::size_t N>
+  constexpr SearchText(const char (&literal)[N]) : SearchText(std::string_view(literal, N - 1)) {}
+  constexpr explicit SearchText(std::string_view t) : text(t) {
+    const std::size_t n = text.size();
+    shift.fill(static_cast<unsigned char>(n));
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      shift[static_cast<unsigned char>(text[k])] = static_cast<unsigned char>(n - 1 - k);
+    }
+  }
+};
+
 // A rule that replaces text: every `search` becomes `replacement`. The rules of a table apply in
 // its order, each only where its `applies`, when it has one, says so.
 struct TextRule {
-  std::string_view search;
+  SearchText search;
   std::string_view replacement;
   bool any_case = false;
   bool (*applies)(const SqlDialectContext&) = nullptr;
@@ -273,6 +303,9 @@ constexpr TextRule kSqlServerRules[] = {
 // For a statement that inserts into or updates PEOPLE (ChangesPeople), in either dialect.
 constexpr TextRule kPeopleNotDisabled = {"DISABLED = ''", "DISABLED = NULL", true};
 
+static_assert(std::size(kOracleRules) <= 8 && std::size(kSqlServerRules) <= 8,
+              "Versions::rule_applies holds a dialect's rules");
+
 std::span<const TextRule> DialectRules(bool oracle) {
   if (oracle) return kOracleRules;
   return kSqlServerRules;
@@ -281,42 +314,57 @@ std::span<const TextRule> DialectRules(bool oracle) {
 // Whether `text` holds `needle`, found by Boyer-Moore-Horspool. A rule's search text is seldom
 // in a statement, but the letters it begins with are in every one: a plain search stops at each
 // of them, this one passes over most of the text a search text's length at a time.
-bool HoldsText(std::string_view text, std::string_view needle) {
-  const std::size_t n = needle.size();
-  if (n == 0 || n > 255) return text.find(needle) != std::string_view::npos;
+bool HoldsText(std::string_view text, const SearchText& needle) {
+  const std::string_view wanted = needle.text;
+  const std::size_t n = wanted.size();
+  if (n == 0 || n > 255) return text.find(wanted) != std::string_view::npos;
   if (text.size() < n) return false;
-  std::array<unsigned char, 256> shift;
-  shift.fill(static_cast<unsigned char>(n));
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    shift[static_cast<unsigned char>(needle[k])] = static_cast<unsigned char>(n - 1 - k);
-  }
   for (std::size_t at = 0; at + n <= text.size();) {
     const char last = text[at + n - 1];
-    if (last == needle[n - 1] && text.compare(at, n - 1, needle, 0, n - 1) == 0) return true;
-    at += shift[static_cast<unsigned char>(last)];
+    if (last == wanted[n - 1] && text.compare(at, n - 1, wanted, 0, n - 1) == 0) return true;
+    at += needle.shift[static_cast<unsigned char>(last)];
   }
   return false;
 }
 
 bool Holds(std::string_view text, const TextRule& rule) {
   if (!rule.any_case) return HoldsText(text, rule.search);
-  return Find(text, rule.search, 0, rule.any_case) != std::string_view::npos;
+  return Find(text, rule.search.text, 0, rule.any_case) != std::string_view::npos;
 }
 
 std::string Apply(std::string text, const TextRule& rule) {
-  return ReplaceRepeatedly(std::move(text), rule.search, rule.replacement, rule.any_case);
+  return ReplaceRepeatedly(std::move(text), rule.search.text, rule.replacement, rule.any_case);
 }
+
+constexpr SearchText kDateMaskText{kDateMask};
+constexpr SearchText kItemTypeText{kItemTypeColumn};
+
+// What the library's versions ask of a statement, read once for it.
+struct Versions {
+  bool old_client = false;  // a DM client that knows no ITEM_TYPE column
+  // Whether each rule of the dialect is one the library's version needs, in their order.
+  std::array<bool, 8> rule_applies{};
+
+  Versions(const SqlDialectContext& ctx, std::span<const TextRule> rules)
+      : old_client(Val(ctx.dm_version) < 10) {
+    for (std::size_t k = 0; k < rules.size() && k < rule_applies.size(); ++k) {
+      rule_applies[k] = !rules[k].applies || rules[k].applies(ctx);
+    }
+  }
+};
 
 // Whether a rule after the owner's can change the text. Each acts only where its search text
 // stands, and hiding copied values can only take occurrences away, so a statement that holds
 // none of them is sent as it stands, without the work of protecting its values.
-bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle) {
-  for (const TextRule& rule : DialectRules(oracle)) {
+bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle,
+                       const Versions& versions) {
+  const std::span<const TextRule> rules = DialectRules(oracle);
+  for (std::size_t k = 0; k < rules.size(); ++k) {
     // A rule the library's version does without changes nothing where its text stands.
-    if ((!rule.applies || rule.applies(ctx)) && Holds(text, rule)) return true;
+    if (versions.rule_applies[k] && Holds(text, rules[k])) return true;
   }
-  if (oracle && ctx.alternate_date_format && HoldsText(text, kDateMask)) return true;
-  if (Val(ctx.dm_version) < 10 && HoldsText(text, kItemTypeColumn)) return true;
+  if (oracle && ctx.alternate_date_format && HoldsText(text, kDateMaskText)) return true;
+  if (versions.old_client && HoldsText(text, kItemTypeText)) return true;
   return ChangesPeople(text, ctx.owner) && Holds(text, kPeopleNotDisabled);
 }
 
@@ -327,13 +375,17 @@ std::string_view OwnerOf(std::string_view table, std::string_view owner) {
 }
 
 std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
-  std::string text(sql);
-  if (EndsWith(text, "= '") || EndsWith(text, "='")) text += "'";
-  text = ReplaceOwner(std::move(text), ctx.owner);
-  text = ReplaceRepeatedly(std::move(text), "{OWNER}", "[OWNER]", true);
+  // The apostrophe put after an unclosed "= '" completes no "[OWNER]" (which ends in "]"), so it
+  // goes in after the owner.
+  std::string text = ReplaceOwner(sql, ctx.owner);
+  if (EndsWith(sql, "= '") || EndsWith(sql, "='")) text += "'";
+  if (text.find('{') != std::string::npos) {
+    text = ReplaceRepeatedly(std::move(text), "{OWNER}", "[OWNER]", true);
+  }
 
   const bool oracle = IsOracle(ctx.engine);
-  if (!DialectRulesApply(text, ctx, oracle)) return text;
+  const Versions versions(ctx, DialectRules(oracle));
+  if (!DialectRulesApply(text, ctx, oracle, versions)) return text;
   std::vector<Token> tokens = Tokenize(text);
   if (oracle && ctx.alternate_date_format) AlternateDateFormat(tokens);
   // A statement that already holds the mask characters is rewritten without protection.
@@ -344,10 +396,11 @@ std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
     return all;
   }();
 
-  for (const TextRule& rule : DialectRules(oracle)) {
-    if (!rule.applies || rule.applies(ctx)) work = Apply(std::move(work), rule);
+  const std::span<const TextRule> rules = DialectRules(oracle);
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    if (versions.rule_applies[k]) work = Apply(std::move(work), rules[k]);
   }
-  if (Val(ctx.dm_version) < 10) work = ReplaceItemType(std::move(work));
+  if (versions.old_client) work = ReplaceItemType(std::move(work));
   if (ChangesPeople(work, ctx.owner)) work = Apply(std::move(work), kPeopleNotDisabled);
   return protect ? Unmask(work, tokens) : work;
 }

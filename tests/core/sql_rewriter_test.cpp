@@ -140,6 +140,11 @@ TEST(SqlRewriter, EachRuleRewritesForItsEngineAndVersion) {
        "INSERT INTO DOCSADM.PEOPLE (A) VALUES (1) DISABLED = NULL"},
       {"R14 groups", SqlServer(), "UPDATE DOCSADM.GROUPS SET DISABLED = ''",
        "UPDATE DOCSADM.GROUPS SET DISABLED = ''"},
+      {"R14 table in lower case", SqlServer(), "update docsadm.people set disabled = ''",
+       "update docsadm.people set DISABLED = NULL"},
+      {"R14 another owner's", SqlServer(), "UPDATE DOCSADMX.PEOPLE SET DISABLED = ''",
+       "UPDATE DOCSADMX.PEOPLE SET DISABLED = ''"},
+      {"R14 table name cut short", SqlServer(), "UPDATE DOCSADM.PEOPL", "UPDATE DOCSADM.PEOPL"},
   };
   for (const auto& c : cases) EXPECT_EQ(RewriteSql(c.sql, c.ctx), c.sent) << c.name;
 }

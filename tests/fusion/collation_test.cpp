@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <string_view>
+
 // The tables of cases keep one case per line.
 // clang-format off
 namespace kest::fusion::sqlite {
@@ -47,6 +53,54 @@ TEST(Collation, EqualWithoutRegardToCaseOrTrailingBlanksButToAccents) {
   for (const auto& c : cases) {
     EXPECT_EQ(CollateCompare(c.a, c.b), c.order) << c.a << " | " << c.b;
     EXPECT_EQ(CollateCompare(c.b, c.a), -c.order) << c.b << " | " << c.a;
+  }
+}
+
+// The order the collation gives, worked out the slow way: both texts without their trailing
+// blanks, every character folded, then compared character by character (their UTF-8 bytes
+// compare as their code points do).
+int FoldedOrder(std::string_view a, std::string_view b) {
+  auto folded = [](std::string_view s) {
+    const auto last = s.find_last_not_of(' ');
+    return LowerText(last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1));
+  };
+  const int order = folded(a).compare(folded(b));
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// Keys of every length up to a few runs of eight, each against a copy of itself changed in one
+// place (its case, its letter, a blank or a character beyond ASCII put in, a tail cut off or
+// added): a difference in every place a run of eight or four, whole or overlapping, can meet.
+TEST(Collation, OrderOfNearlyEqualKeysIsThatOfTheirFoldedCharacters) {
+  const std::string_view pieces[] = {"a", "A", "b", "B", "z", "_", " ", "0", "\t", "ö", "Ö", "ä"};
+  std::mt19937 random(4207);
+  auto piece = [&] { return std::string(pieces[random() % std::size(pieces)]); };
+  for (int round = 0; round < 4000; ++round) {
+    std::string a;
+    const std::size_t length = random() % 26;
+    while (a.size() < length) a += piece();
+    std::string b = a;
+    // Where a character starts: no change splits one.
+    std::size_t at = b.empty() ? 0 : random() % b.size();
+    while (at > 0 && (static_cast<unsigned char>(b[at]) & 0xC0) == 0x80) --at;
+    switch (random() % 5) {
+      case 0:  // one byte in the other case, where it is a letter
+        if (!b.empty() && std::isalpha(static_cast<unsigned char>(b[at]))) b[at] ^= 0x20;
+        break;
+      case 1:  // one ASCII byte another
+        if (!b.empty() && static_cast<unsigned char>(b[at]) < 0x80) b[at] = piece()[0] & 0x7F;
+        break;
+      case 2:  // a piece put in
+        b.insert(at, piece());
+        break;
+      case 3:  // cut short
+        b.resize(at);
+        break;
+      default:  // blanks after it, and more
+        b += std::string(random() % 3, ' ') + (random() % 2 ? piece() : "");
+    }
+    ASSERT_EQ(CollateCompare(a, b), FoldedOrder(a, b)) << "'" << a << "' | '" << b << "'";
+    ASSERT_EQ(CollateCompare(b, a), FoldedOrder(b, a)) << "'" << b << "' | '" << a << "'";
   }
 }
 

@@ -247,6 +247,25 @@ TEST(LruCache, ForgetsTheLeastRecentlyUsed) {
   EXPECT_EQ(one.use_count(), 1);  // a forgotten value is released
 }
 
+// Texts of one length, as a library's statements of one shape are, more of them than the few
+// used last that are compared before a key is looked up: each is found, the one found becomes
+// the most recently used either way, and a text never kept is not found.
+TEST(LruCache, FindsTextsOfOneLengthNearAndFarFromTheLastUsed) {
+  LruCache<int> cache(10);
+  auto key = [](int k) { return "SELECT " + std::to_string(100 + k); };
+  for (int k = 0; k < 10; ++k) cache.Insert(key(k), k);  // key(9) the most recently used
+  for (const int k : {0, 9, 3, 8, 1}) {                   // far from the last used, then near
+    ASSERT_NE(cache.Find(key(k)), nullptr) << key(k);
+    EXPECT_EQ(*cache.Find(key(k)), k);
+  }
+  EXPECT_EQ(cache.Find("SELECT 110"), nullptr);
+  EXPECT_EQ(cache.Find("SELECT 10"), nullptr);
+  // Now 1, 8, 3, 9, 0 were used last, in that order: the five others go first.
+  for (int k = 10; k < 15; ++k) cache.Insert(key(k), k);
+  for (const int k : {2, 4, 5, 6, 7}) EXPECT_EQ(cache.Find(key(k)), nullptr) << key(k);
+  for (const int k : {0, 1, 3, 8, 9, 14}) EXPECT_NE(cache.Find(key(k)), nullptr) << key(k);
+}
+
 }  // namespace
 }  // namespace kest::fusion::sqlite
 

@@ -99,7 +99,12 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
                               std::string& error) {
   sqlite3_stmt* stmt = kept.stmt.get();
   const std::vector<Token>& parameters = s.parameters;
-  values.reserve(parameters.size());
+  // A value bound from `values` stays where it is while the statement runs: room for all of
+  // them is made before the first goes in (most statements need none).
+  auto keep = [&](std::string value) -> const std::string& {
+    if (values.capacity() < parameters.size()) values.reserve(parameters.size());
+    return values.emplace_back(std::move(value));
+  };
   // What each parameter meets is the same for every run of the statement while the schema
   // stands: worked out once.
   if (kept.generation != schema_generation_) {
@@ -140,14 +145,14 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
         error = kNoDateMessage;
         return false;
       }
-      const std::string& value = values.emplace_back(std::move(*date));
+      const std::string& value = keep(std::move(*date));
       sqlite3_bind_text(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
       continue;
     }
     std::string_view text = p.text;
     if (p.Is(TokenKind::kString) && text.size() >= 2) {
       text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
-      if (text.find("''") != std::string_view::npos) text = values.emplace_back(StringValue(p));
+      if (text.find("''") != std::string_view::npos) text = keep(StringValue(p));
     }
     const ColumnType* type = k < kept.types.size() ? &kept.types[k] : nullptr;
     const bool assigned = k < s.targets.size() && s.targets[k].assigned;

@@ -242,6 +242,18 @@ void Append(std::string& out, char32_t c) {
   }
 }
 
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+std::uint32_t Load4(const char* p) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 std::string_view WithoutTrailingBlanks(std::string_view s) {
   const auto last = s.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
@@ -354,33 +366,11 @@ std::string MapText(std::string_view text, Map map) {
   return out;
 }
 
-}  // namespace
-
-int CollateCompare(std::string_view a, std::string_view b) {
-  a = WithoutTrailingBlanks(a);
-  b = WithoutTrailingBlanks(b);
-  const std::size_t n = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  // The keys an index holds share long runs of the same bytes (an owner and a table name, a
-  // code's prefix): such runs are passed over eight bytes at a time, then byte by byte from the
-  // first difference, without folding anything that is equal.
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = 0, y = 0;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) break;
-  }
-  for (; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if ((x | y) & 0x80) break;
-    const unsigned char fx = AsciiLower(x), fy = AsciiLower(y);
-    if (fx != fy) return fx < fy ? -1 : 1;
-  }
-  if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-  // They differ inside a character beyond ASCII: back to where it starts, which the bytes
-  // passed over say alike for both.
+// The order of two texts without trailing blanks that are equal before byte `i`, where they
+// differ inside a character beyond ASCII. Apart from the comparison of ASCII texts, which it
+// would slow down by the registers it needs.
+[[gnu::noinline]] int CompareBeyondAscii(std::string_view a, std::string_view b, std::size_t i) {
+  // Back to where the character starts, which the bytes passed over say alike for both.
   while (i > 0 && ((static_cast<unsigned char>(a[i]) & 0xC0) == 0x80 ||
                    (static_cast<unsigned char>(b[i]) & 0xC0) == 0x80)) {
     --i;
@@ -393,6 +383,40 @@ int CollateCompare(std::string_view a, std::string_view b) {
   }
   if (ia < a.size()) return 1;
   return ib < b.size() ? -1 : 0;
+}
+
+}  // namespace
+
+int CollateCompare(std::string_view a, std::string_view b) {
+  a = WithoutTrailingBlanks(a);
+  b = WithoutTrailingBlanks(b);
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  // The keys an index holds share long runs of the same bytes (an owner and a table name, a
+  // code's prefix), and a key looked up mostly meets its own copy: such runs are passed over
+  // eight bytes at a time, the last few by a run of eight (or two of four) that ends where the
+  // shorter text ends, overlapping what was passed; then byte by byte from the first
+  // difference, without folding anything that is equal.
+  if (n >= 8) {
+    for (; i + 8 <= n; i += 8) {
+      if (Load8(a.data() + i) != Load8(b.data() + i)) break;
+    }
+    if (i + 8 > n && Load8(a.data() + n - 8) == Load8(b.data() + n - 8)) i = n;
+  } else if (n >= 4) {
+    if (Load4(a.data()) == Load4(b.data()) && Load4(a.data() + n - 4) == Load4(b.data() + n - 4)) {
+      i = n;
+    }
+  }
+  for (; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if ((x | y) & 0x80) break;
+    const unsigned char fx = AsciiLower(x), fy = AsciiLower(y);
+    if (fx != fy) return fx < fy ? -1 : 1;
+  }
+  if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return CompareBeyondAscii(a, b, i);
 }
 
 bool LikeMatches(std::string_view text, std::string_view pattern, char32_t escape) {

@@ -19,6 +19,15 @@ class LruCache {
 
   // The value kept under the key, now the most recently used; null when there is none.
   Value* Find(const std::string& key) {
+    // A library runs the same few texts in turn, most of them long: the ones used last are
+    // looked at first, by their lengths and then their bytes, before the key is hashed.
+    std::size_t looked = 0;
+    for (auto it = entries_.begin(); it != entries_.end() && looked < kRecent; ++it, ++looked) {
+      if (it->first.size() != key.size() || it->first != key) continue;
+      if (it != entries_.begin()) entries_.splice(entries_.begin(), entries_, it);
+      return &it->second;
+    }
+    if (looked < kRecent) return nullptr;  // all of them looked at
     const auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
@@ -44,6 +53,8 @@ class LruCache {
   std::size_t size() const { return entries_.size(); }
 
  private:
+  // How many of the values used last Find compares with the key before it looks it up.
+  static constexpr std::size_t kRecent = 6;
   std::size_t capacity_;
   std::list<std::pair<std::string, Value>> entries_;  // most recently used first
   std::unordered_map<std::string, typename std::list<std::pair<std::string, Value>>::iterator>

@@ -455,7 +455,8 @@ bool ParseNumber(std::string_view text, NumberValue& value) {
   const char* first = text.data();
   const char* last = first + text.size();
   value = NumberValue{};
-  if (text.find_first_not_of("0123456789") == std::string_view::npos) {
+  // Digits alone, as nearly every number a statement carries is, make a whole number.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const auto [end, ec] = std::from_chars(first, last, value.integer);
     return ec == std::errc() && end == last;
   }
