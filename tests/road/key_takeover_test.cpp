@@ -67,6 +67,21 @@ void InStep(TempInstallation& inst, const std::vector<const char*>& views) {
   }
 }
 
+// The run's switches with Include PeopleGroups.
+const std::vector<std::string> kWithMemberships = [] {
+  auto switches = kUnattendedRun;
+  switches.push_back("/IPG");
+  return switches;
+}();
+
+// LONDON's groups and people, with their memberships, copied to both targets first.
+void PeopleAndGroupsEverywhere(TempInstallation& inst) {
+  Exec(inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
+  Exec(inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
+  ASSERT_EQ(RunOnce(inst, nullptr, kWithMemberships), 0);
+  InStep(inst, {kGroups, kMemberships});
+}
+
 // Two rows swap their keys through a temporary one in LONDON; each target knows the first by the
 // key the second takes. The swap arrives, the copies staying the rows they were.
 TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
@@ -116,11 +131,7 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
        "LITIGATION",
        "DOCS_SUPERVISORS",
        {kGroups, kMemberships},
-       [] {
-         auto s = kUnattendedRun;
-         s.push_back("/IPG");
-         return s;
-       }(),
+       kWithMemberships,
        "0"},
   };
   for (const auto& c : cases) {
@@ -177,12 +188,8 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
 // written by this run, and the new group arrives as a row of its own.
 TEST(KeyTakeover, ANewRowSwappingKeysWithARowQueuedAgainDoesNotTakeItsCopy) {
   EmbeddedProgram r;
-  auto switches = kUnattendedRun;
-  switches.push_back("/IPG");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
-  ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
-  InStep(r.inst, {kGroups, kMemberships});
+  const auto& switches = kWithMemberships;
+  PeopleAndGroupsEverywhere(r.inst);
   const std::string copy = r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
   for (const char* sql :
        {"INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES (88400, "
@@ -237,12 +244,8 @@ TEST(KeyTakeover, ANewRowDoesNotTakeTheCopyOfARowWhoseRenameHasNotArrived) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EmbeddedProgram r;
-    auto switches = kUnattendedRun;
-    switches.push_back("/IPG");
-    Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
-    Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
-    ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
-    InStep(r.inst, {kGroups, kMemberships});
+    const auto& switches = kWithMemberships;
+    PeopleAndGroupsEverywhere(r.inst);
     const std::string copy = r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "LITIGATION");
     const std::string members_of_copy =
         "SELECT P.USER_ID FROM DOCSADM.PEOPLEGROUPS M JOIN DOCSADM.PEOPLE P ON P.SYSTEM_ID = "
@@ -979,12 +982,8 @@ TEST(KeyTakeover, ARefusedRenameKeepsItsRetriesAndItsCopyThroughTheBatchesOfARun
 // after the run that copies her.
 TEST(KeyTakeover, AKeyARowTookAndThatNoTargetHadForAnotherIsItsOwnOnceItArrives) {
   EmbeddedProgram r;
-  auto switches = kUnattendedRun;
-  switches.push_back("/IPG");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
-  ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
-  InStep(r.inst, {kMemberships});
+  const auto& switches = kWithMemberships;
+  PeopleAndGroupsEverywhere(r.inst);
   const std::string memberships_of_moreilly =
       "SELECT COUNT(*) FROM DOCSADM.PEOPLEGROUPS WHERE PEOPLE_SYSTEM_ID = (SELECT SYSTEM_ID FROM "
       "DOCSADM.PEOPLE WHERE USER_ID = 'MOREILLY')";
@@ -1022,12 +1021,8 @@ TEST(KeyTakeover, AKeyARowTookAndThatNoTargetHadForAnotherIsItsOwnOnceItArrives)
 // members: they are queued again for NEWYORK, and a later run puts them right.
 TEST(KeyTakeover, MembershipsWaitingForARefusedRenameOfTheirGroupArePutRightLater) {
   EmbeddedProgram r;
-  auto switches = kUnattendedRun;
-  switches.push_back("/IPG");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.GROUPS SET GROUP_NAME = GROUP_NAME");
-  Exec(r.inst, "LONDON", "UPDATE DOCSADM.PEOPLE SET FULL_NAME = FULL_NAME");
-  ASSERT_EQ(RunOnce(r.inst, nullptr, switches), 0);
-  InStep(r.inst, {kGroups, kMemberships});
+  const auto& switches = kWithMemberships;
+  PeopleAndGroupsEverywhere(r.inst);
   Exec(r.inst, "NEWYORK",
        "INSERT INTO DOCSADM.PEOPLEGROUPS (PEOPLE_SYSTEM_ID, GROUPS_SYSTEM_ID) SELECT P.SYSTEM_ID, "
        "G.SYSTEM_ID FROM DOCSADM.PEOPLE P, DOCSADM.GROUPS G WHERE P.USER_ID = 'JSMITH' AND "
