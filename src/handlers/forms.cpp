@@ -109,9 +109,22 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
       found.clear();
     }
   }
-  if (UCase(Trim(name)) != UCase(Trim(old_name)) &&
-      call.program().rowcopy.PendingRenamesInTarget.KeyGivenUp("FORMS", name)) {
-    return HeldForRename(call, source, target, sid, name);
+  if (call.program().rowcopy.PendingRenamesInTarget.KeyGivenUp("FORMS", name)) {
+    // The form's own old name is its own copy there, unless another form's change giving the
+    // name up was queued first (the form gave its name up and took it back).
+    bool own_name = UCase(Trim(name)) == UCase(Trim(old_name));
+    if (own_name) {
+      std::string holder;
+      fusion::CallError error;
+      const bool asked = EarlierRenameAway(call.program(), source, target, "FORMS",
+                                           handlers::WholeKey(sid), old_name, holder, error);
+      if (!call.Connect(target, "") || !asked) {
+        if (!asked) call.LogWithSeparator("Error: " + error.description);
+        return false;
+      }
+      own_name = holder.empty();
+    }
+    if (!own_name) return HeldForRename(call, source, target, sid, name);
   }
   return call.KeyByName("FORMS", "FORM_NAME", name, found);
 }

@@ -364,10 +364,13 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
     const char* name;
     bool for_good;  // NEWYORK has a DEF_PROFILE of its own, else it refuses the rename once
     const char* renamed_again = "";  // the new form renamed again before any run ("" not)
+    bool given_back = false;         // and given DEF_PROF back after that
   } cases[] = {
       {"the rename refused once", false},
       {"NEWYORK holding a DEF_PROFILE of its own", true},
       {"the rename refused once, the new form renamed again", false, "DEF_PROF_NEW"},
+      {"the rename refused once, the new form renamed and given its name back", false,
+       "DEF_PROF_NEW", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,6 +396,10 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
     if (!renamed_again.empty()) {
       Exec(r.inst, "LONDON",
            "UPDATE DOCSADM.FORMS SET FORM_NAME = '" + renamed_again + "' WHERE SYSTEM_ID = 88012");
+    }
+    if (c.given_back) {
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.FORMS SET FORM_NAME = 'DEF_PROF' WHERE SYSTEM_ID = 88012");
     }
 
     const auto refuse_once = [&](EmbeddedProgram& run) {
