@@ -122,7 +122,9 @@ TEST_F(KestProgressTest, SlowRowsLetTheWindowHandleEventsEveryFewRowsNotEveryRow
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
-  EXPECT_GE(rig.ui.pumps - pumps, std::min<long long>(kRows / 16, took / 100));
+  // The rows after the first make three runs of sixteen; a slow machine may stretch the tenth of a
+  // second by a row.
+  EXPECT_GE(rig.ui.pumps - pumps, std::min<long long>((kRows - 1) / 16, took / 110));
   // A machine so loaded that each sleep lasts a quiet spell pumps every row, as it should.
   if (took < kRows * 8) EXPECT_LE(rig.ui.pumps - pumps, kRows / 8) << took << " ms";
   EXPECT_EQ(w.LabelRemainingRows.Count(), 1);
