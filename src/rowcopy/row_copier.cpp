@@ -588,6 +588,7 @@ class RowCopy {
     const std::string upper = UCase(Trim(key));
     if (upper == UCase(Trim(old_candidate_key_)) && upper != old_key_of_another_) return false;
     if (!p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key)) return false;
+    if (GivenUpOnlyUnderOtherParents(key)) return false;
     const std::string row = table_ + " row " + sid_;
     const std::string holder = ReferencedRow(table_, CandidateColumns().front(), key);
     // The rename given up at the retry limit since the batch began: the target keeps the key
@@ -610,6 +611,76 @@ class RowCopy {
     }
     ReportKeyHeldForRename(p_, row, holder);
     return true;
+  }
+
+  // A key with a parent part (a matter's name under its client) is given up under a parent:
+  // a rename away from `key` under another client leaves this row's copy under its own client
+  // alone. True when every change of another row queued for the target that gives up `key`
+  // does so under another parent than this row's. The parents' keys are compared as the target
+  // knows them, so only while no rename of the parent table is queued for it. The target is
+  // current again afterwards.
+  bool GivenUpOnlyUnderOtherParents(const std::string& key) {
+    if (!ConnectLibrary(p_, source_library_)) {
+      ConnectLibrary(p_, target_library_);
+      return false;
+    }
+    const auto only = [&](const std::string& sql, int columns) {
+      RunSQL(p_, sql, CopiedValues::kProtected);
+      auto rows = LastStatementFailed(p_) ? std::vector<std::vector<std::string>>{}
+                                          : ReadRows(p_, columns);
+      Release(p_);
+      if (rows.size() != 1) rows.clear();
+      for (auto& row : rows) {
+        for (auto& value : row) value = Trim(value);
+      }
+      return rows;
+    };
+    const auto count = [&](const std::string& sql) {
+      const auto rows = only(sql, 1);
+      return rows.empty() ? -1 : ValInt(rows.front().front());
+    };
+    bool others = false;
+    const auto parent = only("SELECT COLNAME, FTBNAME FROM [OWNER]." + ColumnDictionary(table_) +
+                                 " WHERE TBNAME = '" + Quoted(table_) + "' AND CMSKEY = 'X'",
+                             2);
+    if (!parent.empty() && handlers_plain_name(parent[0][0]) &&
+        handlers_plain_name(parent[0][1]) && handlers_plain_name(table_)) {
+      const std::string& own_column = parent[0][0];
+      const std::string& parent_table = parent[0][1];
+      const auto key_column =
+          only("SELECT COLNAME FROM [OWNER]." + ColumnDictionary(parent_table) +
+                   " WHERE TBNAME = '" + Quoted(parent_table) + "' AND CMSKEY = 'C'",
+               1);
+      std::string parent_key;
+      bool named = false;
+      if (!key_column.empty() && handlers_plain_name(key_column[0][0])) {
+        for (const auto& entry : row_) {
+          if (UCase(entry.name) == UCase(key_column[0][0]) ||
+              UCase(entry.name) == UCase(own_column)) {
+            parent_key = ReplaceAll(entry.value, "''", "'");
+            named = true;
+          }
+        }
+      }
+      const std::string quoted_key = "'" + ProtectValue(Quoted(Trim(parent_key))) + "'";
+      if (named && !Trim(parent_key).empty() &&
+          count("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '" +
+                ProtectValue(Quoted(target_library_)) + "' AND TABLE_NAME IN ('" +
+                Quoted(parent_table) + "', '[OWNER]." + Quoted(parent_table) +
+                "') AND OLD_CANDIDATE_KEY <> ''") == 0 &&
+          count("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key)) > 0) {
+        others =
+            count("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING N WHERE " +
+                  GivingUpKey(table_, target_library_, key, "N.") + " AND N.SID <> " + sid_ +
+                  " AND (N.OLD_FOREIGN_KEY = " + quoted_key +
+                  " OR ((N.OLD_FOREIGN_KEY = '' OR N.OLD_FOREIGN_KEY IS NULL) AND N.SID IN "
+                  "(SELECT T.SYSTEM_ID FROM [OWNER]." +
+                  table_ + " T JOIN [OWNER]." + parent_table + " R ON R.SYSTEM_ID = T." +
+                  own_column + " WHERE R." + key_column[0][0] + " = " + quoted_key + ")))") == 0;
+      }
+    }
+    ConnectLibrary(p_, target_library_);
+    return others;
   }
 
   // Another row of the source that holds the old key now (OldKeyHolder): "" when there is none.
@@ -842,6 +913,20 @@ class RowCopy {
     // rest of the pass names this row there, as it does in the source (its follow-ups, pairs
     // and launch methods among them).
     p_.rowcopy.PendingRenamesInTarget.KeyTaken(table_, key);
+    // So do the set-aside row's own changes queued for the target: the key it gave up is this
+    // row's there now. A change of a row referring to it, queued while they wait (or while a run
+    // holds them after writing it), takes the key the target knows it by from them.
+    if (ConnectLibrary(p_, source_library_)) {
+      RunSQL(p_,
+             "UPDATE [OWNER].NEEDS_UPDATING SET OLD_CANDIDATE_KEY = '" + parking + "' WHERE " +
+                 GivingUpKey(table_, target_library_, key) + " AND SID = " + holders.front(),
+             CopiedValues::kProtected);
+      Release(p_);
+    }
+    if (!ConnectLibrary(p_, target_library_)) {
+      Log("Error: Unable to connect to library " + target_library_);
+      return FailWithReport();
+    }
     // The changes queued for the target of rows that name the set-aside row by the key it gave
     // up (their old parent's key) name it by its parking key now, as the target does: else they
     // would find this row under that key. Its rename takes them on to its new key.

@@ -182,6 +182,96 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
   }
 }
 
+// C002's M001 renamed M007 and C001's M001 edited before a run: the rename gives M001 up under
+// C002 only, and C001's matter does not wait for it.
+TEST(KeyTakeover, ARowDoesNotWaitForARenameAwayFromItsKeyUnderAnotherParent) {
+  EmbeddedProgram r;
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M007' WHERE MATTER_ID = 'M001' AND CLIENT_ID = "
+       "(SELECT SYSTEM_ID FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C002')");
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.MATTER SET MATTER_NAME = 'General advice, revised' WHERE MATTER_ID = "
+       "'M001'");
+  std::string log;
+  EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  InStep(r.inst, {kClients, kMatters});
+}
+
+// C001 and C002 swap their keys through TMP before a run. While the run's batch of clients holds
+// the swap, and after it has written one client's new key to NEWYORK, a matter leaves that client
+// for C003: its change names the client by the key the batch's own queued change carries, which
+// NEWYORK knows the client by no more (the other client took it there). The matter moves on its
+// own copy, and no copy of it stays with the client it left.
+TEST(KeyTakeover, AChildLeavingARowWhileItsSwapIsWrittenIsFoundUnderThatRowsCopy) {
+  struct Case {
+    const char* name;
+    const char* leaves;  // the key of the client the matter leaves, after the swap
+    const char* matter;  // the matter, the only one of that name
+  } cases[] = {
+      {"the client that took the other's key", "C001", "M007"},
+      {"the client that gave its key up and took the other's", "C002", "M002"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    // Each client's matter has a name of its own (C001 and C002 both have an M001).
+    Exec(r.inst, "LONDON",
+         "UPDATE DOCSADM.MATTER SET MATTER_ID = 'M007' WHERE MATTER_ID = 'M001' AND CLIENT_ID = "
+         "(SELECT SYSTEM_ID FROM DOCSADM.CLIENT WHERE CLIENT_ID = 'C002')");
+    Exec(r.inst, "LONDON", "UPDATE DOCSADM.CLIENT SET CLIENT_NAME = CLIENT_NAME");
+    Exec(r.inst, "LONDON", "UPDATE DOCSADM.MATTER SET MATTER_NAME = MATTER_NAME");
+    std::string log;
+    ASSERT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+    InStep(r.inst, {kClients, kMatters});
+    const std::string matter =
+        std::string("SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M JOIN DOCSADM.CLIENT C ON "
+                    "C.SYSTEM_ID = M.CLIENT_ID WHERE M.MATTER_ID = '") +
+        c.matter + "'";
+    std::vector<std::string> copies;
+    for (const char* target : kTargets) copies.push_back(r.inst.Value(target, matter));
+    const std::string sid = r.inst.Value("LONDON", matter);
+
+    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{
+             {"C001", "TMP"}, {"C002", "C001"}, {"TMP", "C002"}}) {
+      Exec(r.inst, "LONDON",
+           std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + to + "' WHERE CLIENT_ID = '" +
+               from + "'");
+    }
+    bool moved = false;
+    const auto move_after_the_write = [&](EmbeddedProgram& run) {
+      run.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                         const std::string& sql, bool ran) {
+        if (moved || !ran || library != "NEWYORK" ||
+            !StartsWith(sql, std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + c.leaves +
+                                 "'")) {
+          return;
+        }
+        moved = true;
+        Exec(r.inst, "LONDON",
+             "UPDATE DOCSADM.MATTER SET CLIENT_ID = (SELECT SYSTEM_ID FROM DOCSADM.CLIENT WHERE "
+             "CLIENT_ID = 'C003') WHERE SYSTEM_ID = " +
+                 sid);
+      };
+    };
+    RunOnce(r.inst, &log, kUnattendedRun, {}, move_after_the_write);
+    ASSERT_TRUE(moved);
+    for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+      EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+    }
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    InStep(r.inst, {kClients, kMatters});
+    int t = 0;
+    for (const char* target : kTargets) {
+      EXPECT_EQ(r.inst.Value(target, matter + " AND C.CLIENT_ID = 'C003'"), copies[t++])
+          << target;
+    }
+  }
+}
+
 // A new group NEWG swaps keys with LITIGATION through TMP before any run: LITIGATION's copy takes
 // NEWG in NEWYORK, which never had the new group, and its memberships, refused there once, queue
 // it again. The new group, given NEWG up, finds that copy under it: it is the other group's,
