@@ -587,7 +587,10 @@ class RowCopy {
     // another row's (the row gave the key up and took it back).
     const std::string upper = UCase(Trim(key));
     if (upper == UCase(Trim(old_candidate_key_)) && upper != old_key_of_another_) return false;
-    if (!p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key)) return false;
+    if (!p_.rowcopy.PendingRenamesInTarget.KeyGivenUp(table_, key) &&
+        !GivenUpSinceTheBatchBegan(key)) {
+      return false;
+    }
     if (GivenUpOnlyUnderOtherParents(key)) return false;
     const std::string row = table_ + " row " + sid_;
     const std::string holder = ReferencedRow(table_, CandidateColumns().front(), key);
@@ -611,6 +614,23 @@ class RowCopy {
     }
     ReportKeyHeldForRename(p_, row, holder);
     return true;
+  }
+
+  // The renames the batch knows were read as it began. A row with a change of its own queued
+  // with old keys since (renamed while the batch held it, say) was read as the source is now,
+  // where another row may have given up the key it holds meanwhile: the source is asked. The
+  // target is current again afterwards.
+  bool GivenUpSinceTheBatchBegan(const std::string& key) {
+    if (queued_old_keys_ <= 0) return false;
+    std::int32_t queued = 0;
+    if (ConnectLibrary(p_, source_library_)) {
+      RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
+             CopiedValues::kProtected);
+      if (!LastStatementFailed(p_)) queued = ValInt(FirstValue(p_));
+      Release(p_);
+    }
+    ConnectLibrary(p_, target_library_);
+    return queued > 0;
   }
 
   // A key with a parent part (a matter's name under its client) is given up under a parent:

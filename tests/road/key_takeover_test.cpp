@@ -899,6 +899,7 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
     const char* second;
     std::vector<const char*> views;
     std::function<void(TempInstallation&)> before;  // the changes the batch copies
+    const char* waits = "";  // a wait the run with the swap must tell of ("" none asked)
   } cases[] = {
       {"a client's trustee named by a group's key",
        "LOOKUP_SECURITY",
@@ -951,6 +952,27 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
               "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES "
               "(88201, 'G18', 'Group 18', 'N')");
        }},
+      // The swap comes while the batch copies DOCS_SUPERVISORS, before the new group is read:
+      // it is read under LITIGATION, whose rename away was queued after the batch began, and
+      // waits for it rather than take LITIGATION's copy.
+      {"a new group read under the key of a group renamed after the batch began",
+       "GROUPS",
+       false,
+       "GROUPS",
+       "GROUP_ID",
+       "G18",
+       "LITIGATION",
+       {kGroups},
+       [](TempInstallation& inst) {
+         Exec(inst, "LONDON",
+              "UPDATE DOCSADM.GROUPS SET GROUP_NAME = 'Supervisors' WHERE GROUP_ID = "
+              "'DOCS_SUPERVISORS'");
+         Exec(inst, "LONDON",
+              "INSERT INTO DOCSADM.GROUPS (SYSTEM_ID, GROUP_ID, GROUP_NAME, DISABLED) VALUES "
+              "(88201, 'G18', 'Group 18', 'N')");
+       },
+       "GROUPS row 88201 holds the key of the GROUPS row with GROUP_ID = 'LITIGATION', which "
+       "library NEWYORK holds as the copy of another row"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -996,8 +1018,12 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
         }
       };
     };
-    RunOnce(r.inst, nullptr, kUnattendedRun, {}, swap_during_batch);
+    std::string swap_log;
+    RunOnce(r.inst, &swap_log, kUnattendedRun, {}, swap_during_batch);
     ASSERT_TRUE(swapped);
+    if (*c.waits != '\0') {
+      EXPECT_NE(swap_log.find(c.waits), std::string::npos) << c.waits;
+    }
     for (int run = 0; run < 4 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
       std::string log;
       EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
