@@ -213,6 +213,7 @@ class TableBatch {
     locked_ = true;
     released_ = false;
     rows_.clear();
+    p_.rowcopy.ParkedKeys.clear();
     const std::int32_t waited_before = waiting_;
     const std::int32_t batch_size = ValInt(p_.KestSync.TextBatchSize.Text());
     const bool full = batch_size > 0 && locked >= batch_size;
@@ -544,7 +545,15 @@ class TableBatch {
     std::int64_t renewed = p_.ports.clock->UtcNow().ToSeconds();
     for (std::int32_t i = 1; i <= k; ++i) {
       if (Cancelled()) return false;
-      const QueueEntry& row = rows_[static_cast<std::size_t>(i - 1)];
+      QueueEntry& entry = rows_[static_cast<std::size_t>(i - 1)];
+      // Its copy set aside by a row before it, the entry carries its parking key in the queue.
+      if (const auto parked = p_.rowcopy.ParkedKeys.find(
+              RowCopyState::DroppedKey(target_, table_, entry.sid));
+          parked != p_.rowcopy.ParkedKeys.end() &&
+          UCase(entry.old_candidate_key) == parked->second.first) {
+        entry.old_candidate_key = parked->second.second;
+      }
+      const QueueEntry& row = entry;
       p_.core.RefusingLibrary.clear();
       p_.rowcopy.GivenUpKeys.clear();
       p_.rowcopy.Awaited = {};

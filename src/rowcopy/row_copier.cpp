@@ -936,12 +936,18 @@ class RowCopy {
     // So do the set-aside row's own changes queued for the target: the key it gave up is this
     // row's there now. A change of a row referring to it, queued while they wait (or while a run
     // holds them after writing it), takes the key the target knows it by from them.
+    // Changes another run holds are left to it: they are known to it by their old keys.
     if (ConnectLibrary(p_, source_library_)) {
       RunSQL(p_,
              "UPDATE [OWNER].NEEDS_UPDATING SET OLD_CANDIDATE_KEY = '" + parking + "' WHERE " +
-                 GivingUpKey(table_, target_library_, key) + " AND SID = " + holders.front(),
+                 GivingUpKey(table_, target_library_, key) + " AND SID = " + holders.front() +
+                 " AND (((STATUS = 0 OR STATUS IS NULL) AND (LOCKED_BY = '' OR LOCKED_BY IS "
+                 "NULL)) OR LOCKED_BY = '" +
+                 ProtectValue(Quoted(p_.run.LockOwner)) + "')",
              CopiedValues::kProtected);
       Release(p_);
+      p_.rowcopy.ParkedKeys[RowCopyState::DroppedKey(target_library_, table_, holders.front())] =
+          {UCase(Trim(key)), parking};
     }
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);

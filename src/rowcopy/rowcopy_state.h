@@ -134,6 +134,10 @@ struct RowCopyState : StatementSet {
   std::map<std::string, std::string> WrittenKeys;
   static std::string DroppedKey(const std::string& target, const std::string& table,
                                 const std::string& sid);
+  // The rows whose copies this run set aside under their parking keys, by DroppedKey: the key
+  // each gave up there (upper-cased) and its parking key, which its queued changes that carried
+  // that key as their old key carry from then on.
+  std::map<std::string, std::pair<std::string, std::string>> ParkedKeys;
 
   // Read at the first export of a statement set, so once per table's batch and not for every
   // copied row: a change in the RightFax dialog counts from the next batch on.

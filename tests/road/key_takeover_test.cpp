@@ -164,10 +164,17 @@ TEST(KeyTakeover, TwoRowsSwappingTheirKeysArriveSwappedOnTheirOwnCopies) {
     rename("TMP", c.second);
 
     // A batch takes in the rows that give up the keys its rows take; runs follow until the
-    // queue is empty, each ending with success.
+    // queue is empty, each ending with success. The first leaves none of the swap's changes
+    // behind: the one whose copy was set aside is done with the rest.
     for (int run = 0; run < 4 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
       std::string log;
       EXPECT_EQ(RunOnce(r.inst, &log, c.switches, general), 0) << testing::EndReasonIn(log);
+      if (run == 0 && std::string(c.batch_size) == "0") {
+        for (const auto& left : testing::Road(r.inst).QueueLeft()) {
+          const std::string& name = left.at(1);
+          EXPECT_NE(name.substr(name.find('.') + 1), c.table) << left.at(0) << " " << left.at(2);
+        }
+      }
     }
     InStep(r.inst, c.views);
     // Each copy is the row it was, under the other key.
