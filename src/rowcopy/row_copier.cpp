@@ -640,6 +640,7 @@ class RowCopy {
   // knows them, so only while no rename of the parent table is queued for it. The target is
   // current again afterwards.
   bool GivenUpOnlyUnderOtherParents(const std::string& key) {
+    if (bool parent_part = false; !KeyHasParentPart(parent_part) || !parent_part) return false;
     if (!ConnectLibrary(p_, source_library_)) {
       ConnectLibrary(p_, target_library_);
       return false;

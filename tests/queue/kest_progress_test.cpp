@@ -126,7 +126,9 @@ TEST_F(KestProgressTest, SlowRowsLetTheWindowHandleEventsEveryFewRowsNotEveryRow
   // second by a row.
   EXPECT_GE(rig.ui.pumps - pumps, std::min<long long>((kRows - 1) / 16, took / 110));
   // A machine so loaded that each sleep lasts a quiet spell pumps every row, as it should.
-  if (took < kRows * 8) EXPECT_LE(rig.ui.pumps - pumps, kRows / 8) << took << " ms";
+  if (took < kRows * 8) {
+    EXPECT_LE(rig.ui.pumps - pumps, kRows / 8) << took << " ms";
+  }
   EXPECT_EQ(w.LabelRemainingRows.Count(), 1);
 }
 
