@@ -130,6 +130,12 @@ bool PendingRenames::KeyGivenUp(const std::string& table, const std::string& key
   return it != keys.end() && it->second.count(UCase(Trim(key))) != 0;
 }
 
+bool PendingRenames::AnyKeyGivenUp(const std::string& table) const {
+  ReadAgain(UCase(table));
+  const auto it = keys.find(UCase(table));
+  return it != keys.end() && !it->second.empty();
+}
+
 bool PendingRenames::Renamed(const std::string& table, const std::string& sid) const {
   ReadAgain(UCase(table));
   const auto it = rows.find(UCase(table));

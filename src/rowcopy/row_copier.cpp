@@ -276,24 +276,33 @@ class RowCopy {
   // Keys the target no longer knows the row by: it is known by its candidate key now. Noted for
   // the queue processor, which follows them in the queue.
   void NoteGivenUpKeys() {
-    if (candidate_column_.empty()) return;
+    auto& pending = p_.rowcopy.PendingRenamesInTarget;
+    // The key the row holds now, where its old keys were looked at or a rename of another row of
+    // the table waits for the target (most rows need neither).
     std::string key;
-    for (const auto& entry : row_) {
-      if (UCase(entry.name) == UCase(candidate_column_)) key = ReplaceAll(entry.value, "''", "'");
+    if (!candidate_column_.empty()) {
+      for (const auto& entry : row_) {
+        if (UCase(entry.name) == UCase(candidate_column_)) {
+          key = ReplaceAll(entry.value, "''", "'");
+        }
+      }
+    } else if (pending.AnyKeyGivenUp(table_)) {
+      key = CandidateValue();
     }
     if (key.empty()) return;
     // The target's row under the key is this row's copy, whatever of the row is queued again.
     p_.rowcopy.WrittenKeys[RowCopyState::DroppedKey(target_library_, table_, sid_)] =
         UCase(Trim(key));
+    // The target's row under the key the row holds now is its own copy, written just now (added
+    // or updated): a rename queued away from that key by a row the target never had under it
+    // (added and renamed before it arrived) makes nothing that names the key wait for it in
+    // this pass, the row's own follow-ups and pairs among them.
+    pending.KeyTaken(table_, key);
     if (!match_.Found || given_up_keys_.empty()) return;
     for (const auto& old_key : given_up_keys_) {
       if (UCase(Trim(old_key)) == UCase(key)) continue;
       p_.rowcopy.GivenUpKeys.push_back({table_, old_key, key});
     }
-    // The target's row under the key the row holds now is its own copy, written just now: a
-    // rename queued away from that key by a row the target never had under it (added and
-    // renamed before it arrived) makes nothing that names the key wait for it in this pass.
-    p_.rowcopy.PendingRenamesInTarget.KeyTaken(table_, key);
   }
 
   // The table's candidate-key columns in the source's dictionary (current), learned once.

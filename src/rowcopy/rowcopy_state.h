@@ -37,6 +37,8 @@ struct PendingRenames {
   }
   // Whether the target holds `key` of `table` as the copy of a row whose rename waits.
   bool KeyGivenUp(const std::string& table, const std::string& key) const;
+  // Whether the target holds any key of `table` as the copy of a row whose rename waits.
+  bool AnyKeyGivenUp(const std::string& table) const;
   // Whether the target knows the row `sid` of `table` by a key it has given up since.
   bool Renamed(const std::string& table, const std::string& sid) const;
   // The target's row under `key` of `table` is the copy of the row that holds the key now: no

@@ -843,6 +843,38 @@ TEST(KeyTakeover, RowsGivingUpOneKeyUnderTwoParentsArriveOnTheirOwnCopies) {
   EXPECT_EQ(r.inst.Value("NEWYORK", under_c002 + "'M005'"), copy);
 }
 
+// VIEWER added and renamed V2 before a run, its copy refused by NEWYORK once; another VIEWER is
+// added with a pair with MS WORD. NEWYORK never had the first under VIEWER: the second arrives
+// there as a row of its own, and its pair with it, not left to the first one's rename.
+TEST(KeyTakeover, ANewApplicationTakingTheNameOfOneAddedAndRenamedKeepsItsPairs) {
+  const char* const pairs =
+      "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C JOIN DOCSADM.APPS A ON "
+      "A.SYSTEM_ID = C.COMPAT_APP JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP ORDER BY 1, 2";
+  EmbeddedProgram r;
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
+  ASSERT_EQ(RunOnce(r.inst), 0);
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.APPS (SYSTEM_ID, APPLICATION, DESCRIPTION, DEFAULT_EXTENSION, "
+       "DISABLED) VALUES (88301, 'VIEWER', 'Viewer', 'PDF', 'N')");
+  Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET APPLICATION = 'V2' WHERE SYSTEM_ID = 88301");
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.APPS (SYSTEM_ID, APPLICATION, DESCRIPTION, DEFAULT_EXTENSION, "
+       "DISABLED) VALUES (88302, 'VIEWER', 'Viewer 2', 'PDF', 'N')");
+  Exec(r.inst, "LONDON",
+       "INSERT INTO DOCSADM.COMPAT_APPS (COMPAT_APP, MAIN_APP) VALUES (88302, " +
+           r.inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD") + ")");
+  const auto refuse_once = [](EmbeddedProgram& run) {
+    run.faults().fail_matching = "'V2'";
+    run.faults().fail_matching_times = 1;
+    run.faults().fail_matching_library = "NEWYORK";
+  };
+  std::string log;
+  EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
+  EXPECT_EQ(r.inst.Rows("NEWYORK", pairs), r.inst.Rows("LONDON", pairs));
+  EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  InStep(r.inst, {pairs, "SELECT APPLICATION, DESCRIPTION FROM DOCSADM.APPS ORDER BY 1, 2"});
+}
+
 // ACROBAT renamed ADOBE, which NEWYORK refuses once, and MS EXCEL renamed ACROBAT before a run:
 // NEWYORK's ACROBAT is set aside for its rename, and MS EXCEL takes the name there. Its pair with
 // MS WORD names it by that name: the pair is copied with it, not left to ACROBAT's rename, which
