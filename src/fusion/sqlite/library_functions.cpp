@@ -535,13 +535,13 @@ Hint ReadHint(sqlite3* db, const std::string& hint) {
 
 // The hint of a function's argument `index`, read once for a run of the statement (SQLite keeps
 // it with the run) and, when the library runs the statement, once for all its runs while SQLite
-// runs it as it was prepared (StatementHints).
-const Hint& HintOf(sqlite3_context* ctx, int index, sqlite3_value* argument) {
+// runs it as it was prepared (StatementHints). Where SQLite keeps nothing for the call (it may
+// drop what it is given at once), `read` holds the hint for this call.
+const Hint& HintOf(sqlite3_context* ctx, int index, sqlite3_value* argument, Hint& read) {
   if (const auto* hint = static_cast<const Hint*>(sqlite3_get_auxdata(ctx, index))) return *hint;
   const std::string_view text = TextOf(argument);
   sqlite3* db = sqlite3_context_db_handle(ctx);
   const auto* running = static_cast<const RunningStatement*>(sqlite3_user_data(ctx));
-  Hint* hint = nullptr;
   if (running != nullptr && running->hints != nullptr) {
     StatementHints& kept = *running->hints;
     const int prepared = sqlite3_stmt_status(running->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
@@ -556,12 +556,12 @@ const Hint& HintOf(sqlite3_context* ctx, int index, sqlite3_value* argument) {
                              std::make_unique<Hint>(ReadHint(db, std::string(text))));
       found = kept.read.end() - 1;
     }
-    hint = new Hint(*found->second);
+    read = *found->second;
   } else {
-    hint = new Hint(ReadHint(db, std::string(text)));
+    read = ReadHint(db, std::string(text));
   }
-  sqlite3_set_auxdata(ctx, index, hint, [](void* p) { delete static_cast<Hint*>(p); });
-  return *hint;
+  sqlite3_set_auxdata(ctx, index, new Hint(read), [](void* p) { delete static_cast<Hint*>(p); });
+  return read;
 }
 
 // A number as the operand its hint and subtype say it is: a DECIMAL of its scale, a whole
@@ -730,7 +730,8 @@ void VarcharFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int kind = sqlite3_value_type(argv[0]);
   if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
   const std::int64_t width = sqlite3_value_int64(argv[1]);
-  const Hint* hint = &HintOf(ctx, 2, argv[2]);
+  Hint read;
+  const Hint* hint = &HintOf(ctx, 2, argv[2], read);
   std::string text(TextOf(argv[0]));
   const unsigned subtype = sqlite3_value_subtype(argv[0]);
   tsql::Value number = ValueOf(argv[0]);
@@ -899,7 +900,8 @@ void AverageFinal(sqlite3_context* ctx) {
 void AverageOperandFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int kind = sqlite3_value_type(argv[0]);
   if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
-  const Hint* hint = &HintOf(ctx, 1, argv[1]);
+  Hint read;
+  const Hint* hint = &HintOf(ctx, 1, argv[1], read);
   if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
     return Fail(ctx, std::string("Operand data type ") + (hint->date ? "datetime" : "varchar") +
                          " is invalid for avg operator.");
@@ -973,7 +975,8 @@ void DatedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // ('Mar  2 2025  9:30AM'), a DATE as YYYY-MM-DD; any other value is passed on as it is. A
 // function named (UPPER, LEN, ...) takes no TEXT or NTEXT column: the server fails it.
 void TextFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const Hint* hint = &HintOf(ctx, 1, argv[1]);
+  Hint read;
+  const Hint* hint = &HintOf(ctx, 1, argv[1], read);
   if (argc > 2 && hint->large != nullptr) {
     return Fail(ctx, std::string("Argument data type ") + hint->large +
                          " is invalid for argument 1 of " + LowerText(TextOf(argv[2])) +
