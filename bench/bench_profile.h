@@ -41,18 +41,25 @@ constexpr std::size_t kCollationPart = 2;
 constexpr std::size_t kSqlitePart = 3;
 constexpr std::size_t kEventPumpPart = 4;
 
+// Work a pass does by the clock rather than by its rows: the lease of the locked rows renewed
+// every minute. Under callgrind, which runs a pass some twenty to fifty times as long, it falls
+// due that many times as often as in a run of its own; its instructions lie in the parts above.
+inline constexpr std::string_view kByTheClock[] = {"kest::RenewLocks"};
+
 // A run's instructions, in all and by part (ProfileParts, in their order; the last one the
 // rest). Empty when callgrind could not count them.
 struct Profile {
   long long total = 0;
   std::vector<long long> parts;
-  double seconds = 0;  // how long the run took under callgrind
+  long long by_the_clock = 0;  // of the total, the work done by the clock (kByTheClock)
+  double seconds = 0;          // how long the run took under callgrind
 
   bool Counted() const { return total > 0; }
   // This run's counts less another's (a start on an empty queue, say).
   Profile Less(const Profile& other) const {
     Profile p = *this;
     p.total -= other.total;
+    p.by_the_clock -= other.by_the_clock;
     p.seconds -= other.seconds;
     for (std::size_t k = 0; k < p.parts.size() && k < other.parts.size(); ++k) {
       p.parts[k] -= other.parts[k];
@@ -126,6 +133,9 @@ inline Profile ReadProfile(const std::string& out_file) {
           if (detail::Names(function, name)) profile.parts[k] += count;
         }
       }
+      for (const auto name : kByTheClock) {
+        if (detail::Names(function, name)) profile.by_the_clock += count;
+      }
     }
   }
   profile.parts[kSqlitePart] -= profile.parts[kCollationPart];
@@ -185,6 +195,16 @@ inline void PrintProfiles(const Profile& direct, const Profile& tool, const char
   }
   std::printf("    %-38s %10.0f %10.0f %10.0f\n", "in all", direct.total / queue_rows,
               tool.total / queue_rows, above_total / queue_rows);
+  if (tool.by_the_clock > 0) {
+    // A run of its own renews the lease that many times less often.
+    std::printf(
+        "    of which renewing the lease of the locked rows, by the clock (every minute of the\n"
+        "    %.0f s the run took under callgrind): %.0f per queue row; without it %.0f, %.2f "
+        "times direct\n",
+        tool.seconds, tool.by_the_clock / queue_rows,
+        (tool.total - tool.by_the_clock) / queue_rows,
+        static_cast<double>(tool.total - tool.by_the_clock) / static_cast<double>(direct.total));
+  }
 }
 
 }  // namespace bench

@@ -193,6 +193,57 @@ TEST(SqliteSql, AStatementNeedsTheTokenAndALibrary) {
   EXPECT_EQ(o.sql->Execute("SELECT 1"), 0);
 }
 
+// A SQL object that switches back and forth between libraries, as a pass does for every row,
+// sends each statement to the library it set last, by whichever spelling; once the installation
+// has been read again with a library moved to another file, the next switch to it reaches that
+// file.
+TEST(SqliteSql, SwitchingBetweenLibrariesReachesTheLibrarySetLast) {
+  TempInstallation dm;
+  auto o = Open(dm);
+  int key = 990100;
+  auto add = [&](const std::string& library) {
+    o.sql->SetLibrary(library);
+    const std::string id = std::to_string(++key);
+    return o.sql->Execute(
+        "INSERT INTO DOCSADM.DEPARTMENT (SYSTEM_ID, DEPT_ID, DEPT_NAME, DISABLED) VALUES (" + id +
+        ", 'KEST" + id + "', 'Switched', 'N')");
+  };
+  const std::string added = "SELECT COUNT(*) FROM DOCSADM.DEPARTMENT WHERE DEPT_NAME = 'Switched'";
+  for (const char* library : {"LONDON", "NEWYORK", "LONDON", " newyork ", "SYDNEY", "NEWYORK"}) {
+    SCOPED_TRACE(library);
+    ASSERT_EQ(add(library), 0) << o.sql->ErrorDescription();
+  }
+  o.sql->SetLibrary("NOWHERE");
+  EXPECT_NE(o.sql->Execute(added), 0);
+  EXPECT_EQ(dm.Value("LONDON", added), "2");
+  EXPECT_EQ(dm.Value("NEWYORK", added), "3");
+  EXPECT_EQ(dm.Value("SYDNEY", added), "1");
+
+  ASSERT_TRUE(dm.Configure([](fusion::sqlite::InstallationConfig& config) {
+    for (auto& library : config.libraries) {
+      if (library.name == "NEWYORK") library.database = "sydney.sqlite";
+    }
+  })) << dm.last_error();
+  CallError error;
+  ASSERT_TRUE(dm.factory().CreateApplication(fusion::kApplicationProgId, error));  // reads it again
+  ASSERT_EQ(add("NEWYORK"), 0) << o.sql->ErrorDescription();
+  ASSERT_EQ(add("LONDON"), 0) << o.sql->ErrorDescription();
+  EXPECT_EQ(dm.Value("SYDNEY", added), "2");
+  EXPECT_EQ(dm.Value("LONDON", added), "3");
+  sqlite3* newyork = nullptr;
+  const std::string file = (std::filesystem::path(dm.path()) / "newyork.sqlite").string();
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &newyork, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(newyork,
+                               "SELECT COUNT(*) FROM DEPARTMENT WHERE DEPT_NAME = 'Switched'", -1,
+                               &count, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 3);
+  sqlite3_finalize(count);
+  sqlite3_close(newyork);
+}
+
 TEST(SqliteSql, NextKeyIsPerLibraryAndNeverReused) {
   TempInstallation dm;
   auto a = Open(dm, "LONDON");

@@ -1345,6 +1345,33 @@ TEST_F(StatementForms, DatesAsTextWithoutACastTakeTheServersStyle) {
   });
 }
 
+// A text function reads its column by the type the column has when the statement runs, also
+// when the same statement ran before the table was made afresh with another type, by this
+// connection or by another one.
+TEST_F(StatementForms, TextFunctionsReadAColumnByItsTypeAsItStandsNow) {
+  const std::string read = "SELECT UPPER(STAMP), LTRIM(RTRIM(STAMP)) FROM [OWNER].KEST_STAMPS";
+  const std::string fill = "INSERT INTO [OWNER].KEST_STAMPS (STAMP) VALUES ('2025-03-02 09:30:00')";
+  Check({
+      {"a text column", "CREATE TABLE [OWNER].KEST_STAMPS (STAMP VARCHAR(30) NULL)", true},
+      {"holding a date's text", fill, true, 0, 1},
+      {"is read as a text", read, true, 1, 0, {"2025-03-02 09:30:00", "2025-03-02 09:30:00"}},
+      {"read again", read, true, 1, 0, {"2025-03-02 09:30:00", "2025-03-02 09:30:00"}},
+      {"dropped", "DROP TABLE [OWNER].KEST_STAMPS", true},
+      {"made afresh as a date column", "CREATE TABLE [OWNER].KEST_STAMPS (STAMP DATETIME NULL)", true},
+      {"holding the date", fill, true, 0, 1},
+      {"is read as a date", read, true, 1, 0, {"MAR  2 2025  9:30AM", "Mar  2 2025  9:30AM"}},
+  });
+  // Another connection makes it a text column again.
+  ASSERT_EQ(dm_.Exec("LONDON", "DROP TABLE DOCSADM.KEST_STAMPS"), 0) << dm_.last_error();
+  ASSERT_EQ(dm_.Exec("LONDON", "CREATE TABLE DOCSADM.KEST_STAMPS (STAMP VARCHAR(30) NULL)"), 0)
+      << dm_.last_error();
+  ASSERT_EQ(dm_.Exec("LONDON", RewriteSql(fill, context_)), 1) << dm_.last_error();
+  Check({
+      {"read as a text again", read, true, 1, 0, {"2025-03-02 09:30:00", "2025-03-02 09:30:00"}},
+      {"gone", "DROP TABLE [OWNER].KEST_STAMPS", true},
+  });
+}
+
 // The rows of a VALUES list and the members of a UNION make one column of the highest type of
 // their values: literals of types the server would convert to each other are refused.
 TEST_F(StatementForms, ColumnsOfMixedLiteralTypesAreRefused) {

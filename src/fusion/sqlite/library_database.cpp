@@ -216,13 +216,14 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     return nullptr;
   }
   std::unique_ptr<LibraryDatabase> library(new LibraryDatabase(db, config));
+  library->opened_read_only_ = sqlite3_db_readonly(db, "main") == 1;
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
   // A double-quoted text names a column or table, as on the server (QUOTED_IDENTIFIER ON):
   // SQLite would take one that names nothing for a text, and "GROUPID" <> 'X' for true.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  if (!InstallLibraryFunctions(db, library->column_types_, error)) {
+  if (!InstallLibraryFunctions(db, library->column_types_, library->statements_.running(), error)) {
     error = "The database of library " + config.name + " cannot be used (" + path + "): " + error;
     return nullptr;
   }
@@ -321,7 +322,7 @@ std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* fa
 }
 
 bool LibraryDatabase::WritableAgain() const {
-  if (sqlite3_db_readonly(db_, "main") != 1) return false;
+  if (!opened_read_only_) return false;
   const char* path = sqlite3_db_filename(db_, "main");
   return path != nullptr && *path != '\0' && access(path, W_OK) == 0;
 }
@@ -470,7 +471,7 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   const std::vector<bool>& dates = kept->column_dates;
   result.columns = kept->column_names;
   int rc;
-  while ((rc = statements_.StepStatement(stmt)) == SQLITE_ROW) {
+  while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
     std::vector<std::string> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const int type = sqlite3_column_type(stmt, c);
@@ -596,7 +597,7 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
   }
   const int columns = sqlite3_column_count(stmt);
   int rc;
-  while ((rc = statements_.StepStatement(stmt)) == SQLITE_ROW) {
+  while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
     std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {

@@ -128,6 +128,9 @@ class LibraryDatabase {
 
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
+  // Whether SQLite opened the file read-only, which holds for as long as the connection does:
+  // asked before every statement, it is noted once.
+  bool opened_read_only_ = false;
   RewriteContext context_;
 
   PreparedStatements statements_;

@@ -473,7 +473,9 @@ void OneFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // it, "nP,S" a number written with a point (DECIMAL(P, S); "nP,S=DIGITS" one whose digits a
 // double does not hold), "l" a whole number as written, "" nothing known. `decimal` gets the
 // precision and scale of a DECIMAL (scale -1 for none) and `literal` says whether it was written.
-struct Hint {
+}  // namespace
+
+struct ValueHint {
   bool date = false;
   bool bigint = false;
   bool real = false;  // a FLOAT column's
@@ -483,6 +485,15 @@ struct Hint {
   int scale = -1;
   std::string digits;
 };
+
+StatementHints::StatementHints() = default;
+StatementHints::~StatementHints() = default;
+StatementHints::StatementHints(StatementHints&&) noexcept = default;
+StatementHints& StatementHints::operator=(StatementHints&&) noexcept = default;
+
+namespace {
+
+using Hint = ValueHint;
 
 Hint ReadHint(sqlite3* db, const std::string& hint) {
   Hint h;
@@ -520,6 +531,37 @@ Hint ReadHint(sqlite3* db, const std::string& hint) {
     return h;
   }
   return h;
+}
+
+// The hint of a function's argument `index`, read once for a run of the statement (SQLite keeps
+// it with the run) and, when the library runs the statement, once for all its runs while SQLite
+// runs it as it was prepared (StatementHints). Where SQLite keeps nothing for the call (it may
+// drop what it is given at once), `read` holds the hint for this call.
+const Hint& HintOf(sqlite3_context* ctx, int index, sqlite3_value* argument, Hint& read) {
+  if (const auto* hint = static_cast<const Hint*>(sqlite3_get_auxdata(ctx, index))) return *hint;
+  const std::string_view text = TextOf(argument);
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  const auto* running = static_cast<const RunningStatement*>(sqlite3_user_data(ctx));
+  if (running != nullptr && running->hints != nullptr) {
+    StatementHints& kept = *running->hints;
+    const int prepared = sqlite3_stmt_status(running->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (kept.prepared != prepared) {
+      kept.read.clear();
+      kept.prepared = prepared;
+    }
+    auto found = std::find_if(kept.read.begin(), kept.read.end(),
+                              [&](const auto& entry) { return entry.first == text; });
+    if (found == kept.read.end()) {
+      kept.read.emplace_back(std::string(text),
+                             std::make_unique<Hint>(ReadHint(db, std::string(text))));
+      found = kept.read.end() - 1;
+    }
+    read = *found->second;
+  } else {
+    read = ReadHint(db, std::string(text));
+  }
+  sqlite3_set_auxdata(ctx, index, new Hint(read), [](void* p) { delete static_cast<Hint*>(p); });
+  return read;
 }
 
 // A number as the operand its hint and subtype say it is: a DECIMAL of its scale, a whole
@@ -688,11 +730,8 @@ void VarcharFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int kind = sqlite3_value_type(argv[0]);
   if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
   const std::int64_t width = sqlite3_value_int64(argv[1]);
-  auto* hint = static_cast<Hint*>(sqlite3_get_auxdata(ctx, 2));
-  if (hint == nullptr) {
-    hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[2]))));
-    sqlite3_set_auxdata(ctx, 2, hint, [](void* p) { delete static_cast<Hint*>(p); });
-  }
+  Hint read;
+  const Hint* hint = &HintOf(ctx, 2, argv[2], read);
   std::string text(TextOf(argv[0]));
   const unsigned subtype = sqlite3_value_subtype(argv[0]);
   tsql::Value number = ValueOf(argv[0]);
@@ -861,11 +900,8 @@ void AverageFinal(sqlite3_context* ctx) {
 void AverageOperandFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int kind = sqlite3_value_type(argv[0]);
   if (kind == SQLITE_NULL) return sqlite3_result_null(ctx);
-  auto* hint = static_cast<Hint*>(sqlite3_get_auxdata(ctx, 1));
-  if (hint == nullptr) {
-    hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))));
-    sqlite3_set_auxdata(ctx, 1, hint, [](void* p) { delete static_cast<Hint*>(p); });
-  }
+  Hint read;
+  const Hint* hint = &HintOf(ctx, 1, argv[1], read);
   if (kind == SQLITE_TEXT || kind == SQLITE_BLOB) {
     return Fail(ctx, std::string("Operand data type ") + (hint->date ? "datetime" : "varchar") +
                          " is invalid for avg operator.");
@@ -939,11 +975,8 @@ void DatedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // ('Mar  2 2025  9:30AM'), a DATE as YYYY-MM-DD; any other value is passed on as it is. A
 // function named (UPPER, LEN, ...) takes no TEXT or NTEXT column: the server fails it.
 void TextFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  auto* hint = static_cast<Hint*>(sqlite3_get_auxdata(ctx, 1));
-  if (hint == nullptr) {
-    hint = new Hint(ReadHint(sqlite3_context_db_handle(ctx), std::string(TextOf(argv[1]))));
-    sqlite3_set_auxdata(ctx, 1, hint, [](void* p) { delete static_cast<Hint*>(p); });
-  }
+  Hint read;
+  const Hint* hint = &HintOf(ctx, 1, argv[1], read);
   if (argc > 2 && hint->large != nullptr) {
     return Fail(ctx, std::string("Argument data type ") + hint->large +
                          " is invalid for argument 1 of " + LowerText(TextOf(argv[2])) +
@@ -1244,7 +1277,8 @@ std::optional<std::string> DateOfLiteral(std::string_view text, bool is_number) 
   return DateOfNumber(days);
 }
 
-bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error) {
+bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, RunningStatement& running,
+                             std::string& error) {
   constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   struct Function {
     const char* name;
@@ -1273,7 +1307,9 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
   int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, NoCase);
   for (const auto& f : functions) {
     if (rc != SQLITE_OK) break;
-    rc = sqlite3_create_function(db, f.name, f.arguments, kPure, nullptr, f.call, nullptr, nullptr);
+    // Those that read hints find the running statement's (HintOf).
+    rc = sqlite3_create_function(db, f.name, f.arguments, kPure, &running, f.call, nullptr,
+                                 nullptr);
   }
   // kest_fit looks its columns up in `types`.
   if (rc == SQLITE_OK) {
@@ -1295,7 +1331,7 @@ bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error
                                  DistinctAverageFinal);
   }
   if (rc == SQLITE_OK) {
-    rc = sqlite3_create_function(db, "kest_avg_operand", 3, kPure, nullptr,
+    rc = sqlite3_create_function(db, "kest_avg_operand", 3, kPure, &running,
                                  AverageOperandFunction, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) error = sqlite3_errmsg(db);

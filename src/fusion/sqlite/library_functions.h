@@ -24,14 +24,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fusion/sqlite/tsql/value.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kest::fusion::sqlite {
 
@@ -60,9 +63,35 @@ struct ColumnTypes {
   std::map<std::pair<std::string, std::string>, ColumnType, std::less<>> types;
 };
 
-// False with SQLite's message when the connection refuses one of them. `types` outlives the
-// connection.
-bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, std::string& error);
+// An operand's hint as a function reads it (a date, a column's type, a number as written): see
+// library_functions.cpp.
+struct ValueHint;
+
+// The hints the functions of one prepared statement have read, kept with the statement for its
+// later runs (SQLite keeps what a function read for one run only). A hint that names a column
+// stands for the column's declared type, which holds for as long as SQLite runs the statement as
+// it prepared it: once it prepares it afresh (the schema changed), the hints are read again.
+struct StatementHints {
+  StatementHints();
+  ~StatementHints();
+  StatementHints(StatementHints&&) noexcept;
+  StatementHints& operator=(StatementHints&&) noexcept;
+
+  int prepared = -1;  // the statement's count of SQLITE_STMTSTATUS_REPREPARE when they were read
+  std::vector<std::pair<std::string, std::unique_ptr<ValueHint>>> read;
+};
+
+// The statement the library is stepping, with the hints it keeps; none between statements. The
+// functions find their hints there.
+struct RunningStatement {
+  sqlite3_stmt* stmt = nullptr;
+  StatementHints* hints = nullptr;
+};
+
+// False with SQLite's message when the connection refuses one of them. `types` and `running`
+// outlive the connection.
+bool InstallLibraryFunctions(sqlite3* db, ColumnTypes& types, RunningStatement& running,
+                             std::string& error);
 
 ColumnType ColumnTypeOf(std::string_view declared);
 // Whether a declared type is a date's (DATETIME, DATE, SMALLDATETIME, TIME, ...), the one test of

@@ -52,9 +52,18 @@ sqlite3_stmt* PreparedStatements::Cached(const std::string& sqlite_sql, std::str
   return kept ? kept->stmt.get() : nullptr;
 }
 
-int PreparedStatements::StepStatement(sqlite3_stmt* stmt) {
+int PreparedStatements::StepStatement(Kept& kept) {
+  return Stepping(kept.stmt.get(), {kept.stmt.get(), &kept.hints});
+}
+
+int PreparedStatements::StepStatement(sqlite3_stmt* stmt) { return Stepping(stmt, {}); }
+
+int PreparedStatements::Stepping(sqlite3_stmt* stmt, RunningStatement running) {
   const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+  const RunningStatement outer = running_;
+  running_ = running;
   const int rc = sqlite3_step(stmt);
+  running_ = outer;
   if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared) NoteSchema();
   return rc;
 }

@@ -40,6 +40,8 @@ class PreparedStatements {
     std::vector<std::string> column_names;
     std::vector<bool> column_dates;
     std::uint64_t columns_generation = 0;
+    // What its functions' hints say, kept for its later runs.
+    StatementHints hints;
   };
 
   PreparedStatements(sqlite3* db, std::size_t capacity) : db_(db), statements_(capacity) {}
@@ -53,8 +55,12 @@ class PreparedStatements {
   void Clear() { statements_.Clear(); }
 
   // Steps a statement of the SQL object's; when SQLite prepared it afresh for a changed schema,
-  // what was worked out from the schema is worked out again.
+  // what was worked out from the schema is worked out again. The statement is the running one
+  // while it steps.
+  int StepStatement(Kept& kept);
   int StepStatement(sqlite3_stmt* stmt);
+  // The statement being stepped (StepStatement), for the library's functions.
+  RunningStatement& running() { return running_; }
   // Notes a change of the file's schema (by this connection or another), if any.
   void NoteSchema();
   // The count of the schemas seen: what was worked out from the schema holds while it stands.
@@ -85,11 +91,15 @@ class PreparedStatements {
   // Whether the column is a date column (nothing: the table has no such column).
   std::optional<bool> IsDateColumn(const std::string& table, const std::string& column);
 
+  // Steps the statement with `running` as the running statement.
+  int Stepping(sqlite3_stmt* stmt, RunningStatement running);
+
   sqlite3* db_;
   LruCache<Kept> statements_;
   // The file's schema version as last seen, and a count of the schemas seen.
   std::int64_t schema_version_ = -1;
   std::uint64_t schema_generation_ = 1;
+  RunningStatement running_;
 };
 
 }  // namespace kest::fusion::sqlite

@@ -137,12 +137,28 @@ std::shared_ptr<Library> SqliteApplication::ChooseLibrary() {
 
 void SqliteSql::SetLibrary(const std::string& library_name) {
   ReleaseResults();
+  if (set_before_generation_ != installation_->generation()) {
+    set_before_.clear();
+    set_before_generation_ = installation_->generation();
+  }
+  // A pass switches between its libraries for every row: one set before is found as it was.
+  for (const SetBefore& before : set_before_) {
+    if (before.asked != library_name) continue;
+    library_ = before.name;
+    database_ = before.database;
+    database_generation_ = set_before_generation_;
+    error_ = {};
+    return;
+  }
   database_ = nullptr;
   const LibraryConfig* config = installation_->config().Find(library_name);
   library_ = config ? config->name : "";
   error_ = config ? CallError{}
                   : CallError{1, kErrorSource,
                               "The DM installation has no library named " + library_name};
+  if (config == nullptr) return;
+  if (set_before_.size() >= kSetBeforeKept) set_before_.clear();
+  set_before_.push_back({library_name, library_, nullptr});
 }
 
 std::int32_t SqliteSql::EngineCode() const {
@@ -159,6 +175,11 @@ LibraryDatabase* SqliteSql::Database(std::string& reason) {
   if (database_ == nullptr || database_generation_ != installation_->generation()) {
     database_ = installation_->Database(library_, reason);
     database_generation_ = installation_->generation();
+    if (set_before_generation_ == database_generation_) {
+      for (SetBefore& before : set_before_) {
+        if (before.name == library_) before.database = database_;
+      }
+    }
   }
   // The read-only fault may have been set or lifted since the last call.
   if (database_ != nullptr) database_->SetReadOnly(installation_->faults.ReadOnly(library_));

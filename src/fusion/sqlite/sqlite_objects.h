@@ -102,6 +102,16 @@ class SqliteSql : public PCDSQL {
   std::string library_;
   LibraryDatabase* database_ = nullptr;  // of library_, in generation database_generation_
   std::uint64_t database_generation_ = 0;
+  // The libraries set before in the installation's generation set_before_generation_, by the
+  // name they were asked for by, with their databases once opened (null before).
+  struct SetBefore {
+    std::string asked;
+    std::string name;
+    LibraryDatabase* database = nullptr;
+  };
+  static constexpr std::size_t kSetBeforeKept = 16;
+  std::vector<SetBefore> set_before_;
+  std::uint64_t set_before_generation_ = 0;
   QueryResult result_;
   std::int32_t row_ = 0;
   std::int32_t rows_affected_ = 0;
