@@ -547,8 +547,10 @@ class TableBatch {
       if (Cancelled()) return false;
       QueueEntry& entry = rows_[static_cast<std::size_t>(i - 1)];
       // Its copy set aside by a row before it, the entry carries its parking key in the queue.
-      if (const auto parked = p_.rowcopy.ParkedKeys.find(
-              RowCopyState::DroppedKey(target_, table_, entry.sid));
+      if (const auto parked = p_.rowcopy.ParkedKeys.empty()
+                                  ? p_.rowcopy.ParkedKeys.end()
+                                  : p_.rowcopy.ParkedKeys.find(
+                                        RowCopyState::DroppedKey(target_, table_, entry.sid));
           parked != p_.rowcopy.ParkedKeys.end() &&
           UCase(entry.old_candidate_key) == parked->second.first) {
         entry.old_candidate_key = parked->second.second;

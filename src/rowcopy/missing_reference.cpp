@@ -131,7 +131,7 @@ bool PendingRenames::KeyGivenUp(const std::string& table, const std::string& key
 }
 
 bool PendingRenames::AnyKeyGivenUp(const std::string& table) const {
-  ReadAgain(UCase(table));
+  if (keys.empty()) return false;
   const auto it = keys.find(UCase(table));
   return it != keys.end() && !it->second.empty();
 }

@@ -37,7 +37,8 @@ struct PendingRenames {
   }
   // Whether the target holds `key` of `table` as the copy of a row whose rename waits.
   bool KeyGivenUp(const std::string& table, const std::string& key) const;
-  // Whether the target holds any key of `table` as the copy of a row whose rename waits.
+  // Whether the target holds any key of `table` as the copy of a row whose rename waits, as
+  // far as the renames read so far tell (the batch's own table's are read as it begins).
   bool AnyKeyGivenUp(const std::string& table) const;
   // Whether the target knows the row `sid` of `table` by a key it has given up since.
   bool Renamed(const std::string& table, const std::string& sid) const;
