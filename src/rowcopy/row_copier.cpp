@@ -605,15 +605,7 @@ class RowCopy {
     const std::string holder = ReferencedRow(table_, CandidateColumns().front(), key);
     // The rename given up at the retry limit since the batch began: the target keeps the key
     // as that row's copy for good, and this row cannot arrive without taking it.
-    std::int32_t queued = 1;
-    if (ConnectLibrary(p_, source_library_)) {
-      RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
-             CopiedValues::kProtected);
-      if (!LastStatementFailed(p_)) queued = ValInt(FirstValue(p_));
-      Release(p_);
-    }
-    ConnectLibrary(p_, target_library_);
-    if (queued == 0) {
+    if (OthersQueuedGivingUp(key, 1) == 0) {
       Log("Error: " + row + " holds the key of " + holder + ", which library " + target_library_ +
           " holds as the copy of another row whose rename failed and was removed from "
           "NEEDS_UPDATING - the row is not copied and is removed from NEEDS_UPDATING too");
@@ -630,8 +622,13 @@ class RowCopy {
   // where another row may have given up the key it holds meanwhile: the source is asked. The
   // target is current again afterwards.
   bool GivenUpSinceTheBatchBegan(const std::string& key) {
-    if (queued_old_keys_ <= 0) return false;
-    std::int32_t queued = 0;
+    return queued_old_keys_ > 0 && OthersQueuedGivingUp(key, 0) > 0;
+  }
+
+  // The source's changes of other rows of the table queued for the target that give up `key`;
+  // `unknown` when the source cannot be asked. The target is current again afterwards.
+  std::int32_t OthersQueuedGivingUp(const std::string& key, std::int32_t unknown) {
+    std::int32_t queued = unknown;
     if (ConnectLibrary(p_, source_library_)) {
       RunSQL(p_, "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE " + OthersGivingUp(key),
              CopiedValues::kProtected);
@@ -639,7 +636,7 @@ class RowCopy {
       Release(p_);
     }
     ConnectLibrary(p_, target_library_);
-    return queued > 0;
+    return queued;
   }
 
   // A key with a parent part (a matter's name under its client) is given up under a parent:

@@ -48,10 +48,23 @@ int RunOnce(TempInstallation& inst, std::string* log = nullptr,
   return *run.ui.ended_with;
 }
 
+// The preparation of a run whose statements in `library` that hold `match` fail once.
+std::function<void(EmbeddedProgram&)> RefusedOnce(const std::string& match,
+                                                  const std::string& library = "NEWYORK") {
+  return [match, library](EmbeddedProgram& run) {
+    run.faults().fail_matching = match;
+    run.faults().fail_matching_times = 1;
+    run.faults().fail_matching_library = library;
+  };
+}
+
 const char* const kClients = "SELECT CLIENT_ID, CLIENT_NAME FROM DOCSADM.CLIENT ORDER BY 1, 2";
 const char* const kMatters =
     "SELECT M.MATTER_ID, C.CLIENT_ID, M.MATTER_NAME FROM DOCSADM.MATTER M LEFT JOIN "
     "DOCSADM.CLIENT C ON C.SYSTEM_ID = M.CLIENT_ID ORDER BY 1, 2, 3";
+const char* const kPairs =
+    "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C JOIN DOCSADM.APPS A ON "
+    "A.SYSTEM_ID = C.COMPAT_APP JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP ORDER BY 1, 2";
 const char* const kGroups = "SELECT GROUP_ID, GROUP_NAME FROM DOCSADM.GROUPS ORDER BY 1, 2";
 const char* const kMemberships =
     "SELECT P.USER_ID, G.GROUP_ID FROM DOCSADM.PEOPLEGROUPS M JOIN DOCSADM.PEOPLE P ON "
@@ -297,12 +310,7 @@ TEST(KeyTakeover, ANewRowSwappingKeysWithARowQueuedAgainDoesNotTakeItsCopy) {
     Exec(r.inst, "LONDON", sql);
   }
   std::string log;
-  EXPECT_NE(RunOnce(r.inst, &log, switches, {},
-                    [](EmbeddedProgram& run) {
-                      run.faults().fail_matching = "INSERT INTO DOCSADM.PEOPLEGROUPS";
-                      run.faults().fail_matching_times = 1;
-                      run.faults().fail_matching_library = "NEWYORK";
-                    }),
+  EXPECT_NE(RunOnce(r.inst, &log, switches, {}, RefusedOnce("INSERT INTO DOCSADM.PEOPLEGROUPS")),
             0);
   EXPECT_EQ(r.inst.Id("NEWYORK", "GROUPS", "GROUP_ID", "NEWG"), copy);
   EXPECT_EQ(
@@ -830,11 +838,7 @@ TEST(KeyTakeover, RowsGivingUpOneKeyUnderTwoParentsArriveOnTheirOwnCopies) {
              "WHERE CLIENT_ID = '" +
              client + "')");
   }
-  const auto refuse_once = [](EmbeddedProgram& run) {
-    run.faults().fail_matching = "MATTER_ID = 'M010'";
-    run.faults().fail_matching_times = 1;
-    run.faults().fail_matching_library = "NEWYORK";
-  };
+  const auto refuse_once = RefusedOnce("MATTER_ID = 'M010'");
   std::string log;
   EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
   EXPECT_EQ(r.inst.Value("NEWYORK", under_c002 + "'M005'"), copy);
@@ -847,9 +851,6 @@ TEST(KeyTakeover, RowsGivingUpOneKeyUnderTwoParentsArriveOnTheirOwnCopies) {
 // added with a pair with MS WORD. NEWYORK never had the first under VIEWER: the second arrives
 // there as a row of its own, and its pair with it, not left to the first one's rename.
 TEST(KeyTakeover, ANewApplicationTakingTheNameOfOneAddedAndRenamedKeepsItsPairs) {
-  const char* const pairs =
-      "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C JOIN DOCSADM.APPS A ON "
-      "A.SYSTEM_ID = C.COMPAT_APP JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP ORDER BY 1, 2";
   EmbeddedProgram r;
   Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
   ASSERT_EQ(RunOnce(r.inst), 0);
@@ -863,16 +864,12 @@ TEST(KeyTakeover, ANewApplicationTakingTheNameOfOneAddedAndRenamedKeepsItsPairs)
   Exec(r.inst, "LONDON",
        "INSERT INTO DOCSADM.COMPAT_APPS (COMPAT_APP, MAIN_APP) VALUES (88302, " +
            r.inst.Id("LONDON", "APPS", "APPLICATION", "MS WORD") + ")");
-  const auto refuse_once = [](EmbeddedProgram& run) {
-    run.faults().fail_matching = "'V2'";
-    run.faults().fail_matching_times = 1;
-    run.faults().fail_matching_library = "NEWYORK";
-  };
+  const auto refuse_once = RefusedOnce("'V2'");
   std::string log;
   EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
-  EXPECT_EQ(r.inst.Rows("NEWYORK", pairs), r.inst.Rows("LONDON", pairs));
+  EXPECT_EQ(r.inst.Rows("NEWYORK", kPairs), r.inst.Rows("LONDON", kPairs));
   EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
-  InStep(r.inst, {pairs, "SELECT APPLICATION, DESCRIPTION FROM DOCSADM.APPS ORDER BY 1, 2"});
+  InStep(r.inst, {kPairs, "SELECT APPLICATION, DESCRIPTION FROM DOCSADM.APPS ORDER BY 1, 2"});
 }
 
 // ACROBAT renamed ADOBE, which NEWYORK refuses once, and MS EXCEL renamed ACROBAT before a run:
@@ -881,14 +878,11 @@ TEST(KeyTakeover, ANewApplicationTakingTheNameOfOneAddedAndRenamedKeepsItsPairs)
 // brings only pairs of its own.
 TEST(KeyTakeover, AnApplicationTakingTheNameOfARefusedRenameKeepsItsPairs) {
   const char* const apps = "SELECT APPLICATION, DESCRIPTION FROM DOCSADM.APPS ORDER BY 1, 2";
-  const char* const pairs =
-      "SELECT A.APPLICATION, B.APPLICATION FROM DOCSADM.COMPAT_APPS C JOIN DOCSADM.APPS A ON "
-      "A.SYSTEM_ID = C.COMPAT_APP JOIN DOCSADM.APPS B ON B.SYSTEM_ID = C.MAIN_APP ORDER BY 1, 2";
   EmbeddedProgram r;
   Exec(r.inst, "LONDON", "UPDATE DOCSADM.APPS SET DESCRIPTION = DESCRIPTION");
   ASSERT_EQ(RunOnce(r.inst), 0);
-  InStep(r.inst, {apps, pairs});
-  ASSERT_EQ(r.inst.Rows("NEWYORK", pairs), (Rows{{"MS EXCEL", "MS WORD"}}));
+  InStep(r.inst, {apps, kPairs});
+  ASSERT_EQ(r.inst.Rows("NEWYORK", kPairs), (Rows{{"MS EXCEL", "MS WORD"}}));
   const std::string acrobat = r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT");
   const std::string excel = r.inst.Id("NEWYORK", "APPS", "APPLICATION", "MS EXCEL");
 
@@ -896,21 +890,17 @@ TEST(KeyTakeover, AnApplicationTakingTheNameOfARefusedRenameKeepsItsPairs) {
        "UPDATE DOCSADM.APPS SET APPLICATION = 'ADOBE' WHERE APPLICATION = 'ACROBAT'");
   Exec(r.inst, "LONDON",
        "UPDATE DOCSADM.APPS SET APPLICATION = 'ACROBAT' WHERE APPLICATION = 'MS EXCEL'");
-  const auto refuse_once = [](EmbeddedProgram& run) {
-    run.faults().fail_matching = "APPLICATION = 'ADOBE'";
-    run.faults().fail_matching_times = 1;
-    run.faults().fail_matching_library = "NEWYORK";
-  };
+  const auto refuse_once = RefusedOnce("APPLICATION = 'ADOBE'");
   std::string log;
   EXPECT_NE(RunOnce(r.inst, &log, kUnattendedRun, {}, refuse_once), 0);
-  EXPECT_EQ(r.inst.Rows("NEWYORK", pairs), (Rows{{"ACROBAT", "MS WORD"}}));
+  EXPECT_EQ(r.inst.Rows("NEWYORK", kPairs), (Rows{{"ACROBAT", "MS WORD"}}));
   EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
-  InStep(r.inst, {apps, pairs});
+  InStep(r.inst, {apps, kPairs});
   // Each copy is the application it was.
   EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ADOBE"), acrobat);
   EXPECT_EQ(r.inst.Id("NEWYORK", "APPS", "APPLICATION", "ACROBAT"), excel);
   EXPECT_EQ(RunOnce(r.inst), 0);
-  InStep(r.inst, {apps, pairs});
+  InStep(r.inst, {apps, kPairs});
 }
 
 // LONDON swaps two keys through a temporary one while a batch of another table is being copied,
