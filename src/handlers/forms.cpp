@@ -76,38 +76,76 @@ bool HeldForRename(HandlerCall& call, const std::string& source, const std::stri
   return false;
 }
 
+// The target's form under `old_name`, when that form is this form's copy (not the copy of
+// another form that holds the name now, nor of one whose change giving it up was queued first):
+// its SYSTEM_ID in `found`, else "". `from` tells where the old name comes from in the log. False
+// when the copy cannot go on.
+bool UnderOldName(HandlerCall& call, const std::string& source, const std::string& target,
+                  const std::string& sid, const std::string& old_name, const std::string& from,
+                  std::string& found) {
+  const std::string by_old_name =
+      "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(old_name) + "'";
+  if (!call.Value(by_old_name, found)) return false;
+  if (found.empty()) return true;
+  std::string holder;
+  fusion::CallError error;
+  // Held now by another form, or given up first by another form's queued rename: that form's
+  // copy.
+  const bool asked =
+      OldKeyHolder(call.program(), source, target, "FORMS", handlers::WholeKey(sid), old_name,
+                   by_old_name, holder, error) &&
+      (!holder.empty() || EarlierRenameAway(call.program(), source, target, "FORMS",
+                                            handlers::WholeKey(sid), old_name, holder, error));
+  if (!call.Connect(target, "") || !asked) {
+    if (!asked) call.LogWithSeparator("Error: " + error.description);
+    return false;
+  }
+  if (!holder.empty()) {
+    found.clear();
+    return true;
+  }
+  call.LogWithSeparator("Form found under its old name " + old_name + from);
+  return true;
+}
+
+// The old names of the form's changes queued for the target other than `tried`: a rename made
+// while this change was held (after its batch began) names the form as the target still knows it.
+// Read from the source; the target is current again afterwards. False when they cannot be read.
+bool QueuedOldNames(HandlerCall& call, const std::string& source, const std::string& target,
+                    const std::string& sid, const std::vector<std::string>& tried,
+                    std::vector<std::string>& names) {
+  names.clear();
+  std::vector<std::string> read;
+  if (!call.Connect(source, handlers::kUnableToConnect) ||
+      !call.List("SELECT DISTINCT OLD_CANDIDATE_KEY FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME "
+                 "IN ('FORMS', '[OWNER].FORMS') AND TARGET_LIBRARY = '" +
+                     call.Literal(target) + "' AND SID = " + handlers::WholeKey(sid),
+                 read) ||
+      !call.Connect(target, handlers::kUnableToConnect)) {
+    return false;
+  }
+  for (const auto& value : read) {
+    const std::string name = Trim(value);
+    if (name.empty()) continue;
+    bool seen = false;
+    for (const auto& other : tried) seen = seen || UCase(Trim(other)) == UCase(name);
+    for (const auto& other : names) seen = seen || UCase(other) == UCase(name);
+    if (!seen) names.push_back(name);
+  }
+  return true;
+}
+
 // The target's form to update: the one under the form's old name, when it was renamed and that
-// form is not the copy of another form that holds the name now, else the one under its name
-// (unless that is the copy of another form whose rename has not arrived: HeldForRename). ""
-// when there is none.
+// form is this form's copy (UnderOldName), else the one under its name (unless that is the copy
+// of another form whose rename has not arrived: HeldForRename), else the one under an old name
+// of another change of the form queued for the target. "" when there is none.
 bool TargetForm(HandlerCall& call, const std::string& source, const std::string& target,
                 const std::string& sid, const std::string& name, const std::string& old_name,
                 std::string& found) {
   found.clear();
   if (!old_name.empty() && old_name != name) {
-    const std::string by_old_name =
-        "SELECT SYSTEM_ID FROM [OWNER].FORMS WHERE FORM_NAME = '" + call.Literal(old_name) + "'";
-    if (!call.Value(by_old_name, found)) return false;
-    if (!found.empty()) {
-      std::string holder;
-      fusion::CallError error;
-      // Held now by another form, or given up first by another form's queued rename: that
-      // form's copy.
-      const bool asked =
-          OldKeyHolder(call.program(), source, target, "FORMS", handlers::WholeKey(sid), old_name,
-                       by_old_name, holder, error) &&
-          (!holder.empty() || EarlierRenameAway(call.program(), source, target, "FORMS",
-                                                handlers::WholeKey(sid), old_name, holder, error));
-      if (!call.Connect(target, "") || !asked) {
-        if (!asked) call.LogWithSeparator("Error: " + error.description);
-        return false;
-      }
-      if (holder.empty()) {
-        call.LogWithSeparator("Form found under its old name " + old_name);
-        return true;
-      }
-      found.clear();
-    }
+    if (!UnderOldName(call, source, target, sid, old_name, "", found)) return false;
+    if (!found.empty()) return true;
   }
   if (call.program().rowcopy.PendingRenamesInTarget.KeyGivenUp("FORMS", name)) {
     // The form's own old name is its own copy there, unless another form's change giving the
@@ -126,7 +164,18 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
     }
     if (!own_name) return HeldForRename(call, source, target, sid, name);
   }
-  return call.KeyByName("FORMS", "FORM_NAME", name, found);
+  if (!call.KeyByName("FORMS", "FORM_NAME", name, found)) return false;
+  if (!found.empty()) return true;
+  std::vector<std::string> queued;
+  if (!QueuedOldNames(call, source, target, sid, {name, old_name}, queued)) return false;
+  for (const auto& queued_name : queued) {
+    if (!UnderOldName(call, source, target, sid, queued_name, " in a change queued for the form",
+                      found)) {
+      return false;
+    }
+    if (!found.empty()) return true;
+  }
+  return true;
 }
 
 // Reads the source form and writes it into the target. False when it was not written.

@@ -542,6 +542,48 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
   }
 }
 
+// A form edited in LONDON is renamed while a run holds the edit, after NEWYORK took it and before
+// SYDNEY reads it: SYDNEY knows the form by the old name its queued rename carries, and its copy,
+// with the form users that name it, is the one updated, not a second form added beside it.
+TEST(KeyTakeover, AFormRenamedWhileARunHoldsItsEditIsFoundUnderItsQueuedOldName) {
+  const char* const forms = "SELECT FORM_NAME, FORM_TITLE FROM DOCSADM.FORMS ORDER BY 1, 2";
+  EmbeddedProgram r;
+  InStep(r.inst, {forms});
+  const std::string copy = r.inst.Id("SYDNEY", "FORMS", "FORM_NAME", "LIT_PROF");
+  ASSERT_FALSE(copy.empty());
+  const std::string users = r.inst.Value(
+      "SYDNEY", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy);
+  Exec(r.inst, "LONDON",
+       "UPDATE DOCSADM.FORMS SET FORM_TITLE = 'Litigation (edited)' WHERE FORM_NAME = 'LIT_PROF'");
+  bool renamed = false;
+  const auto rename_as_sydneys_batch_begins = [&](EmbeddedProgram& run) {
+    run.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                       const std::string& sql, bool ran) {
+      if (renamed || !ran || library != "LONDON" ||
+          !StartsWith(sql, "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
+                           "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS'") ||
+          !Contains(sql, "TARGET_LIBRARY = 'SYDNEY'")) {
+        return;
+      }
+      renamed = true;
+      Exec(r.inst, "LONDON",
+           "UPDATE DOCSADM.FORMS SET FORM_NAME = 'LIT_PROFILE' WHERE FORM_NAME = 'LIT_PROF'");
+    };
+  };
+  std::string log;
+  EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, {}, rename_as_sydneys_batch_begins), 0)
+      << testing::EndReasonIn(log);
+  ASSERT_TRUE(renamed);
+  for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+    EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  }
+  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+  InStep(r.inst, {forms});
+  EXPECT_EQ(r.inst.Id("SYDNEY", "FORMS", "FORM_NAME", "LIT_PROFILE"), copy);
+  EXPECT_EQ(r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy),
+            users);
+}
+
 // LONDON deletes MS WORD's 'Word Launch' and gives its name to another method, renamed or moved
 // from another application, before a run: the deletion is carried out, and the other method
 // arrives under the name on its own copy.
