@@ -248,8 +248,9 @@ TEST(KeyTakeover, AChildLeavingARowWhileItsSwapIsWrittenIsFoundUnderThatRowsCopy
     ASSERT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
     InStep(r.inst, {kClients, kMatters});
     const std::string matter =
-        std::string("SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M JOIN DOCSADM.CLIENT C ON "
-                    "C.SYSTEM_ID = M.CLIENT_ID WHERE M.MATTER_ID = '") +
+        std::string(
+            "SELECT M.SYSTEM_ID FROM DOCSADM.MATTER M JOIN DOCSADM.CLIENT C ON "
+            "C.SYSTEM_ID = M.CLIENT_ID WHERE M.MATTER_ID = '") +
         c.matter + "'";
     std::vector<std::string> copies;
     for (const char* target : kTargets) copies.push_back(r.inst.Value(target, matter));
@@ -266,8 +267,8 @@ TEST(KeyTakeover, AChildLeavingARowWhileItsSwapIsWrittenIsFoundUnderThatRowsCopy
       run.faults().after_statement = [&](std::int64_t, const std::string& library,
                                          const std::string& sql, bool ran) {
         if (moved || !ran || library != "NEWYORK" ||
-            !StartsWith(sql, std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + c.leaves +
-                                 "'")) {
+            !StartsWith(sql,
+                        std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + c.leaves + "'")) {
           return;
         }
         moved = true;
@@ -286,8 +287,7 @@ TEST(KeyTakeover, AChildLeavingARowWhileItsSwapIsWrittenIsFoundUnderThatRowsCopy
     InStep(r.inst, {kClients, kMatters});
     int t = 0;
     for (const char* target : kTargets) {
-      EXPECT_EQ(r.inst.Value(target, matter + " AND C.CLIENT_ID = 'C003'"), copies[t++])
-          << target;
+      EXPECT_EQ(r.inst.Value(target, matter + " AND C.CLIENT_ID = 'C003'"), copies[t++]) << target;
     }
   }
 }
@@ -551,8 +551,8 @@ TEST(KeyTakeover, AFormRenamedWhileARunHoldsItsEditIsFoundUnderItsQueuedOldName)
   InStep(r.inst, {forms});
   const std::string copy = r.inst.Id("SYDNEY", "FORMS", "FORM_NAME", "LIT_PROF");
   ASSERT_FALSE(copy.empty());
-  const std::string users = r.inst.Value(
-      "SYDNEY", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy);
+  const std::string users =
+      r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy);
   Exec(r.inst, "LONDON",
        "UPDATE DOCSADM.FORMS SET FORM_TITLE = 'Litigation (edited)' WHERE FORM_NAME = 'LIT_PROF'");
   bool renamed = false;
@@ -560,8 +560,9 @@ TEST(KeyTakeover, AFormRenamedWhileARunHoldsItsEditIsFoundUnderItsQueuedOldName)
     run.faults().after_statement = [&](std::int64_t, const std::string& library,
                                        const std::string& sql, bool ran) {
       if (renamed || !ran || library != "LONDON" ||
-          !StartsWith(sql, "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
-                           "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS'") ||
+          !StartsWith(sql,
+                      "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
+                      "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS'") ||
           !Contains(sql, "TARGET_LIBRARY = 'SYDNEY'")) {
         return;
       }
