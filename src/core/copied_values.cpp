@@ -12,9 +12,18 @@ struct Code {
   char code;
 };
 constexpr Code kCodes[] = {{'#', 'H'}, {'[', 'B'}, {'{', 'C'}, {kEscape, 'E'}};
+
+// Whether a byte is one a protected value codes.
+bool Coded(char c) {
+  return c == '#' || c == '[' || c == '{' || c == kEscape;
+}
 }  // namespace
 
 std::string ProtectValue(std::string_view value) {
+  // Nearly every value holds none of them: it is taken as it is.
+  std::size_t first = 0;
+  while (first < value.size() && !Coded(value[first])) ++first;
+  if (first == value.size()) return std::string(value);
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
@@ -29,6 +38,10 @@ std::string ProtectValue(std::string_view value) {
     if (!coded) out += c;
   }
   return out;
+}
+
+void UnprotectInPlace(std::string& text) {
+  if (text.find(kEscape) != std::string::npos) text = Unprotect(text);
 }
 
 std::string Unprotect(std::string_view text) {

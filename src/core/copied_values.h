@@ -13,6 +13,8 @@ namespace kest {
 // A value as it is put into a statement being built, and the text with its values back.
 std::string ProtectValue(std::string_view value);
 std::string Unprotect(std::string_view text);
+// The same, the text given back where it stands (without a copy when it holds no value so).
+void UnprotectInPlace(std::string& text);
 // A whole quoted literal ('...', apostrophes doubled) whose value is protected so: for RunSQL
 // with CopiedValues::kProtected.
 std::string ProtectedLiteral(std::string_view value);

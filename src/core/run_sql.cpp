@@ -104,7 +104,7 @@ std::string DialectStatement(Program& p, const std::string& sql, CopiedValues va
   ctx.alternate_date_format = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
   // Copied values pass the rewriting protected: a name holding "[OWNER]" stays as it is.
   std::string statement = RewriteSql(sql, ctx);
-  if (values == CopiedValues::kProtected) statement = Unprotect(statement);
+  if (values == CopiedValues::kProtected) UnprotectInPlace(statement);
   return statement;
 }
 

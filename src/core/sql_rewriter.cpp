@@ -257,19 +257,27 @@ bool ChangesPeople(std::string_view text, const std::string& owner) {
   return false;
 }
 
-// A text looked for by Boyer-Moore-Horspool (HoldsText), with how far each byte that ends a
-// place that does not match moves the search on, worked out with the program.
+// How often a byte stands in the statements the system sends, roughly: upper-case words, names
+// joined by underscores, blanks, quotes, operators and numbers.
+constexpr int Commonness(char c) {
+  constexpr std::string_view kCommon = " ETAOINSRDLCUMP_=',.0123456789";
+  constexpr std::string_view kFrequent = "()*<>BFGH";
+  if (kCommon.find(c) != std::string_view::npos) return 2;
+  if (kFrequent.find(c) != std::string_view::npos) return 1;
+  return 0;
+}
+
+// A text looked for by the byte of it that statements hold least often (HoldsText), worked out
+// with the program.
 struct SearchText {
   std::string_view text;
-  std::array<unsigned char, 256> shift{};
+  std::size_t anchor = 0;  // where that byte stands in the text
 
   template <std::size_t N>
   constexpr SearchText(const char (&literal)[N]) : SearchText(std::string_view(literal, N - 1)) {}
   constexpr explicit SearchText(std::string_view t) : text(t) {
-    const std::size_t n = text.size();
-    shift.fill(static_cast<unsigned char>(n));
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-      shift[static_cast<unsigned char>(text[k])] = static_cast<unsigned char>(n - 1 - k);
+    for (std::size_t k = 1; k < text.size(); ++k) {
+      if (Commonness(text[k]) < Commonness(text[anchor])) anchor = k;
     }
   }
 };
@@ -311,18 +319,19 @@ std::span<const TextRule> DialectRules(bool oracle) {
   return kSqlServerRules;
 }
 
-// Whether `text` holds `needle`, found by Boyer-Moore-Horspool. A rule's search text is seldom
-// in a statement, but the letters it begins with are in every one: a plain search stops at each
-// of them, this one passes over most of the text a search text's length at a time.
+// Whether `text` holds `needle`. A rule's search text is seldom in a statement, but the letters it
+// begins with are in every one: the search goes from one place of its least common byte to the
+// next (memchr), and compares the whole text only there.
 bool HoldsText(std::string_view text, const SearchText& needle) {
   const std::string_view wanted = needle.text;
   const std::size_t n = wanted.size();
-  if (n == 0 || n > 255) return text.find(wanted) != std::string_view::npos;
-  if (text.size() < n) return false;
-  for (std::size_t at = 0; at + n <= text.size();) {
-    const char last = text[at + n - 1];
-    if (last == wanted[n - 1] && text.compare(at, n - 1, wanted, 0, n - 1) == 0) return true;
-    at += needle.shift[static_cast<unsigned char>(last)];
+  if (n == 0) return true;
+  const std::size_t a = needle.anchor;
+  for (std::size_t at = text.find(wanted[a], a); at != std::string_view::npos;
+       at = text.find(wanted[a], at + 1)) {
+    const std::size_t start = at - a;
+    if (text.size() - start < n) return false;
+    if (text.compare(start, n, wanted) == 0) return true;
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "queue/queue_rows.h"
 
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -54,11 +55,31 @@ std::string Copied(const std::string& value) {
   return ProtectValue(Quoted(value));
 }
 
-// An old key column equal to a fetched (trimmed) old key; an empty one is NULL or blanks.
-std::string OldKeyIs(const char* column, const std::string& key) {
-  const std::string trimmed = std::string("LTRIM(RTRIM(") + column + "))";
-  if (key.empty()) return std::string(" AND (") + column + " IS NULL OR " + trimmed + " = '')";
-  return " AND " + trimmed + " = '" + Copied(key) + "'";
+// Appends an old key column equal to a fetched (trimmed) old key; an empty one is NULL or
+// blanks. Built in place: a release of every row a run copies carries two.
+void AddOldKeyIs(std::string& conditions, std::string_view column, const std::string& key) {
+  if (key.empty()) {
+    conditions += " AND (";
+    conditions += column;
+    conditions += " IS NULL OR LTRIM(RTRIM(";
+    conditions += column;
+    conditions += ")) = '')";
+    return;
+  }
+  conditions += " AND LTRIM(RTRIM(";
+  conditions += column;
+  conditions += ")) = '";
+  conditions += Copied(key);
+  conditions += "'";
+}
+
+// Both old key columns equal to a queue entry's (AddOldKeyIs).
+std::string OldKeysAre(const std::string& old_candidate_key, const std::string& old_foreign_key) {
+  std::string conditions;
+  conditions.reserve(160 + old_candidate_key.size() + old_foreign_key.size());
+  AddOldKeyIs(conditions, "OLD_CANDIDATE_KEY", old_candidate_key);
+  AddOldKeyIs(conditions, "OLD_FOREIGN_KEY", old_foreign_key);
+  return conditions;
 }
 
 // The lock time goes with the lock, so that a later lock by a computer that does not stamp one
@@ -284,8 +305,7 @@ std::int32_t ReleaseQueueEntry(Program& p, const std::string& source_library,
   rows.sid = rows.shown_sid = entry.sid;
   rows.owner = Owner::kHolding;
   rows.lock_owner = lock_owner;
-  rows.more = OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +
-              OldKeyIs("OLD_FOREIGN_KEY", entry.old_foreign_key);
+  rows.more = OldKeysAre(entry.old_candidate_key, entry.old_foreign_key);
   return ReleaseRows(p, source_library, table_name, target_library, rows, delete_rows);
 }
 
@@ -294,8 +314,7 @@ std::int32_t LockQueueEntry(Program& p, const std::string& table_name,
                             const std::string& lock_owner) {
   RunSQL(p,
          LockStatement(p, table_name, target_library, lock_owner, 0) + " AND SID = " + entry.sid +
-             OldKeyIs("OLD_CANDIDATE_KEY", entry.old_candidate_key) +
-             OldKeyIs("OLD_FOREIGN_KEY", entry.old_foreign_key),
+             OldKeysAre(entry.old_candidate_key, entry.old_foreign_key),
          CopiedValues::kProtected);
   const std::int32_t locked = RowsAffected(p);
   Release(p);
@@ -311,8 +330,7 @@ std::int32_t HoldFollowUpRows(Program& p, const std::string& source_library,
   std::int32_t held = 0;
   if (ConnectLibrary(p, source_library) && p.core.HasNeedsUpdating) {
     std::string rows = "SID = " + FormatWhole(sid);
-    if (without_old_keys)
-      rows += OldKeyIs("OLD_CANDIDATE_KEY", "") + OldKeyIs("OLD_FOREIGN_KEY", "");
+    if (without_old_keys) rows += OldKeysAre("", "");
     if (!parent_column.empty()) {
       rows = "(" + rows + ") OR SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table_name + " WHERE " +
              parent_column + " = " + FormatWhole(sid) + ")";

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -94,6 +95,20 @@ class RowCopy {
 
  private:
   void Log(const std::string& text) { WriteLog(p_, text); }
+  // A fixed line is made into a text only when it is to be written.
+  void Log(const char* text) {
+    if (LogWrites(p_, text)) WriteLog(p_, text);
+  }
+  // Whether a line beginning with `start` may be written: any with Verbose Logging, else only an
+  // error or warning text (LogWrites), which begins with E or W. The lines of every row read or
+  // written are built only then.
+  bool MayLog(std::string_view start) const {
+    if (p_.KestSync.CheckLogMethod.Value() == 1) return true;
+    const auto first = start.find_first_not_of(' ');
+    if (first == std::string_view::npos) return true;
+    const char initial = static_cast<char>(start[first] | 0x20);
+    return initial == 'e' || initial == 'w';
+  }
   void Separator() { WriteLog(p_, LogSeparator); }
   LogSink Sink() {
     return [this](const std::string& line) { Log(line); };
@@ -119,8 +134,10 @@ class RowCopy {
       Log("Error: Unable to connect to library " + source_library_);
       return FailWithReport();
     }
-    Log("Preparing to retrieve row from table " + table_ + " in source library " +
-        CurrentLibraryName(p_));
+    if (MayLog("Preparing to retrieve row ")) {
+      Log("Preparing to retrieve row from table " + table_ + " in source library " +
+          CurrentLibraryName(p_));
+    }
     Separator();
     const auto read = ReadSourceRow();
     if (read != Read::kRow) return read == Read::kGone;
@@ -230,7 +247,10 @@ class RowCopy {
       sql->ReleaseResults();
       return Read::kGone;
     }
-    Log("Retrieving values from " + FormatWhole(columns) + " columns in source library " + library);
+    if (MayLog("Retrieving values from ")) {
+      Log("Retrieving values from " + FormatWhole(columns) + " columns in source library " +
+          library);
+    }
     Separator();
     if (counts) queued_old_keys_ = ValInt(sql->ColumnValue(1)) + ValInt(sql->ColumnValue(2));
     row_.assign(static_cast<std::size_t>(columns), {});
@@ -246,7 +266,7 @@ class RowCopy {
         FailWithReport();
         return Read::kFailed;
       }
-      Log(name + " value is " + entry.value);
+      if (MayLog(name)) Log(name + " value is " + entry.value);
     }
     sql->ReleaseResults();
     Separator();
@@ -798,7 +818,7 @@ class RowCopy {
         sql->ReleaseResults();
         return false;
       }
-      Log("Row found with System_ID " + found + " - it will be updated");
+      if (MayLog("Row found ")) Log("Row found with System_ID " + found + " - it will be updated");
       Separator();
       match_.Found = true;
       match_.SystemId = FormatWhole(Val(found));
@@ -1007,13 +1027,16 @@ class RowCopy {
     const std::string library = CurrentLibraryName(p_);
     if (!match_.Found) {
       if (Contains(statement, kNewKeyPlaceholder)) {
-        Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " + library);
+        if (MayLog("Obtaining a System_ID ")) {
+          Log("Obtaining a System_ID for inserting a new " + table_ + " row into library " +
+              library);
+        }
         Separator();
         auto* sql = Sql(p_);
         if (!sql) return FailWith(MissingSqlObject(kSource));
         const std::int32_t key = NextSystemKey(p_);
         match_.SystemId = FormatWhole(key);
-        Log("GetNextKey returned " + match_.SystemId);
+        if (MayLog("GetNextKey ")) Log("GetNextKey returned " + match_.SystemId);
         Separator();
         if (key <= 0) {
           Log("Error: Unable to retrieve System_ID for inserting new row - cannot continue.\r\n"
@@ -1023,13 +1046,15 @@ class RowCopy {
         }
         ReplaceFirst(statement, kNewKeyPlaceholder, match_.SystemId);
       }
-      Log("Adding new row with System_ID " + match_.SystemId);
+      if (MayLog("Adding new row ")) Log("Adding new row with System_ID " + match_.SystemId);
       Separator();
     } else {
       if (!SetAsideHolderOfNewKey()) return false;
       statement += " WHERE [OWNER]." + table_ + ".SYSTEM_ID = " + match_.SystemId;
-      Log("Updating existing " + table_ + " row with System_ID " + match_.SystemId +
-          " in library " + library);
+      if (MayLog("Updating existing ")) {
+        Log("Updating existing " + table_ + " row with System_ID " + match_.SystemId +
+            " in library " + library);
+      }
       Separator();
     }
     if (!RunWrite(statement, !match_.Found)) return false;

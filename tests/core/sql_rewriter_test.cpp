@@ -150,8 +150,9 @@ TEST(SqlRewriter, EachRuleRewritesForItsEngineAndVersion) {
 }
 
 // A rule's text is found wherever it stands: at the start or the end of the statement, after
-// a near miss that shares its first or last letters, or not at all in a statement shorter than
-// it or holding only part of it.
+// a near miss that shares its first or last letters or its least common byte (the search goes
+// from one place of that byte to the next), or not at all in a statement shorter than it or
+// holding only part of it.
 TEST(SqlRewriter, ARulesTextIsFoundWhereverItStands) {
   SqlDialectContext old_version = SqlServer();
   old_version.database_version = "10.50.6000.34";
@@ -167,6 +168,12 @@ TEST(SqlRewriter, ARulesTextIsFoundWhereverItStands) {
       {"repeated letters", old_version, "SELECT TRY_CASX, TTRY_CAST(A AS INT) FROM T",
        "SELECT TRY_CASX, TCAST(A AS INT) FROM T"},
       {"in a literal", SqlServer(), "SELECT 'SYSDATE' FROM T", "SELECT 'SYSDATE' FROM T"},
+      {"its rare byte before it", SqlServer(), "YSYSDATE", "YGETUTCDATE()"},
+      {"its rare byte in near misses", old_version,
+       "SELECT KEY_Y, RY_CAST, TRY_CAS(Y) FROM T WHERE B = TRY_CAST(A AS INT)",
+       "SELECT KEY_Y, RY_CAST, TRY_CAS(Y) FROM T WHERE B = CAST(A AS INT)"},
+      {"its rare byte too near the end", SqlServer(), "SELECT LTRIM(X) FROM T WHERE CAST(''",
+       "SELECT LTRIM(X) FROM T WHERE CAST(''"},
   };
   for (const auto& c : cases) EXPECT_EQ(RewriteSql(c.sql, c.ctx), c.sent) << c.name;
 }

@@ -367,7 +367,10 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
   ++column_types_.statement;
-  result = QueryResult{};
+  // Emptied, its room kept for the next statement's columns and rows.
+  result.columns.clear();
+  result.rows.clear();
+  result.rows_affected = 0;
   failure = SqlFailure{};
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
