@@ -41,6 +41,25 @@ bool NullColumns(HandlerCall& call, const std::string& sid, const handlers::Name
   return true;
 }
 
+// The number of other forms' changes queued for the target in the source that give up `name`,
+// in `queued`. The target is current again afterwards; false when the source cannot be asked.
+bool OthersGivingUpName(HandlerCall& call, const std::string& source, const std::string& target,
+                        const std::string& sid, const std::string& name, std::int32_t& queued) {
+  std::string count;
+  if (!call.Connect(source, handlers::kUnableToConnect) ||
+      !call.Value("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS', "
+                  "'[OWNER].FORMS') AND TARGET_LIBRARY = '" +
+                      call.Literal(target) + "' AND SID <> " + handlers::WholeKey(sid) +
+                      " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
+                      call.Literal(UCase(Trim(name))) + "'",
+                  count) ||
+      !call.Connect(target, handlers::kUnableToConnect)) {
+    return false;
+  }
+  queued = ValInt(count);
+  return true;
+}
+
 // The form's name is the one the target knows another form by until that form's rename, queued
 // for it, arrives: the target's form under the name is that form's copy, with the form users
 // that name it, and this form waits for the rename rather than take the copy. A rename given up
@@ -50,19 +69,10 @@ bool HeldForRename(HandlerCall& call, const std::string& source, const std::stri
                    const std::string& sid, const std::string& name) {
   const std::string row = "FORMS row " + handlers::WholeKey(sid);
   const std::string holder = ReferencedRow("FORMS", "FORM_NAME", name);
-  std::string queued;
-  if (!call.Connect(source, handlers::kUnableToConnect) ||
-      !call.Value("SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS', "
-                  "'[OWNER].FORMS') AND TARGET_LIBRARY = '" +
-                      call.Literal(target) + "' AND SID <> " + handlers::WholeKey(sid) +
-                      " AND UPPER(LTRIM(RTRIM(OLD_CANDIDATE_KEY))) = '" +
-                      call.Literal(UCase(Trim(name))) + "'",
-                  queued) ||
-      !call.Connect(target, handlers::kUnableToConnect)) {
-    return false;
-  }
+  std::int32_t queued = 0;
+  if (!OthersGivingUpName(call, source, target, sid, name, queued)) return false;
   Program& p = call.program();
-  if (ValInt(queued) == 0) {
+  if (queued == 0) {
     call.LogWithSeparator("Error: " + row + " holds the key of " + holder + ", which library " +
                           target +
                           " holds as the copy of another row whose rename failed and was removed "
@@ -147,7 +157,23 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
     if (!UnderOldName(call, source, target, sid, old_name, "", found)) return false;
     if (!found.empty()) return true;
   }
-  if (call.program().rowcopy.PendingRenamesInTarget.KeyGivenUp("FORMS", name)) {
+  bool given_up = call.program().rowcopy.PendingRenamesInTarget.KeyGivenUp("FORMS", name);
+  // The renames the batch knows were read as it began. A form with a change of its own queued
+  // with an old name (renamed while the batch held it, say) was read as the source is now, where
+  // another form whose copy the target holds under the name may have given it up meanwhile: the
+  // source is asked.
+  std::vector<std::string> queued;
+  if (!given_up) {
+    if (!call.KeyByName("FORMS", "FORM_NAME", name, found)) return false;
+    if (!found.empty() && !QueuedOldNames(call, source, target, sid, {}, queued)) return false;
+    std::int32_t others = 0;
+    if (!queued.empty() && !OthersGivingUpName(call, source, target, sid, name, others)) {
+      return false;
+    }
+    given_up = others > 0;
+    found.clear();
+  }
+  if (given_up) {
     // The form's own old name is its own copy there, unless another form's change giving the
     // name up was queued first (the form gave its name up and took it back).
     bool own_name = UCase(Trim(name)) == UCase(Trim(old_name));
@@ -166,7 +192,6 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
   }
   if (!call.KeyByName("FORMS", "FORM_NAME", name, found)) return false;
   if (!found.empty()) return true;
-  std::vector<std::string> queued;
   if (!QueuedOldNames(call, source, target, sid, {name, old_name}, queued)) return false;
   for (const auto& queued_name : queued) {
     if (!UnderOldName(call, source, target, sid, queued_name, " in a change queued for the form",

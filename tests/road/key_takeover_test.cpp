@@ -542,47 +542,108 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
   }
 }
 
-// A form edited in LONDON is renamed while a run holds the edit, after NEWYORK took it and before
-// SYDNEY reads it: SYDNEY knows the form by the old name its queued rename carries, and its copy,
-// with the form users that name it, is the one updated, not a second form added beside it.
-TEST(KeyTakeover, AFormRenamedWhileARunHoldsItsEditIsFoundUnderItsQueuedOldName) {
+// Forms edited in LONDON are renamed while a run holds the edits, after NEWYORK took them and
+// before SYDNEY reads them: SYDNEY knows each form by the old name its queued rename carries, and
+// its copy, with the form users that name it, is the one updated, never a second form added
+// beside it nor another form's copy. Two forms that swap their names do not arrive swapped (each
+// rename needs the name the other's copy holds until it fails for good), but each copy keeps its
+// own form's values: the edits wait for the renames and are given up with them, with errors.
+TEST(KeyTakeover, FormsRenamedWhileARunHoldsTheirEditsAreFoundUnderTheirQueuedOldNames) {
   const char* const forms = "SELECT FORM_NAME, FORM_TITLE FROM DOCSADM.FORMS ORDER BY 1, 2";
-  EmbeddedProgram r;
-  InStep(r.inst, {forms});
-  const std::string copy = r.inst.Id("SYDNEY", "FORMS", "FORM_NAME", "LIT_PROF");
-  ASSERT_FALSE(copy.empty());
-  const std::string users =
-      r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy);
-  Exec(r.inst, "LONDON",
-       "UPDATE DOCSADM.FORMS SET FORM_TITLE = 'Litigation (edited)' WHERE FORM_NAME = 'LIT_PROF'");
-  bool renamed = false;
-  const auto rename_as_sydneys_batch_begins = [&](EmbeddedProgram& run) {
-    run.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                       const std::string& sql, bool ran) {
-      if (renamed || !ran || library != "LONDON" ||
-          !StartsWith(sql,
-                      "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
-                      "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS'") ||
-          !Contains(sql, "TARGET_LIBRARY = 'SYDNEY'")) {
-        return;
-      }
-      renamed = true;
-      Exec(r.inst, "LONDON",
-           "UPDATE DOCSADM.FORMS SET FORM_NAME = 'LIT_PROFILE' WHERE FORM_NAME = 'LIT_PROF'");
-    };
+  using Names = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    const char* name;
+    Names renames;  // made in LONDON as SYDNEY's batch begins, in order
+    Names copies;   // a form's name before, and its name in LONDON in the end
+    bool arrives;   // the renames arrive, else they fail in both targets until given up
+  } cases[] = {
+      {"a form renamed", {{"LIT_PROF", "LIT_PROFILE"}}, {{"LIT_PROF", "LIT_PROFILE"}}, true},
+      {"two forms swapping their names through a temporary one",
+       {{"LIT_PROF", "TMP"}, {"DEF_PROF", "LIT_PROF"}, {"TMP", "DEF_PROF"}},
+       {{"LIT_PROF", "DEF_PROF"}, {"DEF_PROF", "LIT_PROF"}},
+       false},
   };
-  std::string log;
-  EXPECT_EQ(RunOnce(r.inst, &log, kUnattendedRun, {}, rename_as_sydneys_batch_begins), 0)
-      << testing::EndReasonIn(log);
-  ASSERT_TRUE(renamed);
-  for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
-    EXPECT_EQ(RunOnce(r.inst, &log), 0) << testing::EndReasonIn(log);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmbeddedProgram r;
+    InStep(r.inst, {forms});
+    // Each form's SYSTEM_ID in LONDON, and its copy's in each target with the form users there.
+    struct Copies {
+      std::string source;
+      std::vector<std::string> ids, users;
+    };
+    std::vector<Copies> copies;
+    for (const auto& [before, after] : c.copies) {
+      Copies form{r.inst.Id("LONDON", "FORMS", "FORM_NAME", before), {}, {}};
+      for (const char* target : kTargets) {
+        form.ids.push_back(r.inst.Id(target, "FORMS", "FORM_NAME", before));
+        ASSERT_FALSE(form.ids.back().empty());
+        form.users.push_back(r.inst.Value(
+            target, "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + form.ids.back()));
+      }
+      copies.push_back(form);
+      Exec(r.inst, "LONDON",
+           std::string("UPDATE DOCSADM.FORMS SET FORM_TITLE = FORM_TITLE + ' (edited)' WHERE "
+                       "FORM_NAME = '") +
+               before + "'");
+    }
+    bool renamed = false;
+    const auto rename_as_sydneys_batch_begins = [&](EmbeddedProgram& run) {
+      run.faults().after_statement = [&](std::int64_t, const std::string& library,
+                                         const std::string& sql, bool ran) {
+        if (renamed || !ran || library != "LONDON" ||
+            !StartsWith(sql,
+                        "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
+                        "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS'") ||
+            !Contains(sql, "TARGET_LIBRARY = 'SYDNEY'")) {
+          return;
+        }
+        renamed = true;
+        for (const auto& [from, to] : c.renames) {
+          Exec(r.inst, "LONDON",
+               std::string("UPDATE DOCSADM.FORMS SET FORM_NAME = '") + to +
+                   "' WHERE FORM_NAME = '" + from + "'");
+        }
+      };
+    };
+    std::string log;
+    const int first = RunOnce(r.inst, &log, kUnattendedRun, {}, rename_as_sydneys_batch_begins);
+    ASSERT_TRUE(renamed);
+    if (c.arrives) EXPECT_EQ(first, 0) << testing::EndReasonIn(log);
+    for (int run = 0; run < 5 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
+      const int status = RunOnce(r.inst, &log);
+      if (c.arrives) EXPECT_EQ(status, 0) << testing::EndReasonIn(log);
+    }
+    EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
+    if (c.arrives) {
+      InStep(r.inst, {forms});
+    } else {
+      EXPECT_TRUE(Contains(log, "failed 4 times for library")) << log;
+    }
+    for (const auto& form : copies) {
+      const std::string title = r.inst.Value(
+          "LONDON", "SELECT FORM_TITLE FROM DOCSADM.FORMS WHERE SYSTEM_ID = " + form.source);
+      int t = 0;
+      for (const char* target : kTargets) {
+        SCOPED_TRACE(target);
+        const std::string copy = form.ids[t];
+        // Arrived, or left as it was: never the other form's values.
+        const std::string now =
+            r.inst.Value(target, "SELECT FORM_TITLE FROM DOCSADM.FORMS WHERE SYSTEM_ID = " + copy);
+        if (c.arrives) {
+          EXPECT_EQ(now, title);
+        } else {
+          EXPECT_TRUE(now == title || now + " (edited)" == title) << now;
+        }
+        EXPECT_EQ(r.inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.FORMS WHERE FORM_TITLE = '" +
+                                           now + "'"),
+                  "1");
+        EXPECT_EQ(
+            r.inst.Value(target, "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy),
+            form.users[t++]);
+      }
+    }
   }
-  EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
-  InStep(r.inst, {forms});
-  EXPECT_EQ(r.inst.Id("SYDNEY", "FORMS", "FORM_NAME", "LIT_PROFILE"), copy);
-  EXPECT_EQ(r.inst.Value("SYDNEY", "SELECT COUNT(*) FROM DOCSADM.FORM_USER WHERE FORM = " + copy),
-            users);
 }
 
 // LONDON deletes MS WORD's 'Word Launch' and gives its name to another method, renamed or moved
