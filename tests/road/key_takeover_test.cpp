@@ -58,6 +58,37 @@ std::function<void(EmbeddedProgram&)> RefusedOnce(const std::string& match,
   };
 }
 
+// The preparation of a run that does `then` once, right after a statement that ran in `library`,
+// begins with `start` and holds `holding`; `done` says whether it came.
+std::function<void(EmbeddedProgram&)> OnceAfter(const std::string& library,
+                                                const std::string& start,
+                                                const std::string& holding, bool& done,
+                                                const std::function<void()>& then) {
+  return [library, start, holding, &done, then](EmbeddedProgram& run) {
+    run.faults().after_statement = [library, start, holding, &done, then](
+                                       std::int64_t, const std::string& lib, const std::string& sql,
+                                       bool ran) {
+      if (done || !ran || lib != library || !StartsWith(sql, start) || !Contains(sql, holding)) {
+        return;
+      }
+      done = true;
+      then();
+    };
+  };
+}
+
+using Renames = std::vector<std::pair<std::string, std::string>>;
+
+// LONDON's rows of `table` renamed in `column`, in order, each from its first value to its second.
+void Renamed(TempInstallation& inst, const std::string& table, const std::string& column,
+             const Renames& renames) {
+  for (const auto& [from, to] : renames) {
+    Exec(inst, "LONDON",
+         "UPDATE DOCSADM." + table + " SET " + column + " = '" + to + "' WHERE " + column + " = '" +
+             from + "'");
+  }
+}
+
 const char* const kClients = "SELECT CLIENT_ID, CLIENT_NAME FROM DOCSADM.CLIENT ORDER BY 1, 2";
 const char* const kMatters =
     "SELECT M.MATTER_ID, C.CLIENT_ID, M.MATTER_NAME FROM DOCSADM.MATTER M LEFT JOIN "
@@ -256,28 +287,16 @@ TEST(KeyTakeover, AChildLeavingARowWhileItsSwapIsWrittenIsFoundUnderThatRowsCopy
     for (const char* target : kTargets) copies.push_back(r.inst.Value(target, matter));
     const std::string sid = r.inst.Value("LONDON", matter);
 
-    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{
-             {"C001", "TMP"}, {"C002", "C001"}, {"TMP", "C002"}}) {
-      Exec(r.inst, "LONDON",
-           std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + to + "' WHERE CLIENT_ID = '" +
-               from + "'");
-    }
+    Renamed(r.inst, "CLIENT", "CLIENT_ID", {{"C001", "TMP"}, {"C002", "C001"}, {"TMP", "C002"}});
     bool moved = false;
-    const auto move_after_the_write = [&](EmbeddedProgram& run) {
-      run.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                         const std::string& sql, bool ran) {
-        if (moved || !ran || library != "NEWYORK" ||
-            !StartsWith(sql,
-                        std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + c.leaves + "'")) {
-          return;
-        }
-        moved = true;
-        Exec(r.inst, "LONDON",
-             "UPDATE DOCSADM.MATTER SET CLIENT_ID = (SELECT SYSTEM_ID FROM DOCSADM.CLIENT WHERE "
-             "CLIENT_ID = 'C003') WHERE SYSTEM_ID = " +
-                 sid);
-      };
-    };
+    const auto move_after_the_write = OnceAfter(
+        "NEWYORK", std::string("UPDATE DOCSADM.CLIENT SET CLIENT_ID = '") + c.leaves + "'", "",
+        moved, [&] {
+          Exec(r.inst, "LONDON",
+               "UPDATE DOCSADM.MATTER SET CLIENT_ID = (SELECT SYSTEM_ID FROM "
+               "DOCSADM.CLIENT WHERE CLIENT_ID = 'C003') WHERE SYSTEM_ID = " +
+                   sid);
+        });
     RunOnce(r.inst, &log, kUnattendedRun, {}, move_after_the_write);
     ASSERT_TRUE(moved);
     for (int run = 0; run < 3 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
@@ -550,12 +569,11 @@ TEST(KeyTakeover, ANewFormDoesNotTakeTheCopyOfAFormWhoseRenameHasNotArrived) {
 // own form's values: the edits wait for the renames and are given up with them, with errors.
 TEST(KeyTakeover, FormsRenamedWhileARunHoldsTheirEditsAreFoundUnderTheirQueuedOldNames) {
   const char* const forms = "SELECT FORM_NAME, FORM_TITLE FROM DOCSADM.FORMS ORDER BY 1, 2";
-  using Names = std::vector<std::pair<const char*, const char*>>;
   struct Case {
     const char* name;
-    Names renames;  // made in LONDON as SYDNEY's batch begins, in order
-    Names copies;   // a form's name before, and its name in LONDON in the end
-    bool arrives;   // the renames arrive, else they fail in both targets until given up
+    Renames renames;  // made in LONDON as SYDNEY's batch begins, in order
+    Renames copies;   // a form's name before, and its name in LONDON in the end
+    bool arrives;     // the renames arrive, else they fail in both targets until given up
   } cases[] = {
       {"a form renamed", {{"LIT_PROF", "LIT_PROFILE"}}, {{"LIT_PROF", "LIT_PROFILE"}}, true},
       {"two forms swapping their names through a temporary one",
@@ -588,31 +606,23 @@ TEST(KeyTakeover, FormsRenamedWhileARunHoldsTheirEditsAreFoundUnderTheirQueuedOl
                before + "'");
     }
     bool renamed = false;
-    const auto rename_as_sydneys_batch_begins = [&](EmbeddedProgram& run) {
-      run.faults().after_statement = [&](std::int64_t, const std::string& library,
-                                         const std::string& sql, bool ran) {
-        if (renamed || !ran || library != "LONDON" ||
-            !StartsWith(sql,
-                        "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM "
-                        "DOCSADM.NEEDS_UPDATING WHERE TABLE_NAME IN ('FORMS'") ||
-            !Contains(sql, "TARGET_LIBRARY = 'SYDNEY'")) {
-          return;
-        }
-        renamed = true;
-        for (const auto& [from, to] : c.renames) {
-          Exec(r.inst, "LONDON",
-               std::string("UPDATE DOCSADM.FORMS SET FORM_NAME = '") + to +
-                   "' WHERE FORM_NAME = '" + from + "'");
-        }
-      };
-    };
+    const auto rename_as_sydneys_batch_begins = OnceAfter(
+        "LONDON",
+        "SELECT DISTINCT SID, OLD_CANDIDATE_KEY, OLD_FOREIGN_KEY FROM DOCSADM.NEEDS_UPDATING "
+        "WHERE TABLE_NAME IN ('FORMS'",
+        "TARGET_LIBRARY = 'SYDNEY'", renamed,
+        [&] { Renamed(r.inst, "FORMS", "FORM_NAME", c.renames); });
     std::string log;
     const int first = RunOnce(r.inst, &log, kUnattendedRun, {}, rename_as_sydneys_batch_begins);
     ASSERT_TRUE(renamed);
-    if (c.arrives) EXPECT_EQ(first, 0) << testing::EndReasonIn(log);
+    if (c.arrives) {
+      EXPECT_EQ(first, 0) << testing::EndReasonIn(log);
+    }
     for (int run = 0; run < 5 && !testing::Road(r.inst).QueueLeft().empty(); ++run) {
       const int status = RunOnce(r.inst, &log);
-      if (c.arrives) EXPECT_EQ(status, 0) << testing::EndReasonIn(log);
+      if (c.arrives) {
+        EXPECT_EQ(status, 0) << testing::EndReasonIn(log);
+      }
     }
     EXPECT_TRUE(testing::Road(r.inst).QueueLeft().empty());
     if (c.arrives) {
@@ -620,7 +630,9 @@ TEST(KeyTakeover, FormsRenamedWhileARunHoldsTheirEditsAreFoundUnderTheirQueuedOl
     } else {
       EXPECT_TRUE(Contains(log, "failed 4 times for library")) << log;
     }
-    for (const auto& form : copies) {
+    for (std::size_t f = 0; f < copies.size(); ++f) {
+      const Copies& form = copies[f];
+      ASSERT_EQ(r.inst.Id("LONDON", "FORMS", "FORM_NAME", c.copies[f].second), form.source);
       const std::string title = r.inst.Value(
           "LONDON", "SELECT FORM_TITLE FROM DOCSADM.FORMS WHERE SYSTEM_ID = " + form.source);
       int t = 0;
@@ -1143,12 +1155,7 @@ TEST(KeyTakeover, KeysSwappedWhileABatchWorksAreHonoured) {
           return;
         }
         swapped = true;
-        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-                 {c.first, "TMP"}, {c.second, c.first}, {"TMP", c.second}}) {
-          Exec(r.inst, "LONDON",
-               "UPDATE DOCSADM." + table + " SET " + column + " = '" + to + "' WHERE " + column +
-                   " = '" + from + "'");
-        }
+        Renamed(r.inst, table, column, {{c.first, "TMP"}, {c.second, c.first}, {"TMP", c.second}});
       };
     };
     std::string swap_log;
