@@ -163,6 +163,7 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
   // another form whose copy the target holds under the name may have given it up meanwhile: the
   // source is asked.
   std::vector<std::string> queued;
+  const bool looked_up = !given_up;  // the target's form under the name is in `found`
   if (!given_up) {
     if (!call.KeyByName("FORMS", "FORM_NAME", name, found)) return false;
     if (!found.empty() && !QueuedOldNames(call, source, target, sid, {}, queued)) return false;
@@ -171,7 +172,6 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
       return false;
     }
     given_up = others > 0;
-    found.clear();
   }
   if (given_up) {
     // The form's own old name is its own copy there, unless another form's change giving the
@@ -190,7 +190,7 @@ bool TargetForm(HandlerCall& call, const std::string& source, const std::string&
     }
     if (!own_name) return HeldForRename(call, source, target, sid, name);
   }
-  if (!call.KeyByName("FORMS", "FORM_NAME", name, found)) return false;
+  if (!looked_up && !call.KeyByName("FORMS", "FORM_NAME", name, found)) return false;
   if (!found.empty()) return true;
   if (!QueuedOldNames(call, source, target, sid, {name, old_name}, queued)) return false;
   for (const auto& queued_name : queued) {
