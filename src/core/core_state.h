@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/sql_rewriter.h"
 #include "fusion/fusion.h"
 
 namespace kest {
@@ -61,6 +63,10 @@ struct CoreState {
   // object and every published value belong to it. Empty after a failed switch, so the
   // "already current" shortcut is only taken when Lib and pSQL agree.
   std::string connected_library_;
+  // The rewriting RunSQL used last, with the context it was made for. RunSQL compares that
+  // context with the current library's values before every statement and makes a new one when
+  // any differs, so a statement is never rewritten for another library's context.
+  std::optional<SqlDialect> dialect_;
 
   // A statement that failed because its library refused the work (PCDSQL::LibraryFailed): the
   // library and the SQL object's description. Kept until someone clears it to watch for the

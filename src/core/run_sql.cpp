@@ -92,20 +92,54 @@ std::optional<std::string> LibraryToRunOn(Program& p, const std::string& sql, Co
   return library;
 }
 
-// The statement in the current library's dialect, with its owner.
-std::string DialectStatement(Program& p, const std::string& sql, CopiedValues values) {
-  const auto& core = p.core;
+// The rewriting for the current library's context: the one used last while that context is
+// the same (nearly every statement), else one made for it.
+const SqlDialect& CurrentDialect(Program& p) {
+  auto& core = p.core;
+  const bool alternate = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
+  if (core.dialect_) {
+    const SqlDialectContext& c = core.dialect_->Context();
+    if (c.engine == core.DatabaseEngine && c.alternate_date_format == alternate &&
+        c.owner == core.LibraryOwner && c.database_version == core.DatabaseVersion &&
+        c.compatibility_level == core.CompatibilityLevel && c.dm_version == core.DmVersion) {
+      return *core.dialect_;
+    }
+  }
   SqlDialectContext ctx;
   ctx.engine = core.DatabaseEngine;
   ctx.owner = core.LibraryOwner;
   ctx.database_version = core.DatabaseVersion;
   ctx.compatibility_level = core.CompatibilityLevel;
   ctx.dm_version = core.DmVersion;
-  ctx.alternate_date_format = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
+  ctx.alternate_date_format = alternate;
+  return core.dialect_.emplace(std::move(ctx));
+}
+
+// The statement in the current library's dialect, with its owner.
+std::string DialectStatement(Program& p, const std::string& sql, CopiedValues values) {
   // Copied values pass the rewriting protected: a name holding "[OWNER]" stays as it is.
-  std::string statement = RewriteSql(sql, ctx);
+  std::string statement = RewriteSql(sql, CurrentDialect(p));
   if (values == CopiedValues::kProtected) UnprotectInPlace(statement);
   return statement;
+}
+
+// Whether a statement begins with INSERT, UPDATE or DELETE, in any case (six letters, no blank
+// required). Its first letter tells which one to compare.
+bool Writes(std::string_view statement) {
+  if (statement.empty()) return false;
+  switch (statement[0]) {
+    case 'I':
+    case 'i':
+      return StartsWithNoCase(statement, "INSERT");
+    case 'U':
+    case 'u':
+      return StartsWithNoCase(statement, "UPDATE");
+    case 'D':
+    case 'd':
+      return StartsWithNoCase(statement, "DELETE");
+    default:
+      return false;
+  }
 }
 
 // One statement run on the SQL object, and its outcome told in the log.
@@ -116,9 +150,7 @@ class StatementRun {
         sql_(*p.core.pSQL),
         library_(std::move(library)),
         statement_(std::move(statement)),
-        // INSERT, UPDATE or DELETE, in any case (six letters, no blank required).
-        writes_(StartsWithNoCase(statement_, "INSERT") || StartsWithNoCase(statement_, "UPDATE") ||
-                StartsWithNoCase(statement_, "DELETE")) {}
+        writes_(Writes(statement_)) {}
 
   std::int32_t Run() {
     // A statement is run far more often than its lines are logged: they are built only when

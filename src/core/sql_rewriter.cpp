@@ -63,11 +63,11 @@ std::size_t FindPlaceholder(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-// "[OWNER]" in any case becomes the owner of the table named after it.
-std::string ReplaceOwner(std::string_view sql, const std::string& owner) {
-  // Where no replacement can make another placeholder, one pass puts each in place, read
-  // straight from the statement.
-  if (MakesNoPlaceholder(owner) && MakesNoPlaceholder("dbo")) {
+// "[OWNER]" in any case becomes the owner of the table named after it. `one_pass` when no
+// replacement can make another placeholder (MakesNoPlaceholder of the owner and of "dbo").
+std::string ReplaceOwner(std::string_view sql, const std::string& owner, bool one_pass) {
+  // Then one pass puts each in place, read straight from the statement.
+  if (one_pass) {
     std::size_t found = FindPlaceholder(sql, 0);
     if (found == std::string::npos) return std::string(sql);
     std::string out;
@@ -248,6 +248,9 @@ bool ChangesPeople(std::string_view text, const std::string& owner) {
     }
     return true;
   };
+  // Most statements begin with neither verb's letter.
+  const char initial = text.empty() ? '\0' : static_cast<char>(text[0] | 0x20);
+  if (initial != 'i' && initial != 'u') return false;
   for (const std::string_view verb : {"INSERT INTO ", "UPDATE "}) {
     if (!StartsWithNoCase(text, verb)) continue;
     const std::string_view rest = text.substr(verb.size());
@@ -267,7 +270,7 @@ constexpr int Commonness(char c) {
   return 0;
 }
 
-// A text looked for by the byte of it that statements hold least often (HoldsText), worked out
+// A text looked for by the byte of it that statements hold least often (HoldsAny), worked out
 // with the program.
 struct SearchText {
   std::string_view text;
@@ -312,32 +315,14 @@ constexpr TextRule kSqlServerRules[] = {
 constexpr TextRule kPeopleNotDisabled = {"DISABLED = ''", "DISABLED = NULL", true};
 
 static_assert(std::size(kOracleRules) <= 8 && std::size(kSqlServerRules) <= 8,
-              "Versions::rule_applies holds a dialect's rules");
+              "SqlDialect::rule_applies_ holds a dialect's rules");
 
 std::span<const TextRule> DialectRules(bool oracle) {
   if (oracle) return kOracleRules;
   return kSqlServerRules;
 }
 
-// Whether `text` holds `needle`. A rule's search text is seldom in a statement, but the letters it
-// begins with are in every one: the search goes from one place of its least common byte to the
-// next (memchr), and compares the whole text only there.
-bool HoldsText(std::string_view text, const SearchText& needle) {
-  const std::string_view wanted = needle.text;
-  const std::size_t n = wanted.size();
-  if (n == 0) return true;
-  const std::size_t a = needle.anchor;
-  for (std::size_t at = text.find(wanted[a], a); at != std::string_view::npos;
-       at = text.find(wanted[a], at + 1)) {
-    const std::size_t start = at - a;
-    if (text.size() - start < n) return false;
-    if (text.compare(start, n, wanted) == 0) return true;
-  }
-  return false;
-}
-
 bool Holds(std::string_view text, const TextRule& rule) {
-  if (!rule.any_case) return HoldsText(text, rule.search);
   return Find(text, rule.search.text, 0, rule.any_case) != std::string_view::npos;
 }
 
@@ -348,33 +333,47 @@ std::string Apply(std::string text, const TextRule& rule) {
 constexpr SearchText kDateMaskText{kDateMask};
 constexpr SearchText kItemTypeText{kItemTypeColumn};
 
-// What the library's versions ask of a statement, read once for it.
-struct Versions {
-  bool old_client = false;  // a DM client that knows no ITEM_TYPE column
-  // Whether each rule of the dialect is one the library's version needs, in their order.
-  std::array<bool, 8> rule_applies{};
+// The dialect rules look for their texts as they are written: their search goes by one byte.
+constexpr bool AllMatchCase(std::span<const TextRule> rules) {
+  for (const TextRule& rule : rules) {
+    if (rule.any_case) return false;
+  }
+  return true;
+}
+static_assert(AllMatchCase(kOracleRules) && AllMatchCase(kSqlServerRules),
+              "SqlDialect::RulesMayApply looks for a dialect rule's text as it is written");
 
-  Versions(const SqlDialectContext& ctx, std::span<const TextRule> rules)
-      : old_client(Val(ctx.dm_version) < 10) {
-    for (std::size_t k = 0; k < rules.size() && k < rule_applies.size(); ++k) {
-      rule_applies[k] = !rules[k].applies || rules[k].applies(ctx);
+// Adds `search` to the group of its byte.
+void AddSearch(std::vector<SqlDialect::AnchorGroup>& groups, const SearchText& search) {
+  const char byte = search.text[search.anchor];
+  auto group = std::find_if(groups.begin(), groups.end(),
+                            [&](const SqlDialect::AnchorGroup& g) { return g.byte == byte; });
+  if (group == groups.end()) {
+    group = groups.insert(groups.end(), {byte, search.anchor, {}});
+  }
+  group->least_anchor = std::min(group->least_anchor, search.anchor);
+  group->texts.push_back({search.text, search.anchor});
+}
+
+// Whether `text` holds one of the group's texts. A rule's search text is seldom in a statement,
+// but the letters it begins with are in every one: the search goes from one place of the byte
+// the group's texts hold least often (memchr) to the next, and compares a whole text only where
+// its first and last bytes stand too.
+bool HoldsAny(std::string_view text, const SqlDialect::AnchorGroup& group) {
+  for (std::size_t at = text.find(group.byte, group.least_anchor); at != std::string_view::npos;
+       at = text.find(group.byte, at + 1)) {
+    for (const SqlDialect::Search& search : group.texts) {
+      const std::string_view wanted = search.text;
+      if (at < search.anchor) continue;
+      const std::size_t start = at - search.anchor;
+      if (text.size() - start < wanted.size()) continue;
+      if (text[start] == wanted.front() && text[start + wanted.size() - 1] == wanted.back() &&
+          text.compare(start, wanted.size(), wanted) == 0) {
+        return true;
+      }
     }
   }
-};
-
-// Whether a rule after the owner's can change the text. Each acts only where its search text
-// stands, and hiding copied values can only take occurrences away, so a statement that holds
-// none of them is sent as it stands, without the work of protecting its values.
-bool DialectRulesApply(const std::string& text, const SqlDialectContext& ctx, bool oracle,
-                       const Versions& versions) {
-  const std::span<const TextRule> rules = DialectRules(oracle);
-  for (std::size_t k = 0; k < rules.size(); ++k) {
-    // A rule the library's version does without changes nothing where its text stands.
-    if (versions.rule_applies[k] && Holds(text, rules[k])) return true;
-  }
-  if (oracle && ctx.alternate_date_format && HoldsText(text, kDateMaskText)) return true;
-  if (versions.old_client && HoldsText(text, kItemTypeText)) return true;
-  return ChangesPeople(text, ctx.owner) && Holds(text, kPeopleNotDisabled);
+  return false;
 }
 
 }  // namespace
@@ -383,20 +382,43 @@ std::string_view OwnerOf(std::string_view table, std::string_view owner) {
   return table.starts_with("ZR_") ? "dbo" : owner;
 }
 
-std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
+SqlDialect::SqlDialect(SqlDialectContext ctx)
+    : ctx_(std::move(ctx)),
+      oracle_(IsOracle(ctx_.engine)),
+      old_client_(Val(ctx_.dm_version) < 10),
+      owner_in_one_pass_(MakesNoPlaceholder(ctx_.owner) && MakesNoPlaceholder("dbo")) {
+  const std::span<const TextRule> rules = DialectRules(oracle_);
+  for (std::size_t k = 0; k < rules.size() && k < rule_applies_.size(); ++k) {
+    rule_applies_[k] = !rules[k].applies || rules[k].applies(ctx_);
+    // A rule the library's version does without changes nothing where its text stands.
+    if (rule_applies_[k]) AddSearch(groups_, rules[k].search);
+  }
+  if (oracle_ && ctx_.alternate_date_format) AddSearch(groups_, kDateMaskText);
+  if (old_client_) AddSearch(groups_, kItemTypeText);
+}
+
+// Whether a rule after the owner's can change the text. Each acts only where its search text
+// stands, and hiding copied values can only take occurrences away, so a statement that holds
+// none of them is sent as it stands, without the work of protecting its values.
+bool SqlDialect::RulesMayApply(std::string_view text) const {
+  for (const AnchorGroup& group : groups_) {
+    if (HoldsAny(text, group)) return true;
+  }
+  return ChangesPeople(text, ctx_.owner) && Holds(text, kPeopleNotDisabled);
+}
+
+std::string SqlDialect::Rewrite(std::string_view sql) const {
   // The apostrophe put after an unclosed "= '" completes no "[OWNER]" (which ends in "]"), so it
   // goes in after the owner.
-  std::string text = ReplaceOwner(sql, ctx.owner);
-  if (EndsWith(sql, "= '") || EndsWith(sql, "='")) text += "'";
+  std::string text = ReplaceOwner(sql, ctx_.owner, owner_in_one_pass_);
+  if (sql.ends_with('\'') && (EndsWith(sql, "= '") || EndsWith(sql, "='"))) text += "'";
   if (text.find('{') != std::string::npos) {
     text = ReplaceRepeatedly(std::move(text), "{OWNER}", "[OWNER]", true);
   }
 
-  const bool oracle = IsOracle(ctx.engine);
-  const Versions versions(ctx, DialectRules(oracle));
-  if (!DialectRulesApply(text, ctx, oracle, versions)) return text;
+  if (!RulesMayApply(text)) return text;
   std::vector<Token> tokens = Tokenize(text);
-  if (oracle && ctx.alternate_date_format) AlternateDateFormat(tokens);
+  if (oracle_ && ctx_.alternate_date_format) AlternateDateFormat(tokens);
   // A statement that already holds the mask characters is rewritten without protection.
   const bool protect = text.find(kMaskOpen) == std::string::npos;
   std::string work = protect ? Mask(tokens) : [&] {
@@ -405,13 +427,21 @@ std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
     return all;
   }();
 
-  const std::span<const TextRule> rules = DialectRules(oracle);
+  const std::span<const TextRule> rules = DialectRules(oracle_);
   for (std::size_t k = 0; k < rules.size(); ++k) {
-    if (versions.rule_applies[k]) work = Apply(std::move(work), rules[k]);
+    if (rule_applies_[k]) work = Apply(std::move(work), rules[k]);
   }
-  if (versions.old_client) work = ReplaceItemType(std::move(work));
-  if (ChangesPeople(work, ctx.owner)) work = Apply(std::move(work), kPeopleNotDisabled);
+  if (old_client_) work = ReplaceItemType(std::move(work));
+  if (ChangesPeople(work, ctx_.owner)) work = Apply(std::move(work), kPeopleNotDisabled);
   return protect ? Unmask(work, tokens) : work;
+}
+
+std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx) {
+  return SqlDialect(ctx).Rewrite(sql);
+}
+
+std::string RewriteSql(std::string_view sql, const SqlDialect& dialect) {
+  return dialect.Rewrite(sql);
 }
 
 }  // namespace kest

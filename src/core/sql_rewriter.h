@@ -3,9 +3,12 @@
 // the owner in place of "[OWNER]", and the forms Oracle and older SQL Server versions lack.
 // A pure function of the statement and the values it reads.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kest {
 
@@ -26,5 +29,43 @@ std::string_view OwnerOf(std::string_view table, std::string_view owner);
 // rule leaves quoted values alone, except the empty and one-apostrophe literals and the Oracle
 // date literal and mask that the rules are written for.
 std::string RewriteSql(std::string_view sql, const SqlDialectContext& ctx);
+
+// RewriteSql for one context, with what the context alone decides worked out once: the
+// versions read, the rules the library needs and the texts they look for. A library's
+// statements are rewritten by one of these for as long as its context stays the same.
+class SqlDialect {
+ public:
+  explicit SqlDialect(SqlDialectContext ctx);
+
+  const SqlDialectContext& Context() const { return ctx_; }
+  // RewriteSql(sql, Context()).
+  std::string Rewrite(std::string_view sql) const;
+
+  // A text a rule looks for, and where in it the byte the search goes by stands.
+  struct Search {
+    std::string_view text;
+    std::size_t anchor = 0;
+  };
+  // The texts looked for by one byte, so that a statement is searched once for each such byte.
+  struct AnchorGroup {
+    char byte = 0;
+    std::size_t least_anchor = 0;  // the smallest `anchor` of its texts
+    std::vector<Search> texts;
+  };
+
+ private:
+  bool RulesMayApply(std::string_view text) const;
+
+  SqlDialectContext ctx_;
+  bool oracle_ = false;
+  bool old_client_ = false;             // a DM client that knows no ITEM_TYPE column
+  bool owner_in_one_pass_ = false;      // the owner can make no other "[OWNER]"
+  std::array<bool, 8> rule_applies_{};  // each dialect rule the library's version needs
+  std::vector<AnchorGroup>
+      groups_;  // the texts of those rules, and of the date and ITEM_TYPE rules
+};
+
+// dialect.Rewrite(sql): RewriteSql for the dialect's context.
+std::string RewriteSql(std::string_view sql, const SqlDialect& dialect);
 
 }  // namespace kest

@@ -113,6 +113,12 @@ class RowCopy {
   LogSink Sink() {
     return [this](const std::string& line) { Log(line); };
   }
+  // The sink of the lines that tell the values put in a statement ("Setting ... to ..."), or
+  // none when they are not to be written: they are built for every column of every row.
+  LogSink ValuesSink() {
+    if (!MayLog("Setting ")) return {};
+    return Sink();
+  }
 
   // The error report with no run-time error pending.
   bool FailWithReport() {
@@ -359,7 +365,9 @@ class RowCopy {
   // Fills a key query with the old keys of `keys` in place of the row's own values.
   bool FillWithOldKeys(std::string& key_query, const std::vector<KeyOverride>& keys) {
     std::string refused;
-    if (FillKeyQuery(key_query, row_, keys, EmptyValue::kEmptyText, Sink(), refused)) return true;
+    if (FillKeyQuery(key_query, row_, keys, EmptyValue::kEmptyText, ValuesSink(), refused)) {
+      return true;
+    }
     for (const auto& key : keys) {
       if (key.column == refused) {
         const std::string given = ReplaceAll(key.value, "''", "'");
@@ -792,7 +800,7 @@ class RowCopy {
     std::string key_query = p_.rowcopy.SelSidFromKeyStatement;
     // An empty key value must match an empty column: compared with IS NULL, not "= NULL".
     if (std::string refused;
-        !FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, Sink(), refused)) {
+        !FillKeyQuery(key_query, row_, {}, EmptyValue::kIsNull, ValuesSink(), refused)) {
       return NotANumber(refused);
     }
     Separator();
@@ -1014,7 +1022,8 @@ class RowCopy {
     std::string statement = match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
     if (!PeopleRules()) return false;
     if (std::string refused;
-        !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), Sink(), refused)) {
+        !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), ValuesSink(),
+                       refused)) {
       return NotANumber(refused);
     }
     if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_, source_library_))

@@ -78,7 +78,7 @@ bool FillKeyQuery(std::string& query, const SourceRow& row, const std::vector<Ke
       refused = entry.name;
       return false;
     }
-    if (kind == PlaceholderKind::kNone) continue;
+    if (kind == PlaceholderKind::kNone || !log) continue;
     if (is_key) {
       log("Setting " + entry.name + " to " + key->log_value);
     } else {
@@ -102,11 +102,11 @@ bool FillStatement(std::string& statement, SourceRow& row, bool oracle, const Lo
       refused = entry.name;
       return false;
     }
-    if (kind == PlaceholderKind::kNone) continue;
+    if (kind == PlaceholderKind::kNone || !log) continue;
     log("Setting " + entry.name + " to " +
         (entry.value.empty() ? std::string(kNullText) : entry.value));
   }
-  log(LogSeparator);
+  if (log) log(LogSeparator);
   return true;
 }
 
@@ -132,9 +132,9 @@ bool QueuedInSource(Program& p, const std::string& source_library, const std::st
   }
   RunSQL(p,
          "SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TABLE_NAME IN ('" + table +
-             "', '[OWNER]." + table + "') AND TARGET_LIBRARY = '" +
-             ProtectValue(Quoted(target)) + "' AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." +
-             table + " WHERE " + column + " = '" + ProtectValue(Quoted(key)) + "')",
+             "', '[OWNER]." + table + "') AND TARGET_LIBRARY = '" + ProtectValue(Quoted(target)) +
+             "' AND SID IN (SELECT SYSTEM_ID FROM [OWNER]." + table + " WHERE " + column + " = '" +
+             ProtectValue(Quoted(key)) + "')",
          CopiedValues::kProtected);
   const bool asked = !LastStatementFailed(p);
   queued = asked && ValInt(FirstValue(p)) > 0;

@@ -28,14 +28,15 @@ struct KeyOverride {
 };
 
 // Fills a key query (protected text) with the row's values, first occurrences only, the
-// entries named in `keys` with their old keys. False, with the column in `refused`, when a
-// number column's value is not a plain number (the query is then not to be run).
+// entries named in `keys` with their old keys, and tells `log` each value set. False, with the
+// column in `refused`, when a number column's value is not a plain number (the query is then
+// not to be run). An empty `log` is told nothing: its lines are not even built.
 bool FillKeyQuery(std::string& query, const SourceRow& row, const std::vector<KeyOverride>& keys,
                   EmptyValue empty, const LogSink& log, std::string& refused);
 
 // Fills an INSERT or UPDATE statement (protected text) with the row's values. On an Oracle
-// library an empty date becomes 1753-01-01 12:00:00 (the row's value is changed too). False as
-// for FillKeyQuery.
+// library an empty date becomes 1753-01-01 12:00:00 (the row's value is changed too). False,
+// and `log` as for FillKeyQuery.
 bool FillStatement(std::string& statement, SourceRow& row, bool oracle, const LogSink& log,
                    std::string& refused);
 

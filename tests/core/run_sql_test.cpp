@@ -123,6 +123,61 @@ TEST_F(RunSqlTest, LogsTheRewrittenStatementAndReleasesFirst) {
   EXPECT_EQ(lines.back(), LogSeparator);
 }
 
+// Each statement is rewritten for the library's values as they are when it runs: a change of
+// any of them between two statements, and a change back, reaches the next statement.
+TEST_F(RunSqlTest, EachStatementIsRewrittenForTheLibrarysValuesWhenItRuns) {
+  struct Case {
+    const char* name;
+    std::string owner = "DOCSADM";
+    std::int32_t engine = 1;
+    std::string version = "13.0.5026.0";
+    std::string level = "130";
+    std::string dm = "16.7";
+    int alternate = 0;
+    std::string sql;
+    std::string sent;
+  };
+  const std::string cast = "UPDATE [OWNER].T SET D = TRY_CAST(SYSDATE AS DATETIME) WHERE E <> 1";
+  const std::string date =
+      "UPDATE [OWNER].T SET D = TO_DATE('2021-05-04 13:45:12', 'RRRR-MM-DD HH24:MI:SS')";
+  const std::string item = "SELECT A.NAME, B.ITEM_TYPE FROM [OWNER].T A, [OWNER].U B";
+  const std::vector<Case> cases = {
+      {.name = "SQL Server", .sql = cast,
+       .sent = "UPDATE DOCSADM.T SET D = TRY_CAST(GETUTCDATE() AS DATETIME) WHERE E <> 1"},
+      {.name = "another owner", .owner = "ADM2", .sql = cast,
+       .sent = "UPDATE ADM2.T SET D = TRY_CAST(GETUTCDATE() AS DATETIME) WHERE E <> 1"},
+      {.name = "an older server", .version = "10.50.6000.34", .sql = cast,
+       .sent = "UPDATE DOCSADM.T SET D = CAST(GETUTCDATE() AS DATETIME) WHERE E <> 1"},
+      {.name = "an older level", .level = "100", .sql = cast,
+       .sent = "UPDATE DOCSADM.T SET D = CAST(GETUTCDATE() AS DATETIME) WHERE E <> 1"},
+      {.name = "Oracle", .engine = 2, .sql = cast,
+       .sent = "UPDATE DOCSADM.T SET D = TRY_CAST(SYSDATE AS DATETIME) WHERE E != 1"},
+      {.name = "Oracle, alternate dates", .engine = 2, .alternate = 1, .sql = date,
+       .sent = "UPDATE DOCSADM.T SET D = TO_DATE('2021.05.04 13:45:12', 'YYYY.MM.DD HH24:MI:SS')"},
+      {.name = "Oracle, plain dates", .engine = 2, .sql = date,
+       .sent = "UPDATE DOCSADM.T SET D = TO_DATE('2021-05-04 13:45:12', 'RRRR-MM-DD HH24:MI:SS')"},
+      {.name = "an old DM client", .dm = "5.3", .sql = item,
+       .sent = "SELECT A.NAME, 'X' FROM DOCSADM.T A, DOCSADM.U B"},
+      {.name = "a new DM client", .sql = item,
+       .sent = "SELECT A.NAME, B.ITEM_TYPE FROM DOCSADM.T A, DOCSADM.U B"},
+  };
+  // In order and back again, so that every case follows a context that differs from its own.
+  std::vector<const Case*> order;
+  for (const auto& c : cases) order.push_back(&c);
+  for (auto c = cases.rbegin(); c != cases.rend(); ++c) order.push_back(&*c);
+  for (const Case* c : order) {
+    p.core.LibraryOwner = c->owner;
+    p.core.DatabaseEngine = c->engine;
+    p.core.DatabaseVersion = c->version;
+    p.core.CompatibilityLevel = c->level;
+    p.core.DmVersion = c->dm;
+    p.KestSync.CheckUseAlternateDateFormat.SetValue(c->alternate);
+    sql.Queue(SqlAnswer::Affected(1));
+    RunSQL(p, c->sql);
+    EXPECT_EQ(Last(), c->sent) << c->name;
+  }
+}
+
 TEST_F(RunSqlTest, AFailedStatementIsLoggedWithItsNumberAndDescription) {
   struct Case {
     const char* name;
