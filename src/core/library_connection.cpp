@@ -159,7 +159,7 @@ std::string EngineName(std::int32_t engine) {
 // library current before (Fallback), so that a failed switch changes nothing.
 class LibrarySwitch {
  public:
-  LibrarySwitch(Program& p, const std::string& name) : p_(p), name_(name), kept_(Keep(p)) {}
+  LibrarySwitch(Program& p, std::string name) : p_(p), name_(std::move(name)), kept_(Keep(p)) {}
 
   bool Run() {
     p_.core.connected_library_.clear();
@@ -428,9 +428,9 @@ bool ConnectLibrary(Program& p, const std::string& library_name) {
       EqualsNoCase(core.Lib->Name(), wanted)) {
     return true;
   }
-  const std::string name = UCase(wanted);
+  std::string name = UCase(wanted);
   if (name.empty()) return Fallback(p, name, Keep(p));
-  return LibrarySwitch(p, name).Run();
+  return LibrarySwitch(p, std::move(name)).Run();
 }
 
 void ForgetLibraryTables(Program& p, const std::string& library_name) {

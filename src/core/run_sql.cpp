@@ -260,7 +260,7 @@ std::int32_t RunSQL(Program& p, const std::string& sql, CopiedValues values) {
   const auto library = LibraryToRunOn(p, sql, values);
   if (!library) return 0;
   p.core.pSQL->ReleaseResults();
-  return StatementRun(p, *library, DialectStatement(p, sql, values)).Run();
+  return StatementRun(p, std::move(*library), DialectStatement(p, sql, values)).Run();
 }
 
 std::int32_t NextSystemKey(Program& p) {

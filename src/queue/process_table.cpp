@@ -804,12 +804,15 @@ class TableBatch {
   }
 
   bool FollowUps(const QueueEntry& row) {
+    // Only people, groups and applications have rows that follow them.
+    const bool person_or_group = upper_ == "PEOPLE" || upper_ == "GROUPS";
+    if (!person_or_group && upper_ != "APPS") return false;
     const auto& h = p_.queue.handlers;
     const std::int32_t sid = ValInt(row.sid);
     bool requeue = false;
     // What the follow-ups but the launch methods take: the key, without its old keys.
     const HandlerRow key{source_, target_, row.sid};
-    if (upper_ == "PEOPLE" || upper_ == "GROUPS") {
+    if (person_or_group) {
       if (p_.KestSync.CheckIncludePGs.Value() == 1 && Have(h.SyncPeopleGroups, "PEOPLEGROUPS")) {
         requeue = FollowUp(row, "PEOPLEGROUPS", true, [&] {
           return Covering("PEOPLEGROUPS", sid, [&] { return h.SyncPeopleGroups(p_, key); });

@@ -238,18 +238,19 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
     trimmed_conditions = TrimView(trimmed_conditions.substr(4));
   }
   if (trimmed_conditions.empty()) return exit();
-  std::string where = " WHERE ";
-  where += trimmed_conditions;
 
   auto remove = [&] {
-    const std::string_view trimmed = TrimView(where);
     // Once for every row a run copies: the line is built only when it is to be written.
     if (LogWrites(p, "Deleting NEEDS_UPDATING rows ")) {
-      WriteLog(p, "Deleting NEEDS_UPDATING rows " + Unprotect(trimmed));
+      WriteLog(p, "Deleting NEEDS_UPDATING rows WHERE " + Unprotect(trimmed_conditions));
     }
     Separator(p);
-    std::string sql = "DELETE FROM [OWNER].NEEDS_UPDATING ";
-    sql += trimmed;
+    // The statement in one string, its conditions read where they were put together.
+    constexpr std::string_view kDelete = "DELETE FROM [OWNER].NEEDS_UPDATING WHERE ";
+    std::string sql;
+    sql.reserve(kDelete.size() + trimmed_conditions.size());
+    sql += kDelete;
+    sql += trimmed_conditions;
     RunSQL(p, sql, CopiedValues::kProtected);
     result = RowsAffected(p);
     Release(p);
@@ -257,6 +258,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
   };
   if (delete_rows == 1) return remove();
 
+  const std::string where = " WHERE " + std::string(trimmed_conditions);
   std::int32_t retries = 0;
   const std::int32_t retry_limit = ValInt(p.KestSync.TextRetryCount.Text());
   if (retry_limit > 0 && !rows.sid.empty()) {

@@ -21,6 +21,8 @@
 
 namespace kest {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr const char* kSource = "SyncTableRow";
@@ -37,12 +39,12 @@ std::string RowQueryTable(const std::string& select, const std::string& table) {
            (std::isalnum(static_cast<unsigned char>(select[end])) || select[end] == '_')) {
       ++end;
     }
-    const std::string word = UCase(select.substr(start, end - start));
+    const std::string_view word = std::string_view(select).substr(start, end - start);
     const bool ends_item = end == select.size() || select[end] == ',' || select[end] == ' ';
-    static const char* const kKeywords[] = {"LEFT",  "RIGHT", "INNER", "OUTER", "FULL",
-                                            "CROSS", "JOIN",  "WHERE", "ORDER", "GROUP"};
+    static constexpr std::string_view kKeywords[] = {"LEFT",  "RIGHT", "INNER", "OUTER", "FULL",
+                                                     "CROSS", "JOIN",  "WHERE", "ORDER", "GROUP"};
     bool keyword = false;
-    for (const char* k : kKeywords) keyword = keyword || word == k;
+    for (const std::string_view k : kKeywords) keyword = keyword || EqualsNoCase(word, k);
     if (!word.empty() && ends_item && !keyword) return select.substr(start, end - start);
   }
   return "[OWNER]." + table;
@@ -204,29 +206,35 @@ class RowCopy {
     const std::string table = Quoted(table_);
     std::string counted;
     counted.reserve(query.size() + 2 * (target.size() + table.size() + sid_.size() + 200));
-    counted += "SELECT ";
-    for (const std::string_view owner : {"", "[OWNER]."}) {
-      counted += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '";
+    counted += "SELECT "sv;
+    for (const std::string_view owner : {""sv, "[OWNER]."sv}) {
+      counted += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '"sv;
       counted += target;
-      counted += "' AND TABLE_NAME = '";
+      counted += "' AND TABLE_NAME = '"sv;
       counted += owner;
       counted += table;
-      counted += "' AND SID = ";
+      counted += "' AND SID = "sv;
       counted += sid_;
-      counted += " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS ";
+      counted += " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS "sv;
       counted += kQueuedOldKeys;
-      counted += ", ";
+      counted += ", "sv;
     }
     counted.append(query, 7);
     return counted;
   }
-  static constexpr const char* kQueuedOldKeys = "KEST_QUEUED_OLD_KEYS";
+  static constexpr std::string_view kQueuedOldKeys = "KEST_QUEUED_OLD_KEYS";
   static constexpr std::int32_t kQueuedOldKeysColumns = 2;
 
   Read ReadSourceRow() {
     const std::string& select = p_.rowcopy.SelectStatement;
-    std::string query = select + (Contains(select, " WHERE ") ? " AND " : " WHERE ") +
-                        RowQueryTable(select, table_) + ".SYSTEM_ID = " + sid_;
+    // Built in one string: the query is made for every row read.
+    std::string query;
+    query.reserve(select.size() + 2 * table_.size() + sid_.size() + 32);
+    query += select;
+    query += Contains(select, " WHERE ") ? " AND "sv : " WHERE "sv;
+    query += RowQueryTable(select, table_);
+    query += ".SYSTEM_ID = "sv;
+    query += sid_;
     std::string counted = WithQueuedOldKeysColumns(query);
     const bool counts = !counted.empty();
     if (counts) query = std::move(counted);
@@ -261,10 +269,11 @@ class RowCopy {
     if (counts) queued_old_keys_ = ValInt(sql->ColumnValue(1)) + ValInt(sql->ColumnValue(2));
     row_.assign(static_cast<std::size_t>(columns), {});
     for (std::int32_t i = first; i < first + columns; ++i) {
-      const std::string name = sql->ColumnName(i);
-      if (name == "SYSTEM_ID") continue;
+      std::string column = sql->ColumnName(i);
+      if (column == "SYSTEM_ID") continue;
       auto& entry = row_[static_cast<std::size_t>(i - first)];
-      entry.name = name;
+      entry.name = std::move(column);
+      const std::string& name = entry.name;
       entry.value = ResolveQuotes(p_, sql->ColumnValue(i));
       if (table_ == "MATTER" && name == "CLIENT_ID" && entry.value.empty()) {
         sql->ReleaseResults();
@@ -1028,7 +1037,7 @@ class RowCopy {
     }
     if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_, source_library_))
       return false;
-    if (Trim(statement).empty()) {
+    if (TrimView(statement).empty()) {
       Log("Error: SQL Text is incomplete or empty - cannot process this row");
       Separator();
       return false;
@@ -1059,7 +1068,10 @@ class RowCopy {
       Separator();
     } else {
       if (!SetAsideHolderOfNewKey()) return false;
-      statement += " WHERE [OWNER]." + table_ + ".SYSTEM_ID = " + match_.SystemId;
+      statement += " WHERE [OWNER]."sv;
+      statement += table_;
+      statement += ".SYSTEM_ID = "sv;
+      statement += match_.SystemId;
       if (MayLog("Updating existing ")) {
         Log("Updating existing " + table_ + " row with System_ID " + match_.SystemId +
             " in library " + library);

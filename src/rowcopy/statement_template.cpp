@@ -7,8 +7,15 @@
 namespace kest {
 
 std::string ColumnPlaceholder(std::string_view name, bool quoted) {
-  std::string mark = "#" + std::string(name) + "#";
-  return quoted ? "'" + mark + "'" : mark;
+  // Built in one string: a row's values are put in place by it, a column at a time.
+  std::string mark;
+  mark.reserve(name.size() + 4);
+  if (quoted) mark += '\'';
+  mark += '#';
+  mark += name;
+  mark += '#';
+  if (quoted) mark += '\'';
+  return mark;
 }
 
 bool ReplaceFirst(std::string& text, std::string_view from, std::string_view to) {
@@ -56,9 +63,9 @@ PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
     return PlaceholderKind::kRefused;
   }
   if (!value.empty() || empty == EmptyValue::kEmptyText) {
-    const std::string filled =
-        kind == PlaceholderKind::kQuoted ? "'" + ProtectValue(value) + "'" : ProtectValue(value);
-    statement.replace(pos, size, filled);
+    // A quoted placeholder keeps its apostrophes around the value.
+    const std::size_t quotes = kind == PlaceholderKind::kQuoted ? 1 : 0;
+    statement.replace(pos + quotes, size - 2 * quotes, ProtectValue(value));
     return kind;
   }
   constexpr std::string_view kEquals = " = ";
@@ -71,8 +78,26 @@ PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
   return kind;
 }
 
+namespace {
+
+// Where the last look-up mark stands. Looked for from one "#" to the one before it: a filled
+// statement holds few of them, and every one of its bytes would start a comparison.
+std::size_t LastLookupMark(std::string_view statement) {
+  if (statement.size() < kLookupMark.size()) return std::string_view::npos;
+  std::size_t at = statement.size() - kLookupMark.size();
+  while (true) {
+    at = statement.rfind(kLookupMark.front(), at);
+    if (at == std::string_view::npos) return at;
+    if (statement.compare(at, kLookupMark.size(), kLookupMark) == 0) return at;
+    if (at == 0) return std::string_view::npos;
+    --at;
+  }
+}
+
+}  // namespace
+
 std::optional<ReferenceLookup> LastReferenceLookup(std::string_view statement) {
-  const auto begin = statement.rfind(kLookupMark);
+  const auto begin = LastLookupMark(statement);
   if (begin == std::string_view::npos) return std::nullopt;
   const std::string_view rest = statement.substr(begin + kLookupMark.size());
   // Its end: the first "#)" or "#,", else the "#" of the first "'#". A look-up whose value was

@@ -41,6 +41,14 @@ TEST(Text, CaseBlanksAndReplacementsFollowTheSystemsRules) {
   EXPECT_EQ(Trim("  a b  "), "a b");
   EXPECT_EQ(Trim("\ta\t"), "\ta\t");  // the system's Trim removes spaces only
   EXPECT_TRUE(StartsWithNoCase("/s=london", "/S="));
+  // Only ASCII letters match their other case: bytes a case bit apart that are no letters
+  // ("@" and "`", "[" and "{"), and letters beyond ASCII, do not.
+  EXPECT_TRUE(EqualsNoCase("People_Groups 1", "PEOPLE_groups 1"));
+  for (const char* other : {"`A[", "@A{", "@a{", "@B[", "@A["}) {
+    EXPECT_EQ(EqualsNoCase("@a[", other), std::string_view(other) == "@A[") << other;
+  }
+  EXPECT_FALSE(EqualsNoCase("é", "É"));
+  EXPECT_FALSE(EqualsNoCase("ab", "abc"));
   EXPECT_EQ(FindNoCase("abcABC", "CA"), 2u);
   EXPECT_EQ(ReplaceAll("a''b", "'", "''"), "a''''b");
   EXPECT_EQ(ReplaceAllNoCase("Sysdate sysDATE", "SYSDATE", "x"), "x x");

@@ -82,6 +82,11 @@ TEST(StatementTemplate, FindsTheLastLookUpAndItsEnd) {
       {"SET C = #REF:SELECT S FROM T WHERE K = NULL# ", "SELECT S FROM T WHERE K = NULL", true},
       {"VALUES('#REF:SELECT S FROM T WHERE K = NULL#', 2)", "SELECT S FROM T WHERE K = NULL", true},
       {"SET C = #REF:SELECT S FROM T WHERE K = NULL", "SELECT S FROM T WHERE K = NULL", false},
+      // The mark where the text starts, alone, and before marks cut short.
+      {"#REF:SELECT S FROM T WHERE K = 'v'#", "SELECT S FROM T WHERE K = 'v'", true},
+      {"#REF:", "", false},
+      {"SET C = #REF:SELECT S FROM T WHERE K = 'v'#, D = '#RE#REF#'",
+       "SELECT S FROM T WHERE K = 'v'", true},
   };
   for (const auto& c : cases) {
     const auto lookup = LastReferenceLookup(c.statement);
@@ -93,7 +98,9 @@ TEST(StatementTemplate, FindsTheLastLookUpAndItsEnd) {
                 "#REF:" + lookup->sub_select + "#");
     }
   }
-  EXPECT_FALSE(LastReferenceLookup("SELECT 1"));
+  for (const char* none : {"SELECT 1", "", "#", "#REF", "SET A = '#RE#REF'", "#RE:F #REF"}) {
+    EXPECT_FALSE(LastReferenceLookup(none)) << none;
+  }
 }
 
 }  // namespace
