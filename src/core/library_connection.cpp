@@ -148,7 +148,7 @@ void ShowInstalled(Program& p, std::optional<std::string>& kept) {
   Publish(p.KestSync.LabelKestStatus, p.core.HasNeedsUpdating ? "KestSync Installed" : "", kept);
 }
 
-std::string EngineName(std::int32_t engine) {
+std::string_view EngineName(std::int32_t engine) {
   if (engine == 0) return "*Unknown*";
   if (IsOracle(engine)) return "Oracle";
   if (IsSybase(engine)) return "Sybase";

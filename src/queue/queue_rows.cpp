@@ -16,6 +16,7 @@
 namespace kest {
 
 using namespace queue_table;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -59,18 +60,18 @@ std::string Copied(const std::string& value) {
 // blanks. Built in place: a release of every row a run copies carries two.
 void AddOldKeyIs(std::string& conditions, std::string_view column, const std::string& key) {
   if (key.empty()) {
-    conditions += " AND (";
+    conditions += " AND ("sv;
     conditions += column;
-    conditions += " IS NULL OR LTRIM(RTRIM(";
+    conditions += " IS NULL OR LTRIM(RTRIM("sv;
     conditions += column;
-    conditions += ")) = '')";
+    conditions += ")) = '')"sv;
     return;
   }
-  conditions += " AND LTRIM(RTRIM(";
+  conditions += " AND LTRIM(RTRIM("sv;
   conditions += column;
-  conditions += ")) = '";
+  conditions += ")) = '"sv;
   conditions += Copied(key);
-  conditions += "'";
+  conditions += '\'';
 }
 
 // Both old key columns equal to a queue entry's (AddOldKeyIs).
@@ -202,24 +203,24 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
   std::string conditions;
   conditions.reserve(256 + rows.more.size());
   if (!target_library.empty()) {
-    conditions += " AND TARGET_LIBRARY = '";
+    conditions += " AND TARGET_LIBRARY = '"sv;
     conditions += Quoted(target_library);
-    conditions += "'";
+    conditions += '\'';
   }
   if (!table_name.empty()) {
-    conditions += " AND ";
+    conditions += " AND "sv;
     conditions += TableNameIn(table_name);
-    conditions += " ";
+    conditions += ' ';
   }
   auto add_holding = [&] {
-    conditions += "STATUS = 1 AND LOCKED_BY = '";
+    conditions += "STATUS = 1 AND LOCKED_BY = '"sv;
     conditions += Quoted(rows.lock_owner);
-    conditions += "'";
+    conditions += '\'';
   };
   if (rows.owner == Owner::kHolding) {
     // Only the rows this owner holds: a row queued again while it was being copied waits
     // under no owner and must survive.
-    conditions += " AND ";
+    conditions += " AND "sv;
     add_holding();
   } else if (rows.owner == Owner::kWaitingOrHolding) {
     conditions += " AND ((";
@@ -229,7 +230,7 @@ std::int32_t ReleaseRows(Program& p, const std::string& source_library,
     conditions += "))";
   }
   if (!rows.sid.empty()) {
-    conditions += " AND SID = ";
+    conditions += " AND SID = "sv;
     conditions += rows.sid;
   }
   conditions += rows.more;

@@ -50,6 +50,17 @@ std::string RowQueryTable(const std::string& select, const std::string& table) {
   return "[OWNER]." + table;
 }
 
+// Whether the row query has a WHERE clause of its own (" WHERE "). Looked for by its W: a
+// search by its first byte would stop at every blank.
+bool HasWhere(std::string_view select) {
+  constexpr std::string_view kWhere = " WHERE ";
+  for (std::size_t at = select.find('W', 1); at != std::string_view::npos;
+       at = select.find('W', at + 1)) {
+    if (select.compare(at - 1, kWhere.size(), kWhere) == 0) return true;
+  }
+  return false;
+}
+
 // The key a target's copy of the row `sid` is set aside under while another row takes its key
 // (two rows that swapped their keys): no administrator's key, and the row's own.
 std::string ParkingKey(const std::string& sid) {
@@ -211,18 +222,18 @@ class RowCopy {
       counted += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '"sv;
       counted += target;
       counted += "' AND TABLE_NAME = '"sv;
-      counted += owner;
+      if (!owner.empty()) counted += owner;
       counted += table;
       counted += "' AND SID = "sv;
       counted += sid_;
-      counted += " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS "sv;
-      counted += kQueuedOldKeys;
-      counted += ", "sv;
+      counted += kQueuedOldKeysEnd;
     }
     counted.append(query, 7);
     return counted;
   }
-  static constexpr std::string_view kQueuedOldKeys = "KEST_QUEUED_OLD_KEYS";
+  // The end of each count, with the name of its column.
+  static constexpr std::string_view kQueuedOldKeysEnd =
+      " AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS KEST_QUEUED_OLD_KEYS, ";
   static constexpr std::int32_t kQueuedOldKeysColumns = 2;
 
   Read ReadSourceRow() {
@@ -231,7 +242,7 @@ class RowCopy {
     std::string query;
     query.reserve(select.size() + 2 * table_.size() + sid_.size() + 32);
     query += select;
-    query += Contains(select, " WHERE ") ? " AND "sv : " WHERE "sv;
+    query += HasWhere(select) ? " AND "sv : " WHERE "sv;
     query += RowQueryTable(select, table_);
     query += ".SYSTEM_ID = "sv;
     query += sid_;

@@ -58,6 +58,37 @@ TEST_F(RowCopierTest, OracleEmptyDateAndAWriteThatReportsNine) {
   EXPECT_EQ(CurrentLibraryName(p), "LONDON");
 }
 
+// The row is read by its SYSTEM_ID added to the template's own conditions, and named by the
+// table's alias where the template gives it one.
+TEST_F(RowCopierTest, TheRowIsReadThroughTheTemplatesConditionsAndAlias) {
+  struct Case {
+    const char* select;
+    const char* read;  // how the read of row 5 ends
+  } cases[] = {
+      {"SELECT T.CODE FROM [OWNER].T", "FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      {"SELECT F.CODE FROM [OWNER].T F WHERE F.KIND = 1",
+       "FROM DOCSADM.T F WHERE F.KIND = 1 AND F.SYSTEM_ID = 5"},
+      {"SELECT W.CODE FROM [OWNER].T W", "FROM DOCSADM.T W WHERE W.SYSTEM_ID = 5"},
+      {"SELECT T.NOWHERE, T.WHERE_X FROM [OWNER].T",
+       "FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      {"SELECT T.CODE FROM [OWNER].T left JOIN [OWNER].U U1 ON U1.A = T.A",
+       "ON U1.A = T.A WHERE DOCSADM.T.SYSTEM_ID = 5"},
+  };
+  Start();
+  for (const auto& c : cases) {
+    Templates("", "");
+    p.rowcopy.SelectStatement = c.select;
+    sql.executed.clear();
+    Copy();
+    const auto statements = Statements();
+    const auto read = std::find_if(statements.begin(), statements.end(), [](const auto& s) {
+      return StartsWith(s, "SELECT ") && Contains(s, "SYSTEM_ID = 5");
+    });
+    ASSERT_NE(read, statements.end()) << c.select;
+    EXPECT_TRUE(EndsWith(*read, c.read)) << c.select << "\n" << *read;
+  }
+}
+
 TEST_F(RowCopierTest, LookUpsRunLastAndInnermostFirst) {
   Start();
   Templates(
