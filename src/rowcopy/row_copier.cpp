@@ -27,27 +27,43 @@ namespace {
 
 constexpr const char* kSource = "SyncTableRow";
 
-// How the row query names the table: by its alias when the template gives it one
+// Where the template's first "FROM [OWNER].<table> " ends; npos when it has none. Found
+// without building that text: the query is made for every row read.
+std::size_t AfterFromTable(std::string_view select, std::string_view table) {
+  constexpr std::string_view kFrom = "FROM [OWNER].";
+  for (std::size_t at = select.find(kFrom); at != std::string_view::npos;
+       at = select.find(kFrom, at + 1)) {
+    const std::size_t name = at + kFrom.size();
+    const std::size_t end = name + table.size();
+    if (end < select.size() && select[end] == ' ' && select.substr(name, table.size()) == table) {
+      return end + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Appends how the row query names the table: by its alias when the template gives it one
 // ("FROM [OWNER].FOLDER F, ..."), since the table's own name is then not in scope.
-std::string RowQueryTable(const std::string& select, const std::string& table) {
-  const std::string from = "FROM [OWNER]." + table + " ";
-  const auto pos = select.find(from);
-  if (pos != std::string::npos) {
-    const auto start = pos + from.size();
+void AppendRowQueryTable(std::string& query, std::string_view select, std::string_view table) {
+  if (const std::size_t start = AfterFromTable(select, table); start != std::string_view::npos) {
     auto end = start;
     while (end < select.size() &&
            (std::isalnum(static_cast<unsigned char>(select[end])) || select[end] == '_')) {
       ++end;
     }
-    const std::string_view word = std::string_view(select).substr(start, end - start);
+    const std::string_view word = select.substr(start, end - start);
     const bool ends_item = end == select.size() || select[end] == ',' || select[end] == ' ';
     static constexpr std::string_view kKeywords[] = {"LEFT",  "RIGHT", "INNER", "OUTER", "FULL",
                                                      "CROSS", "JOIN",  "WHERE", "ORDER", "GROUP"};
     bool keyword = false;
     for (const std::string_view k : kKeywords) keyword = keyword || EqualsNoCase(word, k);
-    if (!word.empty() && ends_item && !keyword) return select.substr(start, end - start);
+    if (!word.empty() && ends_item && !keyword) {
+      query += word;
+      return;
+    }
   }
-  return "[OWNER]." + table;
+  query += "[OWNER]."sv;
+  query += table;
 }
 
 // Whether the row query has a WHERE clause of its own (" WHERE "). Looked for by its W: a
@@ -243,7 +259,7 @@ class RowCopy {
     query.reserve(select.size() + 2 * table_.size() + sid_.size() + 32);
     query += select;
     query += HasWhere(select) ? " AND "sv : " WHERE "sv;
-    query += RowQueryTable(select, table_);
+    AppendRowQueryTable(query, select, table_);
     query += ".SYSTEM_ID = "sv;
     query += sid_;
     std::string counted = WithQueuedOldKeysColumns(query);

@@ -73,6 +73,9 @@ TEST_F(RowCopierTest, TheRowIsReadThroughTheTemplatesConditionsAndAlias) {
        "FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
       {"SELECT T.CODE FROM [OWNER].T left JOIN [OWNER].U U1 ON U1.A = T.A",
        "ON U1.A = T.A WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      // A table whose name begins with the table's gives no alias.
+      {"SELECT T.CODE FROM [OWNER].TT Y, [OWNER].T",
+       "FROM DOCSADM.TT Y, DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
   };
   Start();
   for (const auto& c : cases) {
