@@ -78,26 +78,8 @@ PlaceholderKind FillPlaceholder(std::string& statement, std::string_view name,
   return kind;
 }
 
-namespace {
-
-// Where the last look-up mark stands. Looked for from one "#" to the one before it: a filled
-// statement holds few of them, and every one of its bytes would start a comparison.
-std::size_t LastLookupMark(std::string_view statement) {
-  if (statement.size() < kLookupMark.size()) return std::string_view::npos;
-  std::size_t at = statement.size() - kLookupMark.size();
-  while (true) {
-    at = statement.rfind(kLookupMark.front(), at);
-    if (at == std::string_view::npos) return at;
-    if (statement.compare(at, kLookupMark.size(), kLookupMark) == 0) return at;
-    if (at == 0) return std::string_view::npos;
-    --at;
-  }
-}
-
-}  // namespace
-
 std::optional<ReferenceLookup> LastReferenceLookup(std::string_view statement) {
-  const auto begin = LastLookupMark(statement);
+  const auto begin = statement.rfind(kLookupMark);
   if (begin == std::string_view::npos) return std::nullopt;
   const std::string_view rest = statement.substr(begin + kLookupMark.size());
   // Its end: the first "#)" or "#,", else the "#" of the first "'#". A look-up whose value was

@@ -40,6 +40,9 @@ TEST(StatementTemplate, FillsTheFirstPlaceholderOfAColumn) {
         << value;
     EXPECT_EQ(statement, "UPDATE T SET A = #A# WHERE X = 1") << value;
   }
+  // The placeholder of a column as the templates write it, bare or quoted.
+  EXPECT_EQ(ColumnPlaceholder("A_B", false), "#A_B#");
+  EXPECT_EQ(ColumnPlaceholder("A_B", true), "'#A_B#'");
   std::string none = "SET B = '#B#'";
   EXPECT_EQ(FillPlaceholder(none, "A", "x", EmptyValue::kNull), PlaceholderKind::kNone);
   EXPECT_EQ(none, "SET B = '#B#'");
