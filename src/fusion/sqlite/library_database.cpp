@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -113,8 +113,8 @@ namespace {
 class TextCollationScope {
  public:
   TextCollationScope(sqlite3* db, const std::string& sql) {
-    const std::string head = UCase(sql.substr(0, 16));
-    if (!(StartsWith(head, "CREATE TABLE") || StartsWith(head, "ALTER TABLE")) ||
+    // Asked of every statement the library runs: its head is compared where it stands.
+    if (!(StartsWithNoCase(sql, "CREATE TABLE") || StartsWithNoCase(sql, "ALTER TABLE")) ||
         sql.find(kTextCollation) == std::string::npos) {
       return;
     }
@@ -368,8 +368,7 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
   ++column_types_.statement;
   // Emptied, its room kept for the next statement's columns and rows.
-  result.columns.clear();
-  result.rows.clear();
+  result.Empty();
   result.rows_affected = 0;
   failure = SqlFailure{};
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
@@ -472,28 +471,35 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     kept->columns_generation = statements_.SchemaGeneration();
   }
   const std::vector<bool>& dates = kept->column_dates;
-  result.columns = kept->column_names;
+  result.SetColumns(kept->column_names);
   int rc;
   while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
-    std::vector<std::string> row(static_cast<std::size_t>(columns));
+    // Its texts are empty: a NULL reads as one.
+    std::vector<std::string>& row = result.AddRow(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const int type = sqlite3_column_type(stmt, c);
       if (type == SQLITE_NULL) continue;
+      std::string& value = row[static_cast<std::size_t>(c)];
       if (type == SQLITE_FLOAT) {
         // A number with a fraction reads as the server's numbers read, to 15 digits and without
         // a fraction of nothing: 2.5, 1200 (SQLite would write 1200.0).
-        row[static_cast<std::size_t>(c)] =
-            tsql::Value::Real(sqlite3_column_double(stmt, c)).ToText();
+        value = tsql::Value::Real(sqlite3_column_double(stmt, c)).ToText();
         continue;
       }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-      std::string value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+      if (type == SQLITE_INTEGER) {
+        // Written as SQLite writes it, without SQLite making a text of it first.
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, c));
+        value.assign(digits, written.ptr);
+      } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        value.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+      }
       if (dates[static_cast<std::size_t>(c)] && !value.empty()) {
         if (auto date = NormaliseDateTime(value)) value = std::move(*date);
       }
-      row[static_cast<std::size_t>(c)] = std::move(value);
     }
-    result.rows.push_back(std::move(row));
   }
   std::string unique_message;
   if (rc == SQLITE_CONSTRAINT_UNIQUE && s.change == Change::kUpdate) {
@@ -635,14 +641,13 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
 bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
   // Queries and schema and upkeep statements are what they say; anything else that writes (a
   // REPLACE, say) would change rows behind the triggers' back.
+  // Asked of every query: its first word is its ASCII letters after ASCII blanks.
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   std::size_t start = 0;
-  while (start < sqlite_sql.size() && std::isspace(static_cast<unsigned char>(sqlite_sql[start]))) {
-    ++start;
-  }
+  while (start < sqlite_sql.size() && blank(sqlite_sql[start])) ++start;
   std::size_t stop = start;
-  while (stop < sqlite_sql.size() && std::isalpha(static_cast<unsigned char>(sqlite_sql[stop]))) {
-    ++stop;
-  }
+  while (stop < sqlite_sql.size() && letter(sqlite_sql[stop])) ++stop;
   const std::string_view word(sqlite_sql.data() + start, stop - start);
   for (const char* what :
        {"SELECT", "CREATE", "ALTER", "DROP", "PRAGMA", "VACUUM", "ANALYZE", "REINDEX"}) {
