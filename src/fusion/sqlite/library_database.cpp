@@ -374,7 +374,8 @@ void LibraryDatabase::Fail(SqlFailure& failure, std::int32_t number, std::int32_
 bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFailure& failure) {
   ++column_types_.statement;
   // Emptied, its room kept for the next statement's columns and rows.
-  result.Empty();
+  result.columns.clear();
+  result.rows.clear();
   result.rows_affected = 0;
   failure = SqlFailure{};
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
@@ -477,11 +478,10 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     kept->columns_generation = statements_.SchemaGeneration();
   }
   const std::vector<bool>& dates = kept->column_dates;
-  result.SetColumns(kept->column_names);
+  result.columns = kept->column_names;
   int rc;
   while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
-    // Its texts are empty: a NULL reads as one.
-    std::vector<std::string>& row = result.AddRow(static_cast<std::size_t>(columns));
+    std::vector<std::string>& row = result.rows.emplace_back(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const int type = sqlite3_column_type(stmt, c);
       if (type == SQLITE_NULL) continue;

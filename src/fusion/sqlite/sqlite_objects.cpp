@@ -272,7 +272,8 @@ std::string SqliteSql::ColumnValue(std::int32_t column) const {
 }
 
 void SqliteSql::ReleaseResults() {
-  result_.Empty();
+  result_.rows.clear();
+  result_.columns.clear();
   row_ = 0;
 }
 
