@@ -33,13 +33,16 @@ std::shared_ptr<const TriggerCatalogue::TableTriggers> TriggerCatalogue::Firing(
   const std::string key = UCase(table);
   auto it = triggers_.find(key);
   if (it == triggers_.end()) {
+    // A table without triggers is noted as one, to be found so at its next change.
     const auto recorded = recorded_.find(key);
-    if (recorded == recorded_.end()) return nullptr;
-    it = triggers_.emplace(key, std::make_shared<const TableTriggers>(Parse(recorded->second)))
+    it = triggers_
+             .emplace(key, recorded == recorded_.end()
+                               ? nullptr
+                               : std::make_shared<const TableTriggers>(Parse(recorded->second)))
              .first;
-    recorded_.erase(recorded);
+    if (recorded != recorded_.end()) recorded_.erase(recorded);
   }
-  if (!it->second->fires[static_cast<int>(event)]) return nullptr;
+  if (it->second == nullptr || !it->second->fires[static_cast<int>(event)]) return nullptr;
   return it->second;
 }
 

@@ -76,7 +76,8 @@ class TriggerCatalogue {
   sqlite3* db_;
   PreparedStatements& statements_;
   // The triggers of the last reading, by upper-cased table name, in the order of their ids:
-  // as recorded until their table is first asked for (`recorded_`), then parsed (`triggers_`).
+  // as recorded until their table is first asked for (`recorded_`), then parsed (`triggers_`;
+  // null for a table without any).
   // A reading replaces both whole, so a firing that holds a table's triggers keeps what it
   // started with.
   std::unordered_map<std::string, std::vector<Recorded>> recorded_;
