@@ -513,6 +513,23 @@ TEST(SqliteLibrary, MissingLibraryFileCannotBeActivated) {
   EXPECT_EQ(lib->UserName(), "");
   o.sql->SetLibrary("SYDNEY");
   EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+
+  // A library activated before is activated again from its open file, until the installation
+  // is read again with the library's file gone.
+  auto london = o.app->GetLibraries()->Item(1);
+  ASSERT_EQ(london->Name(), "LONDON");
+  EXPECT_TRUE(london->Activate());
+  EXPECT_TRUE(london->Activate());
+  ASSERT_TRUE(dm.Configure([](fusion::sqlite::InstallationConfig& config) {
+    for (auto& library : config.libraries) {
+      if (library.name == "LONDON") library.database = "gone.sqlite";
+    }
+  })) << dm.last_error();
+  CallError error;
+  ASSERT_TRUE(dm.factory().CreateApplication(fusion::kApplicationProgId, error));  // reads it again
+  EXPECT_FALSE(london->Activate());
+  EXPECT_NE(london->LastError().description.find("gone.sqlite"), std::string::npos)
+      << london->LastError().description;
 }
 
 }  // namespace

@@ -61,10 +61,16 @@ bool SqliteLibrary::Activate() {
     error_ = {1, kErrorSource, "Library " + config_.name + " cannot be activated"};
     return false;
   }
-  std::string reason;
-  if (installation_->Database(config_.name, reason) == nullptr) {
-    error_ = {1, kErrorSource, reason};
-    return false;
+  // Activated on every switch of libraries: a database found open stays open while the
+  // installation's generation stands (reading it again or closing a database moves it on).
+  if (!opened_ || opened_generation_ != installation_->generation()) {
+    std::string reason;
+    if (installation_->Database(config_.name, reason) == nullptr) {
+      error_ = {1, kErrorSource, reason};
+      return false;
+    }
+    opened_ = true;
+    opened_generation_ = installation_->generation();
   }
   installation_->SetActivated(config_.name);
   error_ = {};

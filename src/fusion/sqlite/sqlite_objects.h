@@ -28,6 +28,10 @@ class SqliteLibrary : public Library {
   std::shared_ptr<Installation> installation_;
   LibraryConfig config_;
   CallError error_;
+  // Whether the library's database was found open, and in which of the installation's
+  // generations.
+  bool opened_ = false;
+  std::uint64_t opened_generation_ = 0;
 };
 
 class SqliteLibraries : public Libraries {
