@@ -150,6 +150,55 @@ TEST(SqliteSql, EmptyResultHasNoColumnsAndWritesCountExactly) {
   EXPECT_EQ(o.sql->RowsAffected(), 2);
 }
 
+// One SQL object runs statement after statement, each result in the room of the last: a result
+// holds its own columns and values only, whatever the statements before it gave (longer texts,
+// more rows or columns, values where it has NULLs).
+TEST(SqliteSql, EachResultHoldsItsOwnColumnsAndValuesOnly) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const Case cases[] = {
+      {"SELECT 'a text longer than the room of a short one' AS A_COLUMN_NAME_LONGER_THAN_SHORT, "
+       "NULL AS B, 12 AS C UNION ALL SELECT 'x', 'y', -5",
+       {"A_COLUMN_NAME_LONGER_THAN_SHORT", "B", "C"},
+       {{"a text longer than the room of a short one", "", "12"}, {"x", "y", "-5"}}},
+      {"SELECT NULL AS D, 'z' AS E", {"D", "E"}, {{"", "z"}}},
+      {"UPDATE DOCSADM.PEOPLE SET PHONE = PHONE WHERE USER_ID = 'NOBODY'", {}, {}},
+      {"SELECT 1234567890123 AS F, 0 AS G, 2.5 AS H, N'w' AS I", {"F", "G", "H", "I"},
+       {{"1234567890123", "0", "2.5", "w"}}},
+      {"SELECT USER_ID, PHONE FROM DOCSADM.PEOPLE WHERE USER_ID IN ('ADMIN', 'JSMITH') ORDER BY "
+       "USER_ID",
+       {"USER_ID", "PHONE"},
+       {{"ADMIN", ""}, {"JSMITH", "+44 20 7946 0001"}}},
+      {"SELECT -9223372036854775807 - 1 AS J, 9223372036854775807 AS K", {"J", "K"},
+       {{"-9223372036854775808", "9223372036854775807"}}},
+  };
+  TempInstallation dm;
+  auto o = Open(dm);
+  // Twice over, so that every result also follows the last of the list.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.sql);
+      ASSERT_EQ(o.sql->Execute(c.sql), 0) << o.sql->ErrorDescription();
+      ASSERT_EQ(o.sql->RowCount(), static_cast<std::int32_t>(c.rows.size()));
+      EXPECT_EQ(o.sql->ColumnCount(), c.rows.empty() ? 0 : static_cast<std::int32_t>(c.columns.size()));
+      std::vector<std::string> columns;
+      for (std::int32_t k = 1; !o.sql->ColumnName(k).empty(); ++k) columns.push_back(o.sql->ColumnName(k));
+      EXPECT_EQ(columns, c.columns);
+      for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        ASSERT_NE(o.sql->SetRow(static_cast<std::int32_t>(r + 1)), 0);
+        std::vector<std::string> values;
+        for (std::size_t k = 1; k <= c.columns.size(); ++k) {
+          values.push_back(o.sql->ColumnValue(static_cast<std::int32_t>(k)));
+        }
+        EXPECT_EQ(values, c.rows[r]) << "row " << r + 1;
+      }
+    }
+  }
+}
+
 TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
   TempInstallation dm;
   auto o = Open(dm);
@@ -219,14 +268,22 @@ TEST(SqliteSql, SwitchingBetweenLibrariesReachesTheLibrarySetLast) {
   EXPECT_EQ(dm.Value("NEWYORK", added), "3");
   EXPECT_EQ(dm.Value("SYDNEY", added), "1");
 
+  o.sql->SetLibrary("NEWYORK");
+  EXPECT_EQ(o.sql->EngineCode(), 10);
   ASSERT_TRUE(dm.Configure([](fusion::sqlite::InstallationConfig& config) {
     for (auto& library : config.libraries) {
-      if (library.name == "NEWYORK") library.database = "sydney.sqlite";
+      if (library.name == "NEWYORK") {
+        library.database = "sydney.sqlite";
+        library.engine = 6;
+      }
     }
   })) << dm.last_error();
   CallError error;
   ASSERT_TRUE(dm.factory().CreateApplication(fusion::kApplicationProgId, error));  // reads it again
+  // The engine the installation now gives the library set, before it is set again.
+  EXPECT_EQ(o.sql->EngineCode(), 6);
   ASSERT_EQ(add("NEWYORK"), 0) << o.sql->ErrorDescription();
+  EXPECT_EQ(o.sql->EngineCode(), 6);
   ASSERT_EQ(add("LONDON"), 0) << o.sql->ErrorDescription();
   EXPECT_EQ(dm.Value("SYDNEY", added), "2");
   EXPECT_EQ(dm.Value("LONDON", added), "3");
@@ -456,6 +513,23 @@ TEST(SqliteLibrary, MissingLibraryFileCannotBeActivated) {
   EXPECT_EQ(lib->UserName(), "");
   o.sql->SetLibrary("SYDNEY");
   EXPECT_NE(o.sql->Execute("SELECT 1"), 0);
+
+  // A library activated before is activated again from its open file, until the installation
+  // is read again with the library's file gone.
+  auto london = o.app->GetLibraries()->Item(1);
+  ASSERT_EQ(london->Name(), "LONDON");
+  EXPECT_TRUE(london->Activate());
+  EXPECT_TRUE(london->Activate());
+  ASSERT_TRUE(dm.Configure([](fusion::sqlite::InstallationConfig& config) {
+    for (auto& library : config.libraries) {
+      if (library.name == "LONDON") library.database = "gone.sqlite";
+    }
+  })) << dm.last_error();
+  CallError error;
+  ASSERT_TRUE(dm.factory().CreateApplication(fusion::kApplicationProgId, error));  // reads it again
+  EXPECT_FALSE(london->Activate());
+  EXPECT_NE(london->LastError().description.find("gone.sqlite"), std::string::npos)
+      << london->LastError().description;
 }
 
 }  // namespace

@@ -114,6 +114,41 @@ TEST(SqlRewriter, ValuesBecomeParameters) {
   EXPECT_EQ(n.real, 1.5);
 }
 
+// A number literal's value: digits alone a whole number as long as it fits in 64 bits, with a
+// point or an exponent a real number.
+TEST(SqlRewriter, NumberLiteralsReadAsTheirValues) {
+  struct Case {
+    const char* text;
+    bool read;
+    bool whole;
+    std::int64_t integer;
+    double real;
+  };
+  const Case cases[] = {
+      {"0", true, true, 0, 0},
+      {"007", true, true, 7, 0},
+      {"1170", true, true, 1170, 0},
+      {"999999999999999999", true, true, 999999999999999999, 0},
+      {"9223372036854775807", true, true, 9223372036854775807, 0},
+      {"00000000000000000000042", true, true, 42, 0},
+      {"9223372036854775808", false, true, 0, 0},
+      {"99999999999999999999", false, true, 0, 0},
+      {"12.5", true, false, 0, 12.5},
+      {".5", true, false, 0, 0.5},
+      {"1e3", true, false, 0, 1000},
+      {"", false, true, 0, 0},
+      {"12a", false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    NumberValue n;
+    EXPECT_EQ(ParseNumber(c.text, n), c.read) << c.text;
+    if (!c.read) continue;
+    EXPECT_EQ(n.whole, c.whole) << c.text;
+    EXPECT_EQ(n.whole ? n.integer : 0, c.integer) << c.text;
+    EXPECT_EQ(n.whole ? 0 : n.real, c.real) << c.text;
+  }
+}
+
 TEST(SqlRewriter, StatementsTheLibraryCarriesOutItself) {
   RewriteContext context;
   auto r = RewriteStatement(

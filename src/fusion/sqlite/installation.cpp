@@ -1,5 +1,7 @@
 #include "fusion/sqlite/installation.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 
 namespace kest::fusion::sqlite {
@@ -55,12 +57,15 @@ void Installation::CloseDatabase(const std::string& library) {
 }
 
 bool Installation::IsActivated(const std::string& library) const {
-  return activated_.count(library) > 0 || activated_.count(UCase(Trim(library))) > 0;
+  // The objects pass the configuration's own spelling, found as it stands.
+  if (std::find(activated_.begin(), activated_.end(), library) != activated_.end()) return true;
+  const std::string key = UCase(Trim(library));
+  return std::find(activated_.begin(), activated_.end(), key) != activated_.end();
 }
 
 void Installation::SetActivated(const std::string& library) {
-  if (activated_.count(library) > 0) return;
-  activated_.insert(UCase(Trim(library)));
+  if (IsActivated(library)) return;
+  activated_.push_back(UCase(Trim(library)));
 }
 
 }  // namespace kest::fusion::sqlite

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "fusion/library_chooser.h"
 #include "fusion/sqlite/fault_injection.h"
@@ -48,7 +48,9 @@ class Installation {
   std::string load_error_;
   std::uint64_t generation_ = 0;
   std::map<std::string, std::unique_ptr<LibraryDatabase>> databases_;  // by upper-cased name
-  std::set<std::string> activated_;                                    // upper-cased names
+  // Upper-cased names. Asked for on every switch of libraries, the few names there are are
+  // compared one by one.
+  std::vector<std::string> activated_;
 };
 
 }  // namespace kest::fusion::sqlite

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -41,6 +41,11 @@ constexpr std::int64_t kCollationVersion = 1;
 // A rollback of the whole transaction (ROLLBACK TO a savepoint is marked where it is made).
 void LibraryDatabase::RolledBack(void* library) {
   static_cast<LibraryDatabase*>(library)->rolled_back_ = true;
+}
+
+int LibraryDatabase::Committed(void* library) {
+  ++static_cast<LibraryDatabase*>(library)->commits_;
+  return 0;  // the commit goes ahead
 }
 
 namespace {
@@ -113,8 +118,8 @@ namespace {
 class TextCollationScope {
  public:
   TextCollationScope(sqlite3* db, const std::string& sql) {
-    const std::string head = UCase(sql.substr(0, 16));
-    if (!(StartsWith(head, "CREATE TABLE") || StartsWith(head, "ALTER TABLE")) ||
+    // Asked of every statement the library runs: its head is compared where it stands.
+    if (!(StartsWithNoCase(sql, "CREATE TABLE") || StartsWithNoCase(sql, "ALTER TABLE")) ||
         sql.find(kTextCollation) == std::string::npos) {
       return;
     }
@@ -228,6 +233,7 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     return nullptr;
   }
   sqlite3_rollback_hook(db, RolledBack, library.get());
+  sqlite3_commit_hook(db, Committed, library.get());
   library->capture_.Install();
   const std::string owner = QuoteString(config.owner);
   // Temporary storage in memory: a trigger runs one statement after another inside the change's
@@ -475,25 +481,31 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   result.columns = kept->column_names;
   int rc;
   while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
-    std::vector<std::string> row(static_cast<std::size_t>(columns));
+    std::vector<std::string>& row = result.rows.emplace_back(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const int type = sqlite3_column_type(stmt, c);
       if (type == SQLITE_NULL) continue;
+      std::string& value = row[static_cast<std::size_t>(c)];
       if (type == SQLITE_FLOAT) {
         // A number with a fraction reads as the server's numbers read, to 15 digits and without
         // a fraction of nothing: 2.5, 1200 (SQLite would write 1200.0).
-        row[static_cast<std::size_t>(c)] =
-            tsql::Value::Real(sqlite3_column_double(stmt, c)).ToText();
+        value = tsql::Value::Real(sqlite3_column_double(stmt, c)).ToText();
         continue;
       }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-      std::string value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+      if (type == SQLITE_INTEGER) {
+        // Written as SQLite writes it, without SQLite making a text of it first.
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, c));
+        value.assign(digits, written.ptr);
+      } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        value.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+      }
       if (dates[static_cast<std::size_t>(c)] && !value.empty()) {
         if (auto date = NormaliseDateTime(value)) value = std::move(*date);
       }
-      row[static_cast<std::size_t>(c)] = std::move(value);
     }
-    result.rows.push_back(std::move(row));
   }
   std::string unique_message;
   if (rc == SQLITE_CONSTRAINT_UNIQUE && s.change == Change::kUpdate) {
@@ -635,14 +647,13 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
 bool LibraryDatabase::ChangesRowsUnseen(const std::string& sqlite_sql) {
   // Queries and schema and upkeep statements are what they say; anything else that writes (a
   // REPLACE, say) would change rows behind the triggers' back.
+  // Asked of every query: its first word is its ASCII letters after ASCII blanks.
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   std::size_t start = 0;
-  while (start < sqlite_sql.size() && std::isspace(static_cast<unsigned char>(sqlite_sql[start]))) {
-    ++start;
-  }
+  while (start < sqlite_sql.size() && blank(sqlite_sql[start])) ++start;
   std::size_t stop = start;
-  while (stop < sqlite_sql.size() && std::isalpha(static_cast<unsigned char>(sqlite_sql[stop]))) {
-    ++stop;
-  }
+  while (stop < sqlite_sql.size() && letter(sqlite_sql[stop])) ++stop;
   const std::string_view word(sqlite_sql.data() + start, stop - start);
   for (const char* what :
        {"SELECT", "CREATE", "ALTER", "DROP", "PRAGMA", "VACUUM", "ANALYZE", "REINDEX"}) {

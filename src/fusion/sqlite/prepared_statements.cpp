@@ -161,7 +161,8 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
     std::string_view text = p.text;
     if (p.Is(TokenKind::kString) && text.size() >= 2) {
       text = text.back() == '\'' ? text.substr(1, text.size() - 2) : text.substr(1);
-      if (text.find("''") != std::string_view::npos) text = keep(StringValue(p));
+      // A quote within a literal is one of a doubled pair.
+      if (text.find('\'') != std::string_view::npos) text = keep(StringValue(p));
     }
     const ColumnType* type = k < kept.types.size() ? &kept.types[k] : nullptr;
     const bool assigned = k < s.targets.size() && s.targets[k].assigned;

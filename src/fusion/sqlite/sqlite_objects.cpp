@@ -61,10 +61,16 @@ bool SqliteLibrary::Activate() {
     error_ = {1, kErrorSource, "Library " + config_.name + " cannot be activated"};
     return false;
   }
-  std::string reason;
-  if (installation_->Database(config_.name, reason) == nullptr) {
-    error_ = {1, kErrorSource, reason};
-    return false;
+  // Activated on every switch of libraries: a database found open stays open while the
+  // installation's generation stands (reading it again or closing a database moves it on).
+  if (!opened_ || opened_generation_ != installation_->generation()) {
+    std::string reason;
+    if (installation_->Database(config_.name, reason) == nullptr) {
+      error_ = {1, kErrorSource, reason};
+      return false;
+    }
+    opened_ = true;
+    opened_generation_ = installation_->generation();
   }
   installation_->SetActivated(config_.name);
   error_ = {};
@@ -145,6 +151,8 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
   for (const SetBefore& before : set_before_) {
     if (before.asked != library_name) continue;
     library_ = before.name;
+    engine_ = before.engine;
+    engine_generation_ = set_before_generation_;
     database_ = before.database;
     database_generation_ = set_before_generation_;
     error_ = {};
@@ -153,17 +161,22 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
   database_ = nullptr;
   const LibraryConfig* config = installation_->config().Find(library_name);
   library_ = config ? config->name : "";
+  engine_ = config ? config->engine : 0;
+  engine_generation_ = set_before_generation_;
   error_ = config ? CallError{}
                   : CallError{1, kErrorSource,
                               "The DM installation has no library named " + library_name};
   if (config == nullptr) return;
   if (set_before_.size() >= kSetBeforeKept) set_before_.clear();
-  set_before_.push_back({library_name, library_, nullptr});
+  set_before_.push_back({library_name, library_, engine_, nullptr});
 }
 
 std::int32_t SqliteSql::EngineCode() const {
+  if (library_.empty()) return 0;
+  if (engine_generation_ == installation_->generation()) return engine_;
+  // The configuration was read again since the library was set.
   const LibraryConfig* config = installation_->config().Find(library_);
-  return library_.empty() || config == nullptr ? 0 : config->engine;
+  return config == nullptr ? 0 : config->engine;
 }
 
 LibraryDatabase* SqliteSql::Database(std::string& reason) {

@@ -28,6 +28,10 @@ class SqliteLibrary : public Library {
   std::shared_ptr<Installation> installation_;
   LibraryConfig config_;
   CallError error_;
+  // Whether the library's database was found open, and in which of the installation's
+  // generations.
+  bool opened_ = false;
+  std::uint64_t opened_generation_ = 0;
 };
 
 class SqliteLibraries : public Libraries {
@@ -100,6 +104,10 @@ class SqliteSql : public PCDSQL {
   std::shared_ptr<Installation> installation_;
   std::string token_;
   std::string library_;
+  // The engine of library_ as its configuration in generation engine_generation_ says, noted
+  // when it is set: asked for on every switch of libraries.
+  std::int32_t engine_ = 0;
+  std::uint64_t engine_generation_ = 0;
   LibraryDatabase* database_ = nullptr;  // of library_, in generation database_generation_
   std::uint64_t database_generation_ = 0;
   // The libraries set before in the installation's generation set_before_generation_, by the
@@ -107,6 +115,7 @@ class SqliteSql : public PCDSQL {
   struct SetBefore {
     std::string asked;
     std::string name;
+    std::int32_t engine = 0;
     LibraryDatabase* database = nullptr;
   };
   static constexpr std::size_t kSetBeforeKept = 16;

@@ -28,15 +28,49 @@ bool TriggerCatalogue::Refresh(std::int64_t data_version, std::string& error) {
 }
 
 std::shared_ptr<const TriggerCatalogue::TableTriggers> TriggerCatalogue::Firing(
-    const std::string& table, tsql::Event event) const {
-  if (triggers_.empty()) return nullptr;
-  const auto it = triggers_.find(UCase(table));
-  if (it == triggers_.end() || !it->second->fires[static_cast<int>(event)]) return nullptr;
+    const std::string& table, tsql::Event event) {
+  if (triggers_.empty() && recorded_.empty()) return nullptr;
+  const std::string key = UCase(table);
+  auto it = triggers_.find(key);
+  if (it == triggers_.end()) {
+    // A table without triggers is noted as one, to be found so at its next change.
+    const auto recorded = recorded_.find(key);
+    it = triggers_
+             .emplace(key, recorded == recorded_.end()
+                               ? nullptr
+                               : std::make_shared<const TableTriggers>(Parse(recorded->second)))
+             .first;
+    if (recorded != recorded_.end()) recorded_.erase(recorded);
+  }
+  if (it->second == nullptr || !it->second->fires[static_cast<int>(event)]) return nullptr;
   return it->second;
+}
+
+TriggerCatalogue::TableTriggers TriggerCatalogue::Parse(const std::vector<Recorded>& recorded) {
+  TableTriggers table;
+  for (const Recorded& r : recorded) {
+    std::shared_ptr<const tsql::TriggerText>& parsed = parsed_[r.body];
+    if (parsed == nullptr) {
+      parsed = std::make_shared<const tsql::TriggerText>(tsql::ParseTrigger(r.body));
+    }
+    if (!parsed->transact_sql) continue;  // a PL/SQL text is recorded, never run
+    for (int e = 0; e < 3; ++e) table.fires[e] = table.fires[e] || parsed->fires[e];
+    for (const auto& column : parsed->lookup_columns) {
+      if (std::find(table.lookups.begin(), table.lookups.end(), column) == table.lookups.end()) {
+        table.lookups.push_back(column);
+      }
+    }
+    table.triggers.push_back({r.name, r.rank, parsed});
+  }
+  std::stable_sort(
+      table.triggers.begin(), table.triggers.end(),
+      [](const RecordedTrigger& a, const RecordedTrigger& b) { return a.rank < b.rank; });
+  return table;
 }
 
 bool TriggerCatalogue::Load(std::string& error) {
   triggers_.clear();
+  recorded_.clear();
   sqlite3_stmt* stmt = statements_.Cached(std::string("SELECT id, name, table_name, body, "
                                                       "COALESCE(firing_order, '') FROM ") +
                                               kTriggerCatalogue + " ORDER BY id",
@@ -47,45 +81,27 @@ bool TriggerCatalogue::Load(std::string& error) {
     return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
   };
   // The catalogue is read again after every rollback and every commit elsewhere, mostly with
-  // the same texts: only a text not seen last time is parsed.
-  std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_now;
-  std::unordered_map<std::string, TableTriggers> tables;
+  // the same texts: a table's texts are parsed only when a change of it asks for them (Firing),
+  // and only those not parsed before.
+  std::unordered_map<std::string, std::vector<Recorded>> tables;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    std::string body = text(3);
-    std::shared_ptr<const tsql::TriggerText>& parsed = parsed_now[body];
-    if (parsed == nullptr) {
-      const auto before = parsed_.find(body);
-      parsed = before != parsed_.end()
-                   ? before->second
-                   : std::make_shared<const tsql::TriggerText>(tsql::ParseTrigger(body));
-    }
-    if (!parsed->transact_sql) continue;  // a PL/SQL text is recorded, never run
-    RecordedTrigger trigger;
-    trigger.name = text(1);
-    trigger.rank = Rank(text(4));
-    TableTriggers& table = tables[UCase(text(2))];
-    for (int e = 0; e < 3; ++e) table.fires[e] = table.fires[e] || parsed->fires[e];
-    for (const auto& column : parsed->lookup_columns) {
-      if (std::find(table.lookups.begin(), table.lookups.end(), column) == table.lookups.end()) {
-        table.lookups.push_back(column);
-      }
-    }
-    trigger.text = parsed;
-    table.triggers.push_back(std::move(trigger));
+    tables[UCase(text(2))].push_back({text(1), Rank(text(4)), text(3)});
   }
   sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) {
     error = sqlite3_errmsg(db_);
     return false;
   }
-  parsed_ = std::move(parsed_now);
-  for (auto& [name, table] : tables) {
-    std::stable_sort(
-        table.triggers.begin(), table.triggers.end(),
-        [](const RecordedTrigger& a, const RecordedTrigger& b) { return a.rank < b.rank; });
-    triggers_.emplace(name, std::make_shared<const TableTriggers>(std::move(table)));
-  }
+  std::erase_if(parsed_, [&](const auto& parsed) {
+    for (const auto& [name, recorded] : tables) {
+      for (const Recorded& r : recorded) {
+        if (r.body == parsed.first) return false;
+      }
+    }
+    return true;
+  });
+  recorded_ = std::move(tables);
   return true;
 }
 

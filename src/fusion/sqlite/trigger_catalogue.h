@@ -47,8 +47,9 @@ class TriggerCatalogue {
   // was read at. False with SQLite's message when it cannot be read.
   bool Refresh(std::int64_t data_version, std::string& error);
   // The triggers of `table` as last read when any of them fires for `event`; null otherwise.
-  // Shared, not borrowed: the catalogue may be read again while they run.
-  std::shared_ptr<const TableTriggers> Firing(const std::string& table, tsql::Event event) const;
+  // Shared, not borrowed: the catalogue may be read again while they run. A table's texts are
+  // parsed when it is first asked for after a reading.
+  std::shared_ptr<const TableTriggers> Firing(const std::string& table, tsql::Event event);
 
   // Records a trigger's text on `table` (`replace`: in place of one of the same name). False
   // with SQLite's number and the server's message when it cannot be recorded.
@@ -61,14 +62,28 @@ class TriggerCatalogue {
   void DropTable(const std::string& table);
 
  private:
+  // A trigger as the catalogue records it, not yet parsed.
+  struct Recorded {
+    std::string name;
+    int rank = 1;
+    std::string body;
+  };
+
   bool Load(std::string& error);
+  // The triggers of a table of the last reading, parsed, in firing order.
+  TableTriggers Parse(const std::vector<Recorded>& recorded);
 
   sqlite3* db_;
   PreparedStatements& statements_;
-  // The triggers as last read from the catalogue, by upper-cased table name. A reading replaces
-  // a table's triggers whole, so a firing that holds them keeps what it started with.
+  // The triggers of the last reading, by upper-cased table name, in the order of their ids:
+  // as recorded until their table is first asked for (`recorded_`), then parsed (`triggers_`;
+  // null for a table without any).
+  // A reading replaces both whole, so a firing that holds a table's triggers keeps what it
+  // started with.
+  std::unordered_map<std::string, std::vector<Recorded>> recorded_;
   std::unordered_map<std::string, std::shared_ptr<const TableTriggers>> triggers_;
-  // The trigger texts of that reading as parsed, by text, for the next reading to use again.
+  // The trigger texts parsed, by text, for the next reading to use again: those the catalogue
+  // no longer holds are let go at each reading.
   std::unordered_map<std::string, std::shared_ptr<const tsql::TriggerText>> parsed_;
   bool current_ = false;
   std::int64_t data_version_ = -1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 #include "base/text.h"
 
@@ -410,41 +411,50 @@ bool MatchesShape(std::string_view sql, const ShapePattern& pattern, std::vector
   std::size_t at = 0;
   for (std::size_t k = 0;; ++k) {
     const std::string& code = pattern.code[k];
-    if (n - at < code.size() || sql.compare(at, code.size(), code) != 0) return false;
+    if (n - at < code.size() || std::memcmp(sql.data() + at, code.data(), code.size()) != 0) {
+      return false;
+    }
     at += code.size();
     if (k == count) return at == n;
     const std::size_t begin = at;
     if (at == n) return false;
     if (pattern.kinds[k] == TokenKind::kString) {
       if (sql[at] != '\'') return false;
-      for (++at;;) {
-        const std::size_t quote = sql.find('\'', at);
-        if (quote == std::string_view::npos) return false;  // unclosed
-        at = quote + 1;
-        if (at < n && sql[at] == '\'') {
+      // To its closing quote, a doubled one read as one; the literals are short, and read in
+      // one pass that also looks for the mark's character, which gives a statement no shape.
+      for (++at;; ++at) {
+        if (at == n) return false;  // unclosed
+        const char c = sql[at];
+        if (c == kLiteralMark) return false;
+        if (c != '\'') continue;
+        if (at + 1 < n && sql[at + 1] == '\'') {
           ++at;
           continue;
         }
+        ++at;
         break;
       }
     } else {
       if (!IsDigit(static_cast<unsigned char>(sql[at]))) return false;
-      const std::size_t end = NumberEnd(sql, at);
-      // A whole number, as the shape's was; up to 18 digits it is one without reading it.
-      bool whole = true;
-      for (std::size_t d = at; d < end && whole; ++d) {
-        whole = IsDigit(static_cast<unsigned char>(sql[d]));
+      std::size_t end = at + 1;
+      while (end < n && IsDigit(static_cast<unsigned char>(sql[end]))) ++end;
+      // Digits alone, as the shape's number was; one that a point, an exponent or a
+      // hexadecimal mark may go on with is read as StatementShape reads it.
+      if (end < n && (sql[end] == '.' || sql[end] == 'e' || sql[end] == 'E' || sql[end] == 'x' ||
+                      sql[end] == 'X')) {
+        end = NumberEnd(sql, at);
+        for (std::size_t d = at; d < end; ++d) {
+          if (!IsDigit(static_cast<unsigned char>(sql[d]))) return false;
+        }
       }
-      if (!whole) return false;
+      // Up to 18 digits it is a whole number without reading it.
       if (NumberValue number; end - at > 18 && !ParseNumber(sql.substr(at, end - at), number)) {
         return false;
       }
       at = end;
     }
-    const std::string_view text = sql.substr(begin, at - begin);
-    if (text.find(kLiteralMark) != std::string_view::npos) return false;
     literals[k].kind = pattern.kinds[k];
-    literals[k].text.assign(text);
+    literals[k].text.assign(sql.data() + begin, at - begin);
   }
 }
 
@@ -455,8 +465,13 @@ bool ParseNumber(std::string_view text, NumberValue& value) {
   const char* first = text.data();
   const char* last = first + text.size();
   value = NumberValue{};
-  // Digits alone, as nearly every number a statement carries is, make a whole number.
+  // Digits alone, as nearly every number a statement carries is, make a whole number; up to 18
+  // of them it fits in 64 bits and is added up as it is read.
   if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.size() <= 18) {
+      for (const char c : text) value.integer = value.integer * 10 + (c - '0');
+      return true;
+    }
     const auto [end, ec] = std::from_chars(first, last, value.integer);
     return ec == std::errc() && end == last;
   }
