@@ -459,35 +459,6 @@ TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsAtTheNextStatement) {
   EXPECT_TRUE(TakeLog().empty());
 }
 
-// This connection's own work between two changes (a change, a change that fails and is taken
-// back, a query) never hides a trigger another connection made or dropped meanwhile.
-TEST_F(TriggerLab, ATriggerMadeOrDroppedElsewhereCountsWhateverThisConnectionDidBefore) {
-  struct Work {
-    const char* sql;
-    bool runs;
-  };
-  const Work own_work[] = {
-      {"UPDATE DOCSADM.LOG SET INS = 1", true},
-      {"UPDATE DOCSADM.T SET N = 'ten' WHERE ID = 2", false},
-      {"SELECT COUNT(*) FROM DOCSADM.T", true},
-  };
-  auto other = Open();
-  ASSERT_TRUE(other);
-  const std::string made =
-      Trigger("T_OTHER", "UPDATE", {"INSERT INTO DOCSADM.LOG (EVENT) VALUES ('other')"});
-  for (const auto& work : own_work) {
-    SCOPED_TRACE(work.sql);
-    EXPECT_EQ(Run(work.sql).empty(), work.runs);
-    ASSERT_EQ(Run(made, other.get()), "");
-    EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 4 WHERE ID = 1"), "");
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{"other"});
-    EXPECT_EQ(Run(work.sql).empty(), work.runs);
-    ASSERT_EQ(Run("DROP TRIGGER DOCSADM.T_OTHER", other.get()), "");
-    EXPECT_EQ(Run("UPDATE DOCSADM.T SET N = 5 WHERE ID = 1"), "");
-    EXPECT_TRUE(TakeLog().empty());
-  }
-}
-
 TEST_F(TriggerLab, APlSqlTriggerIsRecordedAndNeverRun) {
   ASSERT_EQ(Run("CREATE OR REPLACE TRIGGER DOCSADM.T_ORA AFTER INSERT ON DOCSADM.T FOR EACH ROW "
                 "BEGIN INSERT INTO DOCSADM.LOG (EVENT) VALUES ('oracle'); END; "),

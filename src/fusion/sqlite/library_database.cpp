@@ -43,11 +43,6 @@ void LibraryDatabase::RolledBack(void* library) {
   static_cast<LibraryDatabase*>(library)->rolled_back_ = true;
 }
 
-int LibraryDatabase::Committed(void* library) {
-  ++static_cast<LibraryDatabase*>(library)->commits_;
-  return 0;  // the commit goes ahead
-}
-
 namespace {
 
 // SQLite gives the -wal and -shm files it makes the database file's permissions. Made while the
@@ -233,7 +228,6 @@ std::unique_ptr<LibraryDatabase> LibraryDatabase::Open(const std::string& path,
     return nullptr;
   }
   sqlite3_rollback_hook(db, RolledBack, library.get());
-  sqlite3_commit_hook(db, Committed, library.get());
   library->capture_.Install();
   const std::string owner = QuoteString(config.owner);
   // Temporary storage in memory: a trigger runs one statement after another inside the change's

@@ -74,12 +74,6 @@ class LibraryDatabase {
   // Orders the text indexes of a file written before by the library's collation, once.
   void OrderIndexes(bool created);
   static void RolledBack(void* library);
-  static int Committed(void* library);
-  // After a change's own commit (RunChange): when it committed the write transaction in which
-  // the triggers were last looked up, this connection's commit moved the file's content version
-  // but not the data version another connection's commit moves, and it is noted as the content
-  // the data version read then holds for. `commits_before`: the count before the commit.
-  void NoteOwnCommit(std::uint64_t commits_before);
   // Runs the statement's SQLite text with its parameters bound.
   bool RunSqlite(const RewrittenStatement& statement, bool writes, QueryResult& result,
                  SqlFailure& failure, const std::string& original,
@@ -149,17 +143,6 @@ class LibraryDatabase {
   sqlite3_stmt* begin_change_ = nullptr;
   sqlite3_stmt* commit_change_ = nullptr;
   sqlite3_stmt* data_version_ = nullptr;
-  // What data_version_ gave last and the version of the file's content it holds for
-  // (TriggersFiring); data_version_read_ false: to be read afresh.
-  std::int64_t data_version_value_ = -1;
-  unsigned int content_version_ = 0;
-  bool data_version_read_ = false;
-  // The commits of this connection (SQLite's commit hook counts them), and their count when a
-  // change alone in its transaction looked its triggers up in it, which is a write transaction
-  // (look_in_write_; NoteOwnCommit).
-  std::uint64_t commits_ = 0;
-  std::uint64_t look_commits_ = 0;
-  bool look_in_write_ = false;
   // A rollback took back what this connection knew to be in the file: the capture objects, the
   // statistics' counts and the catalogue are looked at afresh.
   bool rolled_back_ = false;

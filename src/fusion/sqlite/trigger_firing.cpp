@@ -64,26 +64,12 @@ bool LibraryDatabase::TriggersFiring(const std::string& table, Change change,
     capture_.Forget();
     statistics_.Forget();
   }
-  // Another connection may have made or dropped triggers since they were read: PRAGMA
-  // data_version tells. It moves only with the file's content, whose version SQLite gives far
-  // more cheaply (SQLITE_FCNTL_DATA_VERSION, moved by every change of the content, this
-  // connection's as well): while that stands, so does the value the pragma gave last. This
-  // connection's own commits are noted as they are made (NoteOwnCommit).
-  unsigned int content = 0;
-  const bool content_known =
-      sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &content) == SQLITE_OK;
-  if (!content_known || !data_version_read_ || content != content_version_) {
-    data_version_read_ = false;
-    data_version_value_ = -1;
-    if (sqlite3_step(data_version_) == SQLITE_ROW) {
-      data_version_value_ = sqlite3_column_int64(data_version_, 0);
-      data_version_read_ = content_known;
-    }
-    sqlite3_reset(data_version_);
-    content_version_ = content;
-  }
+  // Another connection may have made or dropped triggers since they were read.
+  std::int64_t version = -1;
+  if (sqlite3_step(data_version_) == SQLITE_ROW) version = sqlite3_column_int64(data_version_, 0);
+  sqlite3_reset(data_version_);
   std::string error;
-  if (!catalogue_.Refresh(data_version_value_, error)) {
+  if (!catalogue_.Refresh(version, error)) {
     Fail(failure, sqlite3_extended_errcode(db_), 3,
          "The library's triggers cannot be read: " + error, original);
     return false;
@@ -105,45 +91,21 @@ bool LibraryDatabase::RunChange(const RewrittenStatement& s, const std::string& 
   }
   std::shared_ptr<const TableTriggers> firing;
   bool ok = TriggersFiring(s.table, s.change, firing, failure, original);
-  if (alone) {
-    // Looked up in the write transaction just begun (BEGIN IMMEDIATE).
-    look_commits_ = commits_;
-    look_in_write_ = true;
-  }
   if (ok) {
     ok = firing == nullptr ? RunSqlite(s, true, result, failure, original, bindings)
                            : Fire(*firing, s, original, result, failure, bindings, alone);
   }
   if (alone && sqlite3_get_autocommit(db_) == 0) {
-    const std::uint64_t commits_before = commits_;
     if (ok && !statements_.Step(commit_change_, error)) {
       Fail(failure, sqlite3_extended_errcode(db_), 3, error, original);
       result = QueryResult{};
       ok = false;
     }
-    if (ok) NoteOwnCommit(commits_before);
     // What a failed change and its triggers did goes with the transaction.
     std::string ignored;
     if (!ok) statements_.Step("ROLLBACK", ignored);
   }
   return ok;
-}
-
-void LibraryDatabase::NoteOwnCommit(std::uint64_t commits_before) {
-  // The write transaction of the look-up held the file against every other connection's commit
-  // from the look-up on; it ended with its first commit since, if that was this one. A rollback,
-  // or a commit made elsewhere, leaves the data version to be read again.
-  if (!look_in_write_ || !data_version_read_ || rolled_back_ || commits_before != look_commits_ ||
-      commits_ != commits_before + 1 || sqlite3_get_autocommit(db_) == 0) {
-    return;
-  }
-  look_in_write_ = false;
-  unsigned int content = 0;
-  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &content) == SQLITE_OK) {
-    content_version_ = content;
-  } else {
-    data_version_read_ = false;
-  }
 }
 
 bool LibraryDatabase::Fire(const TableTriggers& triggers, const RewrittenStatement& s,
