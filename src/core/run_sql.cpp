@@ -93,25 +93,18 @@ std::optional<std::string> LibraryToRunOn(Program& p, const std::string& sql, Co
 }
 
 // The rewriting for the current library's context: the one used last while that context is
-// the same (nearly every statement), else one made for it.
+// the same (nearly every statement), else one made for it. Every value of the context takes part
+// in the comparison, so a statement is never rewritten for another library's context.
 const SqlDialect& CurrentDialect(Program& p) {
   auto& core = p.core;
-  const bool alternate = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
-  if (core.dialect_) {
-    const SqlDialectContext& c = core.dialect_->Context();
-    if (c.engine == core.DatabaseEngine && c.alternate_date_format == alternate &&
-        c.owner == core.LibraryOwner && c.database_version == core.DatabaseVersion &&
-        c.compatibility_level == core.CompatibilityLevel && c.dm_version == core.DmVersion) {
-      return *core.dialect_;
-    }
-  }
   SqlDialectContext ctx;
   ctx.engine = core.DatabaseEngine;
   ctx.owner = core.LibraryOwner;
   ctx.database_version = core.DatabaseVersion;
   ctx.compatibility_level = core.CompatibilityLevel;
   ctx.dm_version = core.DmVersion;
-  ctx.alternate_date_format = alternate;
+  ctx.alternate_date_format = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
+  if (core.dialect_ && core.dialect_->Context() == ctx) return *core.dialect_;
   return core.dialect_.emplace(std::move(ctx));
 }
 

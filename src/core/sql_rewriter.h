@@ -19,6 +19,8 @@ struct SqlDialectContext {
   std::string compatibility_level;     // database compatibility level ("130")
   std::string dm_version;              // the installed DM client's version ("16.7")
   bool alternate_date_format = false;  // Oracle dates as "YYYY.MM.DD"
+
+  bool operator==(const SqlDialectContext&) const = default;
 };
 
 // The owner that "[OWNER]" stands for in front of `table`: "dbo" for the ZR_ tables, whatever
