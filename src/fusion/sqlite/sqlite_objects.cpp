@@ -152,7 +152,6 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
     if (before.asked != library_name) continue;
     library_ = before.name;
     engine_ = before.engine;
-    engine_generation_ = set_before_generation_;
     database_ = before.database;
     database_generation_ = set_before_generation_;
     error_ = {};
@@ -162,7 +161,6 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
   const LibraryConfig* config = installation_->config().Find(library_name);
   library_ = config ? config->name : "";
   engine_ = config ? config->engine : 0;
-  engine_generation_ = set_before_generation_;
   error_ = config ? CallError{}
                   : CallError{1, kErrorSource,
                               "The DM installation has no library named " + library_name};
@@ -173,7 +171,7 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
 
 std::int32_t SqliteSql::EngineCode() const {
   if (library_.empty()) return 0;
-  if (engine_generation_ == installation_->generation()) return engine_;
+  if (set_before_generation_ == installation_->generation()) return engine_;
   // The configuration was read again since the library was set.
   const LibraryConfig* config = installation_->config().Find(library_);
   return config == nullptr ? 0 : config->engine;

@@ -104,10 +104,9 @@ class SqliteSql : public PCDSQL {
   std::shared_ptr<Installation> installation_;
   std::string token_;
   std::string library_;
-  // The engine of library_ as its configuration in generation engine_generation_ says, noted
-  // when it is set: asked for on every switch of libraries.
+  // The engine of library_ as its configuration in generation set_before_generation_ says,
+  // noted when it is set: asked for on every switch of libraries.
   std::int32_t engine_ = 0;
-  std::uint64_t engine_generation_ = 0;
   LibraryDatabase* database_ = nullptr;  // of library_, in generation database_generation_
   std::uint64_t database_generation_ = 0;
   // The libraries set before in the installation's generation set_before_generation_, by the
