@@ -238,7 +238,7 @@ class RowCopy {
       counted += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '"sv;
       counted += target;
       counted += "' AND TABLE_NAME = '"sv;
-      if (!owner.empty()) counted += owner;
+      counted += owner;
       counted += table;
       counted += "' AND SID = "sv;
       counted += sid_;
