@@ -26,6 +26,9 @@ void ExpectSame(const RewrittenStatement& got, const RewrittenStatement& fresh,
   EXPECT_EQ(got.change, fresh.change) << sql;
   EXPECT_EQ(got.set_columns, fresh.set_columns) << sql;
   EXPECT_EQ(got.error, fresh.error) << sql;
+  EXPECT_EQ(got.blank_columns, fresh.blank_columns) << sql;
+  ASSERT_EQ(got.untrimmed == nullptr, fresh.untrimmed == nullptr) << sql;
+  if (got.untrimmed) EXPECT_EQ(got.untrimmed->sql, fresh.untrimmed->sql) << sql;
   ASSERT_EQ(got.parameters.size(), fresh.parameters.size()) << sql;
   for (std::size_t k = 0; k < got.parameters.size(); ++k) {
     EXPECT_EQ(got.parameters[k].kind, fresh.parameters[k].kind) << sql;
@@ -51,6 +54,9 @@ TEST(RewriteCache, StatementOfAKnownShapeIsRewrittenAsAfresh) {
       {"select serverproperty('ProductVersion') v", "select serverproperty('Edition') v"},
       {"SELECT CAST(A AS VARCHAR(10)) X FROM T WHERE B = 1", "SELECT CAST(A AS VARCHAR(20)) X FROM T WHERE B = 2"},
       {"DELETE FROM T WHERE A = 12", "DELETE FROM T WHERE A = 0x1F"},
+      // A column trimmed and compared with '' is compared with '' alone: not with another text.
+      {"DELETE FROM T WHERE LTRIM(RTRIM(K)) = '' AND A = 1", "DELETE FROM T WHERE LTRIM(RTRIM(K)) = 'x' AND A = 2"},
+      {"DELETE FROM T WHERE LTRIM(RTRIM(K)) = 'x' AND A = 1", "DELETE FROM T WHERE LTRIM(RTRIM(K)) = '' AND A = 2"},
       {"DELETE FROM T WHERE A = 12", "DELETE FROM T WHERE A = 99999999999999999999"},
       {"SELECT N'x' AS X FROM T WHERE A = N'y'", "SELECT N'z' AS X FROM T WHERE A = N'w'"},
       {"IF EXISTS (SELECT 1 FROM T WHERE A = 'x') DELETE FROM T WHERE A = 'x'",
@@ -220,7 +226,7 @@ TEST(RewriteCache, ShapeFindsTheTokenizersLiterals) {
       if (t.Is(TokenKind::kString) || (t.Is(TokenKind::kNumber) && ParseNumber(t.text, number))) {
         expected.push_back(t);
         expected_shape += '\0';
-        expected_shape += t.Is(TokenKind::kString) ? 's' : 'n';
+        expected_shape += t.Is(TokenKind::kString) ? (t.text == "''" ? 'e' : 's') : 'n';
         if (t.Is(TokenKind::kNumber) && !number.whole) AppendDecimalPattern(t.text, expected_shape);
       } else {
         expected_shape += t.text;

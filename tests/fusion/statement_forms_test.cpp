@@ -1372,6 +1372,36 @@ TEST_F(StatementForms, TextFunctionsReadAColumnByItsTypeAsItStandsNow) {
   });
 }
 
+// LTRIM(RTRIM(column)) = '' holds for a column of blanks alone, as on the server, whether the
+// library compares the column with '' itself (a text column of its collation) or runs the trims
+// (any other): a number is never blank ('' would be 0 compared with it), a date neither (it would
+// be no date), a TEXT column is refused. Also after the table is made afresh with another type
+// where the same statement ran before.
+TEST_F(StatementForms, ATrimmedColumnComparedWithNothingIsBlank) {
+  const std::string blanks = " FROM [OWNER].KEST_BLANKS";
+  const std::string trimmed_code = "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(CODE)) = ''";
+  Check({
+      {"a table", "CREATE TABLE [OWNER].KEST_BLANKS (ID INT NULL, CODE VARCHAR(10) NULL, NUM INT NULL, STAMP DATETIME NULL, NOTE TEXT NULL)", true},
+      {"its rows", "INSERT INTO [OWNER].KEST_BLANKS (ID, CODE, NUM, STAMP, NOTE) VALUES (1, '', 0, '2025-03-02', 'x'), (2, '   ', 0, NULL, NULL), (3, NULL, NULL, NULL, NULL), (4, ' a', 1, NULL, NULL), (5, 'a  ', 2, NULL, NULL), (6, 'A', 3, NULL, NULL)", true, 0, 6},
+      {"blank codes", trimmed_code, true, 1, 0, {"2"}},
+      {"the others", "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(CODE)) <> ''", true, 1, 0, {"3"}},
+      {"trimmed the other way, or once", "SELECT COUNT(*)" + blanks + " B WHERE RTRIM(LTRIM(CODE)) = '' AND (LTRIM(CODE) = '' OR NOT RTRIM(B.CODE) != '')", true, 1, 0, {"2"}},
+      {"a text compared in its place", "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(CODE)) = 'a'", true, 1, 0, {"3"}},
+      {"blank again", trimmed_code, true, 1, 0, {"2"}},
+      {"blank or joined to a text", "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(CODE)) = '' + 'a' OR 'a' + LTRIM(RTRIM(CODE)) = ''", true, 1, 0, {"3"}},
+      {"a number is never blank", "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(NUM)) = ''", true, 1, 0, {"0"}},
+      {"a date neither", "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(STAMP)) = ''", true, 1, 0, {"0"}},
+      {"a TEXT column is refused", "SELECT COUNT(*)" + blanks + " WHERE LTRIM(RTRIM(NOTE)) = ''", false, kAny, kAny, {}, {}, "Argument data type text is invalid for argument 1 of rtrim function."},
+      {"the blank rows deleted", "DELETE" + blanks + " WHERE ID > 0 AND (CODE IS NULL OR LTRIM(RTRIM(CODE)) = '')", true, 0, 3},
+      {"the rest", "SELECT COUNT(*), MIN(ID)" + blanks, true, 1, 0, {"3", "4"}},
+      {"dropped", "DROP TABLE [OWNER].KEST_BLANKS", true},
+      {"made afresh with a number for a code", "CREATE TABLE [OWNER].KEST_BLANKS (ID INT NULL, CODE INT NULL)", true},
+      {"a code of 0", "INSERT INTO [OWNER].KEST_BLANKS (ID, CODE) VALUES (1, 0)", true, 0, 1},
+      {"is no blank code", trimmed_code, true, 1, 0, {"0"}},
+      {"gone", "DROP TABLE [OWNER].KEST_BLANKS", true},
+  });
+}
+
 // The rows of a VALUES list and the members of a UNION make one column of the highest type of
 // their values: literals of types the server would convert to each other are refused.
 TEST_F(StatementForms, ColumnsOfMixedLiteralTypesAreRefused) {

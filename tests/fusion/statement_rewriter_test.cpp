@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "fusion/sqlite/dialect/server_dates.h"
 #include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "support/temp_installation.h"
@@ -208,6 +209,46 @@ TEST(SqlRewriter, AnUpdateNamesTheColumnsItSets) {
   };
   RewriteContext context;
   for (const auto& c : cases) EXPECT_EQ(RewriteStatement(c.sql, context).set_columns, c.columns) << c.sql;
+}
+
+// A column trimmed and compared with '' alone is compared with '' as it stands, for the library
+// to run where the column is a text column of its collation; the statement as written goes
+// with it for any other. Nothing else is.
+TEST(SqlRewriter, ATrimmedColumnComparedWithNothingLosesItsTrims) {
+  struct Case {
+    const char* sql;
+    const char* expected;  // "" when the statement keeps its trims
+    std::vector<std::string> columns;
+  };
+  const Case cases[] = {
+      {"DELETE FROM DOCSADM.Q WHERE A = 'x' AND (K IS NULL OR LTRIM(RTRIM(K)) = '') AND (F IS NULL OR LTRIM(RTRIM(F)) = '')", "DELETE FROM Q WHERE A = 'x' AND (K IS NULL OR K = '') AND (F IS NULL OR F = '')", {"Q.K", "Q.F"}},
+      {"SELECT N FROM T X WHERE NOT RTRIM(LTRIM(X.K)) <> '' OR RTRIM( K ) != ''", "SELECT N FROM T X WHERE NOT X.K <> '' OR K != ''", {"T.K", "T.K"}},
+      {"SELECT N FROM T WHERE LTRIM(RTRIM(K)) = 'x'", "", {}},
+      {"SELECT N FROM T WHERE LTRIM(RTRIM(K)) = '' + K", "", {}},
+      {"SELECT N FROM T WHERE 'a' + LTRIM(RTRIM(K)) = ''", "", {}},
+      {"SELECT N FROM T WHERE LTRIM(RTRIM(K + 'a')) = ''", "", {}},
+      {"SELECT N FROM T WHERE LTRIM(LTRIM(RTRIM(K))) = ''", "", {}},
+      {"SELECT N FROM T WHERE '' = LTRIM(RTRIM(K))", "", {}},
+      // A table the statement does not name: the library finds no such column, and runs the
+      // statement as written.
+      {"SELECT N FROM T WHERE LTRIM(RTRIM(U.K)) = ''", "SELECT N FROM T WHERE U.K = ''", {"U.K"}},
+  };
+  RewriteContext context;
+  for (const auto& c : cases) {
+    const RewrittenStatement r = RewriteStatement(c.sql, context);
+    ASSERT_TRUE(r.error.empty()) << c.sql << ": " << r.error;
+    EXPECT_EQ(r.blank_columns, c.columns) << c.sql;
+    if (*c.expected == '\0') {
+      EXPECT_FALSE(r.untrimmed) << c.sql;
+      EXPECT_TRUE(Contains(r.sql, "TRIM(")) << r.sql;
+      continue;
+    }
+    EXPECT_EQ(Inline(r), c.expected) << c.sql;
+    ASSERT_TRUE(r.untrimmed) << c.sql;
+    // As written: its trims, and the same values in the same places.
+    EXPECT_TRUE(Contains(r.untrimmed->sql, "LTRIM(") || Contains(r.untrimmed->sql, "RTRIM(")) << r.untrimmed->sql;
+    EXPECT_EQ(r.untrimmed->parameters.size(), r.parameters.size()) << c.sql;
+  }
 }
 
 TEST(DateText, ReadsTheDateFormsAServerAccepts) {

@@ -376,9 +376,29 @@ bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFa
   return RunRewritten(statement, sql, result, failure, 0);
 }
 
-bool LibraryDatabase::RunRewritten(const RewrittenStatement& s, const std::string& original,
-                                   QueryResult& result, SqlFailure& failure, int depth,
+const RewrittenStatement& LibraryDatabase::FormToRun(const RewrittenStatement& statement,
+                                                     RewrittenStatement& as_written) {
+  if (!statement.untrimmed) return statement;
+  if (statement.blank_checked != statements_.SchemaGeneration()) {
+    bool comparable = true;
+    for (const std::string& column : statement.blank_columns) {
+      comparable = comparable && HoldsCollatedText(db_, column);
+    }
+    statement.blank_comparable = comparable;
+    statement.blank_checked = statements_.SchemaGeneration();
+  }
+  if (statement.blank_comparable) return statement;
+  as_written = *statement.untrimmed;
+  as_written.parameters = statement.parameters;
+  return as_written;
+}
+
+bool LibraryDatabase::RunRewritten(const RewrittenStatement& statement,
+                                   const std::string& original, QueryResult& result,
+                                   SqlFailure& failure, int depth,
                                    const tsql::Bindings* bindings) {
+  RewrittenStatement as_written;
+  const RewrittenStatement& s = FormToRun(statement, as_written);
   if (!s.error.empty()) {
     Fail(failure, SQLITE_ERROR, 3, s.error, original);
     return false;

@@ -89,6 +89,11 @@ class LibraryDatabase {
                     const tsql::Bindings* bindings = nullptr);
   // A query of a trigger's body, its values typed as the library holds them; a failure gives
   // SQLite's error number and message (number and cause).
+  // The statement as it is to run here: `statement` itself, or where it compares a column with
+  // '' without trimming it and the column is not a text column of the library's collation, the
+  // statement as written, filled into `as_written`.
+  const RewrittenStatement& FormToRun(const RewrittenStatement& statement,
+                                      RewrittenStatement& as_written);
   bool RunTyped(const RewrittenStatement& statement, const tsql::Bindings& bindings,
                 tsql::Rows* rows, SqlFailure& failure);
   // Whether a statement that is no INSERT, UPDATE or DELETE would still change rows, which no

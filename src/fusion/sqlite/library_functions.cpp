@@ -533,6 +533,28 @@ Hint ReadHint(sqlite3* db, const std::string& hint) {
   return h;
 }
 
+}  // namespace
+
+bool HoldsCollatedText(sqlite3* db, const std::string& hint) {
+  const auto dot = hint.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string column = hint.substr(dot + 1);
+  for (const auto& table : Split(hint.substr(0, dot), ',')) {
+    const char* declared = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), &declared,
+                                      &collation, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      continue;
+    }
+    const ColumnType type = ColumnTypeOf(declared != nullptr ? declared : "");
+    return type.kind == ColumnType::Kind::kText && !type.large && collation != nullptr &&
+           EqualsNoCase(collation, "NOCASE");
+  }
+  return false;
+}
+
+namespace {
+
 // The hint of a function's argument `index`, read once for a run of the statement (SQLite keeps
 // it with the run) and, when the library runs the statement, once for all its runs while SQLite
 // runs it as it was prepared (StatementHints). Where SQLite keeps nothing for the call (it may

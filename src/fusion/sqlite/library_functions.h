@@ -99,6 +99,10 @@ ColumnType ColumnTypeOf(std::string_view declared);
 bool DeclaresDate(std::string_view declared);
 // The type of a column of a table of the file; kOther for none.
 ColumnType ColumnTypeOf(sqlite3* db, const char* table, const char* column);
+// Whether the column a hint names ("TABLES.COLUMN", as OperandHint makes one: the first of the
+// tables that has the column) is a text column, not TEXT or NTEXT, compared by the library's
+// collation (NOCASE). False for a column no table has.
+bool HoldsCollatedText(sqlite3* db, const std::string& hint);
 // The name of the column at a place of a table (1 the first); "" for none.
 std::string ColumnAt(sqlite3* db, const char* table, int position);
 // The value written into a column of the type, converted as the server converts it (547.5 into

@@ -302,7 +302,8 @@ bool LibraryDatabase::RunTriggerStatement(const std::string& table, const std::s
       if (!ok) failure = {sqlite3_extended_errcode(db_), 3, refused};
     }
   } else {
-    ok = RunTyped(s, bindings, rows, failure);
+    RewrittenStatement as_written;
+    ok = RunTyped(FormToRun(s, as_written), bindings, rows, failure);
   }
   if (!ok) error = {failure.number, failure.cause};
   return ok;

@@ -298,7 +298,8 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
   auto literal = [&](TokenKind kind, std::size_t begin, std::size_t end, bool decimal = false) {
     shape.append(sql.substr(copied, begin - copied));
     shape += kLiteralMark;
-    shape += kind == TokenKind::kString ? 's' : 'n';
+    // The empty text '' is of a shape of its own: a comparison with it may be rewritten for it.
+    shape += kind == TokenKind::kString ? (end - begin == 2 ? 'e' : 's') : 'n';
     const std::string_view text = sql.substr(begin, end - begin);
     // A number with a point is a DECIMAL of the precision and scale it is written with, which
     // the rewriting tells the library's functions: a statement of its shape writes it alike.
@@ -382,11 +383,13 @@ bool ShapePatternOf(std::string_view shape, const std::vector<Token>& literals,
                     ShapePattern& pattern) {
   pattern.code.clear();
   pattern.kinds.clear();
+  pattern.empty.clear();
   std::size_t from = 0;
   for (const Token& literal : literals) {
     const std::size_t mark = shape.find(kLiteralMark, from);
     if (mark == std::string_view::npos || mark + 1 >= shape.size()) return false;
-    const char kind = literal.Is(TokenKind::kString) ? 's' : 'n';
+    const bool empty = literal.Is(TokenKind::kString) && literal.text == "''";
+    const char kind = empty ? 'e' : literal.Is(TokenKind::kString) ? 's' : 'n';
     if (shape[mark + 1] != kind) return false;
     // A number with a point has its pattern of digits after its mark.
     if (kind == 'n' && literal.text.find_first_not_of("0123456789") != std::string::npos) {
@@ -394,6 +397,7 @@ bool ShapePatternOf(std::string_view shape, const std::vector<Token>& literals,
     }
     pattern.code.emplace_back(shape.substr(from, mark - from));
     pattern.kinds.push_back(literal.kind);
+    pattern.empty.push_back(empty);
     from = mark + 2;
   }
   if (shape.find(kLiteralMark, from) != std::string_view::npos) return false;
@@ -434,6 +438,7 @@ bool MatchesShape(std::string_view sql, const ShapePattern& pattern, std::vector
         ++at;
         break;
       }
+      if ((at - begin == 2) != pattern.empty[k]) return false;
     } else {
       if (!IsDigit(static_cast<unsigned char>(sql[at]))) return false;
       std::size_t end = at + 1;

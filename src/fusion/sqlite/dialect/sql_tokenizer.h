@@ -83,8 +83,8 @@ std::string QualifiedName(const Tokens& t, std::size_t& i, std::size_t end);
 bool IsUnicodePrefix(const Tokens& t, std::size_t i);
 
 // A statement's shape: its text with every string literal and every decimal number that
-// ParseNumber reads replaced by a mark of its kind (a number with a point with the pattern of
-// its digits, which sets its precision and scale); `literals` gets those tokens in order. Two
+// ParseNumber reads replaced by a mark of its kind (the empty text '' a kind of its own, a number
+// with a point with the pattern of its digits, which sets its precision and scale); `literals` gets those tokens in order. Two
 // statements of one shape have the same tokens but for these literals' values. False when the
 // text holds the mark's character itself, or leaves a literal or comment unclosed, and so has
 // no shape.
@@ -96,6 +96,7 @@ bool StatementShape(std::string_view sql, std::string& shape, std::vector<Token>
 struct ShapePattern {
   std::vector<std::string> code;  // one more than there are literals
   std::vector<TokenKind> kinds;
+  std::vector<bool> empty;  // the literal is the empty text '', which has a mark of its own
 };
 
 // The pattern of a shape StatementShape gave, with its literals; false when a literal is a

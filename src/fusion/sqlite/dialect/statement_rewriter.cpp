@@ -1,11 +1,14 @@
 #include "fusion/sqlite/dialect/statement_rewriter.h"
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "base/text.h"
 #include "fusion/sqlite/dialect/accepted_forms.h"
+#include "fusion/sqlite/dialect/blank_trims.h"
 #include "fusion/sqlite/dialect/dates_in_words.h"
 #include "fusion/sqlite/dialect/literal_types.h"
 #include "fusion/sqlite/dialect/nullif_case.h"
@@ -515,16 +518,37 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   if (!ChangedTable(t, r)) return r;
   const bool read_first =
       r.change == Change::kUpdate && ReadsOwnTableRowByRow(t, r.table, context.owner);
-  Tokens dated, in_words, arithmetic, fitted;
-  const Tokens* body = nullptr;
-  if (!ServerValues(t, ddl, r, dated, in_words, arithmetic, fitted, body)) return r;
-  Tokens first_read;
-  if (read_first) {
-    first_read = *body;
-    ReadOwnTableFirst(first_read);
-    body = &first_read;
+  auto finish = [&](const Tokens& tokens, RewrittenStatement& into) {
+    Tokens dated, in_words, arithmetic, fitted;
+    const Tokens* body = nullptr;
+    if (!ServerValues(tokens, ddl, into, dated, in_words, arithmetic, fitted, body)) return;
+    Tokens first_read;
+    if (read_first) {
+      first_read = *body;
+      ReadOwnTableFirst(first_read);
+      body = &first_read;
+    }
+    Rewrite(*body, ddl, into.writes || h.Starts("SELECT"), context, into);
+  };
+  Tokens trimmed;
+  std::vector<std::string> blank_columns;
+  if (!ddl) WithBlankTrimsAsComparisons(t, trimmed, blank_columns);
+  if (trimmed.empty()) {
+    finish(t, r);
+    return r;
   }
-  Rewrite(*body, ddl, r.writes || h.Starts("SELECT"), context, r);
+  RewrittenStatement untrimmed = r;
+  finish(t, untrimmed);
+  finish(trimmed, r);
+  // The two forms bind the same values: they take the same literals out, in the same order.
+  if (!r.error.empty() || !untrimmed.error.empty() ||
+      r.parameters.size() != untrimmed.parameters.size() ||
+      !std::equal(r.parameters.begin(), r.parameters.end(), untrimmed.parameters.begin(),
+                  [](const Token& a, const Token& b) { return a.kind == b.kind && a.text == b.text; })) {
+    return untrimmed;
+  }
+  r.blank_columns = std::move(blank_columns);
+  r.untrimmed = std::make_shared<const RewrittenStatement>(std::move(untrimmed));
   return r;
 }
 

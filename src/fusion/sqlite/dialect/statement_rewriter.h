@@ -5,6 +5,7 @@
 // firing order) come back as a kind of their own for the library to carry out.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ struct RewrittenStatement {
   std::vector<LiteralTarget> targets;
   std::vector<std::string> tables;
   std::string error;  // not empty: the statement cannot be run, for this reason
+  // The columns (hints, as OperandHint gives them) that `sql` compares with '' without the
+  // LTRIM and RTRIM the statement trims them with (blank_trims.h), which holds where each is a
+  // text column of the library's collation; the statement as written (with the same parameters)
+  // for the library to run where one is not. Names are no literals: the same for every
+  // statement of a shape.
+  std::vector<std::string> blank_columns;
+  std::shared_ptr<const RewrittenStatement> untrimmed;
+  // Whether the blank columns are such text columns, as last found under a schema generation
+  // of the library's (0: never): worked out once while the schema stands.
+  mutable std::uint64_t blank_checked = 0;
+  mutable bool blank_comparable = false;
 };
 
 RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext& context);
