@@ -462,13 +462,14 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   // The columns' names and types are the statement's while the schema stands: read once.
   if (kept->columns_generation != statements_.SchemaGeneration() ||
       kept->column_names.size() != static_cast<std::size_t>(columns)) {
-    kept->column_names.clear();
+    std::vector<std::string> names;
     kept->column_dates.clear();
     for (int c = 0; c < columns; ++c) {
       const char* name = sqlite3_column_name(stmt, c);
-      kept->column_names.emplace_back(name ? name : "");
+      names.emplace_back(name ? name : "");
       kept->column_dates.push_back(IsDateType(sqlite3_column_decltype(stmt, c)));
     }
+    kept->column_names = ColumnNames(std::move(names));
     kept->columns_generation = statements_.SchemaGeneration();
   }
   const std::vector<bool>& dates = kept->column_dates;
