@@ -199,6 +199,35 @@ TEST(SqliteSql, EachResultHoldsItsOwnColumnsAndValuesOnly) {
   }
 }
 
+// A statement prepared afresh for a changed table names its columns anew; a result read before
+// keeps the names it was given, also while another SQL object runs the statement again.
+TEST(SqliteSql, AResultKeepsItsColumnsWhenItsStatementIsPreparedAfresh) {
+  TempInstallation dm;
+  auto first = Open(dm);
+  auto second = Open(dm);
+  for (const char* sql :
+       {"CREATE TABLE DOCSADM.KEST_SHAPES (A_NAME_LONGER_THAN_A_SHORT_ONE INT, B INT)",
+        "INSERT INTO DOCSADM.KEST_SHAPES (A_NAME_LONGER_THAN_A_SHORT_ONE, B) VALUES (1, 2)"}) {
+    ASSERT_EQ(first.sql->Execute(sql), 0) << first.sql->ErrorDescription();
+  }
+  auto columns = [](fusion::PCDSQL& sql) {
+    std::vector<std::string> names;
+    for (std::int32_t k = 1; !sql.ColumnName(k).empty(); ++k) names.push_back(sql.ColumnName(k));
+    return names;
+  };
+  const std::string query = "SELECT * FROM DOCSADM.KEST_SHAPES";
+  ASSERT_EQ(first.sql->Execute(query), 0) << first.sql->ErrorDescription();
+  ASSERT_EQ(second.sql->Execute("ALTER TABLE DOCSADM.KEST_SHAPES ADD C INT"), 0)
+      << second.sql->ErrorDescription();
+  ASSERT_EQ(second.sql->Execute(query), 0) << second.sql->ErrorDescription();
+  EXPECT_EQ(columns(*second.sql),
+            (std::vector<std::string>{"A_NAME_LONGER_THAN_A_SHORT_ONE", "B", "C"}));
+  EXPECT_EQ(second.sql->ColumnValue(3), "");
+  EXPECT_EQ(columns(*first.sql), (std::vector<std::string>{"A_NAME_LONGER_THAN_A_SHORT_ONE", "B"}));
+  EXPECT_EQ(first.sql->ColumnValue(2), "2");
+  EXPECT_EQ(first.sql->ColumnValue(3), "");
+}
+
 TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {
   TempInstallation dm;
   auto o = Open(dm);

@@ -302,10 +302,10 @@ bool LibraryDatabase::Exec(const std::string& sqlite_sql, std::string& error) {
 
 std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* failure) {
   std::string error;
-  sqlite3_stmt* stmt =
-      statements_.Cached(std::string("UPDATE ") + kKeyCounters +
-                             " SET value = value + 1 WHERE name = ?1 RETURNING value",
-                         error);
+  // Drawn for every new row: its text is made once.
+  static const std::string kNext = std::string("UPDATE ") + kKeyCounters +
+                                   " SET value = value + 1 WHERE name = ?1 RETURNING value";
+  sqlite3_stmt* stmt = statements_.Cached(kNext, error);
   if (stmt == nullptr) return 0;
   sqlite3_bind_text(stmt, 1, counter.c_str(), -1, SQLITE_TRANSIENT);
   std::int64_t key = 0;
@@ -371,7 +371,11 @@ bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFa
   result.columns.clear();
   result.rows.clear();
   result.rows_affected = 0;
-  failure = SqlFailure{};
+  // No failure, its texts' room kept.
+  failure.number = 0;
+  failure.sql_code = 0;
+  failure.description.clear();
+  failure.cause.clear();
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
 }
