@@ -51,10 +51,16 @@ TEST(SqliteApplication, ListsTheSampleLibrariesWithTheirUsersAfterActivation) {
   EXPECT_EQ(libs->Item(4), nullptr);
   EXPECT_EQ(libs->Item(0), nullptr);
   auto lib = libs->Item(2);
+  // Another object of the same library, asked before and after the activation.
+  auto same = o.app->GetLibraries()->Item(2);
   EXPECT_EQ(lib->UserName(), "");
+  EXPECT_EQ(same->UserName(), "");
+  EXPECT_EQ(same->PrimaryGroup(), "");
   EXPECT_TRUE(lib->Activate());
   EXPECT_EQ(lib->UserName(), "ADMIN");
   EXPECT_EQ(lib->PrimaryGroup(), "DOCS_SUPERVISORS");
+  EXPECT_EQ(same->UserName(), "ADMIN");
+  EXPECT_EQ(same->PrimaryGroup(), "DOCS_SUPERVISORS");
   EXPECT_EQ(o.app->CurrentLibrary()->Name(), "LONDON");
   EXPECT_EQ(o.app->PrimaryLibrary()->Name(), "LONDON");
   EXPECT_EQ(o.app->DST(), sample::kSampleToken);

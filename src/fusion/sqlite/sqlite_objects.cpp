@@ -65,12 +65,17 @@ SqliteLibrary::SqliteLibrary(std::shared_ptr<Installation> installation,
                              const LibraryConfig& config)
     : installation_(std::move(installation)), config_(config) {}
 
+bool SqliteLibrary::Activated() const {
+  if (!activated_) activated_ = installation_->IsActivated(config_.name);
+  return activated_;
+}
+
 const std::string& SqliteLibrary::UserName() const {
-  return installation_->IsActivated(config_.name) ? config_.user_name : kNoText;
+  return Activated() ? config_.user_name : kNoText;
 }
 
 const std::string& SqliteLibrary::PrimaryGroup() const {
-  return installation_->IsActivated(config_.name) ? config_.primary_group : kNoText;
+  return Activated() ? config_.primary_group : kNoText;
 }
 
 bool SqliteLibrary::Activate() {
@@ -89,7 +94,10 @@ bool SqliteLibrary::Activate() {
     opened_ = true;
     opened_generation_ = installation_->generation();
   }
-  installation_->SetActivated(config_.name);
+  if (!Activated()) {
+    installation_->SetActivated(config_.name);
+    activated_ = true;
+  }
   Clear(error_);
   return true;
 }

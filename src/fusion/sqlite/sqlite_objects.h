@@ -32,6 +32,10 @@ class SqliteLibrary : public Library {
   // generations.
   bool opened_ = false;
   std::uint64_t opened_generation_ = 0;
+  // Whether the installation has the library activated, noted once it has: asked on every switch
+  // of libraries, and an installation never takes an activation back.
+  mutable bool activated_ = false;
+  bool Activated() const;
 };
 
 class SqliteLibraries : public Libraries {
