@@ -40,10 +40,11 @@ class LibraryProperties : public FusionObject {
 
 class Library : public FusionObject {
  public:
-  virtual std::string Name() const = 0;
-  // Empty until the library has been activated.
-  virtual std::string UserName() const = 0;
-  virtual std::string PrimaryGroup() const = 0;
+  // The library's own, for as long as the object lives.
+  virtual const std::string& Name() const = 0;
+  // Empty until the library has been activated. The texts hold until the next call.
+  virtual const std::string& UserName() const = 0;
+  virtual const std::string& PrimaryGroup() const = 0;
   // Prepares the library for use; false (with LastError) when it cannot be activated.
   virtual bool Activate() = 0;
   virtual std::shared_ptr<LibraryProperties> Properties() const = 0;
@@ -62,8 +63,8 @@ class FusionApplication : public FusionObject {
   virtual std::shared_ptr<Libraries> GetLibraries() = 0;
   virtual std::shared_ptr<Library> CurrentLibrary() = 0;
   virtual std::shared_ptr<Library> PrimaryLibrary() = 0;
-  // The security token; empty when nobody is logged on.
-  virtual std::string DST() = 0;
+  // The security token; empty when nobody is logged on. The text holds until the next call.
+  virtual const std::string& DST() = 0;
   virtual void SetParentWindow(std::intptr_t window_handle) = 0;
   // The library the operator picks in the DM client's modal chooser; null on cancel.
   virtual std::shared_ptr<Library> ChooseLibrary() = 0;
@@ -84,9 +85,10 @@ class PCDSQL : public FusionObject {
   virtual std::int32_t SetRow(std::int32_t row) = 0;
   // Advances to the next row; non-zero while a row is current afterwards.
   virtual std::int32_t NextRow() = 0;
-  // Columns count from 1. A NULL value, a missing column or no current row give "".
-  virtual std::string ColumnName(std::int32_t column) const = 0;
-  virtual std::string ColumnValue(std::int32_t column) const = 0;
+  // Columns count from 1. A NULL value, a missing column or no current row give "". The text
+  // is the object's, and holds until its next call.
+  virtual const std::string& ColumnName(std::int32_t column) const = 0;
+  virtual const std::string& ColumnValue(std::int32_t column) const = 0;
   virtual void ReleaseResults() = 0;
   // 2 or 5 Oracle, 6 Sybase, other non-zero SQL Server, 0 when no library is set.
   virtual std::int32_t EngineCode() const = 0;

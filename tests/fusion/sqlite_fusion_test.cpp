@@ -51,10 +51,16 @@ TEST(SqliteApplication, ListsTheSampleLibrariesWithTheirUsersAfterActivation) {
   EXPECT_EQ(libs->Item(4), nullptr);
   EXPECT_EQ(libs->Item(0), nullptr);
   auto lib = libs->Item(2);
+  // Another object of the same library, asked before and after the activation.
+  auto same = o.app->GetLibraries()->Item(2);
   EXPECT_EQ(lib->UserName(), "");
+  EXPECT_EQ(same->UserName(), "");
+  EXPECT_EQ(same->PrimaryGroup(), "");
   EXPECT_TRUE(lib->Activate());
   EXPECT_EQ(lib->UserName(), "ADMIN");
   EXPECT_EQ(lib->PrimaryGroup(), "DOCS_SUPERVISORS");
+  EXPECT_EQ(same->UserName(), "ADMIN");
+  EXPECT_EQ(same->PrimaryGroup(), "DOCS_SUPERVISORS");
   EXPECT_EQ(o.app->CurrentLibrary()->Name(), "LONDON");
   EXPECT_EQ(o.app->PrimaryLibrary()->Name(), "LONDON");
   EXPECT_EQ(o.app->DST(), sample::kSampleToken);
@@ -197,6 +203,39 @@ TEST(SqliteSql, EachResultHoldsItsOwnColumnsAndValuesOnly) {
       }
     }
   }
+}
+
+// A statement prepared afresh for a changed table names its columns anew; a result read before
+// keeps the names it was given, also while another SQL object runs the statement again.
+TEST(SqliteSql, AResultKeepsItsColumnsWhenItsStatementIsPreparedAfresh) {
+  TempInstallation dm;
+  auto first = Open(dm);
+  auto second = Open(dm);
+  for (const char* sql :
+       {"CREATE TABLE DOCSADM.KEST_SHAPES (A_NAME_LONGER_THAN_A_SHORT_ONE INT, B INT)",
+        "INSERT INTO DOCSADM.KEST_SHAPES (A_NAME_LONGER_THAN_A_SHORT_ONE, B) VALUES (1, 2)"}) {
+    ASSERT_EQ(first.sql->Execute(sql), 0) << first.sql->ErrorDescription();
+  }
+  auto columns = [](fusion::PCDSQL& sql) {
+    std::vector<std::string> names;
+    for (std::int32_t k = 1; !sql.ColumnName(k).empty(); ++k) names.push_back(sql.ColumnName(k));
+    return names;
+  };
+  const std::string query = "SELECT * FROM DOCSADM.KEST_SHAPES";
+  ASSERT_EQ(first.sql->Execute(query), 0) << first.sql->ErrorDescription();
+  ASSERT_EQ(second.sql->Execute("ALTER TABLE DOCSADM.KEST_SHAPES ADD C INT"), 0)
+      << second.sql->ErrorDescription();
+  // The run that meets the change still reads the statement's columns as they were before
+  // it: SQLite prepares the statement afresh only while stepping it.
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(second.sql->Execute(query), 0) << second.sql->ErrorDescription();
+  }
+  EXPECT_EQ(columns(*second.sql),
+            (std::vector<std::string>{"A_NAME_LONGER_THAN_A_SHORT_ONE", "B", "C"}));
+  EXPECT_EQ(second.sql->ColumnValue(3), "");
+  EXPECT_EQ(columns(*first.sql), (std::vector<std::string>{"A_NAME_LONGER_THAN_A_SHORT_ONE", "B"}));
+  EXPECT_EQ(first.sql->ColumnValue(2), "2");
+  EXPECT_EQ(first.sql->ColumnValue(3), "");
 }
 
 TEST(SqliteSql, FailingStatementReportsCodesAndTheCause) {

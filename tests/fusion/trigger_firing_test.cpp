@@ -139,6 +139,8 @@ TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
     std::vector<std::string> log;
   };
   const std::vector<Case> cases = {
+      // The table's name in any case, the first change of it as well as a later one.
+      {"update docsadm.t set N = 11 where ID = 1", "", 1, {"fired 1 1"}},
       {"WITH X AS (SELECT ID FROM DOCSADM.T WHERE NAME = 'one') UPDATE DOCSADM.T SET NAME = "
        "'uno' WHERE ID IN (SELECT ID FROM X)",
        "",
@@ -155,6 +157,7 @@ TEST_F(TriggerLab, EveryChangeOfTheTableFiresItsTriggersOrIsRefused) {
        {"fired 0 1"}},
       // Blanks around the point of a qualified name leave it the table's name.
       {"UPDATE DOCSADM . T SET N = 21 WHERE ID = 2", "", 1, {"fired 1 1"}},
+      {"DELETE FROM DocsAdm.t WHERE ID = 99", "", 0, {"fired 0 0"}},
       // SQLite's forms that change rows are refused by name.
       {"REPLACE INTO DOCSADM.T (ID, NAME) VALUES (102, 'x')", "REPLACE INTO is not among", 0, {}},
       {"WITH X AS (SELECT 1 AS A) REPLACE INTO DOCSADM.T (ID, NAME) SELECT 102, 'x' FROM X",

@@ -5,6 +5,9 @@
 namespace kest::testing {
 
 namespace {
+// What a call that fails, or a column that is not there, reads as.
+const std::string kNoText;
+
 fusion::CallError MakeError(const std::string& what) {
   return {-2147467259, what, "Scripted failure of " + what};
 }
@@ -131,20 +134,20 @@ SqlAnswer SqlAnswer::Error(std::int32_t status, std::string description,
 
 // --- ScriptedLibrary ----------------------------------------------------------------------------
 
-std::string ScriptedLibrary::Name() const {
-  return Fails("Library.Name") ? "" : name_;
+const std::string& ScriptedLibrary::Name() const {
+  return Fails("Library.Name") ? kNoText : name_;
 }
 
-std::string ScriptedLibrary::UserName() const {
-  if (Fails("Library.UserName")) return "";
+const std::string& ScriptedLibrary::UserName() const {
+  if (Fails("Library.UserName")) return kNoText;
   auto* d = inst_.FindLibrary(name_);
-  return d && d->activated ? d->user_name : "";
+  return d && d->activated ? d->user_name : kNoText;
 }
 
-std::string ScriptedLibrary::PrimaryGroup() const {
-  if (Fails("Library.PrimaryGroup")) return "";
+const std::string& ScriptedLibrary::PrimaryGroup() const {
+  if (Fails("Library.PrimaryGroup")) return kNoText;
   auto* d = inst_.FindLibrary(name_);
-  return d ? d->primary_group : "";
+  return d ? d->primary_group : kNoText;
 }
 
 bool ScriptedLibrary::Activate() {
@@ -259,18 +262,18 @@ std::int32_t ScriptedSql::NextRow() {
   return 1;
 }
 
-std::string ScriptedSql::ColumnName(std::int32_t column) const {
-  if (Fails("PCDSQL.ColumnName")) return "";
-  if (column < 1 || column > ColumnCount()) return "";
+const std::string& ScriptedSql::ColumnName(std::int32_t column) const {
+  if (Fails("PCDSQL.ColumnName")) return kNoText;
+  if (column < 1 || column > ColumnCount()) return kNoText;
   return current_.columns[static_cast<std::size_t>(column - 1)];
 }
 
-std::string ScriptedSql::ColumnValue(std::int32_t column) const {
-  if (Fails("PCDSQL.ColumnValue")) return "";
-  if (row_ < 1 || row_ > RowCount() || column < 1 || column > ColumnCount()) return "";
+const std::string& ScriptedSql::ColumnValue(std::int32_t column) const {
+  if (Fails("PCDSQL.ColumnValue")) return kNoText;
+  if (row_ < 1 || row_ > RowCount() || column < 1 || column > ColumnCount()) return kNoText;
   const auto& r = current_.rows[static_cast<std::size_t>(row_ - 1)];
   return static_cast<std::size_t>(column) <= r.size() ? r[static_cast<std::size_t>(column - 1)]
-                                                      : "";
+                                                      : kNoText;
 }
 
 void ScriptedSql::ReleaseResults() {
@@ -331,8 +334,8 @@ std::shared_ptr<fusion::Library> ScriptedApplication::PrimaryLibrary() {
   return std::make_shared<ScriptedLibrary>(inst_, inst_.primary_library);
 }
 
-std::string ScriptedApplication::DST() {
-  return Fails("Application.DST") ? "" : inst_.token;
+const std::string& ScriptedApplication::DST() {
+  return Fails("Application.DST") ? kNoText : inst_.token;
 }
 
 void ScriptedApplication::SetParentWindow(std::intptr_t window_handle) {

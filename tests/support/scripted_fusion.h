@@ -72,9 +72,9 @@ class ScriptedLibrary : public fusion::Library, ScriptedCalls {
   ScriptedLibrary(ScriptedInstallation& inst, std::string name)
       : ScriptedCalls(inst), name_(std::move(name)) {}
   fusion::CallError LastError() const override { return error_; }
-  std::string Name() const override;
-  std::string UserName() const override;
-  std::string PrimaryGroup() const override;
+  const std::string& Name() const override;
+  const std::string& UserName() const override;
+  const std::string& PrimaryGroup() const override;
   bool Activate() override;
   std::shared_ptr<fusion::LibraryProperties> Properties() const override;
 
@@ -122,8 +122,8 @@ class ScriptedSql : public fusion::PCDSQL, ScriptedCalls {
   std::int32_t ColumnCount() const override;
   std::int32_t SetRow(std::int32_t row) override;
   std::int32_t NextRow() override;
-  std::string ColumnName(std::int32_t column) const override;
-  std::string ColumnValue(std::int32_t column) const override;
+  const std::string& ColumnName(std::int32_t column) const override;
+  const std::string& ColumnValue(std::int32_t column) const override;
   void ReleaseResults() override;
   std::int32_t EngineCode() const override;
   std::int32_t GetNextKey(const std::string& key_name) override;
@@ -153,7 +153,7 @@ class ScriptedApplication : public fusion::FusionApplication, ScriptedCalls {
   std::shared_ptr<fusion::Libraries> GetLibraries() override;
   std::shared_ptr<fusion::Library> CurrentLibrary() override;
   std::shared_ptr<fusion::Library> PrimaryLibrary() override;
-  std::string DST() override;
+  const std::string& DST() override;
   void SetParentWindow(std::intptr_t window_handle) override;
   std::shared_ptr<fusion::Library> ChooseLibrary() override;
 

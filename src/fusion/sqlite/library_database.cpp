@@ -302,10 +302,10 @@ bool LibraryDatabase::Exec(const std::string& sqlite_sql, std::string& error) {
 
 std::int64_t LibraryDatabase::NextKey(const std::string& counter, SqlFailure* failure) {
   std::string error;
-  sqlite3_stmt* stmt =
-      statements_.Cached(std::string("UPDATE ") + kKeyCounters +
-                             " SET value = value + 1 WHERE name = ?1 RETURNING value",
-                         error);
+  // Drawn for every new row: its text is made once.
+  static const std::string kNext = std::string("UPDATE ") + kKeyCounters +
+                                   " SET value = value + 1 WHERE name = ?1 RETURNING value";
+  sqlite3_stmt* stmt = statements_.Cached(kNext, error);
   if (stmt == nullptr) return 0;
   sqlite3_bind_text(stmt, 1, counter.c_str(), -1, SQLITE_TRANSIENT);
   std::int64_t key = 0;
@@ -371,7 +371,11 @@ bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFa
   result.columns.clear();
   result.rows.clear();
   result.rows_affected = 0;
-  failure = SqlFailure{};
+  // No failure, its texts' room kept.
+  failure.number = 0;
+  failure.sql_code = 0;
+  failure.description.clear();
+  failure.cause.clear();
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
 }
@@ -482,13 +486,14 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   // The columns' names and types are the statement's while the schema stands: read once.
   if (kept->columns_generation != statements_.SchemaGeneration() ||
       kept->column_names.size() != static_cast<std::size_t>(columns)) {
-    kept->column_names.clear();
+    std::vector<std::string> names;
     kept->column_dates.clear();
     for (int c = 0; c < columns; ++c) {
       const char* name = sqlite3_column_name(stmt, c);
-      kept->column_names.emplace_back(name ? name : "");
+      names.emplace_back(name ? name : "");
       kept->column_dates.push_back(IsDateType(sqlite3_column_decltype(stmt, c)));
     }
+    kept->column_names = ColumnNames(std::move(names));
     kept->columns_generation = statements_.SchemaGeneration();
   }
   const std::vector<bool>& dates = kept->column_dates;

@@ -116,15 +116,17 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
   };
   // What each parameter meets is the same for every run of the statement while the schema
   // stands: worked out once.
-  if (kept.generation != schema_generation_) {
-    kept.dates.assign(parameters.size(), false);
-    kept.types.assign(parameters.size(), ColumnType{});
+  if (kept.generation != schema_generation_ || kept.meets.size() != parameters.size()) {
+    kept.meets.assign(parameters.size(), Kept::Meets{});
     for (std::size_t k = 0; k < parameters.size() && k < s.targets.size(); ++k) {
       const LiteralTarget& target = s.targets[k];
       if (!target.Any()) continue;
       const std::string column = TargetColumn(target);
-      kept.dates[k] = MeetsDate(s, target, column);
-      kept.types[k] = TargetType(s, target, column);
+      Kept::Meets& meets = kept.meets[k];
+      meets.date = MeetsDate(s, target, column);
+      meets.type = TargetType(s, target, column);
+      meets.int_column =
+          meets.type.kind == ColumnType::Kind::kNumber && meets.type.number == "int";
     }
     kept.generation = schema_generation_;
   }
@@ -136,13 +138,15 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
       BindValue(stmt, at, v ? *v : tsql::Value::Null());
       continue;
     }
-    if (k < kept.dates.size() && kept.dates[k]) {
+    const Kept::Meets& meets = kept.meets[k];
+    const LiteralTarget* target = k < s.targets.size() ? &s.targets[k] : nullptr;
+    if (meets.date) {
       // Stored and compared in the one form the library's dates have, as the server converts
       // a literal that meets a date.
       const bool number = p.Is(TokenKind::kNumber);
       bool fraction = false;
       // A text that meets a DATE names its day, its time dropped unrounded.
-      const bool day = k < s.targets.size() && s.targets[k].day && !number;
+      const bool day = target != nullptr && target->day && !number;
       auto date = number ? DateOfLiteral(p.text, true)
                   : day  ? DayOfText(StringValue(p))
                          : NormaliseDateTime(StringValue(p), fraction);
@@ -164,46 +168,44 @@ bool PreparedStatements::Bind(Kept& kept, const RewrittenStatement& s,
       // A quote within a literal is one of a doubled pair.
       if (text.find('\'') != std::string_view::npos) text = keep(StringValue(p));
     }
-    const ColumnType* type = k < kept.types.size() ? &kept.types[k] : nullptr;
-    const bool assigned = k < s.targets.size() && s.targets[k].assigned;
+    const ColumnType& type = meets.type;
+    const bool assigned = target != nullptr && target->assigned;
     NumberValue number;
     const bool is_number = p.Is(TokenKind::kNumber) && ParseNumber(p.text, number);
     // Written into a number column, or compared with one as a text, the literal becomes that
     // column's number as the server converts it ('ten' into an INT fails, 547.5 is 547, '' is
     // 0); a number compared with an INT column stays the number it is. A text that is no number
     // is compared as it stands: it finds the row of a file written elsewhere that holds it.
-    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && is_number && number.whole &&
-        type->number == "int" && number.integer >= std::numeric_limits<std::int32_t>::min() &&
+    if (meets.int_column && is_number && number.whole &&
+        number.integer >= std::numeric_limits<std::int32_t>::min() &&
         number.integer <= std::numeric_limits<std::int32_t>::max()) {
       sqlite3_bind_int64(stmt, at, number.integer);  // an INT as it stands
       continue;
     }
-    if (type != nullptr && type->kind == ColumnType::Kind::kNumber && (assigned || !is_number)) {
+    if (type.kind == ColumnType::Kind::kNumber && (assigned || !is_number)) {
       tsql::Value converted;
       const tsql::Value literal = !is_number     ? tsql::Value::Text(std::string(text))
                                   : number.whole ? tsql::Value::Int(number.integer)
                                                  : tsql::Value::Real(number.real);
-      if (FitToColumn(*type, literal, converted, error, s.targets[k].table,
-                      TargetColumn(s.targets[k]))) {
+      if (FitToColumn(type, literal, converted, error, target->table, TargetColumn(*target))) {
         BindValue(stmt, at, converted);
         continue;
       }
       if (assigned) return false;
       error.clear();
     }
-    if (type != nullptr && type->kind == ColumnType::Kind::kText && assigned) {
-      if (type->width > 0 && WiderThan(text, type->width)) {
-        error = TruncationMessage(s.targets[k].table, TargetColumn(s.targets[k]));
+    if (type.kind == ColumnType::Kind::kText && assigned) {
+      if (type.width > 0 && WiderThan(text, type.width)) {
+        error = TruncationMessage(target->table, TargetColumn(*target));
         return false;
       }
       // The server writes no number into a TEXT column.
-      if (type->large && is_number) {
+      if (type.large && is_number) {
         tsql::Value literal =
             number.whole ? tsql::Value::Int(number.integer) : tsql::Value::Real(number.real);
         if (!number.whole && p.text.find_first_of("eE") == std::string::npos) literal.scale = 0;
         tsql::Value ignored;
-        FitToColumn(*type, literal, ignored, error, s.targets[k].table,
-                    TargetColumn(s.targets[k]));
+        FitToColumn(type, literal, ignored, error, target->table, TargetColumn(*target));
         return false;
       }
       // A number written into a text column is its digits as written, 1.50 as well.

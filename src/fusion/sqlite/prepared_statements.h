@@ -12,6 +12,7 @@
 #include "fusion/sqlite/dialect/lru_cache.h"
 #include "fusion/sqlite/dialect/statement_rewriter.h"
 #include "fusion/sqlite/library_functions.h"
+#include "fusion/sqlite/statement_result.h"
 #include "fusion/sqlite/tsql/trigger_runner.h"
 
 struct sqlite3;
@@ -30,14 +31,17 @@ class PreparedStatements {
   using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
   struct Kept {
     PreparedStatement stmt;
-    // Which of its parameters meet a date, and the type of the column each meets (is written
-    // into or compared with), as worked out under schema `generation` (0: never).
-    std::vector<bool> dates;
-    std::vector<ColumnType> types;
+    // What each of its parameters meets, as worked out under schema `generation` (0: never).
+    struct Meets {
+      bool date = false;  // a date
+      ColumnType type;    // the type of the column it is written into or compared with
+      bool int_column = false;  // that column is an INT
+    };
+    std::vector<Meets> meets;
     std::uint64_t generation = 0;
     // The names of the columns it gives and which of them hold dates, as read under schema
     // `columns_generation` (0: never).
-    std::vector<std::string> column_names;
+    ColumnNames column_names;
     std::vector<bool> column_dates;
     std::uint64_t columns_generation = 0;
     // What its functions' hints say, kept for its later runs.

@@ -6,6 +6,23 @@ namespace kest::fusion::sqlite {
 
 namespace {
 
+// What a column that is not there, or a name not given, reads as.
+const std::string kNoText;
+
+// No error, as `= {}` leaves it, with the room of its texts kept: cleared by every statement
+// and every switch of libraries.
+void Clear(CallError& error) {
+  error.number = 0;
+  error.source.clear();
+  error.description.clear();
+}
+void Clear(SqlFailure& failure) {
+  failure.number = 0;
+  failure.sql_code = 0;
+  failure.description.clear();
+  failure.cause.clear();
+}
+
 class SqliteProperty : public LibraryProperty {
  public:
   SqliteProperty(std::string name, std::string value)
@@ -48,12 +65,17 @@ SqliteLibrary::SqliteLibrary(std::shared_ptr<Installation> installation,
                              const LibraryConfig& config)
     : installation_(std::move(installation)), config_(config) {}
 
-std::string SqliteLibrary::UserName() const {
-  return installation_->IsActivated(config_.name) ? config_.user_name : "";
+bool SqliteLibrary::Activated() const {
+  if (!activated_) activated_ = installation_->IsActivated(config_.name);
+  return activated_;
 }
 
-std::string SqliteLibrary::PrimaryGroup() const {
-  return installation_->IsActivated(config_.name) ? config_.primary_group : "";
+const std::string& SqliteLibrary::UserName() const {
+  return Activated() ? config_.user_name : kNoText;
+}
+
+const std::string& SqliteLibrary::PrimaryGroup() const {
+  return Activated() ? config_.primary_group : kNoText;
 }
 
 bool SqliteLibrary::Activate() {
@@ -72,8 +94,11 @@ bool SqliteLibrary::Activate() {
     opened_ = true;
     opened_generation_ = installation_->generation();
   }
-  installation_->SetActivated(config_.name);
-  error_ = {};
+  if (!Activated()) {
+    installation_->SetActivated(config_.name);
+    activated_ = true;
+  }
+  Clear(error_);
   return true;
 }
 
@@ -117,15 +142,15 @@ std::shared_ptr<Library> SqliteApplication::CurrentLibrary() {
 
 std::shared_ptr<Library> SqliteApplication::PrimaryLibrary() {
   if (primary_) {
-    error_ = {};
+    Clear(error_);
     return primary_;
   }
   primary_ = ByName(installation_->config().primary_library);
   return primary_;
 }
 
-std::string SqliteApplication::DST() {
-  if (installation_->faults.empty_token) return "";
+const std::string& SqliteApplication::DST() {
+  if (installation_->faults.empty_token) return kNoText;
   return installation_->config().token;
 }
 
@@ -154,7 +179,7 @@ void SqliteSql::SetLibrary(const std::string& library_name) {
     engine_ = before.engine;
     database_ = before.database;
     database_generation_ = set_before_generation_;
-    error_ = {};
+    Clear(error_);
     return;
   }
   database_ = nullptr;
@@ -237,8 +262,8 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
       status = Fail(failure.number, failure.sql_code, failure.description);
     } else {
       rows_affected_ = result_.rows_affected;
-      failure_ = {};
-      error_ = {};
+      Clear(failure_);
+      Clear(error_);
       row_ = result_.rows.empty() ? 0 : 1;
     }
   }
@@ -262,15 +287,15 @@ std::int32_t SqliteSql::NextRow() {
   return row_ <= RowCount() ? 1 : 0;
 }
 
-std::string SqliteSql::ColumnName(std::int32_t column) const {
-  if (column < 1 || column > static_cast<std::int32_t>(result_.columns.size())) return "";
+const std::string& SqliteSql::ColumnName(std::int32_t column) const {
+  if (column < 1 || column > static_cast<std::int32_t>(result_.columns.size())) return kNoText;
   return result_.columns[static_cast<std::size_t>(column - 1)];
 }
 
-std::string SqliteSql::ColumnValue(std::int32_t column) const {
+const std::string& SqliteSql::ColumnValue(std::int32_t column) const {
   if (row_ < 1 || row_ > RowCount() || column < 1 ||
       column > static_cast<std::int32_t>(result_.columns.size())) {
-    return "";
+    return kNoText;
   }
   return result_.rows[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column - 1)];
 }

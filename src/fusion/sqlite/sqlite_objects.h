@@ -18,9 +18,9 @@ class SqliteLibrary : public Library {
  public:
   SqliteLibrary(std::shared_ptr<Installation> installation, const LibraryConfig& config);
   CallError LastError() const override { return error_; }
-  std::string Name() const override { return config_.name; }
-  std::string UserName() const override;
-  std::string PrimaryGroup() const override;
+  const std::string& Name() const override { return config_.name; }
+  const std::string& UserName() const override;
+  const std::string& PrimaryGroup() const override;
   bool Activate() override;
   std::shared_ptr<LibraryProperties> Properties() const override;
 
@@ -32,6 +32,10 @@ class SqliteLibrary : public Library {
   // generations.
   bool opened_ = false;
   std::uint64_t opened_generation_ = 0;
+  // Whether the installation has the library activated, noted once it has: asked on every switch
+  // of libraries, and an installation never takes an activation back.
+  mutable bool activated_ = false;
+  bool Activated() const;
 };
 
 class SqliteLibraries : public Libraries {
@@ -54,7 +58,7 @@ class SqliteApplication : public FusionApplication {
   std::shared_ptr<Libraries> GetLibraries() override;
   std::shared_ptr<Library> CurrentLibrary() override;
   std::shared_ptr<Library> PrimaryLibrary() override;
-  std::string DST() override;
+  const std::string& DST() override;
   void SetParentWindow(std::intptr_t window_handle) override { parent_window_ = window_handle; }
   std::shared_ptr<Library> ChooseLibrary() override;
 
@@ -86,8 +90,8 @@ class SqliteSql : public PCDSQL {
   std::int32_t ResultColumns() const { return static_cast<std::int32_t>(result_.columns.size()); }
   std::int32_t SetRow(std::int32_t row) override;
   std::int32_t NextRow() override;
-  std::string ColumnName(std::int32_t column) const override;
-  std::string ColumnValue(std::int32_t column) const override;
+  const std::string& ColumnName(std::int32_t column) const override;
+  const std::string& ColumnValue(std::int32_t column) const override;
   void ReleaseResults() override;
   std::int32_t EngineCode() const override;
   std::int32_t GetNextKey(const std::string& key_name) override;

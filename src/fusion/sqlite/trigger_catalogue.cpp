@@ -30,17 +30,22 @@ bool TriggerCatalogue::Refresh(std::int64_t data_version, std::string& error) {
 std::shared_ptr<const TriggerCatalogue::TableTriggers> TriggerCatalogue::Firing(
     const std::string& table, tsql::Event event) {
   if (triggers_.empty() && recorded_.empty()) return nullptr;
-  const std::string key = UCase(table);
-  auto it = triggers_.find(key);
+  // Asked for every change: a table named as its key stands (upper-cased, as the statements
+  // name it) is found without making the key.
+  auto it = triggers_.find(table);
   if (it == triggers_.end()) {
-    // A table without triggers is noted as one, to be found so at its next change.
-    const auto recorded = recorded_.find(key);
-    it = triggers_
-             .emplace(key, recorded == recorded_.end()
-                               ? nullptr
-                               : std::make_shared<const TableTriggers>(Parse(recorded->second)))
-             .first;
-    if (recorded != recorded_.end()) recorded_.erase(recorded);
+    const std::string key = UCase(table);
+    it = triggers_.find(key);
+    if (it == triggers_.end()) {
+      // A table without triggers is noted as one, to be found so at its next change.
+      const auto recorded = recorded_.find(key);
+      it = triggers_
+               .emplace(key, recorded == recorded_.end()
+                                 ? nullptr
+                                 : std::make_shared<const TableTriggers>(Parse(recorded->second)))
+               .first;
+      if (recorded != recorded_.end()) recorded_.erase(recorded);
+    }
   }
   if (it->second == nullptr || !it->second->fires[static_cast<int>(event)]) return nullptr;
   return it->second;
