@@ -26,15 +26,16 @@ std::string LibraryName(const std::shared_ptr<fusion::Library>& lib) {
   return lib ? lib->Name() : std::string();
 }
 
-bool FatalEnd(Program& p, const std::string& caller) {
+bool FatalEnd(Program& p, std::string_view caller) {
   WriteLog(p, LogSeparator);
   const auto now = p.ports.clock->Now();
-  const std::string text =
-      "Error: CheckFusion failed on " + caller + " on " + LongDate(now) + " at " + Time12(now);
+  const std::string text = "Error: CheckFusion failed on " + std::string(caller) + " on " +
+                           LongDate(now) + " at " + Time12(now);
   WriteLog(p, text);
   WriteLog(p, LogSeparator);
   ShowRunPathMessage(p, text + "\r\n\r\nI will exit " + ProductName() + " now", mb::kExclamation);
-  NoteEndReason(p, "dm", "the DM connection was lost (CheckFusion failed on " + caller + ")");
+  NoteEndReason(p, "dm",
+                "the DM connection was lost (CheckFusion failed on " + std::string(caller) + ")");
   EndProgram(p, 1);
   return false;
 }
@@ -141,7 +142,7 @@ bool StartFusion(Program& p) {
   return started;
 }
 
-bool CheckFusion(Program& p, const std::string& caller) {
+bool CheckFusion(Program& p, std::string_view caller) {
   if (p.core.Ended) return false;
   auto& core = p.core;
   auto& factory = *p.ports.fusion_factory;
@@ -152,34 +153,34 @@ bool CheckFusion(Program& p, const std::string& caller) {
     core.Fusion = factory.CreateApplication(fusion::kApplicationProgId, error);
     WriteLog(p, LogSeparator);
     if (!core.Fusion) {
-      StartFailure(p, "Error: Unable to set FUSION object for " + caller);
+      StartFailure(p, "Error: Unable to set FUSION object for " + std::string(caller));
       return FatalEnd(p, caller);
     }
     core.Fusion->SetParentWindow(p.ports.ui->MainWindowHandle());
-    SetStatus(p, "Logging in to the DM Server for " + caller);
+    SetStatus(p, "Logging in to the DM Server for " + std::string(caller));
     WriteLog(p, LogSeparator);
   }
   if (!core.Fusion) {
     WriteLog(p, LogSeparator);
-    SetStatus(p, "Error: Fusion object is not set for " + caller);
+    SetStatus(p, "Error: Fusion object is not set for " + std::string(caller));
     return FatalEnd(p, caller);
   }
   if (core.Fusion->DST().find_first_not_of(' ') == std::string::npos) {  // blank
     WriteLog(p, LogSeparator);
-    SetStatus(p, "Error: Fusion object security token is blank for " + caller);
+    SetStatus(p, "Error: Fusion object security token is blank for " + std::string(caller));
     return FatalEnd(p, caller);
   }
   if (!core.Libs) {
-    SetStatus(p, "Resetting Libs Object for " + caller);
+    SetStatus(p, "Resetting Libs Object for " + std::string(caller));
     core.Libs = core.Fusion->GetLibraries();
     WriteLog(p, LogSeparator);
   }
   if (!core.Libs) {
-    SetStatus(p, "Error: Libs object is not set for " + caller);
+    SetStatus(p, "Error: Libs object is not set for " + std::string(caller));
     return FatalEnd(p, caller);
   }
   if (core.Libs->Count() <= 0) {
-    SetStatus(p, "Error: Libs object returns no libraries for " + caller);
+    SetStatus(p, "Error: Libs object returns no libraries for " + std::string(caller));
     return FatalEnd(p, caller);
   }
   if (!core.pSQL && EqualsNoCase(caller, "RUNSQL")) {
@@ -187,16 +188,16 @@ bool CheckFusion(Program& p, const std::string& caller) {
     core.pSQL = factory.CreateSql(fusion::kSqlProgId, error);
     WriteLog(p, LogSeparator);
     if (!core.pSQL) {
-      WriteLog(p, "Error: Unable to set SQL object for " + caller);
+      WriteLog(p, "Error: Unable to set SQL object for " + std::string(caller));
       WriteLog(p, LogSeparator);
       return FatalEnd(p, caller);
     }
-    WriteLog(p, "Setting pSQL DST for " + caller);
+    WriteLog(p, "Setting pSQL DST for " + std::string(caller));
     core.pSQL->SetDST(core.Fusion->DST());
     WriteLog(p, LogSeparator);
     const std::string name =
         core.Lib ? core.Lib->Name() : LibraryName(core.Fusion->CurrentLibrary());
-    WriteLog(p, "Setting pSQL library to " + name + " for " + caller);
+    WriteLog(p, "Setting pSQL library to " + name + " for " + std::string(caller));
     core.pSQL->SetLibrary(name);
     WriteLog(p, LogSeparator);
     core.DatabaseEngine = core.pSQL->EngineCode();

@@ -2,6 +2,7 @@
 // The DM connection's life: start, check and the orderly end of the program.
 
 #include <string>
+#include <string_view>
 
 namespace kest {
 
@@ -13,8 +14,9 @@ bool StartFusion(Program& p);
 // Makes sure the DM objects are usable before library or SQL work, re-creating what the
 // caller may re-create ("ConnectLibrary": the application object, "RunSQL": the SQL object).
 // When they cannot be restored the program ends: p.core.Ended is set and false is returned so
-// that callers unwind.
-bool CheckFusion(Program& p, const std::string& caller);
+// that callers unwind. The caller's name is read only when a check fails, so that the calls that
+// pass (several a queue row) make no string of it.
+bool CheckFusion(Program& p, std::string_view caller);
 // The orderly end: saves the configuration, releases the DM objects, writes the end line and
 // ends the process through the UI port with `exit_code` (1 when start-up failed). It does not
 // exit here: it sets p.core.Ended, and callers unwind. Later calls do nothing.

@@ -94,18 +94,16 @@ std::optional<std::string> LibraryToRunOn(Program& p, const std::string& sql, Co
 
 // The rewriting for the current library's context: the one used last while that context is
 // the same (nearly every statement), else one made for it. Every value of the context takes part
-// in the comparison, so a statement is never rewritten for another library's context.
+// in the comparison, so a statement is never rewritten for another library's context; they are
+// read where they stand, not copied, for the comparison.
 const SqlDialect& CurrentDialect(Program& p) {
   auto& core = p.core;
-  SqlDialectContext ctx;
-  ctx.engine = core.DatabaseEngine;
-  ctx.owner = core.LibraryOwner;
-  ctx.database_version = core.DatabaseVersion;
-  ctx.compatibility_level = core.CompatibilityLevel;
-  ctx.dm_version = core.DmVersion;
-  ctx.alternate_date_format = p.KestSync.CheckUseAlternateDateFormat.Value() == 1;
-  if (core.dialect_ && core.dialect_->Context() == ctx) return *core.dialect_;
-  return core.dialect_.emplace(std::move(ctx));
+  const SqlDialectContext::Values now{
+      core.DatabaseEngine,  core.LibraryOwner,
+      core.DatabaseVersion, core.CompatibilityLevel,
+      core.DmVersion,       p.KestSync.CheckUseAlternateDateFormat.Value() == 1};
+  if (core.dialect_ && core.dialect_->Context().View() == now) return *core.dialect_;
+  return core.dialect_.emplace(SqlDialectContext::Of(now));
 }
 
 // The statement in the current library's dialect, with its owner.

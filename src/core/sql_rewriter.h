@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace kest {
@@ -21,6 +22,20 @@ struct SqlDialectContext {
   bool alternate_date_format = false;  // Oracle dates as "YYYY.MM.DD"
 
   bool operator==(const SqlDialectContext&) const = default;
+
+  // The values, member by member, as views: a library's present values are compared with a kept
+  // context's without copying them. The bindings below name every member, so a member added
+  // here stops the build until it takes part.
+  using Values = std::tuple<std::int32_t, std::string_view, std::string_view, std::string_view,
+                            std::string_view, bool>;
+  Values View() const {
+    const auto& [e, o, v, l, d, a] = *this;
+    return {e, o, v, l, d, a};
+  }
+  static SqlDialectContext Of(const Values& values) {
+    const auto& [e, o, v, l, d, a] = values;
+    return {e, std::string(o), std::string(v), std::string(l), std::string(d), a};
+  }
 };
 
 // The owner that "[OWNER]" stands for in front of `table`: "dbo" for the ZR_ tables, whatever

@@ -1,5 +1,6 @@
 #include "rowcopy/row_copier.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string_view>
@@ -210,42 +211,38 @@ class RowCopy {
   // --- the source row -------------------------------------------------------------------------
   enum class Read { kRow, kGone, kFailed };
 
-  // The row query with two first columns that count the changes of the row queued for the
-  // target with old keys, one for each form of the table's name (an IN list of the two would
-  // build a table of its values for every row read); "" when the query's form leaves no place
-  // for them. Read in the same statement as the row, the counts hold every change made before
-  // the row's values were read: a rename made later changes nothing the copy writes. They spare
-  // a question to the source, and two library switches, for each row the target lacks.
-  std::string WithQueuedOldKeysColumns(const std::string& query) const {
+  // Whether the row query `select` (with its condition on the row) gets two first columns that
+  // count the changes of the row queued for the target with old keys, one for each form of the
+  // table's name (an IN list of the two would build a table of its values for every row read);
+  // not when the query's form leaves no place for them. Read in the same statement as the row,
+  // the counts hold every change made before the row's values were read: a rename made later
+  // changes nothing the copy writes. They spare a question to the source, and two library
+  // switches, for each row the target lacks.
+  bool CountsQueuedOldKeys(std::string_view select) const {
     // Oracle reads '' as NULL: "<> ''" would hold for no key there.
-    if (!p_.core.HasNeedsUpdating || IsOracle(p_.core.DatabaseEngine) ||
-        !StartsWithNoCase(query, "SELECT ")) {
-      return "";
-    }
-    std::size_t word_end = 7;
-    while (word_end < query.size() && query[word_end] != ' ') ++word_end;
-    const std::string_view word = std::string_view(query).substr(7, word_end - 7);
-    if (EqualsNoCase(word, "DISTINCT") || EqualsNoCase(word, "ALL") || EqualsNoCase(word, "TOP")) {
-      return "";
-    }
-    // Built in one string: the statement is made for every row read.
+    if (!p_.core.HasNeedsUpdating || IsOracle(p_.core.DatabaseEngine)) return false;
+    // The condition appended to the query begins with a blank, so a query of the bare verb
+    // begins with "SELECT " too, and has no first word after it.
+    if (select.size() < 7) return select.size() == 6 && EqualsNoCase(select, "SELECT");
+    if (!StartsWithNoCase(select, "SELECT ")) return false;
+    const std::string_view word = select.substr(7, select.find(' ', 7) - 7);
+    return !EqualsNoCase(word, "DISTINCT") && !EqualsNoCase(word, "ALL") &&
+           !EqualsNoCase(word, "TOP");
+  }
+  // The counts' columns, each followed by ", ", appended to the query after its "SELECT ".
+  void AppendQueuedOldKeysColumns(std::string& query) const {
     const std::string target = Quoted(target_library_);
     const std::string table = Quoted(table_);
-    std::string counted;
-    counted.reserve(query.size() + 2 * (target.size() + table.size() + sid_.size() + 200));
-    counted += "SELECT "sv;
     for (const std::string_view owner : {""sv, "[OWNER]."sv}) {
-      counted += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '"sv;
-      counted += target;
-      counted += "' AND TABLE_NAME = '"sv;
-      counted += owner;
-      counted += table;
-      counted += "' AND SID = "sv;
-      counted += sid_;
-      counted += kQueuedOldKeysEnd;
+      query += "(SELECT COUNT(*) FROM [OWNER].NEEDS_UPDATING WHERE TARGET_LIBRARY = '"sv;
+      query += target;
+      query += "' AND TABLE_NAME = '"sv;
+      query += owner;
+      query += table;
+      query += "' AND SID = "sv;
+      query += sid_;
+      query += kQueuedOldKeysEnd;
     }
-    counted.append(query, 7);
-    return counted;
   }
   // The end of each count, with the name of its column.
   static constexpr std::string_view kQueuedOldKeysEnd =
@@ -254,17 +251,28 @@ class RowCopy {
 
   Read ReadSourceRow() {
     const std::string& select = p_.rowcopy.SelectStatement;
-    // Built in one string: the query is made for every row read.
+    const bool counts = CountsQueuedOldKeys(select);
+    // Built in one string: the query is made for every row read. With the counts, their
+    // "SELECT " stands for the query's own: the first seven bytes of the query go.
     std::string query;
-    query.reserve(select.size() + 2 * table_.size() + sid_.size() + 32);
-    query += select;
-    query += HasWhere(select) ? " AND "sv : " WHERE "sv;
+    query.reserve(select.size() + 2 * table_.size() + sid_.size() + 32 +
+                  (counts ? 2 * (target_library_.size() + table_.size() + sid_.size() + 200) : 0));
+    std::size_t skip = 0;
+    if (counts) {
+      query += "SELECT "sv;
+      AppendQueuedOldKeysColumns(query);
+      skip = 7;
+    }
+    const auto put = [&](std::string_view piece) {
+      const std::size_t n = std::min(skip, piece.size());
+      query += piece.substr(n);
+      skip -= n;
+    };
+    put(select);
+    put(HasWhere(select) ? " AND "sv : " WHERE "sv);
     AppendRowQueryTable(query, select, table_);
     query += ".SYSTEM_ID = "sv;
     query += sid_;
-    std::string counted = WithQueuedOldKeysColumns(query);
-    const bool counts = !counted.empty();
-    if (counts) query = std::move(counted);
     auto* sql = Query(query);
     if (!sql) {
       FailWith(MissingSqlObject(kSource));
@@ -717,8 +725,8 @@ class RowCopy {
     }
     const auto only = [&](const std::string& sql, int columns) {
       RunSQL(p_, sql, CopiedValues::kProtected);
-      auto rows = LastStatementFailed(p_) ? std::vector<std::vector<std::string>>{}
-                                          : ReadRows(p_, columns);
+      auto rows =
+          LastStatementFailed(p_) ? std::vector<std::vector<std::string>>{} : ReadRows(p_, columns);
       Release(p_);
       if (rows.size() != 1) rows.clear();
       for (auto& row : rows) {
@@ -734,8 +742,8 @@ class RowCopy {
     const auto parent = only("SELECT COLNAME, FTBNAME FROM [OWNER]." + ColumnDictionary(table_) +
                                  " WHERE TBNAME = '" + Quoted(table_) + "' AND CMSKEY = 'X'",
                              2);
-    if (!parent.empty() && handlers_plain_name(parent[0][0]) &&
-        handlers_plain_name(parent[0][1]) && handlers_plain_name(table_)) {
+    if (!parent.empty() && handlers_plain_name(parent[0][0]) && handlers_plain_name(parent[0][1]) &&
+        handlers_plain_name(table_)) {
       const std::string& own_column = parent[0][0];
       const std::string& parent_table = parent[0][1];
       const auto key_column =
@@ -1017,8 +1025,8 @@ class RowCopy {
                  ProtectValue(Quoted(p_.run.LockOwner)) + "')",
              CopiedValues::kProtected);
       Release(p_);
-      p_.rowcopy.ParkedKeys[RowCopyState::DroppedKey(target_library_, table_, holders.front())] =
-          {UCase(Trim(key)), parking};
+      p_.rowcopy.ParkedKeys[RowCopyState::DroppedKey(target_library_, table_, holders.front())] = {
+          UCase(Trim(key)), parking};
     }
     if (!ConnectLibrary(p_, target_library_)) {
       Log("Error: Unable to connect to library " + target_library_);
@@ -1058,8 +1066,7 @@ class RowCopy {
     std::string statement = match_.Found ? p_.rowcopy.UpdateStatement : p_.rowcopy.InsertStatement;
     if (!PeopleRules()) return false;
     if (std::string refused;
-        !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), ValuesSink(),
-                       refused)) {
+        !FillStatement(statement, row_, IsOracle(p_.core.DatabaseEngine), ValuesSink(), refused)) {
       return NotANumber(refused);
     }
     if (!ResolveReferenceLookups(p_, statement, table_ + " row " + sid_, source_library_))

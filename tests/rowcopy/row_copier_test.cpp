@@ -92,6 +92,52 @@ TEST_F(RowCopierTest, TheRowIsReadThroughTheTemplatesConditionsAndAlias) {
   }
 }
 
+// Where the source holds the queue, the read of the row counts, in its first two columns, the
+// changes of the row queued for the target with old keys; a query whose first word after SELECT
+// leaves no place for them is sent as it stands.
+TEST_F(RowCopierTest, TheRowIsReadWithItsQueuedOldKeysCountedWhereTheQueryAllows) {
+  const std::string count =
+      "(SELECT COUNT(*) FROM DOCSADM.NEEDS_UPDATING WHERE TARGET_LIBRARY = 'NEWYORK' AND "
+      "TABLE_NAME = '";
+  const std::string count_end =
+      "T' AND SID = 5 AND (OLD_CANDIDATE_KEY <> '' OR OLD_FOREIGN_KEY <> '')) AS "
+      "KEST_QUEUED_OLD_KEYS, ";
+  const std::string counts = "SELECT " + count + count_end + count + "DOCSADM." + count_end;
+  struct Case {
+    const char* select;
+    std::string read;
+  } cases[] = {
+      {"SELECT T.CODE FROM [OWNER].T",
+       counts + "T.CODE FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      {"select F.CODE FROM [OWNER].T F WHERE F.KIND = 1",
+       counts + "F.CODE FROM DOCSADM.T F WHERE F.KIND = 1 AND F.SYSTEM_ID = 5"},
+      {"SELECT DISTINCT T.CODE FROM [OWNER].T",
+       "SELECT DISTINCT T.CODE FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      {"SELECT top 1 T.CODE FROM [OWNER].T",
+       "SELECT top 1 T.CODE FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      {"SELECT ALL T.CODE FROM [OWNER].T",
+       "SELECT ALL T.CODE FROM DOCSADM.T WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      // The bare verb: the counts' SELECT takes the blank that the condition begins with.
+      {"SELECT", counts + "WHERE DOCSADM.T.SYSTEM_ID = 5"},
+      {"SELECT ", counts + " WHERE DOCSADM.T.SYSTEM_ID = 5"},
+  };
+  Start();
+  for (LibraryInfo& info : p.core.LibraryArray) info.HasNeedsUpdating = "-1";
+  p.core.HasNeedsUpdating = true;
+  for (const auto& c : cases) {
+    Templates("", "");
+    p.rowcopy.SelectStatement = c.select;
+    sql.executed.clear();
+    Copy();
+    const auto statements = Statements();
+    const auto read = std::find_if(statements.begin(), statements.end(), [](const auto& s) {
+      return StartsWithNoCase(s, "SELECT") && Contains(s, "SYSTEM_ID = 5");
+    });
+    ASSERT_NE(read, statements.end()) << c.select;
+    EXPECT_EQ(*read, c.read) << c.select;
+  }
+}
+
 TEST_F(RowCopierTest, LookUpsRunLastAndInnermostFirst) {
   Start();
   Templates(
