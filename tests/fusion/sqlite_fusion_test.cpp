@@ -225,11 +225,8 @@ TEST(SqliteSql, AResultKeepsItsColumnsWhenItsStatementIsPreparedAfresh) {
   ASSERT_EQ(first.sql->Execute(query), 0) << first.sql->ErrorDescription();
   ASSERT_EQ(second.sql->Execute("ALTER TABLE DOCSADM.KEST_SHAPES ADD C INT"), 0)
       << second.sql->ErrorDescription();
-  // The run that meets the change still reads the statement's columns as they were before
-  // it: SQLite prepares the statement afresh only while stepping it.
-  for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ(second.sql->Execute(query), 0) << second.sql->ErrorDescription();
-  }
+  // Already the run that meets the change, in which SQLite prepares the statement afresh.
+  ASSERT_EQ(second.sql->Execute(query), 0) << second.sql->ErrorDescription();
   EXPECT_EQ(columns(*second.sql),
             (std::vector<std::string>{"A_NAME_LONGER_THAN_A_SHORT_ONE", "B", "C"}));
   EXPECT_EQ(second.sql->ColumnValue(3), "");

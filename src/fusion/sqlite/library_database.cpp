@@ -482,8 +482,11 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
     Fail(failure, SQLITE_ERROR, 13, error, original);
     return false;
   }
+  int rc = statements_.StepStatement(*kept);
+  // Read after the first step: SQLite prepares a statement afresh for a changed schema while
+  // stepping it, and the columns are then the new statement's. The columns' names and types
+  // are the statement's while the schema stands: read once.
   const int columns = sqlite3_column_count(stmt);
-  // The columns' names and types are the statement's while the schema stands: read once.
   if (kept->columns_generation != statements_.SchemaGeneration() ||
       kept->column_names.size() != static_cast<std::size_t>(columns)) {
     std::vector<std::string> names;
@@ -498,8 +501,7 @@ bool LibraryDatabase::RunSqlite(const RewrittenStatement& s, bool writes, QueryR
   }
   const std::vector<bool>& dates = kept->column_dates;
   result.columns = kept->column_names;
-  int rc;
-  while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
+  for (; rc == SQLITE_ROW; rc = statements_.StepStatement(*kept)) {
     std::vector<std::string>& row = result.rows.emplace_back(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const int type = sqlite3_column_type(stmt, c);
@@ -629,9 +631,10 @@ bool LibraryDatabase::RunTyped(const RewrittenStatement& s, const tsql::Bindings
     failure.cause = error;
     return false;
   }
+  int rc = statements_.StepStatement(*kept);
+  // After the first step, as RunSqlite reads them: the columns of a statement prepared afresh.
   const int columns = sqlite3_column_count(stmt);
-  int rc;
-  while ((rc = statements_.StepStatement(*kept)) == SQLITE_ROW) {
+  for (; rc == SQLITE_ROW; rc = statements_.StepStatement(*kept)) {
     if (rows == nullptr) continue;
     std::vector<tsql::Value> row(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
