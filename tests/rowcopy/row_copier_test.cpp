@@ -30,6 +30,17 @@ class RowCopierTest : public RowCopyTest {
   bool Copy(const std::string& table = "T") {
     return SyncTableRow(p, "LONDON", "NEWYORK", table, "5", "", "");
   }
+  // The read of row 5 that a copy with this row query sends; "" when it sends none.
+  std::string RowRead(const std::string& select) {
+    Templates("", "");
+    p.rowcopy.SelectStatement = select;
+    sql.executed.clear();
+    Copy();
+    for (const auto& s : Statements()) {
+      if (StartsWithNoCase(s, "SELECT") && Contains(s, "SYSTEM_ID = 5")) return s;
+    }
+    return "";
+  }
   std::vector<std::string> Sent(const std::string& prefix) const {
     std::vector<std::string> out;
     for (const auto& s : Statements()) {
@@ -79,16 +90,9 @@ TEST_F(RowCopierTest, TheRowIsReadThroughTheTemplatesConditionsAndAlias) {
   };
   Start();
   for (const auto& c : cases) {
-    Templates("", "");
-    p.rowcopy.SelectStatement = c.select;
-    sql.executed.clear();
-    Copy();
-    const auto statements = Statements();
-    const auto read = std::find_if(statements.begin(), statements.end(), [](const auto& s) {
-      return StartsWith(s, "SELECT ") && Contains(s, "SYSTEM_ID = 5");
-    });
-    ASSERT_NE(read, statements.end()) << c.select;
-    EXPECT_TRUE(EndsWith(*read, c.read)) << c.select << "\n" << *read;
+    const std::string read = RowRead(c.select);
+    ASSERT_TRUE(StartsWith(read, "SELECT ")) << c.select;
+    EXPECT_TRUE(EndsWith(read, c.read)) << c.select << "\n" << read;
   }
 }
 
@@ -124,18 +128,7 @@ TEST_F(RowCopierTest, TheRowIsReadWithItsQueuedOldKeysCountedWhereTheQueryAllows
   Start();
   for (LibraryInfo& info : p.core.LibraryArray) info.HasNeedsUpdating = "-1";
   p.core.HasNeedsUpdating = true;
-  for (const auto& c : cases) {
-    Templates("", "");
-    p.rowcopy.SelectStatement = c.select;
-    sql.executed.clear();
-    Copy();
-    const auto statements = Statements();
-    const auto read = std::find_if(statements.begin(), statements.end(), [](const auto& s) {
-      return StartsWithNoCase(s, "SELECT") && Contains(s, "SYSTEM_ID = 5");
-    });
-    ASSERT_NE(read, statements.end()) << c.select;
-    EXPECT_EQ(*read, c.read) << c.select;
-  }
+  for (const auto& c : cases) EXPECT_EQ(RowRead(c.select), c.read) << c.select;
 }
 
 TEST_F(RowCopierTest, LookUpsRunLastAndInnermostFirst) {
