@@ -371,11 +371,7 @@ bool LibraryDatabase::Execute(const std::string& sql, QueryResult& result, SqlFa
   result.columns.clear();
   result.rows.clear();
   result.rows_affected = 0;
-  // No failure, its texts' room kept.
-  failure.number = 0;
-  failure.sql_code = 0;
-  failure.description.clear();
-  failure.cause.clear();
+  failure.Clear();
   const RewrittenStatement& statement = rewrites_.Rewrite(sql, context_);
   return RunRewritten(statement, sql, result, failure, 0);
 }

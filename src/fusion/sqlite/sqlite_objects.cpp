@@ -16,12 +16,6 @@ void Clear(CallError& error) {
   error.source.clear();
   error.description.clear();
 }
-void Clear(SqlFailure& failure) {
-  failure.number = 0;
-  failure.sql_code = 0;
-  failure.description.clear();
-  failure.cause.clear();
-}
 
 class SqliteProperty : public LibraryProperty {
  public:
@@ -262,7 +256,7 @@ std::int32_t SqliteSql::Execute(const std::string& sql) {
       status = Fail(failure.number, failure.sql_code, failure.description);
     } else {
       rows_affected_ = result_.rows_affected;
-      Clear(failure_);
+      failure_.Clear();
       Clear(error_);
       row_ = result_.rows.empty() ? 0 : 1;
     }

@@ -43,6 +43,14 @@ struct SqlFailure {
   std::int32_t sql_code = 0;  // 12 missing object, 13 rejected data, 3 anything else
   std::string description;
   std::string cause;  // what went wrong, without the statement it befell
+
+  // No failure, as SqlFailure{} is, with the room of its texts kept: cleared for every statement.
+  void Clear() {
+    number = 0;
+    sql_code = 0;
+    description.clear();
+    cause.clear();
+  }
 };
 
 }  // namespace kest::fusion::sqlite
