@@ -28,7 +28,9 @@ void ExpectSame(const RewrittenStatement& got, const RewrittenStatement& fresh,
   EXPECT_EQ(got.error, fresh.error) << sql;
   EXPECT_EQ(got.blank_columns, fresh.blank_columns) << sql;
   ASSERT_EQ(got.untrimmed == nullptr, fresh.untrimmed == nullptr) << sql;
-  if (got.untrimmed) EXPECT_EQ(got.untrimmed->sql, fresh.untrimmed->sql) << sql;
+  if (got.untrimmed) {
+    EXPECT_EQ(got.untrimmed->sql, fresh.untrimmed->sql) << sql;
+  }
   ASSERT_EQ(got.parameters.size(), fresh.parameters.size()) << sql;
   for (std::size_t k = 0; k < got.parameters.size(); ++k) {
     EXPECT_EQ(got.parameters[k].kind, fresh.parameters[k].kind) << sql;

@@ -14,13 +14,7 @@ namespace {
 // Whether the rewriting took exactly the literals out, in their order: then nothing of their
 // values is left in the rewritten text, and it serves every statement of the shape.
 bool OnlyLiteralsTakenOut(const RewrittenStatement& r, const std::vector<Token>& literals) {
-  if (r.parameters.size() != literals.size()) return false;
-  for (std::size_t k = 0; k < literals.size(); ++k) {
-    if (r.parameters[k].kind != literals[k].kind || r.parameters[k].text != literals[k].text) {
-      return false;
-    }
-  }
-  return true;
+  return SameTokens(r.parameters, literals);
 }
 
 // How many shapes are known by their patterns: more than the statements a row of one table

@@ -223,6 +223,12 @@ bool IsAnyWord(const Token& t, std::initializer_list<std::string_view> words) {
   return false;
 }
 
+bool SameTokens(const Tokens& a, const Tokens& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
+    return x.kind == y.kind && x.text == y.text;
+  });
+}
+
 bool IsName(const Token& t) {
   return t.Is(TokenKind::kWord) || t.Is(TokenKind::kQuoted);
 }

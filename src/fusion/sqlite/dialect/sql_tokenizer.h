@@ -47,6 +47,9 @@ std::string Unclosed(const std::vector<Token>& tokens);
 using Tokens = std::vector<Token>;
 inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
 
+// Whether two lists hold the same tokens (kind and text) in the same order.
+bool SameTokens(const Tokens& a, const Tokens& b);
+
 // The first meaningful token at or after i (before end), else end.
 std::size_t NextSig(const Tokens& t, std::size_t i, std::size_t end);
 // The last meaningful token before i, else kNoToken.

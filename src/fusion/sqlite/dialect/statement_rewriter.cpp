@@ -1,6 +1,5 @@
 #include "fusion/sqlite/dialect/statement_rewriter.h"
 
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -542,9 +541,7 @@ RewrittenStatement RewriteStatement(const std::string& sql, const RewriteContext
   finish(trimmed, r);
   // The two forms bind the same values: they take the same literals out, in the same order.
   if (!r.error.empty() || !untrimmed.error.empty() ||
-      r.parameters.size() != untrimmed.parameters.size() ||
-      !std::equal(r.parameters.begin(), r.parameters.end(), untrimmed.parameters.begin(),
-                  [](const Token& a, const Token& b) { return a.kind == b.kind && a.text == b.text; })) {
+      !SameTokens(r.parameters, untrimmed.parameters)) {
     return untrimmed;
   }
   r.blank_columns = std::move(blank_columns);
